@@ -1,0 +1,81 @@
+// Token scan throughput (MB/s): the whole rebuild run over a PDF-like file that
+// holds many tokens but no " obj", so the scan is all the work there is.
+// Once with a no-op yield, once with the job's throttled yield as the window uses it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "CorvanePdfParser.h"
+#include "JobFolders.h"
+#include "RepairJob.h"
+
+using namespace mendarix;
+
+namespace {
+
+constexpr std::size_t kFileSize = 128u << 20;
+
+const std::string& SampleFile()
+{
+    static const std::string path = [] {
+        std::string p = "/tmp/mendarix-bench-scan.pdf";
+        std::mt19937 random(7);
+        std::string bytes = "%PDF-1.7\n";
+        const std::string dictionary =
+            "<< /Type /Page /Parent 3 0 R /Resources << /Font << /F1 5 0 R >> /ProcSet [/PDF /Text] >> "
+            "/MediaBox [0 0 612 792] /Contents 6 0 R >>\nendobj\n";
+        while (bytes.size() < kFileSize) {
+            bytes += dictionary;
+            // Stream data: mostly compressed (random) bytes.
+            for (int i = 0; i < 4000; ++i)
+                bytes += static_cast<char>(random());
+            bytes += "\nendstream\nendobj\n";
+        }
+        for (std::size_t p = bytes.find(" obj"); p != std::string::npos; p = bytes.find(" obj", p))
+            bytes[p] = '_';
+        std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return p;
+    }();
+    return path;
+}
+
+bool NoYield(void*)
+{
+    return false;
+}
+
+void RunOnce(benchmark::State& state, YieldFn yield, void* context)
+{
+    const std::string& source = SampleFile();
+    for (auto _ : state) {
+        CCorvanePdfParser parser;
+        parser.m_pfnYield = yield;
+        parser.m_pYieldContext = context;
+        std::string error;
+        parser.RepairFile(source, "/tmp/mendarix-bench-scan-out.pdf", nullptr, nullptr, error);
+        benchmark::DoNotOptimize(parser.Marks().m_lstEndObjEnds.size());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));
+}
+
+void BM_ScanNoOpYield(benchmark::State& state)
+{
+    RunOnce(state, &NoYield, nullptr);
+}
+
+void BM_ScanThrottledJobYield(benchmark::State& state)
+{
+    RepairJob::Hooks hooks;
+    hooks.pumpEvents = [] {};
+    RepairJob job(MakeJobFolders("/tmp/", "/tmp/"), hooks);
+    RunOnce(state, &RepairJob::JobYield, &job);
+}
+
+}  // namespace
+
+BENCHMARK(BM_ScanNoOpYield)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScanThrottledJobYield)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK_MAIN();

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Mendarix needs to build, run and test.
+# Idempotent: asks apt only for what is missing. Runs as root or through sudo.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  g++ cmake ninja-build pkg-config
+  # window, settings, tests, benchmarks
+  qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # image codecs of the image component
+  libpng-dev libjpeg62-turbo-dev
+  # renderer and rewriter of the sibling tools; MuPDF's static library names none of its dependencies
+  libmupdf-dev libmujs-dev libgumbo-dev libharfbuzz-dev libfreetype-dev
+  libopenjp2-7-dev libjbig2dec0-dev zlib1g-dev
+  # independent checks in the tests, the peer in the benchmarks
+  qpdf poppler-utils mupdf-tools
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null || { echo "Run as root or install sudo: missing ${missing[*]}" >&2; exit 1; }
+  sudo="sudo"
+fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

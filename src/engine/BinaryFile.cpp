@@ -1,0 +1,145 @@
+#include "BinaryFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace mendarix {
+namespace {
+
+constexpr std::size_t kWriteBufferSize = 256 * 1024;
+
+[[noreturn]] void ThrowFileError(const char* operation, const std::string& path)
+{
+    const int error = errno;
+    throw FileException(std::string(operation) + " failed on " + path + ": " + std::strerror(error), error);
+}
+
+}  // namespace
+
+FileException::FileException(const std::string& what, int error) : std::runtime_error(what), m_nErrno(error) {}
+
+BinaryFile::~BinaryFile()
+{
+    try {
+        Close();
+    } catch (const FileException&) {
+        // Destructors must not throw; a caller that cares closes explicitly.
+    }
+}
+
+bool BinaryFile::OpenForReading(const std::string& path)
+{
+    Close();
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    m_strPath = path;
+    struct stat info {};
+    if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    return m_fd >= 0;
+}
+
+bool BinaryFile::OpenForWriting(const std::string& path)
+{
+    Close();
+    m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    m_strPath = path;
+    m_nWritten = 0;
+    m_writeBuffer.clear();
+    return m_fd >= 0;
+}
+
+void BinaryFile::Close()
+{
+    if (m_fd < 0)
+        return;
+    const int fd = m_fd;
+    try {
+        Flush();
+    } catch (...) {
+        m_fd = -1;
+        ::close(fd);
+        throw;
+    }
+    m_fd = -1;
+    if (::close(fd) != 0)
+        ThrowFileError("close", m_strPath);
+}
+
+std::uint64_t BinaryFile::Length() const
+{
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0)
+        ThrowFileError("stat", m_strPath);
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
+bool BinaryFile::IsSameFileAs(const BinaryFile& other) const
+{
+    struct stat a {}, b {};
+    return ::fstat(m_fd, &a) == 0 && ::fstat(other.m_fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void BinaryFile::Truncate()
+{
+    m_writeBuffer.clear();
+    m_nWritten = 0;
+    if (::ftruncate(m_fd, 0) != 0)
+        ThrowFileError("truncate", m_strPath);
+}
+
+std::size_t BinaryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const
+{
+    auto* out = static_cast<char*>(buffer);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError("read", m_strPath);
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+void BinaryFile::Write(const void* data, std::size_t count)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    if (m_writeBuffer.size() + count > kWriteBufferSize)
+        Flush();
+    if (count >= kWriteBufferSize)
+        WriteThrough(bytes, count);
+    else
+        m_writeBuffer.insert(m_writeBuffer.end(), bytes, bytes + count);
+}
+
+void BinaryFile::Flush()
+{
+    WriteThrough(m_writeBuffer.data(), m_writeBuffer.size());
+    m_writeBuffer.clear();
+}
+
+void BinaryFile::WriteThrough(const char* bytes, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(m_fd, bytes + done, count - done, static_cast<off_t>(m_nWritten));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            ThrowFileError("write", m_strPath);
+        }
+        done += static_cast<std::size_t>(put);
+        m_nWritten += static_cast<std::size_t>(put);
+    }
+}
+
+}  // namespace mendarix

@@ -1,0 +1,133 @@
+// The rebuild run: opening the two files, the header line, the steps in order,
+// status and progress display, and the failures the user sees.
+#include <array>
+#include <cstdio>
+#include <cstring>
+
+#include "CorvanePdfParser.h"
+#include "StringCatalog.h"
+
+namespace mendarix {
+namespace {
+
+std::size_t CountCharacters(const std::string& utf8)
+{
+    std::size_t count = 0;
+    for (unsigned char c : utf8)
+        count += (c & 0xC0) != 0x80;
+    return count;
+}
+
+}  // namespace
+
+bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::string& strTarget,
+                                   GridCell* statusItem, GridCell* progressItem, std::string& strError)
+{
+    if (Yield())
+        return false;
+
+    m_pStatusItem = statusItem;
+    m_pProgressItem = progressItem;
+    if (m_pStatusItem)
+        m_pStatusItem->SetTextColor(kColorWorking);
+    ShowStatus("Opening File..");
+
+    if (!m_fileSource.OpenForReading(strSource)) {
+        strError = "Unable to open source file";
+        return false;
+    }
+    const std::uint64_t sourceLength = m_fileSource.Length();
+    if (sourceLength >= kMaxSourceLength) {
+        strError = "Source file is too large (2 GB or more)";
+        return false;
+    }
+
+    // The target is opened before it is emptied, so that a target that turns out
+    // to be the source itself is refused without losing a byte of it.
+    if (!m_fileTarget.OpenForWriting(strTarget) || m_fileTarget.IsSameFileAs(m_fileSource)) {
+        m_fileTarget.Close();
+        strError = CountCharacters(strTarget) >= 256 ? "Unable to create target file : Long file name"
+                                                     : "Unable to create target file";
+        return false;
+    }
+    m_fileTarget.Truncate();
+    ShowStatus("Opening File done..");
+
+    m_nSourceLength = static_cast<std::uint32_t>(sourceLength);
+    WriteHeader();
+
+    if (Yield())
+        return false;
+    ShowStatus("Step 1 of 5 ");
+    ScanTokens();
+
+    if (Yield())
+        return false;
+    ShowStatus("Step 2 of 5 ");
+    CopyObjects();
+
+    if (Yield())
+        return false;
+    ShowStatus("Step 3 of 5 ");
+    try {
+        BuildPageTree();
+    } catch (...) {
+        // A page tree that cannot be finished still leaves the copied objects usable.
+    }
+
+    if (m_pageTable.empty()) {
+        m_fileTarget.Close();
+        std::remove(strTarget.c_str());
+        strError = "No data found";
+        return false;
+    }
+
+    ShowStatus("Step 4 of 5 ");
+    WriteXref();
+    WriteTrailer();
+
+    m_fileTarget.Close();
+    m_fileSource.Close();
+    return !Yield();
+}
+
+void CCorvanePdfParser::WriteHeader()
+{
+    static constexpr std::array<const char*, 9> kKnownVersions = {
+        "%PDF-1.1", "%PDF-1.2", "%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6", "%PDF-1.7", "%PDF-1.8", "%PDF-1.9"};
+
+    char header[9] = {};
+    m_fileSource.ReadAt(0, header, 8);
+    bool known = false;
+    for (const char* version : kKnownVersions)
+        known = known || std::strcmp(header, version) == 0;
+    if (!known)
+        std::memcpy(header, "%PDF-1.4", 8);
+    header[8] = '\n';
+    m_fileTarget.Write(header, 9);
+}
+
+void CCorvanePdfParser::WriteText(const std::string& text)
+{
+    m_fileTarget.Write(text);
+}
+
+void CCorvanePdfParser::ShowStatus(const char* englishText)
+{
+    if (m_pStatusItem)
+        m_pStatusItem->SetValue(TranslateText(englishText));
+}
+
+void CCorvanePdfParser::ShowProgress(std::uint64_t index, std::uint64_t total, int& lastShown)
+{
+    if (index == 0 || total == 0)
+        return;
+    const int percent = static_cast<int>(index * 100 / total);
+    if (percent == lastShown)
+        return;
+    lastShown = percent;
+    if (m_pProgressItem)
+        m_pProgressItem->SetValue(static_cast<std::int32_t>(percent));
+}
+
+}  // namespace mendarix

@@ -1,0 +1,90 @@
+// Step 1: one pass over the source recording where the byte tokens lie.
+#include <array>
+#include <cstring>
+
+#include "CorvanePdfParser.h"
+
+namespace mendarix {
+namespace {
+
+constexpr std::size_t kChunkSize = 65536;
+// Windows overlap by this much so that a token across a window edge is still
+// seen; the last this-many bytes of the file are never examined.
+constexpr std::size_t kOverlap = 12;
+
+bool StartsWith(const unsigned char* p, const char* token, std::size_t length)
+{
+    return std::memcmp(p, token, length) == 0;
+}
+
+// Tries the tokens in table order at p (at least kOverlap + 1 bytes readable).
+void MatchTokenAt(const unsigned char* p, std::uint32_t offset, TokenMarks& marks)
+{
+    switch (p[0]) {
+    case 'e':
+        if (StartsWith(p, "endobj", 6))
+            marks.m_lstEndObjEnds.push_back(offset + 6);
+        break;
+    case ' ':
+        if (StartsWith(p, " obj", 4))
+            marks.m_lstObjMarks.push_back(offset);
+        break;
+    case '/':
+        if (StartsWith(p, "/Pages", 6))
+            marks.m_lstPagesMarks.push_back(offset);
+        else if (StartsWith(p, "/Page", 5))
+            marks.m_lstPageMarks.push_back(offset);
+        else if (StartsWith(p, "/Catalog", 8)) {
+            if (marks.m_nCatalogMark == 0)
+                marks.m_nCatalogMark = offset;
+        } else if (StartsWith(p, "/Encrypt", 8))
+            marks.m_nEncryptMark = offset;
+        else if (StartsWith(p, "/ID[", 4) || StartsWith(p, "/ID ", 4))
+            marks.m_nIdMark = offset;
+        break;
+    default:
+        break;
+    }
+}
+
+// Bytes that can begin a token; everything else is passed over at once.
+constexpr std::array<bool, 256> kTokenStart = [] {
+    std::array<bool, 256> table{};
+    table['e'] = table[' '] = table['/'] = true;
+    return table;
+}();
+
+}  // namespace
+
+void CCorvanePdfParser::ScanTokens()
+{
+    if (m_nSourceLength == 0)
+        return;
+    std::vector<unsigned char> buffer(kChunkSize);
+    std::uint32_t pos = 0;
+    int lastShown = 0;
+    for (;;) {
+        ShowProgress(pos, m_nSourceLength, lastShown);
+        if (Yield())
+            return;
+        const std::size_t count = m_fileSource.ReadAt(pos, buffer.data(), kChunkSize);
+        const unsigned char* bytes = buffer.data();
+        // The callback and its context stay in registers through the hot loop.
+        const YieldFn yield = m_pfnYield;
+        void* const context = m_pYieldContext;
+        for (std::size_t i = 0; i + kOverlap < count; ++i) {
+            if (yield && yield(context))
+                break;
+            if (kTokenStart[bytes[i]])
+                MatchTokenAt(bytes + i, pos + static_cast<std::uint32_t>(i), m_marks);
+        }
+        const std::uint64_t next = std::uint64_t{pos} + count;
+        // A short read before the end means the file shrank under us: stop
+        // rather than step backwards forever.
+        if (next >= m_nSourceLength || count <= kOverlap)
+            return;
+        pos = static_cast<std::uint32_t>(next - kOverlap);
+    }
+}
+
+}  // namespace mendarix

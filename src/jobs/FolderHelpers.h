@@ -1,0 +1,29 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace mendarix {
+
+// Appends the names (without folder) of the plain files in folder, sorted by
+// name, so that listings come in a useful and repeatable order. Subfolders are
+// left out; a missing folder yields nothing.
+void ListFilesInFolder(std::vector<std::string>& names, const std::string& folder);
+
+// Removes folder and everything in it; symbolic links are removed, never
+// followed. True when the folder itself was removed. A trailing '/' is accepted.
+bool DeleteFolderTree(const std::string& folder);
+
+// True when anything (file, folder, link, even a dangling one) has this path.
+bool PathExists(const std::string& path);
+
+// Creates one folder; failure (also "already there") is the caller's to judge.
+bool CreateFolder(const std::string& folder);
+
+// The part of path after its last '/'; the whole path when it has none.
+std::string FileNameOf(const std::string& path);
+
+// folder with a '/' appended unless it already ends with one.
+std::string WithTrailingSlash(std::string folder);
+
+}  // namespace mendarix

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "CorvanePdfParser.h"
+#include "TestSupport.h"
+
+namespace mendarix::test {
+
+// Counts yield calls; asks to stop from call number stopAt on (1-based; 0 = never).
+struct YieldScript {
+    long long calls = 0;
+    long long stopAt = 0;
+    static bool Fn(void* context)
+    {
+        auto* script = static_cast<YieldScript*>(context);
+        ++script->calls;
+        return script->stopAt != 0 && script->calls >= script->stopAt;
+    }
+};
+
+// One RepairFile run over a source given as bytes, with recording cells.
+struct EngineRun {
+    TempDir dir;
+    std::string source = dir / "source.pdf";
+    std::string target = dir / "target.pdf";
+    RecordingCell<> status;
+    RecordingCell<ProgressCell> progress;
+    YieldScript yield;
+    std::unique_ptr<CCorvanePdfParser> parser = std::make_unique<CCorvanePdfParser>();
+    std::string error = "untouched";
+    bool result = false;
+
+    explicit EngineRun(const std::string& bytes, long long stopAt = 0)
+    {
+        WriteFile(source, bytes);
+        Run(stopAt);
+    }
+    EngineRun() = default;
+
+    void Run(long long stopAt = 0)
+    {
+        yield.stopAt = stopAt;
+        parser->m_pfnYield = &YieldScript::Fn;
+        parser->m_pYieldContext = &yield;
+        result = parser->RepairFile(source, target, &status, &progress, error);
+    }
+
+    // Ends the engine's life, closing whatever file it still holds.
+    void DestroyParser() { parser.reset(); }
+};
+
+}  // namespace mendarix::test

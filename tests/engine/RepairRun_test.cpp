@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "EngineTestSupport.h"
+#include "StringCatalog.h"
+
+namespace mendarix {
+namespace {
+
+using test::EngineRun;
+
+TEST(RepairFile, FailuresTheUserSees)
+{
+    struct Case {
+        const char* what;
+        std::string sourceBytes;   // empty: no source file at all
+        std::string targetName;    // relative to the test folder
+        const char* error;
+    };
+    const std::string longName = "missing/" + std::string(260, 'x') + ".pdf";
+    const std::string shortPdf = "%PDF-1.4\n%%EOF";
+    const Case cases[] = {
+        {"missing source", "", "target.pdf", "Unable to open source file"},
+        {"target folder missing", shortPdf, "missing/target.pdf", "Unable to create target file"},
+        {"long target name", shortPdf, longName, "Unable to create target file : Long file name"},
+        {"twelve bytes", "%PDF-1.4 obj", "target.pdf", "No data found"},
+        {"no page object", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n%%EOF\n", "target.pdf",
+         "No data found"},
+    };
+    for (const Case& c : cases) {
+        EngineRun run;
+        if (!c.sourceBytes.empty())
+            test::WriteFile(run.source, c.sourceBytes);
+        run.target = run.dir / c.targetName;
+        run.Run();
+        EXPECT_FALSE(run.result) << c.what;
+        EXPECT_EQ(run.error, c.error) << c.what;
+        EXPECT_FALSE(test::Exists(run.target)) << c.what;
+        if (!c.sourceBytes.empty()) {
+            EXPECT_EQ(test::ReadFile(run.source), c.sourceBytes) << c.what << ": the source must stay as it was";
+        }
+    }
+}
+
+TEST(RepairFile, RefusesAFolderAsSourceAndTheSourceAsTarget)
+{
+    EngineRun folder;
+    folder.source = folder.dir.Path();
+    folder.Run();
+    EXPECT_EQ(folder.error, "Unable to open source file");
+
+    const std::string bytes = "%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n%%EOF\n";
+    EngineRun same;
+    test::WriteFile(same.source, bytes);
+    same.target = same.source;
+    same.Run();
+    EXPECT_FALSE(same.result);
+    EXPECT_EQ(same.error, "Unable to create target file");
+    EXPECT_EQ(test::ReadFile(same.source), bytes);
+}
+
+TEST(RepairFile, RefusesSourcesOfTwoGigabytesOrMore)
+{
+    EngineRun run;
+    const int fd = ::open(run.source.c_str(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, 0x80000000LL), 0);   // sparse: costs no disk
+    ::close(fd);
+    run.Run();
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.error, "Source file is too large (2 GB or more)");
+    EXPECT_FALSE(test::Exists(run.target));
+}
+
+TEST(RepairFile, StopBeforeOpeningTouchesNothing)
+{
+    EngineRun run("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n%%EOF\n", 1);
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.error, "untouched");
+    EXPECT_FALSE(test::Exists(run.target));
+    EXPECT_TRUE(run.status.m_shown.empty());
+}
+
+TEST(RepairFile, HeaderKeepsKnownVersionsOnly)
+{
+    struct Case {
+        std::string sourceStart;
+        std::string header;
+    } cases[] = {
+        {"%PDF-1.7\n%\xe2\xe3", "%PDF-1.7\n"},
+        {"%PDF-1.1 ", "%PDF-1.1\n"},
+        {"%PDF-1.9xyz", "%PDF-1.9\n"},
+        {"%PDF-1.0\n", "%PDF-1.4\n"},
+        {"%PDF-2.0\n", "%PDF-1.4\n"},
+        {"%pdf-1.5\n", "%PDF-1.4\n"},
+        {" %PDF-1.5\n", "%PDF-1.4\n"},
+        {std::string("%PDF\0-1.5", 9), "%PDF-1.4\n"},
+        {"%PDF-1", "%PDF-1.4\n"},
+    };
+    for (const Case& c : cases) {
+        // A stop at the second yield (before the token scan) leaves just the header behind.
+        EngineRun run(c.sourceStart + std::string(40, ' '), 2);
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.error, "untouched");
+        run.DestroyParser();
+        EXPECT_EQ(test::ReadFile(run.target), c.header) << c.sourceStart;
+    }
+}
+
+TEST(RepairFile, ShowsItsStepsInTheStatusCellInBlue)
+{
+    BuildCatalog("German");
+    EngineRun run("%PDF-1.4\n1 0 obj\n<< >>\nendobj\n%%EOF\n");
+    BuildCatalog("English");
+    // The step texts end in a blank and so stay English in every language.
+    EXPECT_EQ(run.status.m_shown, (std::vector<std::string>{"", "Opening File..", "Opening File done..",
+                                                           "Step 1 of 5 ", "Step 2 of 5 ", "Step 3 of 5 "}));
+    EXPECT_EQ(run.status.TextColor(), kColorWorking);
+    EXPECT_EQ(run.error, "No data found");
+}
+
+}  // namespace
+}  // namespace mendarix

@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include "GridCell.h"
+#include "TestSupport.h"
+
+namespace mendarix {
+namespace {
+
+TEST(ParseCellInteger, AcceptsWholeNumbersOnly)
+{
+    struct Case {
+        const char* text;
+        bool ok;
+        std::int32_t value;
+    } cases[] = {
+        {"37", true, 37},           {" 42 ", true, 42},          {"-5", true, -5},
+        {"+7", true, 7},            {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"2147483648", false, 0},   {"99999999999999999999", false, 0},
+        {"", false, 0},             {" ", false, 0},             {"-", false, 0},
+        {"Step 1 of 5 ", false, 0}, {"12abc", false, 0},         {"Fail", false, 0},
+        {"3.5", false, 0},
+    };
+    for (const Case& c : cases) {
+        std::int32_t value = 0;
+        EXPECT_EQ(ParseCellInteger(c.text, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST(GridCell, IntegerCellConvertsTextOrIgnoresIt)
+{
+    test::RecordingCell<ProgressCell> progress;
+    progress.SetValue(std::int32_t{40});
+    progress.SetValue(std::string("Step 2 of 5 "));   // does not convert: ignored, no redraw
+    progress.SetValue(std::string("Fail"));
+    EXPECT_TRUE(progress.IsIntegerCell());
+    EXPECT_EQ(progress.Number(), 40);
+    progress.SetValue(std::string(" 55"));
+    EXPECT_EQ(progress.Number(), 55);
+    EXPECT_EQ(progress.m_shown, (std::vector<std::string>{"40", "55"}));
+}
+
+TEST(GridCell, TextCellTakesAnyValueAndRedrawsOnlyWhenAsked)
+{
+    test::RecordingCell<> status;
+    status.SetValue(std::string("Pending.."), false);
+    EXPECT_EQ(status.m_nRedraws, 0);
+    status.SetValue(std::int32_t{12});
+    EXPECT_FALSE(status.IsIntegerCell());
+    EXPECT_EQ(status.Text(), "12");
+    status.SetTextColor(kColorFailed);
+    EXPECT_EQ(status.TextColor(), kColorFailed);
+    EXPECT_EQ(status.m_nRedraws, 2);
+}
+
+}  // namespace
+}  // namespace mendarix

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "FolderHelpers.h"
+#include "TestSupport.h"
+
+namespace mendarix {
+namespace {
+
+using test::Exists;
+using test::TempDir;
+using test::WriteFile;
+
+TEST(ListFilesInFolder, PlainFilesSortedByNameAppended)
+{
+    TempDir dir;
+    for (const char* name : {"page-000010.png", "page-000002.png", "b.pdf", "page-000001.png"})
+        WriteFile(dir / name, "x");
+    ASSERT_TRUE(CreateFolder(dir / "sub.pdf"));
+    std::vector<std::string> names{"kept"};
+    ListFilesInFolder(names, dir.Path());
+    EXPECT_EQ(names, (std::vector<std::string>{"kept", "b.pdf", "page-000001.png", "page-000002.png",
+                                              "page-000010.png"}));
+
+    std::vector<std::string> none;
+    ListFilesInFolder(none, dir / "missing");
+    EXPECT_TRUE(none.empty());
+}
+
+TEST(DeleteFolderTree, RemovesEverythingButNeverFollowsLinks)
+{
+    TempDir dir;
+    const std::string outside = dir / "outside";
+    ASSERT_TRUE(CreateFolder(outside));
+    WriteFile(outside + "/precious.pdf", "keep me");
+
+    const std::string tree = dir / "Temp";
+    ASSERT_TRUE(CreateFolder(tree));
+    ASSERT_TRUE(CreateFolder(tree + "/a"));
+    ASSERT_TRUE(CreateFolder(tree + "/a/b"));
+    WriteFile(tree + "/a/b/page.png", "x");
+    WriteFile(tree + "/copy.pdf", "x");
+    ASSERT_EQ(::symlink(outside.c_str(), (tree + "/link").c_str()), 0);
+
+    EXPECT_TRUE(DeleteFolderTree(tree + "/"));
+    EXPECT_FALSE(Exists(tree));
+    EXPECT_TRUE(Exists(outside + "/precious.pdf"));
+    EXPECT_FALSE(DeleteFolderTree(tree));
+    EXPECT_FALSE(DeleteFolderTree(""));
+}
+
+TEST(FolderHelpers, NamesAndSlashes)
+{
+    EXPECT_EQ(FileNameOf("/docs/Report.pdf"), "Report.pdf");
+    EXPECT_EQ(FileNameOf("Report.pdf"), "Report.pdf");
+    EXPECT_EQ(FileNameOf("/docs/"), "");
+    EXPECT_EQ(WithTrailingSlash("/out"), "/out/");
+    EXPECT_EQ(WithTrailingSlash("/out/"), "/out/");
+}
+
+}  // namespace
+}  // namespace mendarix

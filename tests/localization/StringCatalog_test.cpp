@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "CatalogTable.h"
+#include "StringCatalog.h"
+
+namespace mendarix {
+namespace {
+
+std::string Translate(const std::string& language, const std::string& key)
+{
+    StringCatalog catalog;
+    catalog.BuildCatalog(language);
+    return catalog.TranslateText(key);
+}
+
+TEST(StringCatalog, TellingRowsInEveryLanguage)
+{
+    struct Case {
+        const char* key;
+        const char* french;
+        const char* german;
+    } cases[] = {
+        {"Pending..", "En attente..", "Ausstehend.."},
+        {"Done", "Fait", "Erledigt"},
+        {"Fail", "Échouer", "Scheitern"},
+        {"OK", "D'ACCORD", "OK"},
+        {"Step 1 of 5", "Étape 1 de 5", "Schritt 1 von 5"},
+        {"Step 3 of 5", "Etape 3 de 5", "Schritt 3 von 5"},
+        {"The repairing process was completed successfully.", "Le processus de réparation a été réalisé avec succès",
+         "Der Reparaturvorgang wurde erfolgreich abgeschlossen."},
+        {"\nPlease wait while the current process finishes…",
+         "\r\nVeuillez patienter pendant que le processus en cours se termine...",
+         "\r\nBitte warten Sie, bis der aktuelle Vorgang abgeschlossen ist …"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Translate("English", c.key), c.key);
+        EXPECT_EQ(Translate("French", c.key), c.french);
+        EXPECT_EQ(Translate("German", c.key), c.german);
+    }
+}
+
+TEST(StringCatalog, OtherStoredValuesMeanEnglish)
+{
+    for (const char* stored : {"", "Spanish", "french", "GERMAN", "English "})
+        EXPECT_EQ(Translate(stored, "Done"), "Done") << '"' << stored << '"';
+}
+
+TEST(StringCatalog, LookupIsExact)
+{
+    // Near misses come back unchanged, as the engine's step texts with their trailing blank do.
+    for (const char* key : {"Step 1 of 5 ", "done", "are you sure you want to remove all files?",
+                            " already exist in the list", "Unknown text"})
+        EXPECT_EQ(Translate("German", key), key);
+}
+
+TEST(StringCatalog, EveryKeyHasBothTranslationsWithCrLfWhereTheKeyHasLf)
+{
+    std::set<std::string_view> keys;
+    for (const CatalogRow& row : CatalogRows()) {
+        EXPECT_TRUE(keys.insert(row.english).second) << "duplicate key: " << row.english;
+        for (std::string_view text : {row.french, row.german}) {
+            EXPECT_FALSE(text.empty()) << row.english;
+            const bool keyHasLf = row.english.find('\n') != std::string_view::npos;
+            EXPECT_EQ(text.find("\r\n") != std::string_view::npos, keyHasLf) << text;
+            for (std::size_t i = 0; i < text.size(); ++i)
+                if (text[i] == '\n') {
+                    EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "bare LF in " << text;
+                }
+        }
+    }
+    EXPECT_EQ(keys.size(), 75u);
+}
+
+TEST(StringCatalog, ProcessCatalogIsEnglishUntilBuilt)
+{
+    EXPECT_EQ(TranslateText("Done"), "Done");
+    BuildCatalog("French");
+    EXPECT_EQ(TranslateText("Done"), "Fait");
+    BuildCatalog("English");
+    EXPECT_EQ(TranslateText("Done"), "Done");
+}
+
+}  // namespace
+}  // namespace mendarix
