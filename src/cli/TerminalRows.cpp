@@ -89,7 +89,7 @@ void TerminalRows::Refresh(int rowIndex)
     if (m_bLiveLine) {
         std::fprintf(m_out, "\r\033[K%s", line.c_str());
         std::fflush(m_out);
-    } else if (line != m_strLastPlain) {
+    } else if (line != m_strLastPlain && !m_rows[static_cast<std::size_t>(rowIndex)]->status.Text().empty()) {
         m_strLastPlain = line;
         std::fprintf(m_out, "%s\n", line.c_str());
     }

@@ -1,11 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "BinaryFile.h"
 #include "GridCell.h"
+#include "KidsMap.h"
+#include "ObjectOffsetMap.h"
+#include "PageTreePlan.h"
 
 namespace mendarix {
 
@@ -55,8 +61,26 @@ public:
     // Sources this large or larger are refused: offsets are 32-bit and written as
     // signed decimal numbers.
     static constexpr std::uint64_t kMaxSourceLength = 0x80000000ull;
+    // The largest object number a PDF may use. A larger number (or a negative
+    // one) is damage: such an object is not copied, such a parent counts as
+    // missing, such a kid is not listed. This also keeps the cross-reference
+    // table, which has an entry for every number up to the largest, in bounds.
+    static constexpr std::uint32_t kMaxObjectNumber = 8388607;
 
 private:
+    // What CopyObject learnt of one object.
+    struct CopiedObject {
+        bool valid = false;          // false: out of range, nothing written
+        std::uint64_t outPos = 0;    // target offset of the copy
+        std::uint32_t number = 0;
+        std::uint32_t parent = 65535;
+    };
+
+    struct ObjectHeader {
+        std::uint32_t start = 0;        // source offset where the object begins
+        std::uint32_t generation = 0;   // the number just before " obj"
+    };
+
     // The rebuild steps, in run order.
     void WriteHeader();
     void ScanTokens();
@@ -64,6 +88,18 @@ private:
     void BuildPageTree();
     void WriteXref();
     void WriteTrailer();
+
+    // Step 2 helpers.
+    std::optional<ObjectHeader> FindObjectStart(std::uint32_t mark) const;
+    CopiedObject CopyObject(std::uint32_t start, std::uint32_t length, bool parseOnly, bool wantParent);
+    bool ScanPagesNode(std::uint32_t start, std::uint32_t length, std::uint32_t number);
+    void ParseKids(std::uint32_t kidsOffset, std::uint32_t length, std::uint32_t number);
+    void RecordNode(const ObjectRow& row);
+
+    // Step 3 helpers.
+    void WritePagesNode(const NodeWrite& node, const std::unordered_set<std::uint32_t>& written);
+    void WriteCatalog(std::uint32_t root);
+    std::string ReadSource(std::uint32_t offset, std::size_t count) const;
 
     void WriteText(const std::string& text);
     void ShowStatus(const char* englishText);
@@ -75,8 +111,22 @@ private:
     BinaryFile m_fileTarget;
     std::uint32_t m_nSourceLength = 0;
     TokenMarks m_marks;
-    std::vector<ObjectRow> m_pageTable;
-    std::vector<ObjectRow> m_nodeTable;
+
+    // Gathered by step 2 for steps 3 and 4.
+    std::vector<ObjectRow> m_pageTable;   // every page object, in file order
+    std::vector<ObjectRow> m_nodeTable;   // intermediate page-tree nodes, one row per number
+    std::unordered_map<std::uint32_t, std::size_t> m_nodeRowOf;
+    KidsMap m_kidsMap;
+    ObjectOffsetMap m_objectOffsets;
+    std::uint32_t m_nCatalogStart = 0;    // 0 = no catalog found
+    std::uint32_t m_nCatalogLength = 0;
+
+    // Set by step 3 for step 4.
+    std::uint32_t m_nNewRootNum = 0;
+    std::uint32_t m_nCatalogNum = 0;
+    std::string m_strCatalogNum;
+    std::uint64_t m_nXrefOffset = 0;
+    std::uint32_t m_nTrailerSize = 0;
 
     GridCell* m_pStatusItem = nullptr;
     GridCell* m_pProgressItem = nullptr;

@@ -1,11 +1,286 @@
-// Step 2: delimiting the surviving objects and copying them into the target.
+// Step 2: every " obj" mark becomes an object [start, end) that is copied into
+// the target byte for byte (page-tree nodes and catalogs holding "/Pages" are
+// only read), and what step 3 needs is gathered: pages, nodes, old /Kids
+// arrays, the catalog and where each object's copy starts.
+#include <algorithm>
+#include <optional>
+#include <vector>
+
+#include "ByteText.h"
 #include "CorvanePdfParser.h"
 
 namespace mendarix {
+namespace {
+
+constexpr std::size_t kChunkSize = 65536;
+// How far before its " obj" mark an object's header may begin.
+constexpr std::uint32_t kHeaderReach = 30;
+constexpr std::size_t kCopyPiece = 1 << 20;
+
+// The first mark after offset, or 0 when there is none.
+std::uint32_t FirstAfter(const std::vector<std::uint32_t>& marks, std::uint32_t offset)
+{
+    const auto it = std::upper_bound(marks.begin(), marks.end(), offset);
+    return it == marks.end() ? 0 : *it;
+}
+
+// True when the first mark after start lies before end.
+bool FirstAfterIsBefore(const std::vector<std::uint32_t>& marks, std::uint32_t start, std::uint32_t end)
+{
+    const auto it = std::upper_bound(marks.begin(), marks.end(), start);
+    return it != marks.end() && *it < end;
+}
+
+// The number before an object's first blank: "12 0 obj" gives 12; a text that
+// starts with a blank or has none gives 0.
+std::uint32_t ReadObjectNumber(std::string_view text)
+{
+    const std::size_t blank = text.find(' ');
+    return blank == std::string_view::npos ? 0 : LeadingNumber(text.substr(0, blank));
+}
+
+// The characters between the first and second blank after "/Parent", read as a
+// number: "/Parent 4 0 R" gives 4, "/Parent 12\n0 R" gives 12, "/Parent\n4 0 R" gives 0.
+std::uint32_t ReadParentNumber(std::string_view text)
+{
+    const std::size_t key = text.find("/Parent");
+    if (key == std::string_view::npos)
+        return 0;
+    const std::size_t first = text.find(' ', key);
+    if (first == std::string_view::npos)
+        return 0;
+    const std::size_t second = text.find(' ', first + 1);
+    if (second == std::string_view::npos)
+        return 0;
+    return LeadingNumber(text.substr(first + 1, second - first - 1));
+}
+
+// The generation written just before " obj": "4 1 obj" gives 1.
+std::uint32_t GenerationBefore(std::string_view header)
+{
+    std::size_t digits = header.size();
+    while (digits > 0 && header[digits - 1] >= '0' && header[digits - 1] <= '9')
+        --digits;
+    return std::min<std::uint32_t>(LeadingNumber(header.substr(digits)), 65535);
+}
+
+bool IsPdfWhiteSpace(char c)
+{
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0';
+}
+
+bool IsUnsignedInteger(std::string_view token)
+{
+    return !token.empty() && std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The kids an array's text lists, read as "N G R" references. A number that is
+// not followed by "G R" (a damaged array) is still taken as a kid; other tokens
+// and the numbers 0 and above the PDF limit are not.
+std::vector<std::uint32_t> ReadKidReferences(std::string_view array, std::uint32_t maxNumber)
+{
+    std::vector<std::string_view> tokens;
+    std::size_t i = 0;
+    while (i < array.size()) {
+        while (i < array.size() && (IsPdfWhiteSpace(array[i]) || array[i] == '['))
+            ++i;
+        const std::size_t begin = i;
+        while (i < array.size() && !IsPdfWhiteSpace(array[i]) && array[i] != '[')
+            ++i;
+        if (i > begin)
+            tokens.push_back(array.substr(begin, i - begin));
+    }
+    std::vector<std::uint32_t> kids;
+    for (std::size_t t = 0; t < tokens.size(); ++t) {
+        const bool reference = t + 2 < tokens.size() && IsUnsignedInteger(tokens[t]) &&
+                               IsUnsignedInteger(tokens[t + 1]) && tokens[t + 2] == "R";
+        const std::int32_t value = LeadingInteger(tokens[t]);
+        if (value > 0 && static_cast<std::uint32_t>(value) <= maxNumber)
+            kids.push_back(static_cast<std::uint32_t>(value));
+        if (reference)
+            t += 2;
+    }
+    return kids;
+}
+
+}  // namespace
 
 void CCorvanePdfParser::CopyObjects()
 {
-    // Objects are not delimited yet: no page is found and the run ends with "No data found".
+    const std::vector<std::uint32_t>& objMarks = m_marks.m_lstObjMarks;
+    int lastShown = 0;
+    for (std::size_t i = 0; i < objMarks.size(); ++i) {
+        ShowProgress(i, objMarks.size(), lastShown);
+        if (Yield())
+            return;
+
+        const std::uint32_t mark = objMarks[i];
+        const std::uint32_t end = FirstAfter(m_marks.m_lstEndObjEnds, mark);
+        if (end <= mark)
+            continue;
+        const bool pageFlag = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
+        const bool pagesFlag = FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end);
+        const bool catalogFlag = mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < end;
+
+        const std::optional<ObjectHeader> header = FindObjectStart(mark);
+        if (!header)
+            continue;
+        const std::uint32_t start = header->start;
+        const CopiedObject object = CopyObject(start, end - start, pagesFlag, pageFlag);
+        if (!object.valid)
+            continue;
+        // An object whose number reads as 0 is a fragment (such as "endobj 12 0 obj"
+        // on one line): its bytes are copied, but it is never listed or referenced.
+        const bool numbered = object.number != 0;
+        const ObjectRow row{object.number, start, end, object.parent <= kMaxObjectNumber ? object.parent : 0};
+
+        if (catalogFlag) {
+            m_nCatalogStart = start;
+            m_nCatalogLength = end - start;
+        } else if (pageFlag) {
+            if (numbered)
+                m_pageTable.push_back(row);
+        } else if (pagesFlag && numbered) {
+            if (!ScanPagesNode(start, end - start, object.number))
+                RecordNode(row);
+        }
+        if (!pagesFlag && numbered)
+            m_objectOffsets.RecordObjectOffset(object.number, object.outPos, header->generation);
+    }
+}
+
+// The object's header begins after the line break, NUL or third blank found
+// walking back from the mark, no further than kHeaderReach bytes.
+std::optional<CCorvanePdfParser::ObjectHeader> CCorvanePdfParser::FindObjectStart(std::uint32_t mark) const
+{
+    const std::uint32_t base = mark > kHeaderReach ? mark - kHeaderReach : 0;
+    const std::uint32_t k = mark - base;
+    const std::string before = ReadSource(base, k + 1);
+    if (before.size() <= k)
+        return std::nullopt;
+    int blanks = 0;
+    for (std::uint32_t index = k; index-- > 0;) {
+        const char c = before[index];
+        std::uint32_t found = 0;
+        if (c == '\0')
+            found = index + 1;
+        else if (c == '\r' || c == '\n')
+            found = index + 1 + (before[index + 1] == '\n' ? 1 : 0);
+        else if (c == ' ' && ++blanks == 3)
+            found = index + 2;
+        else
+            continue;
+        if (found == 0 || found >= k)
+            return std::nullopt;
+        return ObjectHeader{base + found, GenerationBefore(std::string_view(before).substr(found, k - found))};
+    }
+    return std::nullopt;
+}
+
+CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t start, std::uint32_t length,
+                                                              bool parseOnly, bool wantParent)
+{
+    CopiedObject object;
+    if (start >= m_nSourceLength || std::uint64_t{start} + length >= m_nSourceLength)
+        return object;
+
+    // Number and parent come from the first 65,536 bytes only.
+    const std::string piece = ReadSource(start, std::min<std::size_t>(length, kChunkSize));
+    const std::string_view text = TextOf(piece.data(), piece.size());
+    object.number = ReadObjectNumber(text);
+    if (object.number > kMaxObjectNumber)
+        return object;
+    object.valid = true;
+    object.outPos = m_fileTarget.Position();
+    if (parseOnly || wantParent)
+        object.parent = ReadParentNumber(text);
+    if (parseOnly)
+        return object;
+
+    m_fileTarget.Write(piece);
+    for (std::uint64_t done = piece.size(); done < length;) {
+        const std::string more = ReadSource(static_cast<std::uint32_t>(start + done),
+                                            std::min<std::uint64_t>(length - done, kCopyPiece));
+        if (more.empty())
+            break;
+        m_fileTarget.Write(more);
+        done += more.size();
+    }
+    m_fileTarget.Write("\n", 1);
+    return object;
+}
+
+// Reads a node's old /Kids and tells whether it has no /Parent (the old root).
+bool CCorvanePdfParser::ScanPagesNode(std::uint32_t start, std::uint32_t length, std::uint32_t number)
+{
+    if (start >= m_nSourceLength || std::uint64_t{start} + length >= m_nSourceLength)
+        return false;
+    // The node is looked at in 65,536-byte chunks and a final shorter one; a
+    // "/Parent" or "/Kids" across a chunk edge is not seen.
+    const std::uint32_t wholeChunks = length / kChunkSize;
+    const std::uint32_t remainder = length % kChunkSize;
+    bool hasParent = false;
+    bool kidsFound = false;
+    for (std::uint32_t chunk = 0; chunk <= wholeChunks && !(hasParent && kidsFound); ++chunk) {
+        const bool final = chunk == wholeChunks;
+        const std::uint32_t offset = final ? length - remainder : chunk * static_cast<std::uint32_t>(kChunkSize);
+        const std::string bytes = ReadSource(start + offset, final ? remainder : kChunkSize);
+        // "/Parent" must begin below 65,529 in a whole chunk, below length - 7 in the final one.
+        const std::size_t parentLimit = final ? (bytes.size() >= 8 ? bytes.size() - 7 : 0) : kChunkSize - 7;
+        hasParent = hasParent ||
+                    FindBytes(std::string_view(bytes).substr(0, parentLimit + 6), "/Parent") != std::string_view::npos;
+        if (!kidsFound) {
+            const std::size_t kids = FindBytes(bytes, "/Kids");
+            if (kids != std::string_view::npos) {
+                kidsFound = true;
+                ParseKids(start + offset + static_cast<std::uint32_t>(kids), length, number);
+            }
+        }
+    }
+    return !hasParent;
+}
+
+// Replaces the kids of number by those of the array that follows kidsOffset: the
+// text from the first "[" to the first "]" within length bytes.
+void CCorvanePdfParser::ParseKids(std::uint32_t kidsOffset, std::uint32_t length, std::uint32_t number)
+{
+    std::string text;
+    std::size_t open = std::string::npos;
+    std::size_t close = std::string::npos;
+    for (std::uint64_t done = 0; done < length && close == std::string::npos;) {
+        const std::string piece =
+            ReadSource(static_cast<std::uint32_t>(kidsOffset + done), std::min<std::uint64_t>(length - done, kChunkSize));
+        const std::string_view visible = TextOf(piece.data(), piece.size());
+        const std::size_t from = text.size();
+        text.append(visible);
+        if (open == std::string::npos)
+            open = text.find('[', from);
+        close = text.find(']', from);
+        if (visible.size() < piece.size() || piece.empty())
+            break;   // a NUL ends the text
+        done += piece.size();
+    }
+    // No "[" before the first "]": the array cannot be read and the node keeps
+    // the kids it had.
+    if (open == std::string::npos || close == std::string::npos || close <= open)
+        return;
+    m_kidsMap.Replace(number, ReadKidReferences(std::string_view(text).substr(open, close - open), kMaxObjectNumber));
+}
+
+void CCorvanePdfParser::RecordNode(const ObjectRow& row)
+{
+    const auto [it, added] = m_nodeRowOf.emplace(row.number, m_nodeTable.size());
+    if (added)
+        m_nodeTable.push_back(row);
+    else
+        m_nodeTable[it->second] = row;
+}
+
+std::string CCorvanePdfParser::ReadSource(std::uint32_t offset, std::size_t count) const
+{
+    std::string bytes(count, '\0');
+    bytes.resize(m_fileSource.ReadAt(offset, bytes.data(), count));
+    return bytes;
 }
 
 }  // namespace mendarix

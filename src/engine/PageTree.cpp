@@ -1,8 +1,162 @@
-// Step 3: the new page tree over the copied pages, and the catalog.
+// Step 3: a new /Pages object under every number that pages or nodes name as
+// their parent, one new root above them, and the old catalog under a new number
+// pointing at that root. Page objects themselves are never renumbered.
+#include <algorithm>
+#include <optional>
+
+#include "ByteText.h"
 #include "CorvanePdfParser.h"
+#include "PageTreeIndex.h"
+#include "PageTreePlan.h"
 
 namespace mendarix {
+namespace {
 
-void CCorvanePdfParser::BuildPageTree() {}
+constexpr std::size_t kCatalogReadLimit = 65536;
+
+void SortTable(std::vector<ObjectRow>& table)
+{
+    std::stable_sort(table.begin(), table.end(),
+                     [](const ObjectRow& a, const ObjectRow& b) { return a.number < b.number; });
+}
+
+std::uint32_t LargestNumber(const std::vector<ObjectRow>& table, std::uint32_t largest)
+{
+    for (const ObjectRow& row : table)
+        largest = std::max({largest, row.number, row.parent});
+    return largest;
+}
+
+struct CatalogParts {
+    std::size_t objEnd;    // just past the first "obj"
+    std::size_t pagesAt;   // the "/Pages" after it
+    std::size_t rAt;       // the first "R" after that
+};
+
+// Where the old catalog's /Pages reference lies, within the bytes read.
+std::optional<CatalogParts> FindCatalogParts(std::string_view bytes)
+{
+    // A later "/Pages" or "obj" cannot have an "R" after it when the first has none,
+    // so the first of each decides.
+    const std::size_t obj = FindBytes(bytes, "obj");
+    if (obj == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t pages = FindBytes(bytes, "/Pages", obj);
+    if (pages == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t r = bytes.find('R', pages);
+    if (r == std::string_view::npos)
+        return std::nullopt;
+    return CatalogParts{obj + 3, pages, r};
+}
+
+}  // namespace
+
+void CCorvanePdfParser::BuildPageTree()
+{
+    SortTable(m_pageTable);
+    SortTable(m_nodeTable);
+
+    // Every number the tables or the copies use lies below the new root and catalog.
+    const std::uint32_t largest =
+        LargestNumber(m_nodeTable, LargestNumber(m_pageTable, m_objectOffsets.LargestNumber()));
+    m_nNewRootNum = largest + 1;
+    m_nCatalogNum = largest + 2;
+    m_strCatalogNum = std::to_string(m_nCatalogNum);
+    const std::uint32_t parentlessNode = largest + 3;
+
+    const PageTreeIndex index(m_pageTable, m_nodeTable, m_kidsMap);
+    const std::vector<std::uint32_t> tops = index.FindTops();
+    std::vector<NodeWrite> plan;
+    auto planNode = [&](std::uint32_t parent) {
+        const NumberList kids = index.KidsOf(parent);
+        plan.push_back({parent, kids.Items(), false, 0, index.ParentOf(parent, m_nNewRootNum)});
+    };
+
+    // First pass: the parent of every page.
+    NumberList firstPassParents;
+    int lastShown = 0;
+    for (std::size_t i = 0; i < m_pageTable.size(); ++i) {
+        ShowProgress(i, m_pageTable.size(), lastShown);
+        if (Yield())
+            break;
+        if (firstPassParents.Add(m_pageTable[i].parent))
+            planNode(m_pageTable[i].parent);
+    }
+
+    // Second pass: the parent of every old intermediate node.
+    NumberList secondPassParents;
+    NumberList metNodes;
+    lastShown = 0;
+    for (std::size_t i = 0; i < m_nodeTable.size(); ++i) {
+        ShowProgress(i, m_nodeTable.size(), lastShown);
+        if (Yield())
+            break;
+        metNodes.Add(m_nodeTable[i].number);
+        if (secondPassParents.Add(m_nodeTable[i].parent))
+            planNode(m_nodeTable[i].parent);
+    }
+
+    const bool stopped = Yield();
+    if (!stopped) {
+        // Orphans: page parents that no old node names as its parent and that are
+        // no old node themselves; they hang from the new root after the tops.
+        std::vector<std::uint32_t> rootKids = index.ReorderTops(tops);
+        std::vector<std::uint32_t> orphans;
+        for (std::uint32_t parent : firstPassParents.Items())
+            if (!secondPassParents.Contains(parent) && !metNodes.Contains(parent))
+                orphans.push_back(parent);
+        rootKids.insert(rootKids.end(), orphans.begin(), orphans.end());
+        plan.push_back({m_nNewRootNum, std::move(rootKids), true, 0, 0});
+    }
+
+    if (std::any_of(plan.begin(), plan.end(), [](const NodeWrite& node) { return node.number == 0; }))
+        RenumberParentless(plan, parentlessNode);
+    // Cuts /Parent cycles and double listings, and counts the pages each node holds.
+    KeepTreeShape(plan, m_nNewRootNum, [&](std::uint32_t number) {
+        return index.IsPageNumber(number) && m_objectOffsets.Contains(number);
+    });
+
+    std::unordered_set<std::uint32_t> written;
+    for (const NodeWrite& node : plan)
+        written.insert(node.number);
+    for (const NodeWrite& node : plan)
+        WritePagesNode(node, written);
+    if (!stopped)
+        WriteCatalog(m_nNewRootNum);
+}
+
+void CCorvanePdfParser::WritePagesNode(const NodeWrite& node, const std::unordered_set<std::uint32_t>& written)
+{
+    m_objectOffsets.RecordObjectOffset(node.number, m_fileTarget.Position());
+    std::string text = std::to_string(node.number) + " 0 obj\r\n<< \r\n/Type /Pages \r\n/Kids [ ";
+    for (std::uint32_t kid : node.kids) {
+        // Copied pages keep their generation; the nodes written here have 0.
+        const std::uint32_t generation = written.count(kid) ? 0 : m_objectOffsets.GenerationOf(kid);
+        text += std::to_string(kid) + ' ' + std::to_string(generation) + " R ";
+    }
+    text += "]\r\n/Count " + std::to_string(node.count) + " \r\n";
+    if (!node.isRoot)
+        text += "/Parent " + std::to_string(node.parent) + " 0 R \r\n";
+    text += ">>\r\nendobj\r\n";
+    WriteText(text);
+}
+
+void CCorvanePdfParser::WriteCatalog(std::uint32_t root)
+{
+    m_objectOffsets.RecordObjectOffset(m_nCatalogNum, m_fileTarget.Position());
+    const std::string number = std::to_string(m_nCatalogNum);
+    const std::string pages = "/Pages " + std::to_string(root) + " 0 R";
+    if (m_nCatalogStart != 0) {
+        // The old catalog keeps every entry but its /Pages reference, old "endobj" included.
+        const std::string old = ReadSource(m_nCatalogStart, std::min<std::size_t>(m_nCatalogLength, kCatalogReadLimit));
+        if (const auto parts = FindCatalogParts(old)) {
+            WriteText(number + " 0 obj" + old.substr(parts->objEnd, parts->pagesAt - parts->objEnd) + pages +
+                      old.substr(parts->rAt + 1) + "\r\n");
+            return;
+        }
+    }
+    WriteText(number + " 0 obj\r\n<< \r\n/Type /Catalog \r\n" + pages + "\r\n>> \r\nendobj\r\n");
+}
 
 }  // namespace mendarix

@@ -1,0 +1,41 @@
+#include "ByteText.h"
+
+#include <cstring>
+#include <limits>
+
+namespace mendarix {
+
+std::string_view TextOf(const char* bytes, std::size_t count)
+{
+    const void* nul = std::memchr(bytes, '\0', count);
+    return std::string_view(bytes, nul ? static_cast<std::size_t>(static_cast<const char*>(nul) - bytes) : count);
+}
+
+std::size_t FindBytes(std::string_view hay, std::string_view needle, std::size_t from)
+{
+    if (from > hay.size())
+        return std::string_view::npos;
+    const void* hit = ::memmem(hay.data() + from, hay.size() - from, needle.data(), needle.size());
+    return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - hay.data()) : std::string_view::npos;
+}
+
+std::int32_t LeadingInteger(std::string_view text)
+{
+    std::size_t i = 0;
+    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    while (i < text.size() && isSpace(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    std::int64_t value = 0;
+    constexpr std::int64_t kLimit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = std::min<std::int64_t>(value * 10 + (text[i] - '0'), kLimit);
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<std::int32_t>::max())
+        value = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(value);
+}
+
+}  // namespace mendarix

@@ -1,0 +1,78 @@
+#include "PageTreePlan.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace mendarix {
+
+void RenumberParentless(std::vector<NodeWrite>& plan, std::uint32_t freshNumber)
+{
+    auto renumber = [freshNumber](std::uint32_t& number) {
+        if (number == 0)
+            number = freshNumber;
+    };
+    for (NodeWrite& node : plan) {
+        renumber(node.number);
+        renumber(node.parent);
+        for (std::uint32_t& kid : node.kids)
+            renumber(kid);
+    }
+}
+
+void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
+                   const std::function<bool(std::uint32_t)>& isCopiedPage)
+{
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> kidsOf;   // as planned
+    std::vector<std::uint32_t> order;
+    for (const NodeWrite& node : plan)
+        if (kidsOf.emplace(node.number, node.kids).second)
+            order.push_back(node.number);
+
+    std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> keptKids;
+    std::unordered_map<std::uint32_t, std::uint32_t> pagesBelow;
+    std::unordered_set<std::uint32_t> reached;
+
+    // Depth first without recursion, so that a deep old tree cannot exhaust the stack.
+    auto walkFrom = [&](std::uint32_t start) {
+        if (!reached.insert(start).second)
+            return;
+        struct Frame {
+            std::uint32_t node;
+            std::size_t next;
+        };
+        std::vector<Frame> stack{{start, 0}};
+        keptKids[start];
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const std::vector<std::uint32_t>& kids = kidsOf[frame.node];
+            if (frame.next == kids.size()) {
+                std::uint32_t pages = 0;
+                for (std::uint32_t kid : keptKids[frame.node])
+                    pages += kidsOf.count(kid) ? pagesBelow[kid] : 1;
+                pagesBelow[frame.node] = pages;
+                stack.pop_back();
+                continue;
+            }
+            const std::uint32_t kid = kids[frame.next++];
+            if (!kidsOf.count(kid)) {
+                if (isCopiedPage(kid))
+                    keptKids[frame.node].push_back(kid);
+            } else if (reached.insert(kid).second) {
+                keptKids[frame.node].push_back(kid);
+                keptKids[kid];
+                stack.push_back({kid, 0});
+            }
+        }
+    };
+    if (kidsOf.count(root))
+        walkFrom(root);
+    for (std::uint32_t number : order)
+        walkFrom(number);
+
+    for (NodeWrite& node : plan) {
+        node.kids = keptKids[node.number];
+        node.count = pagesBelow[node.number];
+    }
+}
+
+}  // namespace mendarix

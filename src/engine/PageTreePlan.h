@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace mendarix {
+
+// One /Pages object step 3 is to write.
+struct NodeWrite {
+    std::uint32_t number = 0;
+    std::vector<std::uint32_t> kids;
+    bool isRoot = false;
+    std::uint32_t count = 0;    // set by KeepTreeShape
+    std::uint32_t parent = 0;   // unused for the root
+};
+
+// Parent 0 stands for "no /Parent": pages and nodes without one are gathered
+// under a node of their own, which is written under the fresh number instead of
+// object 0 (the cross-reference table's free head); references follow.
+void RenumberParentless(std::vector<NodeWrite>& plan, std::uint32_t freshNumber);
+
+// Makes the written nodes a tree below root: walking down from the root (then
+// from every other written node, in plan order), a kid that is a written node
+// already reached (an ancestor in a /Parent cycle, or a node listed twice) is
+// left out. Then every node's /Count is the number of pages it holds in the
+// tree as written, so that /Count and /Kids always agree (the old /Parent
+// values may claim pages that no /Kids lists any more, such as pages an
+// incremental update deleted). A kid that is neither a written node nor a page
+// the target holds is left out too: a reference to nothing. A node planned
+// twice gets the same kids twice.
+void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
+                   const std::function<bool(std::uint32_t)>& isCopiedPage);
+
+}  // namespace mendarix
