@@ -12,8 +12,6 @@
 namespace mendarix {
 namespace {
 
-constexpr std::size_t kCatalogReadLimit = 65536;
-
 void SortTable(std::vector<ObjectRow>& table)
 {
     std::stable_sort(table.begin(), table.end(),
@@ -148,8 +146,9 @@ void CCorvanePdfParser::WriteCatalog(std::uint32_t root)
     const std::string number = std::to_string(m_nCatalogNum);
     const std::string pages = "/Pages " + std::to_string(root) + " 0 R";
     if (m_nCatalogStart != 0) {
-        // The old catalog keeps every entry but its /Pages reference, old "endobj" included.
-        const std::string old = ReadSource(m_nCatalogStart, std::min<std::size_t>(m_nCatalogLength, kCatalogReadLimit));
+        // The old catalog keeps every entry but its /Pages reference, old "endobj"
+        // included: all of it, however long, so that it is never cut mid-object.
+        const std::string old = ReadSource(m_nCatalogStart, m_nCatalogLength);
         if (const auto parts = FindCatalogParts(old)) {
             WriteText(number + " 0 obj" + old.substr(parts->objEnd, parts->pagesAt - parts->objEnd) + pages +
                       old.substr(parts->rAt + 1) + "\r\n");

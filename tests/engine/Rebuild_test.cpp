@@ -1,0 +1,230 @@
+// Whole rebuilds of small damaged files, compared byte for byte with the file
+// the rebuild must write: copied objects, new nodes, root, catalog, table, trailer.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+#include "EngineTestSupport.h"
+
+namespace mendarix {
+namespace {
+
+std::string Rebuild(const std::string& source, std::string* error = nullptr)
+{
+    test::EngineRun run(source);
+    run.DestroyParser();
+    if (error)
+        *error = run.error;
+    return test::ReadFile(run.target);
+}
+
+// The expected target, built in writing order so that offsets come out right.
+class ExpectedPdf {
+public:
+    explicit ExpectedPdf(const std::string& header = "%PDF-1.4\n") : m_bytes(header) {}
+
+    // A copied object: its source bytes and one LF.
+    ExpectedPdf& Copied(int number, const std::string& source, int generation = 0)
+    {
+        return Object(number, source + "\n", generation);
+    }
+    ExpectedPdf& Node(int number, const std::string& kids, int count, int parent)
+    {
+        return Object(number, std::to_string(number) + " 0 obj\r\n<< \r\n/Type /Pages \r\n/Kids [ " + kids +
+                                  "]\r\n/Count " + std::to_string(count) + " \r\n/Parent " + std::to_string(parent) +
+                                  " 0 R \r\n>>\r\nendobj\r\n");
+    }
+    ExpectedPdf& Root(int number, const std::string& kids, int count)
+    {
+        return Object(number, std::to_string(number) + " 0 obj\r\n<< \r\n/Type /Pages \r\n/Kids [ " + kids +
+                                  "]\r\n/Count " + std::to_string(count) + " \r\n>>\r\nendobj\r\n");
+    }
+    ExpectedPdf& Object(int number, const std::string& bytes, int generation = 0)
+    {
+        m_entries[number] = {m_bytes.size(), generation};
+        m_bytes += bytes;
+        return *this;
+    }
+    // Raw bytes that take no table entry (an earlier copy of an updated object).
+    ExpectedPdf& Bytes(const std::string& bytes)
+    {
+        m_bytes += bytes;
+        return *this;
+    }
+    std::string Finish(int catalog, const std::string& extraTrailer = "")
+    {
+        const std::size_t xref = m_bytes.size();
+        const int size = m_entries.rbegin()->first + 1;
+        m_bytes += "xref\n0 " + std::to_string(size) + "\n";
+        for (int n = 0; n < size; ++n) {
+            const auto it = m_entries.find(n);
+            char entry[32];
+            if (it == m_entries.end())
+                std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
+            else
+                std::snprintf(entry, sizeof entry, "%010zu %05d n\r\n", it->second.first, it->second.second);
+            m_bytes += entry;
+        }
+        m_bytes += "trailer\r\n<<\r\n" + extraTrailer + "/Size " + std::to_string(size) + "\r\n/Root " +
+                   std::to_string(catalog) + " 0 R \r\n>>\r\nstartxref\r\n" + std::to_string(xref) + "\r\n%%EOF\n";
+        return m_bytes;
+    }
+
+private:
+    std::string m_bytes;
+    std::map<int, std::pair<std::size_t, int>> m_entries;
+};
+
+// Past the last 12 bytes, which the token scan never looks at.
+const std::string kTail = "trailer\n<< /Size 9 >>\nstartxref\n0\n%%EOF\n";
+
+TEST(Rebuild, FlatFileGetsItsNodeARootAndTheOldCatalogUnderNewNumbers)
+{
+    const std::string catalog = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>\nendobj";
+    const std::string page3 = "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\nendobj";
+    const std::string page4 = "4 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\nendobj";
+    const std::string source = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n" + catalog + "\n" +
+                               "2 0 obj\n<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>\nendobj\n" + page3 + "\n" +
+                               page4 + "\n" + kTail;
+    const std::string expected = ExpectedPdf("%PDF-1.7\n")
+                                     .Copied(3, page3)
+                                     .Copied(4, page4)
+                                     .Node(2, "3 0 R 4 0 R ", 2, 5)
+                                     .Root(5, "2 0 R ", 2)
+                                     .Object(6, "6 0 obj\n<< /Type /Catalog /Pages 5 0 R /PageMode /UseNone >>\nendobj\r\n")
+                                     .Finish(6);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
+TEST(Rebuild, MissingNodeAndCatalogLeaveGapsOfFreeEntries)
+{
+    // Page 2 names node 7, which is gone; so is the catalog. Numbers 1, 3, 5 and 6 are free.
+    const std::string page = "2 0 obj\n<< /Type /Page /Parent 7 0 R /Contents 4 0 R >>\nendobj";
+    const std::string contents = "4 0 obj\n<< /Length 8 >>\nstream\n0 0 m S\n\nendstream\nendobj";
+    const std::string source = "%PDF-1.3\n" + page + "\n" + contents + "\n" + kTail;
+    const std::string expected =
+        ExpectedPdf("%PDF-1.3\n")
+            .Copied(2, page)
+            .Copied(4, contents)
+            .Node(7, "2 0 R ", 1, 8)
+            .Root(8, "7 0 R ", 1)
+            .Object(9, "9 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 8 0 R\r\n>> \r\nendobj\r\n")
+            .Finish(9);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
+TEST(Rebuild, IncrementalUpdateCopiesBothVersionsAndPointsAtTheLast)
+{
+    const std::string first = "3 0 obj\n<< /Type /Page /Parent 2 0 R /Rotate 0 >>\nendobj";
+    const std::string second = "3 0 obj\n<< /Type /Page /Parent 2 0 R /Rotate 90 >>\nendobj";
+    const std::string source = "%PDF-1.4\n2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n" + first +
+                               "\nxref\n0 1\ntrailer\n<< >>\n" + second + "\n" + kTail;
+    const std::string expected = ExpectedPdf()
+                                     .Bytes(first + "\n")
+                                     .Copied(3, second)
+                                     .Node(2, "3 0 R ", 1, 4)
+                                     .Root(4, "2 0 R ", 1)
+                                     .Object(5, "5 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 4 0 R\r\n>> \r\nendobj\r\n")
+                                     .Finish(5);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
+TEST(Rebuild, GenerationsAreKeptInKidsAndTable)
+{
+    const std::string page = "4 1 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj";
+    const std::string source = "%PDF-1.4\n2 0 obj\n<< /Type /Pages /Kids [4 1 R] /Count 1 >>\nendobj\n" + page +
+                               "\n" + kTail;
+    const std::string expected = ExpectedPdf()
+                                     .Copied(4, page, 1)
+                                     .Node(2, "4 1 R ", 1, 5)
+                                     .Root(5, "2 0 R ", 1)
+                                     .Object(6, "6 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 5 0 R\r\n>> \r\nendobj\r\n")
+                                     .Finish(6);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
+TEST(Rebuild, ACatalogLongerThanOneWindowIsKeptWhole)
+{
+    const std::string names = "/Filler (" + std::string(70000, 'n') + ")";
+    const std::string catalog = "1 0 obj\n<< /Type /Catalog " + names + " /Pages 2 0 R >>\nendobj";
+    const std::string page = "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj";
+    const std::string source = "%PDF-1.4\n" + catalog + "\n" + page + "\n" + kTail;
+    const std::string expected =
+        ExpectedPdf()
+            .Copied(3, page)
+            .Node(2, "3 0 R ", 1, 4)
+            .Root(4, "2 0 R ", 1)
+            .Object(5, "5 0 obj\n<< /Type /Catalog " + names + " /Pages 4 0 R >>\nendobj\r\n")
+            .Finish(5);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
+TEST(Rebuild, EncryptTravelsWithTheIdAndTheIdNeverAlone)
+{
+    const std::string page = "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj";
+    const std::string expectedBody = ExpectedPdf().Copied(3, page).Node(2, "3 0 R ", 1, 4).Root(4, "2 0 R ", 1)
+                                         .Object(5, "5 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 4 0 R\r\n>> \r\nendobj\r\n")
+                                         .Finish(5, "@");
+    struct Case {
+        const char* what;
+        std::string trailer;
+        std::string carried;
+    } cases[] = {
+        {"line break after /Encrypt", "trailer\n<< /Size 6 /Encrypt 9 0 R\n/ID [<A1><B2>] >>\n",
+         "/Encrypt 9 0 R\r\n/ID [<A1><B2>]\r\n"},
+        {"/ID on the same line", "trailer\n<< /Encrypt 9 0 R /ID[<A1> <B2>] /Size 6 >>\n",
+         "/Encrypt 9 0 R \r\n/ID[<A1> <B2>]\r\n"},
+        {"/Encrypt without /ID", "trailer\n<< /Encrypt 12 0 R>>\n", "/Encrypt 12 0 R\r\n"},
+        {"/ID without /Encrypt", "trailer\n<< /ID [<A1><B2>] >>\n", ""},
+    };
+    for (const Case& c : cases) {
+        const std::string source = "%PDF-1.4\n" + page + "\n" + c.trailer + "startxref\n0\n%%EOF\n";
+        std::string expected = expectedBody;
+        expected.replace(expected.find('@'), 1, c.carried);
+        EXPECT_EQ(Rebuild(source), expected) << c.what;
+    }
+}
+
+TEST(Rebuild, PagesWithoutParentGoUnderAFreshNodeNeverObjectZero)
+{
+    const std::string page1 = "1 0 obj\n<< /Type /Page /MediaBox [0 0 10 10] >>\nendobj";
+    const std::string page2 = "2 0 obj\n<< /Type /Page /MediaBox [0 0 10 10] >>\nendobj";
+    const std::string source = "%PDF-1.4\n" + page1 + "\n" + page2 + "\n" + kTail;
+    // Largest number 2: root 3, catalog 4, the parentless pages' node 5.
+    const std::string expected = ExpectedPdf()
+                                     .Copied(1, page1)
+                                     .Copied(2, page2)
+                                     .Node(5, "1 0 R 2 0 R ", 2, 3)
+                                     .Root(3, "5 0 R ", 2)
+                                     .Object(4, "4 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 3 0 R\r\n>> \r\nendobj\r\n")
+                                     .Finish(4);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
+TEST(Rebuild, AParentCycleEndsAndTheTreeStaysATree)
+{
+    // Nodes 5 and 6 name each other as /Parent and list each other as kids;
+    // page 7 hangs from 6, page 8 from 5.
+    const std::string page7 = "7 0 obj\n<< /Type /Page /Parent 6 0 R >>\nendobj";
+    const std::string page8 = "8 0 obj\n<< /Type /Page /Parent 5 0 R >>\nendobj";
+    const std::string source = "%PDF-1.4\n5 0 obj\n<< /Type /Pages /Parent 6 0 R /Kids [6 0 R 8 0 R] >>\nendobj\n"
+                               "6 0 obj\n<< /Type /Pages /Parent 5 0 R /Kids [5 0 R 7 0 R] >>\nendobj\n" +
+                               page7 + "\n" + page8 + "\n" + kTail;
+    // The climb from 5 reaches 6, whose parent 5 leads back: 6 is the top. Below
+    // the root, 6 lists 5, and 5's kid 6, its own parent, is left out.
+    const std::string expected = ExpectedPdf()
+                                     .Copied(7, page7)
+                                     .Copied(8, page8)
+                                     .Node(6, "5 0 R 7 0 R ", 2, 5)
+                                     .Node(5, "8 0 R ", 1, 6)
+                                     .Node(6, "5 0 R 7 0 R ", 2, 5)
+                                     .Node(5, "8 0 R ", 1, 6)
+                                     .Root(9, "6 0 R ", 2)
+                                     .Object(10, "10 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 9 0 R\r\n>> \r\nendobj\r\n")
+                                     .Finish(10);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
+}  // namespace
+}  // namespace mendarix
