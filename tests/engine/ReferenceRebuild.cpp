@@ -1,0 +1,589 @@
+#include "ReferenceRebuild.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace mendarix::test {
+namespace {
+
+using u32 = std::uint32_t;
+constexpr u32 kMaxNumber = 8388607;
+
+struct Row {
+    u32 number, start, end, parent;
+};
+struct Offset {
+    u32 number;
+    std::uint64_t offset;
+    u32 generation;
+};
+struct Write {
+    u32 number;
+    std::vector<u32> kids;
+    bool isRoot;
+    u32 count;
+    u32 parent;
+};
+
+bool Has(const std::vector<u32>& list, u32 value)
+{
+    for (u32 v : list)
+        if (v == value)
+            return true;
+    return false;
+}
+
+// Like C's atoi on the text, clamped to 32 bits, taken as unsigned.
+u32 Atoi(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        value = value * 10 + (text[i++] - '0');
+        if (value > 2147483648LL)
+            value = 2147483648LL;
+    }
+    if (negative)
+        value = -value;
+    if (value > 2147483647LL)
+        value = 2147483647LL;
+    return static_cast<u32>(static_cast<std::int32_t>(value));
+}
+
+class Reference {
+public:
+    explicit Reference(const std::string& source) : src(source), len(static_cast<u32>(source.size())) {}
+
+    std::string Run()
+    {
+        out = "%PDF-1.4\n";
+        const std::string head = Text(Read(0, 8));
+        for (const char* v : {"%PDF-1.1", "%PDF-1.2", "%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6", "%PDF-1.7",
+                              "%PDF-1.8", "%PDF-1.9"})
+            if (head == v)
+                out = head + "\n";
+        Scan();
+        CopyObjects();
+        if (pages.empty())
+            return "";
+        BuildPageTree();
+        WriteXref();
+        WriteTrailer();
+        return out;
+    }
+
+private:
+    std::string Read(std::uint64_t at, std::uint64_t count) const
+    {
+        if (at >= src.size())
+            return "";
+        return src.substr(at, count);
+    }
+    static std::string Text(const std::string& bytes) { return bytes.substr(0, bytes.find('\0')); }
+
+    void Scan()
+    {
+        for (u32 p = 0; p + 13 <= len; ++p) {
+            auto at = [&](const char* t) { return src.compare(p, std::strlen(t), t) == 0; };
+            if (at("endobj"))
+                endEnds.push_back(p + 6);
+            else if (at(" obj"))
+                objMarks.push_back(p);
+            else if (at("/Pages"))
+                pagesMarks.push_back(p);
+            else if (at("/Page"))
+                pageMarks.push_back(p);
+            else if (at("/Catalog")) {
+                if (catalogMark == 0)
+                    catalogMark = p;
+            } else if (at("/Encrypt"))
+                encryptMark = p;
+            else if (at("/ID[") || at("/ID "))
+                idMark = p;
+        }
+    }
+
+    static u32 FirstAbove(const std::vector<u32>& list, u32 e)
+    {
+        for (u32 v : list)
+            if (v > e)
+                return v;
+        return 0;
+    }
+
+    void CopyObjects()
+    {
+        for (u32 e : objMarks) {
+            const u32 d = FirstAbove(endEnds, e);
+            if (d <= e)
+                continue;
+            const u32 page = FirstAbove(pageMarks, e), pagesMark = FirstAbove(pagesMarks, e);
+            const bool pageFlag = page != 0 && page < d;
+            const bool pagesFlag = pagesMark != 0 && pagesMark < d;
+            const bool catalogFlag = e < catalogMark && catalogMark < d;
+            const u32 base = e > 30 ? e - 30 : 0, k = e - base;
+            const std::string buffer = Read(base, 65536);
+            if (buffer.size() <= k)
+                continue;
+            long start = -1;
+            int blanks = 0;
+            for (long i = static_cast<long>(k) - 1; i >= 0; --i) {
+                const char c = buffer[i];
+                if (c == '\0') {
+                    start = i + 1;
+                } else if (c == '\r' || c == '\n') {
+                    start = i + 1;
+                    if (buffer[i + 1] == '\n')
+                        ++start;
+                } else if (c == ' ' && ++blanks == 3) {
+                    start = i + 2;
+                } else {
+                    continue;
+                }
+                break;
+            }
+            if (start <= 0 || start >= static_cast<long>(k))
+                continue;
+            std::string header = buffer.substr(start, k - start);
+            std::size_t digits = header.size();
+            while (digits > 0 && header[digits - 1] >= '0' && header[digits - 1] <= '9')
+                --digits;
+            u32 generation = Atoi(header.substr(digits));
+            if (generation > 65535)
+                generation = 65535;
+
+            const u32 objStart = base + static_cast<u32>(start);
+            const u32 length = d - objStart;
+            if (static_cast<std::uint64_t>(objStart) + length >= len)
+                continue;
+            const std::string first = Text(Read(objStart, length < 65536 ? length : 65536));
+            const std::size_t blank = first.find(' ');
+            const u32 n = blank == std::string::npos ? 0 : Atoi(first.substr(0, blank));
+            if (n > kMaxNumber)
+                continue;
+            u32 parent = 65535;
+            if (pagesFlag || pageFlag)
+                parent = ParentOf(first);
+            if (parent > kMaxNumber)
+                parent = 0;
+            const std::uint64_t outPos = out.size();
+            if (!pagesFlag)
+                out += Read(objStart, length) + "\n";
+            if (catalogFlag) {
+                catalogStart = objStart;
+                catalogLength = length;
+            } else if (pageFlag) {
+                if (n != 0)
+                    pages.push_back({n, objStart, d, parent});
+            } else if (pagesFlag && n != 0) {
+                if (!ScanPagesNode(objStart, length, n)) {
+                    bool found = false;
+                    for (Row& row : nodes)
+                        if (row.number == n) {
+                            row = {n, objStart, d, parent};
+                            found = true;
+                            break;
+                        }
+                    if (!found)
+                        nodes.push_back({n, objStart, d, parent});
+                }
+            }
+            if (!pagesFlag && n != 0)
+                Record(n, outPos, generation);
+        }
+    }
+
+    static u32 ParentOf(const std::string& text)
+    {
+        const std::size_t key = text.find("/Parent");
+        if (key == std::string::npos)
+            return 0;
+        const std::size_t a = text.find(' ', key);
+        if (a == std::string::npos)
+            return 0;
+        const std::size_t b = text.find(' ', a + 1);
+        if (b == std::string::npos)
+            return 0;
+        return Atoi(text.substr(a + 1, b - a - 1));
+    }
+
+    bool ScanPagesNode(u32 start, u32 length, u32 number)
+    {
+        bool hasParent = false, kids = false;
+        const u32 whole = length / 65536, rest = length % 65536;
+        for (u32 j = 0; j <= whole; ++j) {
+            const bool final = j == whole;
+            const u32 at = final ? start + length - rest : start + j * 65536;
+            const std::string chunk = Read(at, final ? rest : 65536);
+            const long limit = final ? static_cast<long>(chunk.size()) - 7 : 65529;
+            for (long i = 0; i < limit; ++i)
+                if (chunk.compare(i, 7, "/Parent") == 0)
+                    hasParent = true;
+            if (!kids) {
+                const std::size_t hit = chunk.find("/Kids");
+                if (hit != std::string::npos) {
+                    kids = true;
+                    ParseKids(at + static_cast<u32>(hit), length, number);
+                }
+            }
+        }
+        return !hasParent;
+    }
+
+    void ParseKids(u32 at, u32 length, u32 number)
+    {
+        const std::string text = Text(Read(at, length));
+        const std::size_t a = text.find('['), b = text.find(']');
+        if (a == std::string::npos || b == std::string::npos || b <= a)
+            return;
+        std::vector<std::string> tokens;
+        std::string token;
+        for (std::size_t i = a; i <= b; ++i) {
+            const char c = i == b ? ' ' : text[i];
+            if (c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '[') {
+                if (!token.empty())
+                    tokens.push_back(token);
+                token.clear();
+            } else {
+                token += c;
+            }
+        }
+        auto digits = [](const std::string& t) { return t.find_first_not_of("0123456789") == std::string::npos; };
+        for (std::size_t i = 0; i < kidPairs.size();)
+            if (kidPairs[i].first == number)
+                kidPairs.erase(kidPairs.begin() + static_cast<long>(i));
+            else
+                ++i;
+        for (std::size_t t = 0; t < tokens.size(); ++t) {
+            const std::int32_t value = static_cast<std::int32_t>(Atoi(tokens[t]));
+            if (value > 0 && static_cast<u32>(value) <= kMaxNumber)
+                kidPairs.push_back({number, static_cast<u32>(value)});
+            if (t + 2 < tokens.size() && digits(tokens[t]) && digits(tokens[t + 1]) && tokens[t + 2] == "R")
+                t += 2;
+        }
+    }
+
+    void Record(u32 number, std::uint64_t offset, u32 generation)
+    {
+        for (Offset& entry : offsets)
+            if (entry.number == number) {
+                entry.offset = offset;
+                entry.generation = generation;
+                return;
+            }
+        offsets.push_back({number, offset, generation});
+    }
+
+    template <typename T>
+    static void BubbleSort(std::vector<T>& table)
+    {
+        for (bool swapped = true; swapped;) {
+            swapped = false;
+            for (std::size_t i = 0; i + 1 < table.size(); ++i)
+                if (table[i + 1].number < table[i].number) {
+                    std::swap(table[i], table[i + 1]);
+                    swapped = true;
+                }
+        }
+    }
+
+    bool IsPage(u32 n) const
+    {
+        for (const Row& r : pages)
+            if (r.number == n)
+                return true;
+        return false;
+    }
+    bool IsPageParent(u32 n) const
+    {
+        for (const Row& r : pages)
+            if (r.parent == n)
+                return true;
+        return false;
+    }
+
+    std::vector<u32> KidsOf(u32 p) const
+    {
+        std::vector<u32> kids;
+        for (const auto& [node, kid] : kidPairs)
+            if (node == p && !Has(kids, kid) && (IsPage(kid) || IsPageParent(kid)))
+                kids.push_back(kid);
+        if (!kids.empty())
+            return kids;
+        for (const Row& r : nodes)
+            if (r.parent == p && !Has(kids, r.number))
+                kids.push_back(r.number);
+        for (const Row& r : pages)
+            if (r.parent == p && !Has(kids, r.number))
+                kids.push_back(r.number);
+        return kids;
+    }
+
+    u32 ParentFor(u32 n) const
+    {
+        for (const auto& [node, kid] : kidPairs)
+            if (kid == n)
+                return node;
+        for (const Row& r : nodes)
+            if (r.number == n)
+                return r.parent;
+        for (const Row& r : pages)
+            if (r.number == n)
+                return r.parent;
+        return root;
+    }
+
+    // A climb ends at a number without a node row (or its own parent), at a
+    // number an earlier climb passed (that climb's top), or before a number it
+    // passed itself (a cycle: the last new number is the top).
+    std::vector<u32> FindTops() const
+    {
+        std::vector<u32> tops;
+        std::vector<std::pair<u32, u32>> topOf;
+        for (const Row& row : nodes) {
+            std::vector<u32> climbed;
+            u32 q = row.number;
+            bool known = false;
+            for (;;) {
+                for (const auto& [n, t] : topOf)
+                    if (n == q) {
+                        q = t;
+                        known = true;
+                        break;
+                    }
+                if (known)
+                    break;
+                climbed.push_back(q);
+                const Row* up = nullptr;
+                for (const Row& r : nodes)
+                    if (r.number == q && r.parent != q) {
+                        up = &r;
+                        break;
+                    }
+                if (!up || Has(climbed, up->parent))
+                    break;
+                q = up->parent;
+            }
+            for (u32 n : climbed)
+                topOf.push_back({n, q});
+            if (!Has(tops, q))
+                tops.push_back(q);
+        }
+        return tops;
+    }
+
+    void BuildPageTree()
+    {
+        BubbleSort(pages);
+        BubbleSort(nodes);
+        u32 m = 0;
+        for (const Row& r : pages)
+            m = std::max({m, r.number, r.parent});
+        for (const Row& r : nodes)
+            m = std::max({m, r.number, r.parent});
+        for (const Offset& o : offsets)
+            m = std::max(m, o.number);
+        root = m + 1;
+        catalog = m + 2;
+
+        std::vector<Write> plan;
+        std::vector<u32> first, second, met;
+        for (const Row& r : pages)
+            if (!Has(first, r.parent)) {
+                first.push_back(r.parent);
+                plan.push_back({r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent)});
+            }
+        for (const Row& r : nodes) {
+            met.push_back(r.number);
+            if (!Has(second, r.parent)) {
+                second.push_back(r.parent);
+                plan.push_back({r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent)});
+            }
+        }
+        const std::vector<u32> tops = FindTops();
+        std::vector<u32> rootKids;
+        for (const auto& [node, kid] : kidPairs)
+            if (Has(tops, kid))
+                rootKids.push_back(kid);
+        for (u32 t : tops)
+            if (!Has(rootKids, t))
+                rootKids.push_back(t);
+        for (u32 p : first)
+            if (!Has(second, p) && !Has(met, p))
+                rootKids.push_back(p);
+        plan.push_back({root, rootKids, true, 0, 0});
+
+        bool zero = false;
+        for (const Write& w : plan)
+            zero = zero || w.number == 0;
+        if (zero)
+            for (Write& w : plan) {
+                for (u32* n : {&w.number, &w.parent})
+                    if (*n == 0)
+                        *n = m + 3;
+                for (u32& k : w.kids)
+                    if (k == 0)
+                        k = m + 3;
+            }
+
+        // The tree: walk down from the root, then from every planned node.
+        std::vector<u32> planned, reached;
+        for (const Write& w : plan)
+            if (!Has(planned, w.number))
+                planned.push_back(w.number);
+        std::vector<std::pair<u32, std::vector<u32>>> kept;
+        std::vector<std::pair<u32, u32>> counts;
+        auto plannedKids = [&](u32 n) {
+            for (const Write& w : plan)
+                if (w.number == n)
+                    return w.kids;
+            return std::vector<u32>{};
+        };
+        auto isCopied = [&](u32 n) {
+            for (const Offset& o : offsets)
+                if (o.number == n)
+                    return true;
+            return false;
+        };
+        auto countOf = [&](u32 n) {
+            for (const auto& [node, c] : counts)
+                if (node == n)
+                    return c;
+            return 0u;
+        };
+        std::function<void(u32)> walk = [&](u32 n) {
+            std::vector<u32> keep;
+            for (u32 kid : plannedKids(n)) {
+                if (!Has(planned, kid)) {
+                    if (IsPage(kid) && isCopied(kid))
+                        keep.push_back(kid);
+                } else if (!Has(reached, kid)) {
+                    reached.push_back(kid);
+                    keep.push_back(kid);
+                    walk(kid);
+                }
+            }
+            u32 c = 0;
+            for (u32 kid : keep)
+                c += Has(planned, kid) ? countOf(kid) : 1;
+            kept.push_back({n, keep});
+            counts.push_back({n, c});
+        };
+        reached.push_back(root);
+        walk(root);
+        for (u32 n : planned)
+            if (!Has(reached, n)) {
+                reached.push_back(n);
+                walk(n);
+            }
+        for (Write& w : plan) {
+            for (const auto& [node, keep] : kept)
+                if (node == w.number)
+                    w.kids = keep;
+            w.count = countOf(w.number);
+        }
+
+        for (const Write& w : plan) {
+            Record(w.number, out.size(), 0);
+            out += std::to_string(w.number) + " 0 obj\r\n<< \r\n/Type /Pages \r\n/Kids [ ";
+            for (u32 kid : w.kids) {
+                u32 generation = 0;
+                if (!Has(planned, kid))
+                    for (const Offset& o : offsets)
+                        if (o.number == kid)
+                            generation = o.generation;
+                out += std::to_string(kid) + " " + std::to_string(generation) + " R ";
+            }
+            out += "]\r\n/Count " + std::to_string(w.count) + " \r\n";
+            if (!w.isRoot)
+                out += "/Parent " + std::to_string(w.parent) + " 0 R \r\n";
+            out += ">>\r\nendobj\r\n";
+        }
+
+        Record(catalog, out.size(), 0);
+        const std::string pagesRef = "/Pages " + std::to_string(root) + " 0 R";
+        if (catalogStart != 0) {
+            const std::string old = Read(catalogStart, catalogLength);
+            const std::size_t obj = old.find("obj");
+            const std::size_t pagesAt = obj == std::string::npos ? obj : old.find("/Pages", obj);
+            const std::size_t r = pagesAt == std::string::npos ? pagesAt : old.find('R', pagesAt);
+            if (r != std::string::npos) {
+                out += std::to_string(catalog) + " 0 obj" + old.substr(obj + 3, pagesAt - obj - 3) + pagesRef +
+                       old.substr(r + 1) + "\r\n";
+                return;
+            }
+        }
+        out += std::to_string(catalog) + " 0 obj\r\n<< \r\n/Type /Catalog \r\n" + pagesRef + "\r\n>> \r\nendobj\r\n";
+    }
+
+    void WriteXref()
+    {
+        BubbleSort(offsets);
+        xrefAt = out.size();
+        size = offsets.back().number + 1;
+        out += "xref\n0 " + std::to_string(size) + "\n";
+        u32 next = 0;
+        for (const Offset& o : offsets) {
+            for (; next < o.number; ++next)
+                out += "0000000000 65535 f \n";
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "%010llu %05u n\r\n", static_cast<unsigned long long>(o.offset),
+                          o.generation);
+            out += entry;
+            next = o.number + 1;
+        }
+    }
+
+    void WriteTrailer()
+    {
+        std::string id, encrypt;
+        if (idMark != 0) {
+            const std::string text = Text(Read(idMark, 3000));
+            const std::size_t close = text.find(']');
+            if (close != std::string::npos && close >= 1)
+                id = text.substr(0, close) + "]\r\n";
+        }
+        if (encryptMark != 0) {
+            const std::string text = Text(Read(encryptMark, 3000));
+            std::size_t end = std::string::npos;
+            for (const char* stop : {"\r", "\n", ">>", "/"})
+                end = std::min(end, text.find(stop, 1));
+            if (end != std::string::npos)
+                encrypt = text.substr(0, end) + "\r\n";
+        }
+        out += "trailer\r\n<<\r\n";
+        if (!encrypt.empty())
+            out += encrypt + id;
+        out += "/Size " + std::to_string(size) + "\r\n/Root " + std::to_string(catalog) +
+               " 0 R \r\n>>\r\nstartxref\r\n" + std::to_string(xrefAt) + "\r\n%%EOF\n";
+    }
+
+    const std::string& src;
+    const u32 len;
+    std::string out;
+    std::vector<u32> endEnds, objMarks, pagesMarks, pageMarks;
+    u32 catalogMark = 0, encryptMark = 0, idMark = 0;
+    std::vector<Row> pages, nodes;
+    std::vector<std::pair<u32, u32>> kidPairs;
+    std::vector<Offset> offsets;
+    u32 catalogStart = 0, catalogLength = 0, root = 0, catalog = 0, size = 0;
+    std::uint64_t xrefAt = 0;
+};
+
+}  // namespace
+
+std::string ReferenceRebuild(const std::string& source)
+{
+    return Reference(source).Run();
+}
+
+}  // namespace mendarix::test
