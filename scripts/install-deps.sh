@@ -13,8 +13,8 @@ packages=(
   # renderer and rewriter of the sibling tools; MuPDF's static library names none of its dependencies
   libmupdf-dev libmujs-dev libgumbo-dev libharfbuzz-dev libfreetype-dev
   libopenjp2-7-dev libjbig2dec0-dev zlib1g-dev
-  # independent checks in the tests, the peer in the benchmarks
-  qpdf poppler-utils mupdf-tools
+  # independent checks in the tests, the peer and the arithmetic of the benchmarks
+  qpdf poppler-utils mupdf-tools bc
 )
 
 missing=()
