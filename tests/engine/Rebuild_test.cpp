@@ -40,6 +40,12 @@ public:
         return Object(number, std::to_string(number) + " 0 obj\r\n<< \r\n/Type /Pages \r\n/Kids [ " + kids +
                                   "]\r\n/Count " + std::to_string(count) + " \r\n>>\r\nendobj\r\n");
     }
+    // The catalog written when the old one is gone.
+    ExpectedPdf& FixedCatalog(int number, int root)
+    {
+        return Object(number, std::to_string(number) + " 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages " +
+                                  std::to_string(root) + " 0 R\r\n>> \r\nendobj\r\n");
+    }
     ExpectedPdf& Object(int number, const std::string& bytes, int generation = 0)
     {
         m_entries[number] = {m_bytes.size(), generation};
@@ -109,7 +115,7 @@ TEST(Rebuild, MissingNodeAndCatalogLeaveGapsOfFreeEntries)
             .Copied(4, contents)
             .Node(7, "2 0 R ", 1, 8)
             .Root(8, "7 0 R ", 1)
-            .Object(9, "9 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 8 0 R\r\n>> \r\nendobj\r\n")
+            .FixedCatalog(9, 8)
             .Finish(9);
     EXPECT_EQ(Rebuild(source), expected);
 }
@@ -125,7 +131,7 @@ TEST(Rebuild, IncrementalUpdateCopiesBothVersionsAndPointsAtTheLast)
                                      .Copied(3, second)
                                      .Node(2, "3 0 R ", 1, 4)
                                      .Root(4, "2 0 R ", 1)
-                                     .Object(5, "5 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 4 0 R\r\n>> \r\nendobj\r\n")
+                                     .FixedCatalog(5, 4)
                                      .Finish(5);
     EXPECT_EQ(Rebuild(source), expected);
 }
@@ -139,7 +145,7 @@ TEST(Rebuild, GenerationsAreKeptInKidsAndTable)
                                      .Copied(4, page, 1)
                                      .Node(2, "4 1 R ", 1, 5)
                                      .Root(5, "2 0 R ", 1)
-                                     .Object(6, "6 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 5 0 R\r\n>> \r\nendobj\r\n")
+                                     .FixedCatalog(6, 5)
                                      .Finish(6);
     EXPECT_EQ(Rebuild(source), expected);
 }
@@ -164,7 +170,7 @@ TEST(Rebuild, EncryptTravelsWithTheIdAndTheIdNeverAlone)
 {
     const std::string page = "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj";
     const std::string expectedBody = ExpectedPdf().Copied(3, page).Node(2, "3 0 R ", 1, 4).Root(4, "2 0 R ", 1)
-                                         .Object(5, "5 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 4 0 R\r\n>> \r\nendobj\r\n")
+                                         .FixedCatalog(5, 4)
                                          .Finish(5, "@");
     struct Case {
         const char* what;
@@ -197,7 +203,7 @@ TEST(Rebuild, PagesWithoutParentGoUnderAFreshNodeNeverObjectZero)
                                      .Copied(2, page2)
                                      .Node(5, "1 0 R 2 0 R ", 2, 3)
                                      .Root(3, "5 0 R ", 2)
-                                     .Object(4, "4 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 3 0 R\r\n>> \r\nendobj\r\n")
+                                     .FixedCatalog(4, 3)
                                      .Finish(4);
     EXPECT_EQ(Rebuild(source), expected);
 }
@@ -221,7 +227,7 @@ TEST(Rebuild, AParentCycleEndsAndTheTreeStaysATree)
                                      .Node(6, "5 0 R 7 0 R ", 2, 5)
                                      .Node(5, "8 0 R ", 1, 6)
                                      .Root(9, "6 0 R ", 2)
-                                     .Object(10, "10 0 obj\r\n<< \r\n/Type /Catalog \r\n/Pages 9 0 R\r\n>> \r\nendobj\r\n")
+                                     .FixedCatalog(10, 9)
                                      .Finish(10);
     EXPECT_EQ(Rebuild(source), expected);
 }
