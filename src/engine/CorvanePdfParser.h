@@ -117,6 +117,8 @@ private:
     std::vector<ObjectRow> m_nodeTable;   // intermediate page-tree nodes, one row per number
     std::unordered_map<std::uint32_t, std::size_t> m_nodeRowOf;
     KidsMap m_kidsMap;
+    // What pages inherit from each old node (/Resources, /MediaBox, ...), as source bytes.
+    std::unordered_map<std::uint32_t, std::vector<std::string>> m_inheritedEntries;
     ObjectOffsetMap m_objectOffsets;
     std::uint32_t m_nCatalogStart = 0;    // 0 = no catalog found
     std::uint32_t m_nCatalogLength = 0;

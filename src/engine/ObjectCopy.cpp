@@ -8,6 +8,7 @@
 
 #include "ByteText.h"
 #include "CorvanePdfParser.h"
+#include "InheritedEntries.h"
 
 namespace mendarix {
 namespace {
@@ -16,6 +17,8 @@ constexpr std::size_t kChunkSize = 65536;
 // How far before its " obj" mark an object's header may begin.
 constexpr std::uint32_t kHeaderReach = 30;
 constexpr std::size_t kCopyPiece = 1 << 20;
+// Inherited entries further into a node than this are left out.
+constexpr std::size_t kInheritedReadLimit = 1 << 20;
 
 // The first mark after offset, or 0 when there is none.
 std::uint32_t FirstAfter(const std::vector<std::uint32_t>& marks, std::uint32_t offset)
@@ -143,6 +146,9 @@ void CCorvanePdfParser::CopyObjects()
         } else if (pagesFlag && numbered) {
             if (!ScanPagesNode(start, end - start, object.number))
                 RecordNode(row);
+            // The old root too: its entries go to the node rebuilt under its number.
+            m_inheritedEntries[object.number] =
+                ReadInheritedEntries(ReadSource(start, std::min<std::size_t>(end - start, kInheritedReadLimit)));
         }
         if (!pagesFlag && numbered)
             m_objectOffsets.RecordObjectOffset(object.number, object.outPos, header->generation);

@@ -68,7 +68,9 @@ void CCorvanePdfParser::BuildPageTree()
     std::vector<NodeWrite> plan;
     auto planNode = [&](std::uint32_t parent) {
         const NumberList kids = index.KidsOf(parent);
-        plan.push_back({parent, kids.Items(), false, 0, index.ParentOf(parent, m_nNewRootNum)});
+        const auto inherited = m_inheritedEntries.find(parent);
+        plan.push_back({parent, kids.Items(), false, 0, index.ParentOf(parent, m_nNewRootNum),
+                        inherited == m_inheritedEntries.end() ? std::vector<std::string>() : inherited->second});
     };
 
     // First pass: the parent of every page.
@@ -105,7 +107,7 @@ void CCorvanePdfParser::BuildPageTree()
             if (!secondPassParents.Contains(parent) && !metNodes.Contains(parent))
                 orphans.push_back(parent);
         rootKids.insert(rootKids.end(), orphans.begin(), orphans.end());
-        plan.push_back({m_nNewRootNum, std::move(rootKids), true, 0, 0});
+        plan.push_back({m_nNewRootNum, std::move(rootKids), true, 0, 0, {}});
     }
 
     if (std::any_of(plan.begin(), plan.end(), [](const NodeWrite& node) { return node.number == 0; }))
@@ -134,6 +136,8 @@ void CCorvanePdfParser::WritePagesNode(const NodeWrite& node, const std::unorder
         text += std::to_string(kid) + ' ' + std::to_string(generation) + " R ";
     }
     text += "]\r\n/Count " + std::to_string(node.count) + " \r\n";
+    for (const std::string& entry : node.inherited)
+        text += entry + "\r\n";
     if (!node.isRoot)
         text += "/Parent " + std::to_string(node.parent) + " 0 R \r\n";
     text += ">>\r\nendobj\r\n";

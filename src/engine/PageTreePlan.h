@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace mendarix {
@@ -13,6 +14,7 @@ struct NodeWrite {
     bool isRoot = false;
     std::uint32_t count = 0;    // set by KeepTreeShape
     std::uint32_t parent = 0;   // unused for the root
+    std::vector<std::string> inherited;   // entries of the old node of that number
 };
 
 // Parent 0 stands for "no /Parent": pages and nodes without one are gathered

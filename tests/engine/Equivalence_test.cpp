@@ -52,7 +52,8 @@ public:
             std::string parent;
             if (node != root)
                 parent = Chance(85) ? " /Parent " + Ref(m_parentOfNode[node]) : (Chance(50) ? " /Parent\n" + Ref(m_parentOfNode[node]) : "");
-            Add(pdf, node, "<< /Type /Pages" + parent + " /Kids [" + array + "] /Count " + std::to_string(list.size()) + " >>");
+            Add(pdf, node, "<< /Type /Pages" + parent + InheritedEntries() + " /Kids [" + array + "] /Count " +
+                               std::to_string(list.size()) + " >>");
         }
         for (int p = 0; p < pages; ++p) {
             const int page = numbers[static_cast<std::size_t>(3 + nodes + 2 * p)];
@@ -84,6 +85,20 @@ private:
         auto it = map.begin();
         std::advance(it, Pick(0, static_cast<int>(map.size()) - 1));
         return it->first;
+    }
+    // Entries pages inherit, sometimes written so that they cannot be delimited.
+    std::string InheritedEntries()
+    {
+        std::string entries;
+        if (Chance(30))
+            entries += " /MediaBox [0 0 " + std::to_string(Pick(100, 900)) + " 500]";
+        if (Chance(20))
+            entries += " /Rotate " + std::to_string(90 * Pick(0, 3));
+        if (Chance(20))
+            entries += " /Resources << /Font << /F1 " + Ref(Pick(1, 20)) + " >> /X (a >> b) >>";
+        if (Chance(5))
+            entries += " /CropBox [0 0 (unclosed";
+        return entries;
     }
     std::string Ref(int number) { return std::to_string(number) + " " + std::to_string(Generation(number)) + " R"; }
     int Generation(int number)

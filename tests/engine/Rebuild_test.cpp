@@ -29,11 +29,12 @@ public:
     {
         return Object(number, source + "\n", generation);
     }
-    ExpectedPdf& Node(int number, const std::string& kids, int count, int parent)
+    // A rebuilt node; inherited holds its old node's entries, each line ending in CR LF.
+    ExpectedPdf& Node(int number, const std::string& kids, int count, int parent, const std::string& inherited = "")
     {
         return Object(number, std::to_string(number) + " 0 obj\r\n<< \r\n/Type /Pages \r\n/Kids [ " + kids +
-                                  "]\r\n/Count " + std::to_string(count) + " \r\n/Parent " + std::to_string(parent) +
-                                  " 0 R \r\n>>\r\nendobj\r\n");
+                                  "]\r\n/Count " + std::to_string(count) + " \r\n" + inherited + "/Parent " +
+                                  std::to_string(parent) + " 0 R \r\n>>\r\nendobj\r\n");
     }
     ExpectedPdf& Root(int number, const std::string& kids, int count)
     {
@@ -85,6 +86,9 @@ private:
 // Past the last 12 bytes, which the token scan never looks at.
 const std::string kTail = "trailer\n<< /Size 9 >>\nstartxref\n0\n%%EOF\n";
 
+// The old nodes here carry nothing pages inherit, so their rebuilt nodes carry
+// no more than kids, count and parent: files without such entries come out as
+// they did before nodes passed entries on.
 TEST(Rebuild, FlatFileGetsItsNodeARootAndTheOldCatalogUnderNewNumbers)
 {
     const std::string catalog = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>\nendobj";
@@ -229,6 +233,37 @@ TEST(Rebuild, AParentCycleEndsAndTheTreeStaysATree)
                                      .Root(9, "6 0 R ", 2)
                                      .FixedCatalog(10, 9)
                                      .Finish(10);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
+TEST(Rebuild, NodesPassOnWhatTheirPagesInherit)
+{
+    // Old root 2 (no /Parent) with a box and inline resources; node 3 with /Rotate;
+    // node 4 with resources by reference; node 9 destroyed, so its rebuilt node
+    // carries nothing (its page keeps what it has itself).
+    const std::string page5 = "5 0 obj\n<< /Type /Page /Parent 3 0 R /Contents 8 0 R >>\nendobj";
+    const std::string page6 = "6 0 obj\n<< /Type /Page /Parent 4 0 R >>\nendobj";
+    const std::string page7 = "7 0 obj\n<< /Type /Page /Parent 9 0 R >>\nendobj";
+    const std::string resources = "/Resources << /Font << /F1 << /Type /Font /BaseFont /Times-Roman >> >> "
+                                  "/Properties << /P1 (a >> b) >> >>";
+    const std::string source =
+        "%PDF-1.4\n2 0 obj\n<< /Type /Pages /MediaBox [0 0 595 842] " + resources +
+        "\n/Kids [3 0 R 4 0 R 9 0 R] /Count 3 >>\nendobj\n"
+        "3 0 obj\n<< /Type /Pages /Parent 2 0 R /Kids [5 0 R] /Count 1 /Rotate 90 >>\nendobj\n"
+        "4 0 obj\n<< /Type /Pages /Parent 2 0 R /Resources 1 0 R /Kids [6 0 R] /Count 1 >>\nendobj\n" +
+        page5 + "\n" + page6 + "\n" + page7 + "\n" + kTail;
+    const std::string expected =
+        ExpectedPdf()
+            .Copied(5, page5)
+            .Copied(6, page6)
+            .Copied(7, page7)
+            .Node(3, "5 0 R ", 1, 2, "/Rotate 90\r\n")
+            .Node(4, "6 0 R ", 1, 2, "/Resources 1 0 R\r\n")
+            .Node(9, "7 0 R ", 1, 2)
+            .Node(2, "3 0 R 4 0 R 9 0 R ", 3, 10, "/MediaBox [0 0 595 842]\r\n" + resources + "\r\n")
+            .Root(10, "2 0 R ", 3)
+            .FixedCatalog(11, 10)
+            .Finish(11);
     EXPECT_EQ(Rebuild(source), expected);
 }
 

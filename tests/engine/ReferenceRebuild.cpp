@@ -1,5 +1,7 @@
 #include "ReferenceRebuild.h"
 
+#include "InheritedEntries.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -23,6 +25,7 @@ struct Offset {
 };
 struct Write {
     u32 number;
+    u32 original;   // before parentless nodes were renumbered
     std::vector<u32> kids;
     bool isRoot;
     u32 count;
@@ -185,6 +188,14 @@ private:
                 if (n != 0)
                     pages.push_back({n, objStart, d, parent});
             } else if (pagesFlag && n != 0) {
+                bool replaced = false;
+                for (auto& [number, entries] : inherited)
+                    if (number == n) {
+                        entries = ReadInheritedEntries(Read(objStart, std::min<u32>(length, 1 << 20)));
+                        replaced = true;
+                    }
+                if (!replaced)
+                    inherited.push_back({n, ReadInheritedEntries(Read(objStart, std::min<u32>(length, 1 << 20)))});
                 if (!ScanPagesNode(objStart, length, n)) {
                     bool found = false;
                     for (Row& row : nodes)
@@ -400,13 +411,13 @@ private:
         for (const Row& r : pages)
             if (!Has(first, r.parent)) {
                 first.push_back(r.parent);
-                plan.push_back({r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent)});
+                plan.push_back({r.parent, r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent)});
             }
         for (const Row& r : nodes) {
             met.push_back(r.number);
             if (!Has(second, r.parent)) {
                 second.push_back(r.parent);
-                plan.push_back({r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent)});
+                plan.push_back({r.parent, r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent)});
             }
         }
         const std::vector<u32> tops = FindTops();
@@ -420,7 +431,7 @@ private:
         for (u32 p : first)
             if (!Has(second, p) && !Has(met, p))
                 rootKids.push_back(p);
-        plan.push_back({root, rootKids, true, 0, 0});
+        plan.push_back({root, root, rootKids, true, 0, 0});
 
         bool zero = false;
         for (const Write& w : plan)
@@ -504,6 +515,10 @@ private:
                 out += std::to_string(kid) + " " + std::to_string(generation) + " R ";
             }
             out += "]\r\n/Count " + std::to_string(w.count) + " \r\n";
+            for (const auto& [number, entries] : inherited)
+                if (number == w.original && !w.isRoot)
+                    for (const std::string& entry : entries)
+                        out += entry + "\r\n";
             if (!w.isRoot)
                 out += "/Parent " + std::to_string(w.parent) + " 0 R \r\n";
             out += ">>\r\nendobj\r\n";
@@ -574,6 +589,7 @@ private:
     u32 catalogMark = 0, encryptMark = 0, idMark = 0;
     std::vector<Row> pages, nodes;
     std::vector<std::pair<u32, u32>> kidPairs;
+    std::vector<std::pair<u32, std::vector<std::string>>> inherited;
     std::vector<Offset> offsets;
     u32 catalogStart = 0, catalogLength = 0, root = 0, catalog = 0, size = 0;
     std::uint64_t xrefAt = 0;

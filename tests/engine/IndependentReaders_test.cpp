@@ -1,5 +1,6 @@
-// Rebuilt files checked by an independent reader: qpdf must find no damage in
-// the structure the rebuild writes, and must count the pages that survived.
+// Rebuilt files checked by independent readers: qpdf must find no damage in the
+// structure the rebuild writes and count the pages that survived; pdftoppm must
+// render them as it renders the original.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,7 +13,9 @@ namespace {
 
 // A sound PDF: catalog 1, root 2 over two intermediate nodes, `pages` pages
 // with a content stream each, one shared font, a proper table and trailer.
-std::string SoundPdf(int pages, std::map<int, std::size_t>* offsetsOut = nullptr)
+// With inherit, the page size and font sit on the root and a /Rotate on node 4,
+// and the pages take them from there.
+std::string SoundPdf(int pages, std::map<int, std::size_t>* offsetsOut = nullptr, bool inherit = false)
 {
     std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
     std::map<int, std::size_t> offsets;
@@ -28,16 +31,17 @@ std::string SoundPdf(int pages, std::map<int, std::size_t>* offsetsOut = nullptr
         return list;
     };
     add(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>");
-    add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count " + std::to_string(pages) + " >>");
+    const std::string pageAttributes = "/MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >>";
+    add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count " + std::to_string(pages) +
+               (inherit ? " " + pageAttributes : "") + " >>");
     add(3, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids(0, half) + "] /Count " + std::to_string(half) + " >>");
     add(4, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids(half, pages) + "] /Count " + std::to_string(pages - half) +
-               " >>");
+               (inherit ? " /Rotate 90" : "") + " >>");
     add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
     for (int p = 0; p < pages; ++p) {
         const std::string text = "BT /F1 24 Tf 20 50 Td (Page " + std::to_string(p + 1) + ") Tj ET";
-        add(10 + 2 * p, "<< /Type /Page /Parent " + std::string(p < half ? "3" : "4") +
-                            " 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >> /Contents " +
-                            std::to_string(11 + 2 * p) + " 0 R >>");
+        add(10 + 2 * p, "<< /Type /Page /Parent " + std::string(p < half ? "3" : "4") + " 0 R " +
+                            (inherit ? "" : pageAttributes) + " /Contents " + std::to_string(11 + 2 * p) + " 0 R >>");
         add(11 + 2 * p, "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
     }
     const std::size_t xref = pdf.size();
@@ -111,6 +115,25 @@ TEST(RebuildUnderQpdf, DamagedFilesComeOutSoundWithTheirSurvivingPages)
         ASSERT_TRUE(run.result) << c.what << ": " << run.error;
         EXPECT_EQ(ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << Output("qpdf --check " + run.target);
         EXPECT_EQ(Output("qpdf --show-npages " + run.target), std::to_string(c.pages) + "\n") << c.what;
+    }
+}
+
+TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOriginal)
+{
+    std::map<int, std::size_t> at;
+    const std::string original = SoundPdf(4, &at, true);
+    test::TempDir dir;
+    test::WriteFile(dir / "original.pdf", original);
+    test::EngineRun run(original.substr(0, original.rfind("xref")));
+    run.DestroyParser();
+    ASSERT_TRUE(run.result) << run.error;
+    ASSERT_EQ(ExitCode("pdftoppm -r 30 -png " + dir / "original.pdf " + dir / "a"), 0);
+    ASSERT_EQ(ExitCode("pdftoppm -r 30 -png " + run.target + " " + dir / "b"), 0);
+    for (int page = 1; page <= 4; ++page) {
+        const std::string a = test::ReadFile(dir / "a-" + std::to_string(page) + ".png");
+        EXPECT_FALSE(a.empty()) << "page " << page;
+        EXPECT_TRUE(test::ReadFile(dir / "b-" + std::to_string(page) + ".png") == a)
+            << "page " << page << " renders otherwise than in the original";
     }
 }
 
