@@ -38,4 +38,20 @@ std::int32_t LeadingInteger(std::string_view text)
     return static_cast<std::int32_t>(value);
 }
 
+// The characters between the first and second blank after "/Parent", read as a
+// number: "/Parent 4 0 R" gives 4, "/Parent 12\n0 R" gives 12, "/Parent\n4 0 R" gives 0.
+std::uint32_t ReadParentNumber(std::string_view text)
+{
+    const std::size_t key = text.find("/Parent");
+    if (key == std::string_view::npos)
+        return 0;
+    const std::size_t first = text.find(' ', key);
+    if (first == std::string_view::npos)
+        return 0;
+    const std::size_t second = text.find(' ', first + 1);
+    if (second == std::string_view::npos)
+        return 0;
+    return LeadingNumber(text.substr(first + 1, second - first - 1));
+}
+
 }  // namespace mendarix

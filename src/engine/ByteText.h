@@ -23,4 +23,8 @@ inline std::uint32_t LeadingNumber(std::string_view text)
     return static_cast<std::uint32_t>(LeadingInteger(text));
 }
 
+// The number after "/Parent" (between the first and second blank after it); 0
+// when there is none.
+std::uint32_t ReadParentNumber(std::string_view text);
+
 }  // namespace mendarix

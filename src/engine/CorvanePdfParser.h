@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -57,6 +58,7 @@ public:
     void* m_pYieldContext = nullptr;
 
     const TokenMarks& Marks() const { return m_marks; }
+    std::uint32_t SkippedObjectStreams() const { return m_nSkippedObjectStreams; }
 
     // Sources this large or larger are refused: offsets are 32-bit and written as
     // signed decimal numbers.
@@ -74,6 +76,7 @@ private:
         std::uint64_t outPos = 0;    // target offset of the copy
         std::uint32_t number = 0;
         std::uint32_t parent = 65535;
+        bool objectStream = false;   // its dictionary names /ObjStm
     };
 
     struct ObjectHeader {
@@ -94,6 +97,9 @@ private:
     CopiedObject CopyObject(std::uint32_t start, std::uint32_t length, bool parseOnly, bool wantParent);
     bool ScanPagesNode(std::uint32_t start, std::uint32_t length, std::uint32_t number);
     void ParseKids(std::uint32_t kidsOffset, std::uint32_t length, std::uint32_t number);
+    void ReplaceKids(std::uint32_t number, std::string_view text);
+    void ReadObjectStream(std::uint32_t start, std::uint32_t end);
+    void AddCompressedObject(std::uint32_t number, std::string_view bytes);
     void RecordNode(const ObjectRow& row);
 
     // Step 3 helpers.
@@ -122,6 +128,8 @@ private:
     ObjectOffsetMap m_objectOffsets;
     std::uint32_t m_nCatalogStart = 0;    // 0 = no catalog found
     std::uint32_t m_nCatalogLength = 0;
+    std::optional<std::string> m_catalogText;   // a catalog read out of an object stream, found later
+    std::uint32_t m_nSkippedObjectStreams = 0;  // unreadable: unknown filter, damaged data, too large
 
     // Set by step 3 for step 4.
     std::uint32_t m_nNewRootNum = 0;

@@ -8,7 +8,7 @@
 
 #include "ByteText.h"
 #include "CorvanePdfParser.h"
-#include "InheritedEntries.h"
+#include "DictionaryEntries.h"
 
 namespace mendarix {
 namespace {
@@ -42,21 +42,6 @@ std::uint32_t ReadObjectNumber(std::string_view text)
     return blank == std::string_view::npos ? 0 : LeadingNumber(text.substr(0, blank));
 }
 
-// The characters between the first and second blank after "/Parent", read as a
-// number: "/Parent 4 0 R" gives 4, "/Parent 12\n0 R" gives 12, "/Parent\n4 0 R" gives 0.
-std::uint32_t ReadParentNumber(std::string_view text)
-{
-    const std::size_t key = text.find("/Parent");
-    if (key == std::string_view::npos)
-        return 0;
-    const std::size_t first = text.find(' ', key);
-    if (first == std::string_view::npos)
-        return 0;
-    const std::size_t second = text.find(' ', first + 1);
-    if (second == std::string_view::npos)
-        return 0;
-    return LeadingNumber(text.substr(first + 1, second - first - 1));
-}
 
 // The generation written just before " obj": "4 1 obj" gives 1.
 std::uint32_t GenerationBefore(std::string_view header)
@@ -140,6 +125,7 @@ void CCorvanePdfParser::CopyObjects()
         if (catalogFlag) {
             m_nCatalogStart = start;
             m_nCatalogLength = end - start;
+            m_catalogText.reset();
         } else if (pageFlag) {
             if (numbered)
                 m_pageTable.push_back(row);
@@ -152,6 +138,8 @@ void CCorvanePdfParser::CopyObjects()
         }
         if (!pagesFlag && numbered)
             m_objectOffsets.RecordObjectOffset(object.number, object.outPos, header->generation);
+        if (object.objectStream)
+            ReadObjectStream(start, end);
     }
 }
 
@@ -198,6 +186,7 @@ CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t star
         return object;
     object.valid = true;
     object.outPos = m_fileTarget.Position();
+    object.objectStream = text.find("/ObjStm") != std::string_view::npos;
     if (parseOnly || wantParent)
         object.parent = ReadParentNumber(text);
     if (parseOnly)
@@ -251,26 +240,28 @@ bool CCorvanePdfParser::ScanPagesNode(std::uint32_t start, std::uint32_t length,
 void CCorvanePdfParser::ParseKids(std::uint32_t kidsOffset, std::uint32_t length, std::uint32_t number)
 {
     std::string text;
-    std::size_t open = std::string::npos;
-    std::size_t close = std::string::npos;
-    for (std::uint64_t done = 0; done < length && close == std::string::npos;) {
+    for (std::uint64_t done = 0; done < length;) {
         const std::string piece =
             ReadSource(static_cast<std::uint32_t>(kidsOffset + done), std::min<std::uint64_t>(length - done, kChunkSize));
         const std::string_view visible = TextOf(piece.data(), piece.size());
-        const std::size_t from = text.size();
         text.append(visible);
-        if (open == std::string::npos)
-            open = text.find('[', from);
-        close = text.find(']', from);
-        if (visible.size() < piece.size() || piece.empty())
-            break;   // a NUL ends the text
+        // Enough once a "]" is in: nothing after the first one counts.
+        if (visible.size() < piece.size() || piece.empty() || visible.find(']') != std::string_view::npos)
+            break;
         done += piece.size();
     }
-    // No "[" before the first "]": the array cannot be read and the node keeps
-    // the kids it had.
-    if (open == std::string::npos || close == std::string::npos || close <= open)
+    ReplaceKids(number, text);
+}
+
+// No "[" before the first "]": the array cannot be read and the node keeps the
+// kids it had.
+void CCorvanePdfParser::ReplaceKids(std::uint32_t number, std::string_view text)
+{
+    const std::size_t open = text.find('[');
+    const std::size_t close = text.find(']');
+    if (open == std::string_view::npos || close == std::string_view::npos || close <= open)
         return;
-    m_kidsMap.Replace(number, ReadKidReferences(std::string_view(text).substr(open, close - open), kMaxObjectNumber));
+    m_kidsMap.Replace(number, ReadKidReferences(text.substr(open, close - open), kMaxObjectNumber));
 }
 
 void CCorvanePdfParser::RecordNode(const ObjectRow& row)

@@ -149,10 +149,10 @@ void CCorvanePdfParser::WriteCatalog(std::uint32_t root)
     m_objectOffsets.RecordObjectOffset(m_nCatalogNum, m_fileTarget.Position());
     const std::string number = std::to_string(m_nCatalogNum);
     const std::string pages = "/Pages " + std::to_string(root) + " 0 R";
-    if (m_nCatalogStart != 0) {
+    if (m_catalogText || m_nCatalogStart != 0) {
         // The old catalog keeps every entry but its /Pages reference, old "endobj"
         // included: all of it, however long, so that it is never cut mid-object.
-        const std::string old = ReadSource(m_nCatalogStart, m_nCatalogLength);
+        const std::string old = m_catalogText ? *m_catalogText : ReadSource(m_nCatalogStart, m_nCatalogLength);
         if (const auto parts = FindCatalogParts(old)) {
             WriteText(number + " 0 obj" + old.substr(parts->objEnd, parts->pagesAt - parts->objEnd) + pages +
                       old.substr(parts->rAt + 1) + "\r\n");

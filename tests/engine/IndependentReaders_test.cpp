@@ -118,6 +118,46 @@ TEST(RebuildUnderQpdf, DamagedFilesComeOutSoundWithTheirSurvivingPages)
     }
 }
 
+// Object-stream files made by qpdf from the sound fixture: the pages live in
+// compressed object streams (two of them: qpdf puts at most 100 objects in one),
+// found through a cross-reference stream.
+TEST(RebuildUnderQpdf, ObjectStreamFilesComeOutSoundWithTheirSurvivingPages)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "plain.pdf", SoundPdf(120));
+    ASSERT_EQ(ExitCode("qpdf --object-streams=generate " + dir / "plain.pdf " + dir / "packed.pdf"), 0);
+    const std::string packed = test::ReadFile(dir / "packed.pdf");
+    const std::size_t firstStream = packed.find("/Type /ObjStm");
+    const std::size_t secondStream = packed.find("/Type /ObjStm", firstStream + 1);
+    const std::size_t xrefStream = packed.rfind("\n", packed.find("/Type /XRef")) + 1;
+    ASSERT_NE(secondStream, std::string::npos) << "the fixture needs two object streams";
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool allPages;
+        std::uint32_t skippedStreams;
+    } cases[] = {
+        {"intact", packed, true, 0},
+        {"cross-reference stream destroyed", Destroy(packed, xrefStream, packed.size() - xrefStream - 20), true, 0},
+        {"cut before the cross-reference stream", packed.substr(0, xrefStream), true, 0},
+        {"first object stream corrupted", Destroy(packed, packed.find("stream", firstStream) + 30, 40), false, 1},
+    };
+    for (const Case& c : cases) {
+        test::EngineRun run(c.bytes);
+        const std::uint32_t skipped = run.parser->SkippedObjectStreams();
+        run.DestroyParser();
+        ASSERT_TRUE(run.result) << c.what << ": " << run.error;
+        EXPECT_EQ(skipped, c.skippedStreams) << c.what;
+        EXPECT_EQ(ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << Output("qpdf --check " + run.target);
+        const int pages = std::atoi(Output("qpdf --show-npages " + run.target).c_str());
+        if (c.allPages)
+            EXPECT_EQ(pages, 120) << c.what;
+        else
+            EXPECT_TRUE(pages > 0 && pages < 120) << c.what << ": " << pages << " pages";
+    }
+}
+
 TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOriginal)
 {
     std::map<int, std::size_t> at;

@@ -1,6 +1,6 @@
 #include "ReferenceRebuild.h"
 
-#include "InheritedEntries.h"
+#include "DictionaryEntries.h"
 
 #include <algorithm>
 #include <cstdint>

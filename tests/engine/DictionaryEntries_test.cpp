@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "InheritedEntries.h"
+#include "DictionaryEntries.h"
 
 namespace mendarix {
 namespace {

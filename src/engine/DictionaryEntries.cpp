@@ -1,6 +1,4 @@
-#include "InheritedEntries.h"
-
-#include <optional>
+#include "DictionaryEntries.h"
 
 namespace mendarix {
 namespace {
@@ -147,9 +145,11 @@ bool IsInheritable(std::string_view key)
 
 }  // namespace
 
-std::vector<std::string> ReadInheritedEntries(std::string_view object)
+std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std::size_t* dictionaryEnd)
 {
-    std::vector<std::string> entries;
+    std::vector<DictionaryEntry> entries;
+    if (dictionaryEnd)
+        *dictionaryEnd = std::string_view::npos;
     const std::size_t obj = object.find("obj");
     const std::size_t open = obj == std::string_view::npos ? obj : object.find("<<", obj);
     if (open == std::string_view::npos)
@@ -157,17 +157,45 @@ std::vector<std::string> ReadInheritedEntries(std::string_view object)
     const ValueReader reader(object);
     for (std::size_t at = open + 2;;) {
         at = reader.SkipSpace(at);
+        if (object.substr(at, 2) == ">>" && dictionaryEnd)
+            *dictionaryEnd = at + 2;
         if (at >= object.size() || object[at] != '/')
             break;   // ">>" or something unreadable: the dictionary ends here for us
         const std::size_t keyEnd = reader.TokenEnd(at + 1);
-        const auto valueEnd = reader.ValueEnd(reader.SkipSpace(keyEnd));
+        const std::size_t valueStart = reader.SkipSpace(keyEnd);
+        const auto valueEnd = reader.ValueEnd(valueStart);
         if (!valueEnd)
             break;
-        if (IsInheritable(object.substr(at, keyEnd - at)))
-            entries.emplace_back(object.substr(at, *valueEnd - at));
+        entries.push_back({object.substr(at, keyEnd - at), object.substr(valueStart, *valueEnd - valueStart),
+                           object.substr(at, *valueEnd - at)});
         at = *valueEnd;
     }
     return entries;
+}
+
+std::optional<std::uint64_t> IntegerEntry(const std::vector<DictionaryEntry>& entries, std::string_view key)
+{
+    for (const DictionaryEntry& entry : entries) {
+        if (entry.key != key)
+            continue;
+        if (entry.value.empty() || entry.value.size() > 18 ||
+            entry.value.find_first_not_of("0123456789") != std::string_view::npos)
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (char c : entry.value)
+            value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ReadInheritedEntries(std::string_view object)
+{
+    std::vector<std::string> inherited;
+    for (const DictionaryEntry& entry : ReadDictionaryEntries(object))
+        if (IsInheritable(entry.key))
+            inherited.emplace_back(entry.entry);
+    return inherited;
 }
 
 }  // namespace mendarix

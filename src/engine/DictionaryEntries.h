@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mendarix {
+
+// One top-level entry of an object's dictionary, as views into its text.
+struct DictionaryEntry {
+    std::string_view key;     // "/Type"
+    std::string_view value;   // "/Pages", "[0 0 612 792]", "7 0 R", "<< ... >>"
+    std::string_view entry;   // from the key to the end of the value, as written
+};
+
+// The top-level entries of the first dictionary after "obj" in object, in order.
+// Reading stops at the first value that cannot be delimited (unbalanced brackets,
+// a string that never closes); the entries before it are kept. dictionaryEnd,
+// when given, receives the offset just past the closing ">>" (npos if not reached).
+std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std::size_t* dictionaryEnd = nullptr);
+
+// The value of key when it is a plain non-negative integer.
+std::optional<std::uint64_t> IntegerEntry(const std::vector<DictionaryEntry>& entries, std::string_view key);
+
+// The entries of a page-tree node's dictionary that its pages inherit
+// (/Resources, /MediaBox, /CropBox, /Rotate), each as its source bytes from the
+// key to the end of the value, in the order the dictionary holds them. object
+// is the node's text from its "N G obj" header on. A value that cannot be
+// delimited (unbalanced brackets, a string that never closes) is left out, and
+// so is everything after it.
+std::vector<std::string> ReadInheritedEntries(std::string_view object);
+
+}  // namespace mendarix

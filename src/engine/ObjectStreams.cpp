@@ -1,0 +1,166 @@
+// Objects kept in compressed object streams (/Type /ObjStm, PDF 1.5 and later),
+// which the byte-token scan cannot see: each is read out of its stream and taken
+// as if it stood in the file where its stream stands.
+#include <algorithm>
+#include <set>
+
+#include "ByteText.h"
+#include "CorvanePdfParser.h"
+#include "DictionaryEntries.h"
+#include "StreamDecode.h"
+
+namespace mendarix {
+namespace {
+
+// What one object stream may inflate to; a larger one is skipped.
+constexpr std::size_t kObjectStreamLimit = 256u << 20;
+
+bool ContainsPageToken(std::string_view text)
+{
+    for (std::size_t at = text.find("/Page"); at != std::string_view::npos; at = text.find("/Page", at + 1))
+        if (text.substr(at, 6) != "/Pages")
+            return true;
+    return false;
+}
+
+const DictionaryEntry* Find(const std::vector<DictionaryEntry>& entries, std::string_view key)
+{
+    for (const DictionaryEntry& entry : entries)
+        if (entry.key == key)
+            return &entry;
+    return nullptr;
+}
+
+// The stream's data: after "stream" and its line end, up to "endstream".
+std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd)
+{
+    std::size_t at = object.find("stream", dictionaryEnd);
+    if (at == std::string_view::npos)
+        return {};
+    at += 6;
+    if (object.substr(at, 2) == "\r\n")
+        at += 2;
+    else if (at < object.size() && (object[at] == '\n' || object[at] == '\r'))
+        ++at;
+    const std::size_t end = object.rfind("endstream");
+    return object.substr(at, end == std::string_view::npos || end < at ? std::string_view::npos : end - at);
+}
+
+// The decoded data of an object stream that uses no filter or FlateDecode, with
+// or without PNG predictors; nothing for any other filter or damaged data.
+std::optional<std::string> DecodeObjectStream(const std::vector<DictionaryEntry>& entries, std::string_view data)
+{
+    const DictionaryEntry* filter = Find(entries, "/Filter");
+    const std::string_view name = filter ? filter->value : std::string_view();
+    if (filter && name != "/FlateDecode" && name != "[/FlateDecode]" && name != "[ /FlateDecode ]")
+        return std::nullopt;
+    std::uint64_t predictor = 1, columns = 1;
+    if (const DictionaryEntry* parameters = Find(entries, "/DecodeParms")) {
+        const std::string object = "0 0 obj " + std::string(parameters->value);
+        const auto inner = ReadDictionaryEntries(object);
+        predictor = IntegerEntry(inner, "/Predictor").value_or(1);
+        columns = IntegerEntry(inner, "/Columns").value_or(1);
+    }
+    if (!filter)
+        return predictor == 1 ? std::optional<std::string>(std::string(data)) : std::nullopt;
+    std::optional<std::string> decoded = Inflate(data, kObjectStreamLimit);
+    if (!decoded || predictor == 1)
+        return decoded;
+    if (predictor < 10 || predictor > 15 || columns == 0 || columns > (1u << 20))
+        return std::nullopt;
+    return UndoPngPredictor(*decoded, columns);
+}
+
+}  // namespace
+
+void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
+{
+    // Without the key, the objects of an encrypted file's streams cannot be read.
+    if (m_marks.m_nEncryptMark != 0)
+        return;
+    const std::string object = ReadSource(start, end - start);
+    std::size_t dictionaryEnd = 0;
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
+    const DictionaryEntry* type = Find(entries, "/Type");
+    if (!type || type->value != "/ObjStm" || dictionaryEnd == std::string_view::npos)
+        return;
+    const auto count = IntegerEntry(entries, "/N");
+    const auto first = IntegerEntry(entries, "/First");
+    const std::optional<std::string> data =
+        count && first ? DecodeObjectStream(entries, StreamData(object, dictionaryEnd)) : std::nullopt;
+    if (!data || *first > data->size()) {
+        ++m_nSkippedObjectStreams;
+        return;
+    }
+
+    // The header: N pairs of object number and offset (from /First), before /First.
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> pairs;
+    const std::string_view header = std::string_view(*data).substr(0, *first);
+    std::size_t at = 0;
+    auto nextInteger = [&]() -> std::optional<std::uint64_t> {
+        while (at < header.size() && (header[at] == ' ' || (header[at] >= '\t' && header[at] <= '\r')))
+            ++at;
+        const std::size_t begin = at;
+        std::uint64_t value = 0;
+        while (at < header.size() && header[at] >= '0' && header[at] <= '9' && at - begin < 18)
+            value = value * 10 + static_cast<std::uint64_t>(header[at++] - '0');
+        return at > begin ? std::optional<std::uint64_t>(value) : std::nullopt;
+    };
+    while (pairs.size() < *count) {
+        const auto number = nextInteger();
+        const auto offset = nextInteger();
+        if (!number || !offset)
+            break;
+        if (*number <= kMaxObjectNumber && *first + *offset < data->size())
+            pairs.emplace_back(static_cast<std::uint32_t>(*number), *first + *offset);
+    }
+
+    // Each object runs to where the next one (by offset) begins.
+    std::set<std::uint64_t> starts;
+    for (const auto& pair : pairs)
+        starts.insert(pair.second);
+    for (const auto& [number, begin] : pairs) {
+        const auto next = starts.upper_bound(begin);
+        const std::uint64_t stop = next == starts.end() ? data->size() : *next;
+        std::string_view bytes = std::string_view(*data).substr(begin, stop - begin);
+        while (!bytes.empty() && (bytes.back() == ' ' || (bytes.back() >= '\t' && bytes.back() <= '\r') ||
+                                  bytes.back() == '\0'))
+            bytes.remove_suffix(1);
+        AddCompressedObject(number, bytes);
+    }
+}
+
+// Classifies an object from a stream by the rules for plain objects and, unless
+// it is a page-tree node, writes it as a plain object.
+void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_view bytes)
+{
+    if (number == 0)
+        return;
+    const std::string object = std::to_string(number) + " 0 obj\n" + std::string(bytes) + "\nendobj";
+    const bool catalogFlag = bytes.find("/Catalog") != std::string_view::npos;
+    const bool pageFlag = ContainsPageToken(bytes);
+    const bool pagesFlag = bytes.find("/Pages") != std::string_view::npos;
+    const std::string_view head = TextOf(object.data(), std::min<std::size_t>(object.size(), 65536));
+    std::uint32_t parent = pageFlag || pagesFlag ? ReadParentNumber(head) : 65535;
+    if (parent > kMaxObjectNumber)
+        parent = 0;
+
+    if (catalogFlag) {
+        m_catalogText = object;
+    } else if (pageFlag) {
+        m_pageTable.push_back({number, 0, 0, parent});
+    } else if (pagesFlag) {
+        if (const std::size_t kids = object.find("/Kids"); kids != std::string::npos)
+            ReplaceKids(number, std::string_view(object).substr(kids));
+        if (object.find("/Parent") != std::string::npos)
+            RecordNode({number, 0, 0, parent});
+        m_inheritedEntries[number] = ReadInheritedEntries(object);
+    }
+    if (!pagesFlag) {
+        m_objectOffsets.RecordObjectOffset(number, m_fileTarget.Position());
+        m_fileTarget.Write(object);
+        m_fileTarget.Write("\n", 1);
+    }
+}
+
+}  // namespace mendarix

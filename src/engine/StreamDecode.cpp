@@ -1,0 +1,72 @@
+#include "StreamDecode.h"
+
+#include <cstdlib>
+#include <zlib.h>
+
+namespace mendarix {
+
+std::optional<std::string> Inflate(std::string_view data, std::size_t limit)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    std::string out;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), UINT32_MAX));
+    int status = Z_OK;
+    char buffer[65536];
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        const std::size_t produced = sizeof buffer - stream.avail_out;
+        if (out.size() + produced > limit) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        out.append(buffer, produced);
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            break;   // the data ended without the stream's end: keep what came out
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END && status != Z_BUF_ERROR)
+        return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t columns)
+{
+    if (columns == 0)
+        return std::nullopt;
+    std::string out;
+    std::string previous(columns, '\0');
+    for (std::size_t row = 0; row + 1 + columns <= data.size(); row += 1 + columns) {
+        const int filter = static_cast<unsigned char>(data[row]);
+        std::string line(data.substr(row + 1, columns));
+        for (std::size_t i = 0; i < columns; ++i) {
+            const int left = i > 0 ? static_cast<unsigned char>(line[i - 1]) : 0;
+            const int up = static_cast<unsigned char>(previous[i]);
+            const int upLeft = i > 0 ? static_cast<unsigned char>(previous[i - 1]) : 0;
+            int add = 0;
+            switch (filter) {
+            case 0: break;
+            case 1: add = left; break;
+            case 2: add = up; break;
+            case 3: add = (left + up) / 2; break;
+            case 4: {
+                const int p = left + up - upLeft;
+                const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
+                add = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
+                break;
+            }
+            default: return std::nullopt;
+            }
+            line[i] = static_cast<char>(static_cast<unsigned char>(line[i]) + add);
+        }
+        out += line;
+        previous = line;
+    }
+    return out;
+}
+
+}  // namespace mendarix
