@@ -33,7 +33,9 @@ public:
 
     std::uint64_t Length() const;
     bool IsSameFileAs(const BinaryFile& other) const;
-    void Truncate();
+    void Truncate() { TruncateTo(0); }
+    // Cuts the file back to length bytes; writing goes on from there.
+    void TruncateTo(std::uint64_t length);
 
     // Reads up to count bytes at offset; fewer only at the end of the file.
     std::size_t ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const;

@@ -84,12 +84,12 @@ bool BinaryFile::IsSameFileAs(const BinaryFile& other) const
     return ::fstat(m_fd, &a) == 0 && ::fstat(other.m_fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-void BinaryFile::Truncate()
+void BinaryFile::TruncateTo(std::uint64_t length)
 {
-    m_writeBuffer.clear();
-    m_nWritten = 0;
-    if (::ftruncate(m_fd, 0) != 0)
+    Flush();
+    if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
         ThrowFileError("truncate", m_strPath);
+    m_nWritten = length;
 }
 
 std::size_t BinaryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const

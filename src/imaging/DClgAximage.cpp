@@ -1,0 +1,234 @@
+// The image-only PDF writer: catalog, information dictionary and font first,
+// then per page a page object, a content stream and a JPEG image object, then
+// the page tree, the cross-reference table and the trailer, in one forward pass.
+#include "DClgAximage.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "BinaryFile.h"
+#include "CAximagectrl1.h"
+#include "GuidText.h"
+
+namespace mendarix {
+namespace {
+
+// When the output file came into being: its birth time where the file system
+// keeps one, else its last write, else the epoch.
+std::time_t CreationTime(const std::string& path)
+{
+    struct statx info {};
+    if (::statx(AT_FDCWD, path.c_str(), 0, STATX_BTIME | STATX_MTIME, &info) != 0)
+        return 0;
+    if ((info.stx_mask & STATX_BTIME) && info.stx_btime.tv_sec != 0)
+        return static_cast<std::time_t>(info.stx_btime.tv_sec);
+    return static_cast<std::time_t>(info.stx_mtime.tv_sec);
+}
+
+constexpr const char* kCrLf = "\r\n";
+
+}  // namespace
+
+std::string FormatPdfDate(std::time_t time)
+{
+    ::tzset();
+    std::tm local {};
+    ::localtime_r(&time, &local);
+    char date[40];
+    std::snprintf(date, sizeof date, "%04d%02d%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    // timezone: seconds west of UTC in standard time, daylight saving left out.
+    const char zone = ::timezone < 0 ? '+' : ::timezone > 0 ? '-' : 'Z';
+    return std::string(date) + zone + "''";
+}
+
+std::string PadOffset10(const std::string& text)
+{
+    if (text.empty() || text.size() >= 10)
+        return text;
+    return std::string(10 - text.size(), '0') + text;
+}
+
+std::size_t ContentStreamLength(int width, int height)
+{
+    return std::to_string(width).size() + std::to_string(height).size() + 33;
+}
+
+DClgAximage::DClgAximage(std::string tempFolder, std::unique_ptr<IImageControl> control)
+    : m_strTempFolder(std::move(tempFolder)),
+      m_control(control ? std::move(control) : std::make_unique<CAximagectrl1>())
+{
+}
+
+DClgAximage::Preparation DClgAximage::PreparePage(const std::string& imagePath, PreparedPage& page)
+{
+    IImageControl& control = *m_control;
+    control.Refresh();
+    if (control.Load(imagePath, control.TypeCode("png")) == 0) {
+        control.LastError();
+        return Preparation::Skipped;
+    }
+    control.SetQuality(100);
+    control.Refresh();
+    page.jpegPath = m_strTempFolder + NewGuidText() + ".jpeg";
+    page.bitsPerPixel = control.BitsPerPixel();
+    if (control.Save(page.jpegPath, control.TypeCode("jpeg")) == 0) {
+        control.LastError();
+        std::remove(page.jpegPath.c_str());
+        return Preparation::Skipped;
+    }
+    const int fd = ::open(page.jpegPath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Preparation::Stop;
+    struct stat info {};
+    const bool measured = ::fstat(fd, &info) == 0;
+    ::close(fd);
+    if (!measured) {
+        // A JPEG whose length cannot be read would declare a wrong /Length: skip it.
+        std::remove(page.jpegPath.c_str());
+        return Preparation::Skipped;
+    }
+    page.jpegSize = static_cast<std::uint64_t>(info.st_size);
+    return Preparation::Ready;
+}
+
+bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string& author, const std::string& subject)
+{
+    BinaryFile out;
+    ::unlink(outputPath.c_str());   // an existing file is replaced, not written through
+    if (!out.OpenForWriting(outputPath))
+        return false;
+    out.Truncate();
+
+    std::vector<std::string> offsets;   // objects 1 to 4, then 5 and up, as padded text
+    std::vector<int> pageNumbers;
+    auto line = [&](const std::string& text, const char* end = kCrLf) {
+        out.Write(text);
+        out.Write(std::string(end));
+    };
+    auto record = [&]() { return PadOffset10(std::to_string(out.Position())); };
+
+    line("%PDF-1.2 ");
+    offsets.push_back(record());
+    for (const char* text : {"1 0 obj", "<<", "/Type /Catalog", "/Pages 4 0 R", "/PageMode /UseOutlines",
+                             "/PageLayout /SinglePage", ">>", "endobj"})
+        line(text);
+    offsets.push_back(record());
+    out.Flush();
+    const std::string date = FormatPdfDate(CreationTime(outputPath));
+    for (const std::string& text :
+         {std::string("2 0 obj"), std::string("<<"), std::string("/Producer (Halvorix Private Limited)"),
+          "/Author (" + author + ")", "/CreationDate (D:" + date + ")", std::string("/Creator ()"),
+          std::string("/Keywords ()"), "/Subject (" + subject + ")", std::string("/Title ()"),
+          "/ModDate (D:" + date + ")", std::string(">>"), std::string("endobj")})
+        line(text);
+    offsets.push_back(record());
+    for (const char* text : {"3 0 obj", "<<", "/Type /Font", "/Subtype /TrueType", "/Encoding /WinAnsiEncoding",
+                             "/FirstChar 32", "/LastChar 255", "/BaseFont /Helvetica", "/Name /F0", ">>", "endobj"})
+        line(text);
+
+    std::vector<std::string> pageOffsets;
+    int lastNumber = 4;
+    for (const std::string& imagePath : m_lstPageImages) {
+        PreparedPage page;
+        const Preparation prepared = PreparePage(imagePath, page);
+        if (prepared == Preparation::Skipped)
+            continue;
+        if (prepared == Preparation::Stop) {
+            out.Close();
+            return false;
+        }
+        // A page that fails half-written is cut off again, so that the tree, the
+        // table and /Size only ever name whole pages.
+        const std::uint64_t pageStart = out.Position();
+        try {
+            IImageControl& control = *m_control;
+            const int n = lastNumber + 1;
+            std::vector<std::string> written{record()};
+            auto size = [&] { return std::to_string(control.Width()) + " " + std::to_string(control.Height()); };
+            for (const std::string& text :
+                 {std::to_string(n) + " 0 obj", std::string("<<"), std::string("/Type /Page"),
+                  std::string("/Parent 4 0 R"), "/MediaBox [0 0 " + size() + " ]", std::string("/Resources <<"),
+                  std::string("/Font <<"), std::string("/F0 3 0 R"), std::string(">>"), std::string("/XObject <<"),
+                  "/ " + std::to_string(n + 2) + " 0 R", std::string(">>"),
+                  std::string("/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]"), std::string(">>"),
+                  "/Contents " + std::to_string(n + 1) + " 0 R", std::string(">>"), std::string("endobj")})
+                line(text);
+
+            written.push_back(record());
+            line(std::to_string(n + 1) + " 0 obj");
+            line("<<");
+            line("/Length " + std::to_string(ContentStreamLength(control.Width(), control.Height())));
+            for (const char* text : {"/Filter []", ">>", "stream"})
+                line(text);
+            line("/F0 10 Tf", "\n");
+            line("q", "\n");
+            const int width = control.Width();
+            const int height = control.Height();
+            line(std::to_string(control.Width()) + " 0 0 " + std::to_string(control.Height()) + " 0 0 cm", "\n");
+            line("/ Do", "\n");
+            line("Q", "\n\n");
+            line("endstream");
+            line("endobj");
+
+            written.push_back(record());
+            for (const std::string& text :
+                 {std::to_string(n + 2) + " 0 obj", std::string("<<"), "/Length " + std::to_string(page.jpegSize),
+                  std::string("/Filter [/DCTDecode ]"), std::string("/Type /XObject"), std::string("/Subtype /Image"),
+                  std::string(page.bitsPerPixel == 8 ? "/ColorSpace /DeviceGray" : "/ColorSpace /DeviceRGB"),
+                  "/Width " + std::to_string(width), "/Height " + std::to_string(height),
+                  std::string("/BitsPerComponent 8"), std::string("/Name /"), std::string(">>"),
+                  std::string("stream")})
+                line(text);
+            BinaryFile jpeg;
+            if (!jpeg.OpenForReading(page.jpegPath)) {
+                out.Close();
+                return false;
+            }
+            std::string bytes(page.jpegSize, '\0');
+            bytes.resize(jpeg.ReadAt(0, bytes.data(), bytes.size()));
+            jpeg.Close();
+            if (bytes.size() != page.jpegSize)
+                throw FileException("the page JPEG changed while it was copied", 0);
+            line(bytes, "\n");
+            line("endstream");
+            line("endobj");
+            std::remove(page.jpegPath.c_str());
+
+            pageNumbers.push_back(n);
+            pageOffsets.insert(pageOffsets.end(), written.begin(), written.end());
+            lastNumber = n + 2;
+        } catch (...) {
+            std::remove(page.jpegPath.c_str());
+            out.TruncateTo(pageStart);
+            break;
+        }
+    }
+
+    offsets.push_back(record());
+    std::string kids = "/Kids [";
+    for (int number : pageNumbers)
+        kids += std::to_string(number) + " 0 R ";
+    for (const std::string& text : {std::string("4 0 obj"), std::string("<<"), std::string("/Type /Pages"), kids + "]",
+                                    "/Count " + std::to_string(pageNumbers.size()), std::string(">>"),
+                                    std::string("endobj")})
+        line(text);
+
+    const std::uint64_t xref = out.Position();
+    const int size = lastNumber + 1;
+    line("xref");
+    line("0 " + std::to_string(size));
+    line("0000000000 65535 f");
+    offsets.insert(offsets.end(), pageOffsets.begin(), pageOffsets.end());
+    for (const std::string& offset : offsets)
+        line(offset + " 00000 n");
+    for (const std::string& text : {std::string("trailer"), std::string("<<"), "/Size " + std::to_string(size),
+                                    std::string("/Root 1 0 R"), std::string("/Info 2 0 R"), std::string(">>"),
+                                    std::string("startxref"), std::to_string(xref), std::string("%%EOF")})
+        line(text);
+    out.Close();
+    return true;
+}
+
+}  // namespace mendarix

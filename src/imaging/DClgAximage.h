@@ -1,0 +1,53 @@
+#pragma once
+
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ImageControl.h"
+
+namespace mendarix {
+
+// Turns the page images a renderer left into an image-only PDF 1.2 file: each
+// image is re-encoded as JPEG by the image component and painted to fill its own
+// page, one PDF unit per pixel.
+class DClgAximage {
+public:
+    // Temporary page JPEGs go to tempFolder (with a trailing '/'). The image
+    // component is CAximagectrl1 unless one is given.
+    explicit DClgAximage(std::string tempFolder, std::unique_ptr<IImageControl> control = nullptr);
+
+    // Full paths of the page image files, in page order.
+    std::vector<std::string> m_lstPageImages;
+
+    // Writes the document. False when the output cannot be created or a temporary
+    // page JPEG cannot be opened (the file then stays unfinished).
+    bool WriteImagePdf(const std::string& outputPath, const std::string& author, const std::string& subject);
+
+    IImageControl& Control() { return *m_control; }
+
+private:
+    struct PreparedPage {
+        std::string jpegPath;
+        std::uint64_t jpegSize = 0;
+        int bitsPerPixel = 0;
+    };
+    enum class Preparation { Ready, Skipped, Stop };
+    Preparation PreparePage(const std::string& imagePath, PreparedPage& page);
+
+    std::string m_strTempFolder;
+    std::unique_ptr<IImageControl> m_control;
+};
+
+// The date of the information dictionary: local date as YYYYMMDD, then "+", "-"
+// or "Z" from the standard time zone's offset (east, west, none), then "''".
+std::string FormatPdfDate(std::time_t time);
+
+// "1234" -> "0000001234": texts of 1 to 9 characters get leading zeros to 10.
+std::string PadOffset10(const std::string& text);
+
+// The length of a page's content stream for an image of width x height.
+std::size_t ContentStreamLength(int width, int height);
+
+}  // namespace mendarix

@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include "CAximagectrl1.h"
+#include "TestSupport.h"
+
+namespace mendarix {
+namespace {
+
+// Writes a width x height PNG of the given libpng format, pixels in a gradient.
+void WritePng(const std::string& path, int width, int height, png_uint_32 format)
+{
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(width);
+    image.height = static_cast<png_uint_32>(height);
+    image.format = format;
+    std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<png_byte>(i * 7);
+    ASSERT_TRUE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr)) << image.message;
+}
+
+TEST(CAximagectrl1, LoadsPngsAndSavesJpegsOfTheRightKind)
+{
+    struct Case {
+        const char* what;
+        png_uint_32 format;
+        int bits;
+    } cases[] = {
+        {"gray", PNG_FORMAT_GRAY, 8},
+        {"gray with alpha", PNG_FORMAT_GA, 8},
+        {"RGB", PNG_FORMAT_RGB, 24},
+        {"RGB with alpha", PNG_FORMAT_RGBA, 32},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        CAximagectrl1 control;
+        WritePng(dir / "page.png", 37, 23, c.format);
+        ASSERT_EQ(control.Load(dir / "page.png", control.TypeCode("png")), 1) << c.what << ": " << control.LastError();
+        EXPECT_EQ(control.BitsPerPixel(), c.bits) << c.what;
+        EXPECT_EQ(control.Width(), 37);
+        EXPECT_EQ(control.Height(), 23);
+        control.SetQuality(100);
+        ASSERT_EQ(control.Save(dir / "page.jpeg", control.TypeCode("jpeg")), 1) << c.what;
+        // Read back: a gray page must be a one-component JPEG, others three.
+        CAximagectrl1 check;
+        ASSERT_EQ(check.Load(dir / "page.jpeg", check.TypeCode("jpeg")), 1) << c.what;
+        EXPECT_EQ(check.BitsPerPixel() == 8, c.bits == 8) << c.what;
+        EXPECT_EQ(check.Width(), 37);
+        EXPECT_EQ(check.Height(), 23);
+    }
+}
+
+TEST(CAximagectrl1, FailuresAreReportedNotThrown)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "not.png", "%PDF-1.4 this is no image");
+    CAximagectrl1 control;
+    EXPECT_EQ(control.TypeCode("tiff"), 0);
+    EXPECT_EQ(control.Load(dir / "not.png", control.TypeCode("png")), 0);
+    EXPECT_FALSE(control.LastError().empty());
+    EXPECT_EQ(control.Load(dir / "missing.png", control.TypeCode("png")), 0);
+    EXPECT_EQ(control.Save(dir / "out.jpeg", control.TypeCode("jpeg")), 0) << "nothing is loaded";
+    WritePng(dir / "page.png", 4, 4, PNG_FORMAT_RGB);
+    ASSERT_EQ(control.Load(dir / "page.png", control.TypeCode("png")), 1);
+    EXPECT_EQ(control.Save(dir / "missing/out.jpeg", control.TypeCode("jpeg")), 0);
+    EXPECT_EQ(control.Save(dir / "out.png", control.TypeCode("png")), 0) << "only JPEGs are written";
+}
+
+}  // namespace
+}  // namespace mendarix

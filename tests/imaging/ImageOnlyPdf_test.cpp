@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "DClgAximage.h"
+#include "TestSupport.h"
+
+namespace mendarix {
+namespace {
+
+// An image component whose pages and JPEG sizes the test decides.
+class ScriptedControl : public IImageControl {
+public:
+    struct Image {
+        int width, height, bits;
+        std::size_t jpegSize;
+        bool loads = true;
+        int failAtSizeQuery = 0;   // throw on this Width() call for this image (1-based); 0 = never
+    };
+    explicit ScriptedControl(std::vector<Image> images) : m_images(std::move(images)) {}
+
+    void Refresh() override {}
+    int TypeCode(const std::string& name) override { return name == "png" ? 1 : 2; }
+    int Load(const std::string& path, int) override
+    {
+        m_current = &m_images.at(static_cast<std::size_t>(std::atoi(path.c_str())));
+        m_widthQueries = 0;
+        return m_current->loads ? 1 : 0;
+    }
+    void SetQuality(int) override {}
+    int BitsPerPixel() override { return m_current->bits; }
+    int Save(const std::string& path, int) override
+    {
+        test::WriteFile(path, std::string(m_current->jpegSize, '\xAB'));
+        return 1;
+    }
+    int Width() override
+    {
+        if (++m_widthQueries == m_current->failAtSizeQuery)
+            throw std::runtime_error("component failed");
+        return m_current->width;
+    }
+    int Height() override { return m_current->height; }
+    std::string LastError() override { return "scripted"; }
+
+private:
+    std::vector<Image> m_images;
+    Image* m_current = nullptr;
+    int m_widthQueries = 0;
+};
+
+std::string DateLine(const std::string& pdf)
+{
+    const std::size_t at = pdf.find("/CreationDate (D:");
+    return pdf.substr(at + 17, pdf.find(')', at) - at - 17);
+}
+
+struct Written {
+    test::TempDir dir;
+    std::string pdf;
+    bool result = false;
+
+    explicit Written(std::vector<ScriptedControl::Image> images)
+    {
+        DClgAximage writer(dir.Path() + "/", std::make_unique<ScriptedControl>(images));
+        for (std::size_t i = 0; i < images.size(); ++i)
+            writer.m_lstPageImages.push_back(std::to_string(i));
+        result = writer.WriteImagePdf(dir / "out.pdf", "", "");
+        pdf = test::ReadFile(dir / "out.pdf");
+    }
+};
+
+TEST(WriteImagePdf, NoPagesGivesTheSixHundredNinetyTwoByteFile)
+{
+    Written written({{100, 100, 24, 10, false}});
+    ASSERT_TRUE(written.result);
+    const std::string date = DateLine(written.pdf);
+    ASSERT_EQ(date.size(), 11u);
+    const std::string expected =
+        "%PDF-1.2 \r\n"
+        "1 0 obj\r\n<<\r\n/Type /Catalog\r\n/Pages 4 0 R\r\n/PageMode /UseOutlines\r\n/PageLayout /SinglePage\r\n>>\r\n"
+        "endobj\r\n"
+        "2 0 obj\r\n<<\r\n/Producer (Halvorix Private Limited)\r\n/Author ()\r\n/CreationDate (D:" + date +
+        ")\r\n/Creator ()\r\n/Keywords ()\r\n/Subject ()\r\n/Title ()\r\n/ModDate (D:" + date + ")\r\n>>\r\nendobj\r\n"
+        "3 0 obj\r\n<<\r\n/Type /Font\r\n/Subtype /TrueType\r\n/Encoding /WinAnsiEncoding\r\n/FirstChar 32\r\n"
+        "/LastChar 255\r\n/BaseFont /Helvetica\r\n/Name /F0\r\n>>\r\nendobj\r\n"
+        "4 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids []\r\n/Count 0\r\n>>\r\nendobj\r\n"
+        "xref\r\n0 5\r\n0000000000 65535 f\r\n0000000011 00000 n\r\n0000000115 00000 n\r\n0000000298 00000 n\r\n"
+        "0000000447 00000 n\r\ntrailer\r\n<<\r\n/Size 5\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\nstartxref\r\n506\r\n"
+        "%%EOF\r\n";
+    EXPECT_EQ(written.pdf, expected);
+    EXPECT_EQ(written.pdf.size(), 692u);
+}
+
+TEST(WriteImagePdf, OneGrayLetterPageOfFiftyThousandJpegBytes)
+{
+    Written written({{612, 792, 8, 50000}});
+    ASSERT_TRUE(written.result);
+    const std::string& pdf = written.pdf;
+    EXPECT_EQ(pdf.size(), 51276u);
+    struct Expect {
+        std::size_t offset;
+        const char* text;
+    } expects[] = {
+        {447, "5 0 obj\r\n<<\r\n/Type /Page\r\n/Parent 4 0 R\r\n/MediaBox [0 0 612 792 ]\r\n/Resources <<\r\n"
+              "/Font <<\r\n/F0 3 0 R\r\n>>\r\n/XObject <<\r\n/ 7 0 R\r\n>>\r\n"
+              "/ProcSet [/PDF /Text /ImageB /ImageC /ImageI]\r\n>>\r\n/Contents 6 0 R\r\n>>\r\nendobj\r\n"},
+        {660, "6 0 obj\r\n<<\r\n/Length 39\r\n/Filter []\r\n>>\r\nstream\r\n/F0 10 Tf\nq\n612 0 0 792 0 0 cm\n/ Do\nQ\n\n"
+              "endstream\r\nendobj\r\n"},
+        {767, "7 0 obj\r\n<<\r\n/Length 50000\r\n/Filter [/DCTDecode ]\r\n/Type /XObject\r\n/Subtype /Image\r\n"
+              "/ColorSpace /DeviceGray\r\n/Width 612\r\n/Height 792\r\n/BitsPerComponent 8\r\n/Name /\r\n>>\r\nstream\r\n"},
+        {50963, "4 0 obj\r\n<<\r\n/Type /Pages\r\n/Kids [5 0 R ]\r\n/Count 1\r\n>>\r\nendobj\r\n"},
+        {51028, "xref\r\n0 8\r\n0000000000 65535 f\r\n0000000011 00000 n\r\n0000000115 00000 n\r\n"
+                "0000000298 00000 n\r\n0000050963 00000 n\r\n0000000447 00000 n\r\n0000000660 00000 n\r\n"
+                "0000000767 00000 n\r\ntrailer\r\n<<\r\n/Size 8\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\nstartxref\r\n"
+                "51028\r\n%%EOF\r\n"},
+    };
+    for (const Expect& e : expects)
+        EXPECT_EQ(pdf.substr(e.offset, std::string(e.text).size()), e.text) << "at " << e.offset;
+    // The content stream's /Length counts from after "stream" CR LF to the LF before "endstream".
+    EXPECT_EQ(pdf.find("endstream", 660) - (pdf.find("stream\r\n", 660) + 8), 39u);
+    EXPECT_EQ(pdf.substr(767 + 185, 3), "\xAB\xAB\xAB");
+}
+
+TEST(WriteImagePdf, SkippedAndBrokenPagesUseNoNumbers)
+{
+    // Page 0 fails to load, page 1 is fine (1 x 1, RGB), page 2 breaks while
+    // written and is cut off again, so the loop ends there.
+    Written written({{5, 5, 24, 10, false}, {1, 1, 32, 20}, {9, 9, 8, 30, true, 3}, {4, 4, 24, 10}});
+    ASSERT_TRUE(written.result);
+    const std::string& pdf = written.pdf;
+    EXPECT_NE(pdf.find("5 0 obj\r\n<<\r\n/Type /Page\r\n/Parent 4 0 R\r\n/MediaBox [0 0 1 1 ]\r\n"), std::string::npos);
+    EXPECT_NE(pdf.find("/Length 35\r\n"), std::string::npos);
+    EXPECT_NE(pdf.find("/ColorSpace /DeviceRGB"), std::string::npos);
+    EXPECT_EQ(pdf.find("8 0 obj"), std::string::npos) << "the broken page is gone";
+    EXPECT_NE(pdf.find("/Kids [5 0 R ]\r\n/Count 1\r\n"), std::string::npos);
+    EXPECT_NE(pdf.find("xref\r\n0 8\r\n"), std::string::npos);
+    EXPECT_NE(pdf.find("/Size 8\r\n"), std::string::npos);
+    // The scripted JPEG bytes are not a real JPEG: ask qpdf for the structure only.
+    EXPECT_EQ(std::system(("test \"$(qpdf --show-npages " + written.dir / "out.pdf)\" = 1").c_str()), 0);
+    EXPECT_EQ(std::system(("test -z \"$(ls " + written.dir.Path() + " | grep -v out.pdf)\"").c_str()), 0)
+        << "no temporary JPEG is left behind";
+}
+
+TEST(WriteImagePdf, RefusesAnOutputItCannotCreate)
+{
+    test::TempDir dir;
+    DClgAximage writer(dir.Path() + "/", std::make_unique<ScriptedControl>(std::vector<ScriptedControl::Image>{}));
+    EXPECT_FALSE(writer.WriteImagePdf(dir / "missing/out.pdf", "", ""));
+}
+
+TEST(FormatPdfDate, LocalDateAndStandardZone)
+{
+    struct Case {
+        const char* tz;
+        std::time_t time;
+        const char* text;
+    } cases[] = {
+        {"UTC0", 1704412800, "20240105Z''"},          // 2024-01-05 00:00 UTC
+        {"CET-1CEST,M3.5.0,M10.5.0/3", 1704412800, "20240105+''"},
+        {"EST5EDT,M3.2.0,M11.1.0", 1704412800, "20240104-''"},   // still the 4th in New York
+        {"EST5EDT,M3.2.0,M11.1.0", 1720000000, "20240703-''"},   // summer: the standard zone decides
+        {"UTC0", 0, "19700101Z''"},
+    };
+    const char* saved = std::getenv("TZ");
+    const std::string old = saved ? saved : "";
+    for (const Case& c : cases) {
+        ::setenv("TZ", c.tz, 1);
+        EXPECT_EQ(FormatPdfDate(c.time), c.text) << c.tz;
+    }
+    saved ? ::setenv("TZ", old.c_str(), 1) : ::unsetenv("TZ");
+    ::tzset();
+}
+
+TEST(PadOffset10, PadsOneToNineCharacters)
+{
+    EXPECT_EQ(PadOffset10("447"), "0000000447");
+    EXPECT_EQ(PadOffset10("123456789"), "0123456789");
+    EXPECT_EQ(PadOffset10("1000000000"), "1000000000");
+    EXPECT_EQ(PadOffset10("12345678901"), "12345678901");
+    EXPECT_EQ(PadOffset10(""), "");
+}
+
+}  // namespace
+}  // namespace mendarix
