@@ -97,8 +97,10 @@ void RepairJob::ProcessFile(GridRow& row)
             repaired = false;
         }
 
-        if (m_hooks.toolRoutes)
-            m_hooks.toolRoutes(m_folders, sourcePath, structuralTarget);
+        if (m_hooks.toolRoutes) {
+            row.status->SetValue(TranslateText("Step 5 of 5 "));
+            m_hooks.toolRoutes(m_folders, sourcePath, structuralTarget, [this] { PumpEvents(); });
+        }
         MarkRow(row, repaired, error, outputFolder);
     } catch (...) {
         try {

@@ -1,7 +1,132 @@
 #include "ToolRoutes.h"
 
-namespace mendarix {
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
-void RunToolRoutes(const JobFolders&, const std::string&, const std::string&) {}
+#include "DClgAximage.h"
+#include "FolderHelpers.h"
+#include "GuidText.h"
+
+extern char** environ;
+
+namespace mendarix {
+namespace {
+
+constexpr auto kWaitSlice = std::chrono::milliseconds(50);
+constexpr const char* kToolToken = "varnokposter";
+
+void CopyFileOver(const std::string& from, const std::string& to)
+{
+    std::error_code ignored;
+    std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, ignored);
+}
+
+void RunTool(const std::string& tool, const std::string& input, const std::string& output,
+             const std::function<void()>& pumpEvents)
+{
+    RunSiblingTool(tool, {kToolToken, input, output}, pumpEvents);
+}
+
+}  // namespace
+
+std::string NewGuidName()
+{
+    return NewGuidText();
+}
+
+void RunSiblingTool(const std::string& toolPath, const std::vector<std::string>& arguments,
+                    const std::function<void()>& pumpEvents)
+{
+    std::vector<char*> argv{const_cast<char*>(toolPath.c_str())};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!std::getenv("MENDARIX_TOOL_OUTPUT")) {
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    }
+    pid_t child = 0;
+    const int started = posix_spawn(&child, toolPath.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0)
+        return;   // the expected output is simply missing
+
+    for (;;) {
+        if (pumpEvents)
+            pumpEvents();
+        int status = 0;
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child || (done < 0 && errno != EINTR))
+            return;
+        std::this_thread::sleep_for(kWaitSlice);
+    }
+}
+
+bool RunImageRoute(const JobFolders& folders, const std::string& sourcePath, const std::string& copyName,
+                   const std::string& pageFolderName, const std::string& outputBase,
+                   const std::function<void()>& pumpEvents)
+{
+    const std::string tool = folders.programFolder + "Trelvex";
+    if (!PathExists(tool))
+        return false;
+    const std::string copy = folders.workFolder + copyName;
+    const std::string pageFolder = folders.workFolder + pageFolderName;
+    CopyFileOver(sourcePath, copy);
+    RunTool(tool, copy, pageFolder, pumpEvents);
+    std::remove(copy.c_str());
+
+    std::vector<std::string> pages;
+    ListFilesInFolder(pages, pageFolder);
+    if (!pages.empty()) {
+        DClgAximage writer(folders.privateFolder);
+        for (const std::string& name : pages)
+            writer.m_lstPageImages.push_back(pageFolder + "/" + name);
+        writer.WriteImagePdf(outputBase + "_Rep.pdf", "", "");
+    }
+    DeleteFolderTree(pageFolder + "/");
+    return !pages.empty();
+}
+
+void RunToolRoutes(const JobFolders& folders, const std::string& sourcePath, const std::string& structuralTarget,
+                   const std::function<void()>& pumpEvents)
+{
+    const std::string s = NewGuidName() + ".pdf";
+    const std::string r = NewGuidName() + ".pdf";
+    const std::string p = NewGuidName() + ".pdf";
+    const std::string q = NewGuidName() + ".pdf";
+    const std::string rewriter = folders.programFolder + "Trelvex1";
+    // Without the rewriting tool no route runs; the structural result stays.
+    if (!PathExists(rewriter))
+        return;
+
+    // The damaged source: an image-only PDF, and a rewrite when it rendered.
+    CopyFileOver(sourcePath, folders.workFolder + s);
+    if (RunImageRoute(folders, sourcePath, "_" + s, "_" + p, structuralTarget + "_image", pumpEvents)) {
+        RunTool(rewriter, folders.workFolder + s, folders.workFolder + p, pumpEvents);
+        CopyFileOver(folders.workFolder + p, structuralTarget + "_Rep1.pdf");
+        std::remove((folders.workFolder + s).c_str());
+        std::remove((folders.workFolder + p).c_str());
+    }
+
+    // The structural result: the same two.
+    CopyFileOver(structuralTarget, folders.workFolder + r);
+    if (RunImageRoute(folders, structuralTarget, "_" + r, "_2" + q, structuralTarget + "_image2", pumpEvents)) {
+        RunTool(rewriter, folders.workFolder + r, folders.workFolder + q, pumpEvents);
+        CopyFileOver(folders.workFolder + q, structuralTarget + "_Rep2.pdf");
+        std::remove((folders.workFolder + r).c_str());
+        std::remove((folders.workFolder + q).c_str());
+    }
+}
 
 }  // namespace mendarix

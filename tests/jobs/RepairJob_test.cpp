@@ -107,7 +107,7 @@ TEST_F(JobFixture, ToolRoutesRunInAFreshWorkFolderAndKeepTheOutputFolder)
     std::vector<std::string> targets;
     std::vector<std::vector<std::string>> workContents;
     RepairJob::Hooks extra;
-    extra.toolRoutes = [&](const JobFolders& f, const std::string& source, const std::string& target) {
+    extra.toolRoutes = [&](const JobFolders& f, const std::string& source, const std::string& target, const auto&) {
         EXPECT_EQ(FileNameOf(target), FileNameOf(source));
         targets.push_back(target);
         std::vector<std::string> names;
@@ -137,7 +137,7 @@ TEST_F(JobFixture, AnExceptionOutsideTheRebuildFailsOnlyItsFile)
     rows.Add(dir / "two.pdf");
     int calls = 0;
     RepairJob::Hooks extra;
-    extra.toolRoutes = [&](const JobFolders&, const std::string&, const std::string&) {
+    extra.toolRoutes = [&](const JobFolders&, const std::string&, const std::string&, const auto&) {
         if (++calls == 1)
             throw std::runtime_error("route failed");
     };

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace mendarix {
+
+// Writes 8-bit RGB or gray rows as a PNG: zlib level 1 and adaptive filters,
+// since page images are read once and deleted (four times cheaper than level 6
+// for files about a tenth larger). False on any failure, with no file left.
+bool WritePngPage(const std::string& path, const unsigned char* samples, int width, int height, int components,
+                  std::ptrdiff_t stride);
+
+}  // namespace mendarix

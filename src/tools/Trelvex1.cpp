@@ -1,0 +1,90 @@
+// Trelvex1 varnokposter IN OUT: rewrites the PDF IN into OUT with MuPDF, which
+// repairs damaged files as it opens them. Pages it could not recover are taken
+// out of the page tree (saved as they are, they would be null kids), counts are
+// set again, unused objects dropped, encryption kept. The file is written under a
+// temporary name and renamed, so a failure leaves no partial OUT. Exit 1 on failure.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+#include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
+
+namespace {
+
+// Removes kids that are not dictionaries and returns the pages below node,
+// writing each node's /Count. A node met again (a loop) counts nothing.
+int PruneLostPages(fz_context* ctx, pdf_obj* node, int depth)
+{
+    if (depth > 256 || pdf_mark_obj(ctx, node))
+        return 0;
+    int pages = 0;
+    fz_var(pages);
+    fz_try(ctx)
+    {
+        pdf_obj* kids = pdf_dict_get(ctx, node, PDF_NAME(Kids));
+        for (int i = pdf_array_len(ctx, kids) - 1; i >= 0; --i) {
+            pdf_obj* kid = pdf_array_get(ctx, kids, i);
+            if (!pdf_is_dict(ctx, kid)) {
+                pdf_array_delete(ctx, kids, i);
+            } else if (pdf_dict_get(ctx, kid, PDF_NAME(Kids))) {
+                pages += PruneLostPages(ctx, kid, depth + 1);
+            } else {
+                ++pages;
+            }
+        }
+        pdf_dict_put_int(ctx, node, PDF_NAME(Count), pages);
+    }
+    fz_always(ctx) { pdf_unmark_obj(ctx, node); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return pages;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4 || std::strcmp(argv[1], "varnokposter") != 0) {
+        std::fprintf(stderr, "usage: Trelvex1 varnokposter IN.pdf OUT.pdf\n");
+        return 2;
+    }
+    const std::string input = argv[2];
+    const std::string output = argv[3];
+    const std::string temporary = output + ".part";
+
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return 1;
+    pdf_document* doc = nullptr;
+    int pages = 0;
+    fz_var(doc);
+    fz_var(pages);
+    fz_try(ctx)
+    {
+        doc = pdf_open_document(ctx, input.c_str());
+        pdf_count_pages(ctx, doc);   // builds the page map, repairing the file when it must
+        pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
+        pages = root ? PruneLostPages(ctx, root, 0) : 0;
+        if (pages == 0)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "no page survived");
+        pdf_write_options options = pdf_default_write_options;
+        options.do_garbage = 1;
+        options.do_encrypt = PDF_ENCRYPT_KEEP;
+        pdf_save_document(ctx, doc, temporary.c_str(), &options);
+    }
+    fz_always(ctx) { pdf_drop_document(ctx, doc); }
+    fz_catch(ctx)
+    {
+        std::fprintf(stderr, "Trelvex1: cannot rewrite %s: %s\n", input.c_str(), fz_caught_message(ctx));
+        std::remove(temporary.c_str());
+        fz_drop_context(ctx);
+        return 1;
+    }
+    fz_drop_context(ctx);
+    if (std::rename(temporary.c_str(), output.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return 1;
+    }
+    return 0;
+}
