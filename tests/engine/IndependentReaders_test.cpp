@@ -7,78 +7,12 @@
 #include <map>
 
 #include "EngineTestSupport.h"
+#include "PdfFixtures.h"
 
 namespace mendarix {
 namespace {
 
-// A sound PDF: catalog 1, root 2 over two intermediate nodes, `pages` pages
-// with a content stream each, one shared font, a proper table and trailer.
-// With inherit, the page size and font sit on the root and a /Rotate on node 4,
-// and the pages take them from there.
-std::string SoundPdf(int pages, std::map<int, std::size_t>* offsetsOut = nullptr, bool inherit = false)
-{
-    std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
-    std::map<int, std::size_t> offsets;
-    auto add = [&](int number, const std::string& body) {
-        offsets[number] = pdf.size();
-        pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    };
-    const int half = pages / 2;
-    auto kids = [&](int from, int to) {
-        std::string list;
-        for (int p = from; p < to; ++p)
-            list += std::to_string(10 + 2 * p) + " 0 R ";
-        return list;
-    };
-    add(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>");
-    const std::string pageAttributes = "/MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >>";
-    add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count " + std::to_string(pages) +
-               (inherit ? " " + pageAttributes : "") + " >>");
-    add(3, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids(0, half) + "] /Count " + std::to_string(half) + " >>");
-    add(4, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids(half, pages) + "] /Count " + std::to_string(pages - half) +
-               (inherit ? " /Rotate 90" : "") + " >>");
-    add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
-    for (int p = 0; p < pages; ++p) {
-        const std::string text = "BT /F1 24 Tf 20 50 Td (Page " + std::to_string(p + 1) + ") Tj ET";
-        add(10 + 2 * p, "<< /Type /Page /Parent " + std::string(p < half ? "3" : "4") + " 0 R " +
-                            (inherit ? "" : pageAttributes) + " /Contents " + std::to_string(11 + 2 * p) + " 0 R >>");
-        add(11 + 2 * p, "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
-    }
-    const std::size_t xref = pdf.size();
-    const int size = 12 + 2 * pages;
-    pdf += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-    for (int n = 1; n < size; ++n) {
-        char entry[32];
-        if (offsets.count(n))
-            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[n]);
-        else
-            std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
-        pdf += entry;
-    }
-    pdf += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
-    if (offsetsOut)
-        *offsetsOut = offsets;
-    return pdf;
-}
-
-int ExitCode(const std::string& command)
-{
-    const int status = std::system((command + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string Output(const std::string& command)
-{
-    std::string text;
-    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, pipe))
-            text += buffer;
-        ::pclose(pipe);
-    }
-    return text;
-}
+using test::SoundPdf;
 
 std::string Destroy(std::string pdf, std::size_t at, std::size_t count)
 {
@@ -88,12 +22,12 @@ std::string Destroy(std::string pdf, std::size_t at, std::size_t count)
 
 TEST(RebuildUnderQpdf, DamagedFilesComeOutSoundWithTheirSurvivingPages)
 {
-    ASSERT_EQ(ExitCode("qpdf --version"), 0) << "qpdf is installed by scripts/install-deps.sh";
+    ASSERT_EQ(test::ExitCode("qpdf --version"), 0) << "qpdf is installed by scripts/install-deps.sh";
     std::map<int, std::size_t> at;
     const std::string sound = SoundPdf(6, &at);
     test::TempDir dir;
     test::WriteFile(dir / "sound.pdf", sound);
-    ASSERT_EQ(ExitCode("qpdf --check " + dir / "sound.pdf"), 0) << "the fixture itself must be sound";
+    ASSERT_EQ(test::ExitCode("qpdf --check " + dir / "sound.pdf"), 0) << "the fixture itself must be sound";
 
     struct Case {
         const char* what;
@@ -113,8 +47,8 @@ TEST(RebuildUnderQpdf, DamagedFilesComeOutSoundWithTheirSurvivingPages)
         test::EngineRun run(c.bytes);
         run.DestroyParser();
         ASSERT_TRUE(run.result) << c.what << ": " << run.error;
-        EXPECT_EQ(ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << Output("qpdf --check " + run.target);
-        EXPECT_EQ(Output("qpdf --show-npages " + run.target), std::to_string(c.pages) + "\n") << c.what;
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << test::Output("qpdf --check " + run.target);
+        EXPECT_EQ(test::Output("qpdf --show-npages " + run.target), std::to_string(c.pages) + "\n") << c.what;
     }
 }
 
@@ -125,7 +59,7 @@ TEST(RebuildUnderQpdf, ObjectStreamFilesComeOutSoundWithTheirSurvivingPages)
 {
     test::TempDir dir;
     test::WriteFile(dir / "plain.pdf", SoundPdf(120));
-    ASSERT_EQ(ExitCode("qpdf --object-streams=generate " + dir / "plain.pdf " + dir / "packed.pdf"), 0);
+    ASSERT_EQ(test::ExitCode("qpdf --object-streams=generate " + dir / "plain.pdf " + dir / "packed.pdf"), 0);
     const std::string packed = test::ReadFile(dir / "packed.pdf");
     const std::size_t firstStream = packed.find("/Type /ObjStm");
     const std::size_t secondStream = packed.find("/Type /ObjStm", firstStream + 1);
@@ -149,8 +83,8 @@ TEST(RebuildUnderQpdf, ObjectStreamFilesComeOutSoundWithTheirSurvivingPages)
         run.DestroyParser();
         ASSERT_TRUE(run.result) << c.what << ": " << run.error;
         EXPECT_EQ(skipped, c.skippedStreams) << c.what;
-        EXPECT_EQ(ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << Output("qpdf --check " + run.target);
-        const int pages = std::atoi(Output("qpdf --show-npages " + run.target).c_str());
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << test::Output("qpdf --check " + run.target);
+        const int pages = std::atoi(test::Output("qpdf --show-npages " + run.target).c_str());
         if (c.allPages)
             EXPECT_EQ(pages, 120) << c.what;
         else
@@ -167,8 +101,8 @@ TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOrigina
     test::EngineRun run(original.substr(0, original.rfind("xref")));
     run.DestroyParser();
     ASSERT_TRUE(run.result) << run.error;
-    ASSERT_EQ(ExitCode("pdftoppm -r 30 -png " + dir / "original.pdf " + dir / "a"), 0);
-    ASSERT_EQ(ExitCode("pdftoppm -r 30 -png " + run.target + " " + dir / "b"), 0);
+    ASSERT_EQ(test::ExitCode("pdftoppm -r 30 -png " + dir / "original.pdf " + dir / "a"), 0);
+    ASSERT_EQ(test::ExitCode("pdftoppm -r 30 -png " + run.target + " " + dir / "b"), 0);
     for (int page = 1; page <= 4; ++page) {
         const std::string a = test::ReadFile(dir / "a-" + std::to_string(page) + ".png");
         EXPECT_FALSE(a.empty()) << "page " << page;

@@ -1,0 +1,81 @@
+#pragma once
+
+// PDF files built byte for byte for the tests, and the running of the
+// independent checkers (qpdf, poppler's tools).
+#include <cstdio>
+#include <map>
+#include <string>
+#include <sys/wait.h>
+
+namespace mendarix::test {
+
+// A sound PDF: catalog 1, root 2 over two intermediate nodes, `pages` pages
+// with a content stream each, one shared font, a proper table and trailer.
+// With inherit, the page size and font sit on the root and a /Rotate on node 4,
+// and the pages take them from there.
+inline std::string SoundPdf(int pages, std::map<int, std::size_t>* offsetsOut = nullptr, bool inherit = false)
+{
+    std::string pdf = "%PDF-1.4\n%\xe2\xe3\xcf\xd3\n";
+    std::map<int, std::size_t> offsets;
+    auto add = [&](int number, const std::string& body) {
+        offsets[number] = pdf.size();
+        pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    };
+    const int half = pages / 2;
+    auto kids = [&](int from, int to) {
+        std::string list;
+        for (int p = from; p < to; ++p)
+            list += std::to_string(10 + 2 * p) + " 0 R ";
+        return list;
+    };
+    add(1, "<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>");
+    const std::string pageAttributes = "/MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >>";
+    add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count " + std::to_string(pages) +
+               (inherit ? " " + pageAttributes : "") + " >>");
+    add(3, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids(0, half) + "] /Count " + std::to_string(half) + " >>");
+    add(4, "<< /Type /Pages /Parent 2 0 R /Kids [" + kids(half, pages) + "] /Count " + std::to_string(pages - half) +
+               (inherit ? " /Rotate 90" : "") + " >>");
+    add(5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>");
+    for (int p = 0; p < pages; ++p) {
+        const std::string text = "BT /F1 24 Tf 20 50 Td (Page " + std::to_string(p + 1) + ") Tj ET";
+        add(10 + 2 * p, "<< /Type /Page /Parent " + std::string(p < half ? "3" : "4") + " 0 R " +
+                            (inherit ? "" : pageAttributes) + " /Contents " + std::to_string(11 + 2 * p) + " 0 R >>");
+        add(11 + 2 * p, "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream");
+    }
+    const std::size_t xref = pdf.size();
+    const int size = 12 + 2 * pages;
+    pdf += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
+    for (int n = 1; n < size; ++n) {
+        char entry[32];
+        if (offsets.count(n))
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offsets[n]);
+        else
+            std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+           "\n%%EOF\n";
+    if (offsetsOut)
+        *offsetsOut = offsets;
+    return pdf;
+}
+
+inline int ExitCode(const std::string& command)
+{
+    const int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline std::string Output(const std::string& command)
+{
+    std::string text;
+    if (FILE* pipe = ::popen((command + " 2>&1").c_str(), "r")) {
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            text += buffer;
+        ::pclose(pipe);
+    }
+    return text;
+}
+
+}  // namespace mendarix::test

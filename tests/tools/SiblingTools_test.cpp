@@ -1,0 +1,70 @@
+#include <gtest/gtest.h>
+
+#include "FolderHelpers.h"
+#include "PdfFixtures.h"
+#include "TestSupport.h"
+
+namespace mendarix {
+namespace {
+
+using test::ExitCode;
+using test::Output;
+
+std::string Quote(const std::string& path)
+{
+    return "'" + path + "'";
+}
+
+TEST(Trelvex, RendersEveryPageItCanIntoNumberedPngs)
+{
+    test::TempDir dir;
+    std::map<int, std::size_t> at;
+    const std::string pdf = test::SoundPdf(12, &at);
+    // Page 3's object destroyed, table and trailer cut off: the renderer repairs
+    // what it can (MuPDF shows the lost page as an empty one).
+    std::string damaged = pdf.substr(0, pdf.rfind("xref"));
+    damaged.replace(at[14], at[15] - at[14], std::string(at[15] - at[14], ' '));
+    test::WriteFile(dir / "in.pdf", damaged);
+
+    ASSERT_EQ(ExitCode(std::string(TRELVEX) + " varnokposter " + dir / "in.pdf " + Quote(dir / "pages out.pdf")), 0);
+    std::vector<std::string> pages;
+    ListFilesInFolder(pages, dir / "pages out.pdf");
+    ASSERT_EQ(pages.size(), 12u);
+    EXPECT_EQ(pages.front(), "page-000001.png");
+    EXPECT_EQ(pages.back(), "page-000012.png");
+    // One pixel per PDF unit: the fixture's pages are 300 x 100.
+    EXPECT_NE(Output("file " + Quote(dir / "pages out.pdf/page-000001.png")).find("300 x 100"), std::string::npos);
+}
+
+TEST(Trelvex, NothingToRenderLeavesNoFolder)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "junk.pdf", "not a PDF at all");
+    EXPECT_EQ(ExitCode(std::string(TRELVEX) + " varnokposter " + dir / "junk.pdf " + dir / "pages"), 1);
+    EXPECT_FALSE(test::Exists(dir / "pages"));
+    EXPECT_EQ(ExitCode(std::string(TRELVEX) + " render " + dir / "junk.pdf " + dir / "pages"), 2);
+    EXPECT_EQ(ExitCode(std::string(TRELVEX)), 2);
+}
+
+TEST(Trelvex1, RewritesDroppingLostPagesAndLeavesNothingOnFailure)
+{
+    test::TempDir dir;
+    std::map<int, std::size_t> at;
+    const std::string pdf = test::SoundPdf(6, &at);
+    std::string damaged = pdf.substr(0, pdf.rfind("xref"));
+    damaged.replace(at[12], at[13] - at[12], std::string(at[13] - at[12], ' '));   // page 2 gone
+    test::WriteFile(dir / "in.pdf", damaged);
+
+    ASSERT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "in.pdf " + dir / "out.pdf"), 0);
+    EXPECT_EQ(ExitCode("qpdf --check " + dir / "out.pdf"), 0) << Output("qpdf --check " + dir / "out.pdf");
+    EXPECT_EQ(Output("qpdf --show-npages " + dir / "out.pdf"), "5\n");
+
+    test::WriteFile(dir / "junk.pdf", "not a PDF at all");
+    EXPECT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "junk.pdf " + dir / "junk-out.pdf"), 1);
+    EXPECT_FALSE(test::Exists(dir / "junk-out.pdf"));
+    EXPECT_FALSE(test::Exists(dir / "junk-out.pdf.part"));
+    EXPECT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "in.pdf"), 2);
+}
+
+}  // namespace
+}  // namespace mendarix
