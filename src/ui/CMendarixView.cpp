@@ -1,0 +1,369 @@
+#include "CMendarixView.h"
+
+#include <QCoreApplication>
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeWidget>
+#include <sys/statfs.h>
+
+#include "Artwork.h"
+#include "FileListRules.h"
+#include "ProgressGrid.h"
+#include "Prompts.h"
+#include "RepairJob.h"
+#include "StringCatalog.h"
+
+namespace {
+
+QString Tr(const char* english)
+{
+    return QString::fromStdString(mendarix::TranslateText(english));
+}
+
+const char* const kHintTexts[] = {
+    "\nClick Add File(s) to list PDF file(s) for repair operation.\nClick Repair to repair the listed file(s).",
+    "\nPlease wait while the current process finishes…",
+    "\nFile repair process is completed. Click Back button to repair more file(s) \nor click Finish button to exit "
+    "the software.",
+};
+
+struct BoldRanges {
+    int ranges[2][2];
+};
+
+// The button names in the hint texts of steps 1 and 3, per language.
+BoldRanges HintBoldRanges(int step, const QString& language)
+{
+    if (language == QLatin1String("French"))
+        return step == 1 ? BoldRanges{{{13, 33}, {91, 101}}} : BoldRanges{{{62, 68}, {126, 134}}};
+    if (language == QLatin1String("German"))
+        return step == 1 ? BoldRanges{{{17, 37}, {107, 117}}} : BoldRanges{{{79, 85}, {159, 172}}};
+    return step == 1 ? BoldRanges{{{6, 19}, {67, 73}}} : BoldRanges{{{40, 45}, {86, 92}}};
+}
+
+// Left edge and width of Add, Remove and Remove all, per language.
+struct ButtonRow {
+    int add[2], remove[2], removeAll[2];
+};
+
+ButtonRow FileButtonRow(const QString& language)
+{
+    if (language == QLatin1String("French"))
+        return {{14, 125}, {159, 143}, {322, 158}};
+    if (language == QLatin1String("German"))
+        return {{14, 130}, {164, 130}, {314, 145}};
+    return {{14, 90}, {124, 105}, {249, 120}};
+}
+
+// Optical discs cannot take the repaired files.
+bool IsOpticalDisc(const QString& folder)
+{
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(folder).constData(), &info) != 0)
+        return false;
+    const auto type = static_cast<unsigned int>(info.f_type);
+    return type == 0x9660 || type == 0x15013346;   // iso9660, udf
+}
+
+}  // namespace
+
+CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, const QString& language, QWidget* parent)
+    : QWidget(parent), m_prompts(prompts), m_folders(std::move(folders)), m_strLanguage(language)
+{
+    setObjectName(QStringLiteral("CMendarixView"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    m_headerBand = artwork::HeaderBand();
+    m_headerTitle = artwork::HeaderTitle();
+    m_footerBand = artwork::FooterBand();
+    m_footerBadge = artwork::FooterBadge();
+
+    m_richHint = new QTextEdit(this);
+    m_richHint->setObjectName(QStringLiteral("m_richHint"));
+    m_richHint->setReadOnly(true);
+    m_richHint->setFrameShape(QFrame::NoFrame);
+    m_richHint->setStyleSheet(QStringLiteral("QTextEdit { background: rgb(204,228,255); }"));
+    m_richHint->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    m_listFiles = new QTreeWidget(this);
+    m_listFiles->setObjectName(QStringLiteral("m_listFiles"));
+    m_listFiles->setColumnCount(2);
+    m_listFiles->setHeaderLabels({Tr("File Name"), Tr("File Size")});
+    m_listFiles->setColumnWidth(0, 600);
+    m_listFiles->setColumnWidth(1, 200);
+    m_listFiles->setRootIsDecorated(false);
+    m_listFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_listFiles->setAlternatingRowColors(false);
+
+    m_btnRepair = MakeButton("m_btnRepair", "Repair", true);
+    m_btnBack = MakeButton("m_btnBack", "Back", false);
+    m_btnStop = MakeButton("m_btnStop", "Stop", true);
+    m_btnFinish = MakeButton("m_btnFinish", "Finish", true);
+    m_btnAdd = MakeButton("m_btnAdd", "Add File(s)", false, artwork::AddIcon());
+    m_btnRemove = MakeButton("m_btnRemove", "Remove File(s)", false, artwork::RemoveIcon());
+    m_btnRemoveAll = MakeButton("m_btnRemoveAll", "Remove All File(s)", false, artwork::RemoveAllIcon());
+    connect(m_btnRepair, &QPushButton::clicked, this, &CMendarixView::OnRepair);
+    connect(m_btnBack, &QPushButton::clicked, this, &CMendarixView::OnBack);
+    connect(m_btnStop, &QPushButton::clicked, this, &CMendarixView::OnStop);
+    connect(m_btnFinish, &QPushButton::clicked, this, &CMendarixView::OnFinish);
+    connect(m_btnAdd, &QPushButton::clicked, this, &CMendarixView::OnAdd);
+    connect(m_btnRemove, &QPushButton::clicked, this, &CMendarixView::OnRemove);
+    connect(m_btnRemoveAll, &QPushButton::clicked, this, &CMendarixView::OnRemoveAll);
+
+    m_richHint->setFont(m_listFiles->font());
+    m_gridProgress = new ProgressGrid(this);
+    m_gridProgress->setObjectName(QStringLiteral("m_gridProgress"));
+    ShowPage();
+}
+
+CMendarixView::~CMendarixView() = default;
+
+QPushButton* CMendarixView::MakeButton(const char* name, const char* text, bool blue, const QPixmap& icon)
+{
+    auto* button = new QPushButton(Tr(text), this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setToolTip(Tr(text));
+    button->setFlat(true);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(blue ? QStringLiteral("QPushButton { background: rgb(65,128,234); color: white; border: none; }"
+                                                "QPushButton:hover { background: rgb(45,108,214); }")
+                               : QStringLiteral("QPushButton { background: white; color: black; border: none; }"
+                                                "QPushButton:hover { background: rgb(230,240,255); }"));
+    if (!icon.isNull())
+        button->setIcon(QIcon(icon));
+    return button;
+}
+
+void CMendarixView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    LayOut();
+}
+
+void CMendarixView::LayOut()
+{
+    const int w = width();
+    const int h = height();
+    m_richHint->setGeometry(75, h - 60, w - 335, 55);
+    m_gridProgress->setGeometry(20, 90, w - 40, h - 160);
+    m_listFiles->setGeometry(20, 115, w - 40, h - 195);
+    for (QPushButton* button : {m_btnRepair, m_btnStop, m_btnFinish})
+        button->setGeometry(w - 110, h - 45, 90, 30);
+    m_btnBack->setGeometry(w - 210, h - 45, 90, 30);
+    const ButtonRow row = FileButtonRow(m_strLanguage);
+    m_btnAdd->setGeometry(row.add[0], 82, row.add[1], 30);
+    m_btnRemove->setGeometry(row.remove[0], 82, row.remove[1], 30);
+    m_btnRemoveAll->setGeometry(row.removeAll[0], 82, row.removeAll[1], 30);
+}
+
+void CMendarixView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const int right = width();
+    const int bottom = height();
+    painter.fillRect(QRect(0, 78, right, bottom - 50 - 78), Qt::white);
+    painter.fillRect(QRect(0, bottom - 50, right, 50), QColor(204, 228, 255));
+    painter.drawPixmap(0, 0, m_headerBand);
+    painter.drawPixmap(12, 0, m_headerTitle);
+    if (right > 357)
+        painter.drawPixmap(QRect(357, 0, right - 357, m_headerBand.height()), m_headerBand);
+    painter.drawPixmap(QRect(0, bottom - 60, right, m_footerBand.height()), m_footerBand);
+    painter.drawPixmap(20, bottom - 53, m_footerBadge);
+}
+
+void CMendarixView::ShowPage()
+{
+    for (QWidget* control : std::initializer_list<QWidget*>{m_listFiles, m_gridProgress, m_btnRepair, m_btnBack,
+                                                             m_btnStop, m_btnFinish, m_btnAdd, m_btnRemove,
+                                                             m_btnRemoveAll})
+        control->hide();
+    if (m_nPage == 0) {
+        for (QWidget* control : std::initializer_list<QWidget*>{m_btnRepair, m_listFiles, m_btnAdd, m_btnRemoveAll,
+                                                                 m_btnRemove})
+            control->show();
+        SetHintText(1);
+    } else if (m_nPage == 1) {
+        m_gridProgress->show();
+        m_btnStop->show();
+        QTimer::singleShot(0, this, &CMendarixView::PrepareProgressPage);
+        SetHintText(2);
+    }
+}
+
+void CMendarixView::SetHintText(int step)
+{
+    // The panel counts a CR LF pair as one character.
+    QString text = Tr(kHintTexts[step - 1]);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_richHint->setPlainText(text);
+    if (step == 2)
+        return;
+    const BoldRanges bold = HintBoldRanges(step, m_strLanguage);
+    for (const auto& range : bold.ranges) {
+        QTextCursor cursor(m_richHint->document());
+        cursor.setPosition(range[0]);
+        cursor.setPosition(range[1], QTextCursor::KeepAnchor);
+        QTextCharFormat format;
+        format.setFontWeight(QFont::Bold);
+        cursor.mergeCharFormat(format);
+    }
+}
+
+QStringList CMendarixView::ListedPaths() const
+{
+    QStringList paths;
+    for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row)
+        paths << m_listFiles->topLevelItem(row)->text(0);
+    return paths;
+}
+
+bool CMendarixView::RebuildFileList(const QStringList& paths)
+{
+    m_listFiles->clear();
+    bool network = false;
+    QFileIconProvider icons;
+    for (const QString& path : paths) {
+        if (!IsListablePdfPath(path))
+            continue;
+        network = network || IsNetworkPath(path);
+        auto* item = new QTreeWidgetItem({path, FormatFileSize(path)});
+        item->setIcon(0, icons.icon(QFileIconProvider::File));
+        m_listFiles->insertTopLevelItem(0, item);
+    }
+    return network;
+}
+
+void CMendarixView::OnAdd()
+{
+    if (m_bStarted)
+        return;
+    QStringList listed = ListedPaths();
+    const QStringList chosen = m_prompts.OpenPdfFiles(Tr("Select file(s) to repair"));
+    for (const QString& picked : chosen) {
+        const QString path = CollapseDoubleSlashes(picked);
+        if (listed.contains(path)) {
+            m_prompts.Message(path + Tr(" already exist in the list"));
+            continue;
+        }
+        listed << path;
+    }
+    if (RebuildFileList(listed))
+        m_prompts.Message(Tr("You are selecting the file from network. \r\nIt's advisable to copy the file to local "
+                             "computer for better saving results "));
+}
+
+void CMendarixView::OnRemove()
+{
+    bool removed = false;
+    const int count = m_listFiles->topLevelItemCount();
+    for (int index = 0; index < count && index < m_listFiles->topLevelItemCount();) {
+        if (m_listFiles->topLevelItem(index)->isSelected()) {
+            delete m_listFiles->takeTopLevelItem(index);
+            removed = true;
+        } else {
+            ++index;
+        }
+    }
+    if (!removed)
+        m_prompts.Message(Tr("Please select file to remove."));
+}
+
+void CMendarixView::OnRemoveAll()
+{
+    if (m_listFiles->topLevelItemCount() == 0) {
+        m_prompts.Message(Tr("No file to remove."));
+        return;
+    }
+    if (m_prompts.Ask(Tr("Are you sure you want to remove all files?")))
+        m_listFiles->clear();
+}
+
+QString CMendarixView::ChooseDestination()
+{
+    QString folder = m_prompts.ChooseFolder(Tr("Please select the location to save the repaired file(s)."));
+    if (folder.isEmpty())
+        return QString();
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    if (IsOpticalDisc(folder)) {
+        m_prompts.Message(Tr("Please provide appropriate path for saving repaired file(s)"));
+        return QString();
+    }
+    return folder;
+}
+
+void CMendarixView::OnRepair()
+{
+    if (m_bStarted)
+        return;
+    if (m_nPage == 0) {
+        if (m_listFiles->topLevelItemCount() == 0) {
+            m_prompts.Message(Tr("No file(s) added to repair."));
+            return;
+        }
+        const QString destination = ChooseDestination();
+        if (destination.isEmpty())
+            return;
+        m_strDestination = destination;
+    }
+    m_nPage = (m_nPage + 1) % 3;
+    m_bStarted = true;
+    ShowPage();
+}
+
+void CMendarixView::PrepareProgressPage()
+{
+    m_gridProgress->RemoveAllRows();
+    m_btnBack->hide();
+    m_btnRepair->hide();
+    m_btnStop->show();
+    for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row)
+        m_gridProgress->AddRow(m_listFiles->topLevelItem(row)->text(0));
+    QTimer::singleShot(0, this, &CMendarixView::RunRepairJob);
+}
+
+void CMendarixView::RunRepairJob()
+{
+    mendarix::RepairJob::Hooks hooks;
+    hooks.pumpEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
+    hooks.runFinished = [this] {
+        m_btnFinish->show();
+        m_btnBack->show();
+        m_btnStop->hide();
+        m_prompts.ShowCompletion(m_strDestination);
+        SetHintText(3);
+    };
+    m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
+    m_job->SetDestination(m_strDestination.toStdString());
+    m_job->RunRepairJob(*m_gridProgress);
+}
+
+bool CMendarixView::IsBusy() const
+{
+    return m_job && m_job->IsBusy();
+}
+
+void CMendarixView::OnBack()
+{
+    m_nPage -= 1;
+    m_bStarted = false;
+    ShowPage();
+}
+
+void CMendarixView::OnStop()
+{
+    if (!m_prompts.Ask(Tr("Are you sure you want to stop the saving process ?")))
+        return;
+    m_btnStop->hide();
+    if (m_job)
+        m_job->RequestStop();
+}
+
+void CMendarixView::OnFinish()
+{
+    if (QWidget* top = window())
+        QTimer::singleShot(0, top, &QWidget::close);
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+#include <memory>
+
+#include "JobFolders.h"
+
+class Prompts;
+class ProgressGrid;
+class QPushButton;
+class QTextEdit;
+class QTreeWidget;
+namespace mendarix {
+class RepairJob;
+}
+
+// The wizard-like view: the file page (the list of PDFs to repair) and the
+// progress page (one grid row per file while the batch runs).
+class CMendarixView : public QWidget {
+    Q_OBJECT
+public:
+    CMendarixView(Prompts& prompts, mendarix::JobFolders folders, const QString& language, QWidget* parent = nullptr);
+    ~CMendarixView() override;
+
+    // Replaces the list by paths, each inserted at the top (so the order
+    // reverses). True when one of them is a network path.
+    bool RebuildFileList(const QStringList& paths);
+    QStringList ListedPaths() const;   // top to bottom
+
+    void ShowPage();
+    void SetHintText(int step);
+    QString ChooseDestination();
+    bool IsBusy() const;   // a run is going on: the frame must not close
+
+    int m_nPage = 0;
+    bool m_bStarted = false;
+    QString m_strDestination;
+
+public slots:
+    void OnAdd();
+    void OnRemove();
+    void OnRemoveAll();
+    void OnRepair();
+    void OnBack();
+    void OnStop();
+    void OnFinish();
+
+private slots:
+    void PrepareProgressPage();
+    void RunRepairJob();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPushButton* MakeButton(const char* name, const char* text, bool blue, const QPixmap& icon = QPixmap());
+    void LayOut();
+
+    Prompts& m_prompts;
+    mendarix::JobFolders m_folders;
+    QString m_strLanguage;
+    std::unique_ptr<mendarix::RepairJob> m_job;
+
+    QTextEdit* m_richHint;
+    QTreeWidget* m_listFiles;
+    ProgressGrid* m_gridProgress;
+    QPushButton* m_btnRepair;
+    QPushButton* m_btnBack;
+    QPushButton* m_btnStop;
+    QPushButton* m_btnFinish;
+    QPushButton* m_btnAdd;
+    QPushButton* m_btnRemove;
+    QPushButton* m_btnRemoveAll;
+    QPixmap m_headerBand, m_headerTitle, m_footerBand, m_footerBadge;
+};

@@ -1,0 +1,55 @@
+#include "FileListRules.h"
+
+#include <QFile>
+#include <sys/statfs.h>
+
+namespace {
+
+// Magic numbers of network file systems, as statfs reports them.
+constexpr long kNetworkFileSystems[] = {
+    0x6969,       // NFS
+    0x517B,       // SMB
+    0xFE534D42,   // SMB2
+    0xFF534D42,   // CIFS
+    0x65735546,   // FUSE (sshfs and friends)
+    0x5346414F,   // AFS
+    0x00C36400,   // Ceph
+    0x01021997,   // 9p
+};
+
+}  // namespace
+
+QString FormatFileSize(const QString& path)
+{
+    QFile file(path);
+    const qint64 length = file.open(QIODevice::ReadOnly) ? file.size() : 0;
+    qint64 kib = length / 1024;
+    if (length % 1024 > 512)
+        ++kib;
+    return QString::number(kib) + QStringLiteral(" KB");
+}
+
+bool IsListablePdfPath(const QString& path)
+{
+    return path.toUpper().contains(QStringLiteral(".PDF"));
+}
+
+bool IsNetworkPath(const QString& path)
+{
+    if (path.startsWith(QStringLiteral("//")))
+        return true;
+    struct statfs info {};
+    if (::statfs(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    for (long type : kNetworkFileSystems)
+        if (static_cast<long>(static_cast<unsigned int>(info.f_type)) == type)
+            return true;
+    return false;
+}
+
+QString CollapseDoubleSlashes(QString path)
+{
+    while (path.contains(QStringLiteral("//")))
+        path.replace(QStringLiteral("//"), QStringLiteral("/"));
+    return path;
+}

@@ -1,0 +1,143 @@
+#include "ProgressGrid.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileIconProvider>
+#include <QHeaderView>
+#include <QPainter>
+#include <QUrl>
+
+#include "StringCatalog.h"
+
+namespace {
+
+QString Tr(const char* english)
+{
+    return QString::fromStdString(mendarix::TranslateText(english));
+}
+
+}  // namespace
+
+template <typename Base>
+void QtGridCell<Base>::Redraw()
+{
+    m_grid.Show(m_nRow, m_nColumn, *this);
+}
+
+struct ProgressGrid::Cells {
+    Cells(ProgressGrid& grid, int row)
+        : source(grid, row, 0), status(grid, row, 1), progress(grid, row, 2), link(grid, row, 3)
+    {
+    }
+    QtGridCell<mendarix::GridCell> source;
+    QtGridCell<mendarix::GridCell> status;
+    CProgressItem progress;
+    CBCGPGridURLItemEx link;
+    mendarix::GridRow row{&source, &status, &progress, &link};
+};
+
+void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    QStyleOptionViewItem base = option;
+    initStyleOption(&base, index);
+    base.text.clear();
+    QStyle* style = option.widget ? option.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &base, painter, option.widget);
+
+    const QColor colour = index.data(Qt::ForegroundRole).value<QColor>();
+    painter->save();
+    painter->setPen(colour.isValid() ? colour : option.palette.color(QPalette::Text));
+    QRect area = option.rect;
+    if (index.data(ProgressGrid::kDoneRole).toBool()) {
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Tr("Done"));
+        painter->restore();
+        return;
+    }
+    const int value = index.data(ProgressGrid::kPercentRole).toInt();
+    const QString text = QString::number(value * 100 / 100) + QLatin1Char('%');
+    area.adjust(2, 0, -2, 0);
+    painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    painter->restore();
+
+    // The bar takes what the text leaves, less a margin; none when 10 pixels or narrower.
+    QRect frame = area;
+    frame.setLeft(area.left() + painter->fontMetrics().horizontalAdvance(text));
+    frame.adjust(2, 4, -2, -4);
+    if (frame.width() <= 10)
+        return;
+    QStyleOptionProgressBar bar;
+    bar.rect = frame;
+    bar.minimum = 0;
+    bar.maximum = 100;
+    bar.progress = std::clamp(value, 0, 100);
+    bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
+    style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
+}
+
+ProgressGrid::ProgressGrid(QWidget* parent) : QTableWidget(0, 4, parent)
+{
+    setItemDelegateForColumn(2, new ProgressDelegate(this));
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    verticalHeader()->hide();
+    horizontalHeader()->setSectionsMovable(false);
+    const int widths[] = {200, 200, 200, 600};
+    for (int column = 0; column < 4; ++column)
+        setColumnWidth(column, widths[column]);
+    horizontalHeader()->setStretchLastSection(true);
+    SetHeaders();
+    connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == 3 && row < RowCount() && !m_rows[static_cast<std::size_t>(row)]->link.m_strLink.empty())
+            QDesktopServices::openUrl(
+                QUrl::fromLocalFile(QString::fromStdString(m_rows[static_cast<std::size_t>(row)]->link.m_strLink)));
+    });
+}
+
+ProgressGrid::~ProgressGrid() = default;
+
+void ProgressGrid::SetHeaders()
+{
+    setHorizontalHeaderLabels(
+        {Tr("Source file location"), Tr("Progress status"), Tr("Progress indicator"), Tr("Target file name")});
+}
+
+void ProgressGrid::RemoveAllRows()
+{
+    setRowCount(0);
+    m_rows.clear();
+}
+
+void ProgressGrid::AddRow(const QString& sourcePath)
+{
+    const int row = RowCount();
+    insertRow(row);
+    for (int column = 0; column < 4; ++column)
+        setItem(row, column, new QTableWidgetItem());
+    item(row, 0)->setIcon(QFileIconProvider().icon(QFileInfo(sourcePath)));
+    m_rows.push_back(std::make_unique<Cells>(*this, row));
+    mendarix::GridRow& cells = m_rows.back()->row;
+    cells.source->SetValue(sourcePath.toStdString(), false);
+    cells.SetTextColor(mendarix::kColorWaiting);
+    cells.status->SetValue(mendarix::TranslateText("Pending.."));
+}
+
+mendarix::GridRow* ProgressGrid::Row(int index)
+{
+    return index >= 0 && index < RowCount() ? &m_rows[static_cast<std::size_t>(index)]->row : nullptr;
+}
+
+void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)
+{
+    QTableWidgetItem* shown = item(row, column);
+    if (!shown)
+        return;
+    const mendarix::Rgb colour = cell.TextColor();
+    shown->setForeground(QColor(colour.r, colour.g, colour.b));
+    if (column == 2) {
+        const auto& progress = static_cast<const mendarix::ProgressCell&>(cell);
+        shown->setData(kPercentRole, progress.Number() * 100 / progress.m_nTotal);
+        shown->setData(kDoneRole, progress.m_bDone);
+    } else {
+        shown->setText(QString::fromStdString(cell.Text()));
+    }
+}

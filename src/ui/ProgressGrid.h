@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+#include <QTableWidget>
+#include <memory>
+#include <vector>
+
+#include "GridCell.h"
+
+class ProgressGrid;
+
+// A cell of the progress grid: a GridCell whose redraw shows its value and
+// colour in its table item.
+template <typename Base>
+class QtGridCell : public Base {
+public:
+    QtGridCell(ProgressGrid& grid, int row, int column) : m_grid(grid), m_nRow(row), m_nColumn(column) {}
+    void Redraw() override;
+
+private:
+    ProgressGrid& m_grid;
+    int m_nRow;
+    int m_nColumn;
+};
+
+// The progress cell: an integer percentage of m_nTotal, "Done" when finished.
+using CProgressItem = QtGridCell<mendarix::ProgressCell>;
+// The link cell: a left click opens m_strLink.
+using CBCGPGridURLItemEx = QtGridCell<mendarix::LinkCell>;
+
+// Paints a progress cell: the percentage, then a bar when there is room for one.
+class ProgressDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+};
+
+// The grid of a run: four columns (source, status, progress, link), one row of
+// cells per file, read-only.
+class ProgressGrid : public QTableWidget, public mendarix::GridRows {
+    Q_OBJECT
+public:
+    explicit ProgressGrid(QWidget* parent = nullptr);
+    ~ProgressGrid() override;
+
+    void SetHeaders();
+    void RemoveAllRows();
+    void AddRow(const QString& sourcePath);
+    int RowCount() const override { return static_cast<int>(m_rows.size()); }
+    mendarix::GridRow* Row(int index) override;
+
+    // Shows a cell's value and colour in its item.
+    void Show(int row, int column, const mendarix::GridCell& cell);
+
+    static constexpr int kPercentRole = Qt::UserRole + 1;
+    static constexpr int kDoneRole = Qt::UserRole + 2;
+
+private:
+    struct Cells;
+    std::vector<std::unique_ptr<Cells>> m_rows;
+};

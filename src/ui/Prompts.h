@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every modal question and message of the window goes through here, so that
+// tests answer them and nothing blocks when no one is looking.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual void Message(const QString& text) = 0;                   // OK only
+    virtual bool Ask(const QString& text) = 0;                       // Yes / No; true on Yes
+    virtual QStringList OpenPdfFiles(const QString& title) = 0;      // empty when cancelled
+    virtual QString ChooseFolder(const QString& title) = 0;          // empty when cancelled
+    virtual void ShowCompletion(const QString& folder) = 0;          // the completion dialog
+};
+
+// The real dialogs, parented to the given window.
+class QWidget;
+class QtPrompts : public Prompts {
+public:
+    explicit QtPrompts(QWidget* parent = nullptr) : m_pParent(parent) {}
+    void SetParent(QWidget* parent) { m_pParent = parent; }
+    void Message(const QString& text) override;
+    bool Ask(const QString& text) override;
+    QStringList OpenPdfFiles(const QString& title) override;
+    QString ChooseFolder(const QString& title) override;
+    void ShowCompletion(const QString& folder) override;
+
+private:
+    QWidget* m_pParent;
+};

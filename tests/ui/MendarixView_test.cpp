@@ -1,0 +1,296 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTreeWidget>
+#include <deque>
+
+#include "CMainFrame.h"
+#include "CMendarixView.h"
+#include "FileListRules.h"
+#include "FolderHelpers.h"
+#include "PdfFixtures.h"
+#include "ProgressGrid.h"
+#include "Prompts.h"
+#include "StringCatalog.h"
+#include "TestSupport.h"
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+// Answers the window's questions from a script and records what it was told.
+class ScriptedPrompts : public Prompts {
+public:
+    std::deque<QStringList> files;
+    std::deque<QString> folders;
+    std::deque<bool> answers;
+    QStringList messages, questions;
+    QStringList completions;
+    std::function<void()> onAsk;
+
+    void Message(const QString& text) override { messages << text; }
+    bool Ask(const QString& text) override
+    {
+        questions << text;
+        if (onAsk)
+            onAsk();
+        const bool yes = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return yes;
+    }
+    QStringList OpenPdfFiles(const QString&) override { return Take(files); }
+    QString ChooseFolder(const QString&) override { return Take(folders); }
+    void ShowCompletion(const QString& folder) override { completions << folder; }
+
+private:
+    template <typename T>
+    static T Take(std::deque<T>& queue)
+    {
+        if (queue.empty())
+            return T();
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};
+
+struct ViewFixture : ::testing::Test {
+    mendarix::test::TempDir dir;
+    ScriptedPrompts prompts;
+    std::unique_ptr<CMainFrame> frame;
+
+    void Open(const QString& language = QStringLiteral("English"))
+    {
+        mendarix::BuildCatalog(language.toStdString());
+        mendarix::CreateFolder(dir / "program");
+        frame = std::make_unique<CMainFrame>(prompts, mendarix::MakeJobFolders(dir / "program", dir / "program"),
+                                             language);
+        frame->resize(1000, 640);
+        frame->show();
+    }
+    void TearDown() override { mendarix::BuildCatalog("English"); }
+
+    CMendarixView& View() { return *frame->View(); }
+    template <typename T = QPushButton>
+    T* Find(const char* name)
+    {
+        return frame->findChild<T*>(QString::fromLatin1(name));
+    }
+    QStringList Listed() { return View().ListedPaths(); }
+    QString File(const char* name, const std::string& bytes = "%PDF-1.4\n")
+    {
+        mendarix::test::WriteFile(dir / name, bytes);
+        return QString::fromStdString(dir / name);
+    }
+    // Runs the event loop until the run has ended (the completion dialog came up).
+    void RunUntilCompleted()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (prompts.completions.isEmpty() && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(prompts.completions.isEmpty()) << "the run did not end";
+    }
+};
+
+TEST(FormatFileSize, RoundsAboveHalfAKibibyte)
+{
+    mendarix::test::TempDir dir;
+    for (auto [bytes, text] : std::vector<std::pair<int, const char*>>{
+             {0, "0 KB"}, {400, "0 KB"}, {600, "1 KB"}, {1536, "1 KB"}, {1537, "2 KB"}}) {
+        mendarix::test::WriteFile(dir / "f.pdf", std::string(static_cast<std::size_t>(bytes), 'x'));
+        EXPECT_EQ(FormatFileSize(QString::fromStdString(dir / "f.pdf")), QString::fromLatin1(text)) << bytes;
+    }
+    EXPECT_EQ(FormatFileSize(QString::fromStdString(dir / "missing.pdf")), QStringLiteral("0 KB"));
+}
+
+TEST_F(ViewFixture, AddListsPdfsNewestFirstAndRefusesDuplicates)
+{
+    Open();
+    const QString a = File("a.pdf"), b = File("b.PDF"), c = File("c.pdf");
+    prompts.files = {{a, b, QString::fromStdString(dir / "notes.txt")}};
+    Find("m_btnAdd")->click();
+    EXPECT_EQ(Listed(), (QStringList{b, a})) << "rows go in at the top; the text file is not listed";
+
+    QString doubled = c;
+    doubled.replace(QStringLiteral("/c.pdf"), QStringLiteral("//c.pdf"));
+    prompts.files = {{a, doubled}};
+    Find("m_btnAdd")->click();
+    EXPECT_EQ(Listed(), (QStringList{c, a, b})) << "the refill reverses what was listed";
+    EXPECT_EQ(prompts.messages, QStringList{a + QStringLiteral(" already exist in the list")});
+
+    prompts.files = {{}};   // cancelled: the list is still refilled
+    Find("m_btnAdd")->click();
+    EXPECT_EQ(Listed(), (QStringList{b, a, c}));
+    EXPECT_EQ(Find<QTreeWidget>("m_listFiles")->topLevelItem(0)->text(1), QStringLiteral("0 KB"));
+}
+
+TEST_F(ViewFixture, RemoveSelectedRemoveAllAndTheirRefusals)
+{
+    Open();
+    Find("m_btnRemove")->click();
+    Find("m_btnRemoveAll")->click();
+    EXPECT_EQ(prompts.messages, (QStringList{QStringLiteral("Please select file to remove."),
+                                              QStringLiteral("No file to remove.")}));
+
+    QStringList five;
+    for (const char* name : {"1.pdf", "2.pdf", "3.pdf", "4.pdf", "5.pdf"})
+        five << File(name);
+    prompts.files = {five};
+    Find("m_btnAdd")->click();
+    auto* list = Find<QTreeWidget>("m_listFiles");
+    for (int row : {0, 2, 3})
+        list->topLevelItem(row)->setSelected(true);
+    Find("m_btnRemove")->click();
+    EXPECT_EQ(Listed(), (QStringList{five[3], five[0]})) << "listed 5 4 3 2 1; rows 0, 2 and 3 go";
+
+    prompts.answers = {false, true};
+    Find("m_btnRemoveAll")->click();
+    EXPECT_EQ(Listed().size(), 2);
+    Find("m_btnRemoveAll")->click();
+    EXPECT_TRUE(Listed().isEmpty());
+    EXPECT_EQ(prompts.questions.count(QStringLiteral("Are you sure you want to remove all files?")), 2);
+}
+
+TEST_F(ViewFixture, RepairNeedsFilesAndADestination)
+{
+    Open();
+    Find("m_btnRepair")->click();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("No file(s) added to repair.")});
+    prompts.files = {{File("a.pdf")}};
+    Find("m_btnAdd")->click();
+    Find("m_btnRepair")->click();   // the folder chooser is cancelled
+    EXPECT_EQ(View().m_nPage, 0);
+    EXPECT_FALSE(View().m_bStarted);
+    EXPECT_TRUE(Find<QTreeWidget>("m_listFiles")->isVisible());
+}
+
+TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
+{
+    Open();
+    const std::string pdf = mendarix::test::SoundPdf(2);
+    const QString good = File("good.pdf", pdf.substr(0, pdf.rfind("xref")));
+    const QString empty = File("empty.pdf", "%PDF-1.4\n1 0 obj\n<< >>\nendobj\n");
+    const QString missing = QString::fromStdString(dir / "missing.pdf");
+    prompts.files = {{good, empty, missing}};
+    Find("m_btnAdd")->click();
+    mendarix::CreateFolder(dir / "out");
+    prompts.folders = {QString::fromStdString(dir / "out")};
+    Find("m_btnRepair")->click();
+    EXPECT_TRUE(Find<ProgressGrid>("m_gridProgress")->isVisible());
+    RunUntilCompleted();
+
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    ASSERT_EQ(grid->rowCount(), 3);
+    struct Expect {
+        QString source, status, link;
+        QColor colour;
+    } rows[] = {
+        {missing, QStringLiteral("Unable to open source file"), QString(), QColor(255, 0, 0)},
+        {empty, QStringLiteral("No data found"), QString(), QColor(255, 0, 0)},
+        {good, QStringLiteral("Done"), QString::fromStdString(dir / "out/GOOD.PDF"), QColor(0, 255, 0)},
+    };
+    for (int row = 0; row < 3; ++row) {
+        EXPECT_EQ(grid->item(row, 0)->text(), rows[row].source);
+        EXPECT_EQ(grid->item(row, 1)->text(), rows[row].status);
+        EXPECT_EQ(grid->item(row, 3)->text(), rows[row].link);
+        EXPECT_EQ(grid->item(row, 1)->foreground().color(), rows[row].colour);
+        EXPECT_TRUE(grid->item(row, 2)->data(ProgressGrid::kDoneRole).toBool());
+    }
+    EXPECT_TRUE(mendarix::test::Exists(dir / "out/GOOD.PDF/good.pdf"));
+    EXPECT_EQ(prompts.completions, QStringList{QString::fromStdString(dir / "out/")});
+    EXPECT_TRUE(Find("m_btnBack")->isVisible());
+    EXPECT_TRUE(Find("m_btnFinish")->isVisible());
+    EXPECT_FALSE(Find("m_btnStop")->isVisible());
+    EXPECT_TRUE(Find<QTextEdit>("m_richHint")->toPlainText().contains(QStringLiteral("Click Back button")));
+    EXPECT_FALSE(View().IsBusy());
+
+    Find("m_btnBack")->click();
+    EXPECT_EQ(View().m_nPage, 0);
+    EXPECT_EQ(Listed(), (QStringList{missing, empty, good}));
+    EXPECT_TRUE(Find<QTreeWidget>("m_listFiles")->isVisible());
+}
+
+TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
+{
+    Open();
+    const QString big = File("big.pdf", "%PDF-1.4\n" + std::string(3 << 20, ' '));
+    const QString second = File("second.pdf", "%PDF-1.4\n");
+    prompts.files = {{second, big}};   // listed: big, then second
+    Find("m_btnAdd")->click();
+    prompts.folders = {QString::fromStdString(dir.Path())};
+    prompts.answers = {false, true};   // the first Stop is taken back, the second stands
+    // Stop is pressed while the first file is being scanned.
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    QObject::connect(grid, &QTableWidget::itemChanged, frame.get(), [&](QTableWidgetItem* item) {
+        if (item->column() == 1 && item->text() == QStringLiteral("Step 1 of 5 ") && prompts.questions.size() < 2) {
+            Find("m_btnStop")->click();
+            if (prompts.questions.size() == 1)
+                Find("m_btnStop")->click();
+        }
+    });
+    Find("m_btnRepair")->click();
+    RunUntilCompleted();
+    EXPECT_EQ(prompts.questions.size(), 2);
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Fail"));
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Pending.."));
+    EXPECT_FALSE(Find("m_btnStop")->isVisible());
+}
+
+TEST_F(ViewFixture, CloseIsRefusedWhileARunIsBusy)
+{
+    Open();
+    prompts.files = {{File("big.pdf", "%PDF-1.4\n" + std::string(2 << 20, ' '))}};
+    Find("m_btnAdd")->click();
+    prompts.folders = {QString::fromStdString(dir.Path())};
+    bool refused = false;
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    QObject::connect(grid, &QTableWidget::itemChanged, frame.get(), [&](QTableWidgetItem* item) {
+        if (!refused && item->column() == 1 && item->text() == QStringLiteral("Step 1 of 5 ")) {
+            refused = !frame->close();
+        }
+    });
+    Find("m_btnRepair")->click();
+    RunUntilCompleted();
+    EXPECT_TRUE(refused);
+    EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Please stop current process.")));
+}
+
+TEST_F(ViewFixture, LanguagesSetButtonWidthsAndBoldTheButtonNamesInTheHints)
+{
+    struct Case {
+        const char* language;
+        int widths[3];
+        QStringList step1Bold;
+    } cases[] = {
+        {"English", {90, 105, 120}, {QStringLiteral(" Add File(s) "), QStringLiteral("Repair")}},
+        {"French", {125, 143, 158}, {QStringLiteral("Ajouter des fichiers"), QStringLiteral("Réparation")}},
+        {"German", {130, 130, 145}, {QStringLiteral("Datei(en) hinzufügen"), QStringLiteral("Reparieren")}},
+    };
+    for (const Case& c : cases) {
+        Open(QString::fromLatin1(c.language));
+        EXPECT_EQ(Find("m_btnAdd")->width(), c.widths[0]) << c.language;
+        EXPECT_EQ(Find("m_btnRemove")->width(), c.widths[1]) << c.language;
+        EXPECT_EQ(Find("m_btnRemoveAll")->width(), c.widths[2]) << c.language;
+        // Collect the bold runs of the hint panel.
+        QStringList bold;
+        QTextDocument* document = Find<QTextEdit>("m_richHint")->document();
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().fontWeight() == QFont::Bold)
+                    bold << it.fragment().text();
+        EXPECT_EQ(bold, c.step1Bold) << c.language;
+        frame.reset();
+    }
+}
+
+}  // namespace
