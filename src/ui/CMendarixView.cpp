@@ -132,8 +132,13 @@ QPushButton* CMendarixView::MakeButton(const char* name, const char* text, bool 
                                                 "QPushButton:hover { background: rgb(45,108,214); }")
                                : QStringLiteral("QPushButton { background: white; color: black; border: none; }"
                                                 "QPushButton:hover { background: rgb(230,240,255); }"));
-    if (!icon.isNull())
+    if (!icon.isNull()) {
         button->setIcon(QIcon(icon));
+        // The fixed widths of the file buttons leave little room beside the image.
+        QFont font = button->font();
+        font.setPointSizeF(font.pointSizeF() * 0.9);
+        button->setFont(font);
+    }
     return button;
 }
 

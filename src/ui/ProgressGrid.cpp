@@ -79,6 +79,8 @@ ProgressGrid::ProgressGrid(QWidget* parent) : QTableWidget(0, 4, parent)
     setItemDelegateForColumn(2, new ProgressDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideMiddle);
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(false);
     const int widths[] = {200, 200, 200, 600};

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Screenshots of the window under Xvfb: the file page with a few damaged PDFs
+# listed, and the progress page after repairing them.
+# Usage: scripts/screenshot.sh [OUT-FOLDER]   (default: docs/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=$(realpath -m "${1:-docs}")
+mkdir -p "$out"
+scripts/build.sh >/dev/null
+command -v xvfb-run >/dev/null || { echo "screenshot.sh needs xvfb-run (apt-get install xvfb xauth)" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+build/bench/make_bench_pdf 3 "$work/Quarterly report.pdf" text
+build/bench/make_bench_pdf 2 "$work/scan.pdf" images
+head -c 20000 "$work/Quarterly report.pdf" > "$work/truncated.pdf"
+printf '%%PDF-1.4\nnot much left\n' > "$work/empty.pdf"
+mkdir -p "$work/out"
+xvfb-run -a -s "-screen 0 1280x800x24" build/tests/ui_screenshots "$out" "$work/out" \
+    "$work/Quarterly report.pdf" "$work/scan.pdf" "$work/truncated.pdf" "$work/empty.pdf"
+echo "wrote $out/file-page.png and $out/progress-page.png"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <functional>
+
+#include "Prompts.h"
+
+// Answers the window's questions from a script and records what it was told.
+class ScriptedPrompts : public Prompts {
+public:
+    std::deque<QStringList> files;
+    std::deque<QString> folders;
+    std::deque<bool> answers;
+    QStringList messages, questions;
+    QStringList completions;
+    std::function<void()> onAsk;
+
+    void Message(const QString& text) override { messages << text; }
+    bool Ask(const QString& text) override
+    {
+        questions << text;
+        if (onAsk)
+            onAsk();
+        const bool yes = !answers.empty() && answers.front();
+        if (!answers.empty())
+            answers.pop_front();
+        return yes;
+    }
+    QStringList OpenPdfFiles(const QString&) override { return Take(files); }
+    QString ChooseFolder(const QString&) override { return Take(folders); }
+    void ShowCompletion(const QString& folder) override { completions << folder; }
+
+private:
+    template <typename T>
+    static T Take(std::deque<T>& queue)
+    {
+        if (queue.empty())
+            return T();
+        T value = queue.front();
+        queue.pop_front();
+        return value;
+    }
+};

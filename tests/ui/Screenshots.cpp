@@ -1,0 +1,52 @@
+// ui_screenshots OUT-FOLDER DEST-FOLDER PDF...: shows the window with the PDFs
+// listed and saves OUT/file-page.png, then repairs them into DEST and saves
+// OUT/progress-page.png once the run has ended.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <QScreen>
+
+#include "CMainFrame.h"
+#include "CMendarixView.h"
+#include "JobFolders.h"
+#include "ScriptedPrompts.h"
+#include "SettingsKeys.h"
+#include "StringCatalog.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: ui_screenshots OUT-FOLDER DEST-FOLDER PDF...\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString language = qEnvironmentVariable("MENDARIX_LANGUAGE", QStringLiteral("English"));
+    mendarix::BuildCatalog(language.toStdString());
+    ScriptedPrompts prompts;
+    prompts.folders = {QString::fromLocal8Bit(argv[2])};
+    CMainFrame frame(prompts, mendarix::ResolveJobFolders(), language);
+    frame.resize(1100, 640);
+    frame.show();
+    QStringList files;
+    for (int i = 3; i < argc; ++i)
+        files << QString::fromLocal8Bit(argv[i]);
+    frame.View()->RebuildFileList(files);
+    auto settle = [] {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    };
+    settle();
+    frame.grab().save(out + QStringLiteral("/file-page.png"));
+
+    frame.findChild<QPushButton*>(QStringLiteral("m_btnRepair"))->click();
+    QElapsedTimer timer;
+    timer.start();
+    while (prompts.completions.isEmpty() && timer.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    settle();
+    frame.grab().save(out + QStringLiteral("/progress-page.png"));
+    return prompts.completions.isEmpty() ? 1 : 0;
+}
