@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Screenshots of the window under Xvfb: the file page with a few damaged PDFs
-# listed, and the progress page after repairing them.
+# listed (in the default look and three others), the About box, and the progress
+# page after repairing them. MENDARIX_LANGUAGE=French or German for the others.
 # Usage: scripts/screenshot.sh [OUT-FOLDER]   (default: docs/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,4 +18,4 @@ printf '%%PDF-1.4\nnot much left\n' > "$work/empty.pdf"
 mkdir -p "$work/out"
 xvfb-run -a -s "-screen 0 1280x800x24" build/tests/ui_screenshots "$out" "$work/out" \
     "$work/Quarterly report.pdf" "$work/scan.pdf" "$work/truncated.pdf" "$work/empty.pdf"
-echo "wrote $out/file-page.png and $out/progress-page.png"
+echo "wrote file-page.png, look-210.png, look-216.png, look-218.png, about.png and progress-page.png to $out"

@@ -1,24 +1,322 @@
 #include "CMainFrame.h"
 
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QStyleFactory>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
 
+#include "AppSettings.h"
+#include "Artwork.h"
+#include "CAboutDlg.h"
 #include "CMendarixView.h"
 #include "Prompts.h"
 #include "StringCatalog.h"
 
-CMainFrame::CMainFrame(Prompts& prompts, const mendarix::JobFolders& folders, const QString& language)
-    : m_prompts(prompts), m_pView(new CMendarixView(prompts, folders, language, this))
+namespace {
+
+QString Tr(const char* english)
+{
+    return QString::fromStdString(mendarix::TranslateText(english));
+}
+
+QString Tr(const QString& english)
+{
+    return QString::fromStdString(mendarix::TranslateText(english.toStdString()));
+}
+
+// The looks: a Qt style and the window, base, button, text and highlight colours.
+struct Look {
+    int command;
+    const char* name;
+    const char* style;
+    QRgb window, base, button, text, highlight;
+};
+
+constexpr Look kLooks[] = {
+    {210, "Windows &2000", "Windows", 0xd4d0c8, 0xffffff, 0xd4d0c8, 0x000000, 0x0a246a},
+    {211, "Office &XP", "Fusion", 0xf6f6f6, 0xffffff, 0xeeede8, 0x000000, 0xb6bdd2},
+    {212, "&Windows XP", "Fusion", 0xece9d8, 0xffffff, 0xf4f3ee, 0x000000, 0x316ac5},
+    {213, "Office 200&3", "Fusion", 0xdde9f8, 0xffffff, 0xc3daf9, 0x000000, 0xffc45c},
+    {214, "Visual Studio.NET 200&5", "Fusion", 0xeeede5, 0xffffff, 0xe1dfd2, 0x000000, 0x3399ff},
+    {215, "&Blue Style", "Fusion", 0xd5e4f7, 0xffffff, 0xe3effc, 0x15428b, 0x3c7fb1},
+    {216, "B&lack Style", "Fusion", 0x3c3c3c, 0x2b2b2b, 0x535353, 0xf0f0f0, 0xf5a623},
+    {217, "&Silver Style", "Fusion", 0xe5e8ed, 0xffffff, 0xf2f4f7, 0x4c535c, 0x8a98ad},
+    {218, "&Aqua Style", "Fusion", 0xd3ecef, 0xffffff, 0xe5f6f7, 0x1f4e5a, 0x2aa3b5},
+};
+
+void ApplyLook(const Look& look)
+{
+    QApplication::setStyle(QStyleFactory::create(QString::fromLatin1(look.style)));
+    QPalette palette;
+    palette.setColor(QPalette::Window, QColor(look.window));
+    palette.setColor(QPalette::Base, QColor(look.base));
+    palette.setColor(QPalette::AlternateBase, QColor(look.window));
+    palette.setColor(QPalette::Button, QColor(look.button));
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(role, QColor(look.text));
+    palette.setColor(QPalette::Highlight, QColor(look.highlight));
+    palette.setColor(QPalette::HighlightedText, qGray(look.highlight) > 140 ? Qt::black : Qt::white);
+    QApplication::setPalette(palette);
+}
+
+// Whether a keyboard lock LED is lit, where the kernel shows one.
+bool LockLit(const char* suffix)
+{
+    QDir leds(QStringLiteral("/sys/class/leds"));
+    for (const QString& entry : leds.entryList({QStringLiteral("*::") + QLatin1String(suffix)}, QDir::AllEntries)) {
+        QFile brightness(leds.filePath(entry) + QStringLiteral("/brightness"));
+        if (brightness.open(QIODevice::ReadOnly) && brightness.readAll().trimmed() != "0")
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(Prompts& prompts, const mendarix::JobFolders& folders)
+    : m_prompts(prompts), m_folders(folders), m_pView(new CMendarixView(prompts, folders, this))
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QStringLiteral("Mendarix"));
     setCentralWidget(m_pView);
     setMinimumSize(760, 480);
+    m_nAppLook = app_settings::StoredApplicationLook();
+    m_strHelpFolder = QDir::currentPath() + QLatin1Char('/');
+    CreateMenus();
+    CreateStatusBar();
+    CreateShortcuts();
+    CreateLanguageButtons();
+    SetApplicationLook(m_nAppLook);
+}
+
+void CMainFrame::CreateMenus()
+{
+    QMenu* file = menuBar()->addMenu(Tr("File"));
+    file->setObjectName(QStringLiteral("menuFile"));
+    QAction* add = file->addAction(QStringLiteral("Add File(s)\tCtrl+O"), m_pView, &CMendarixView::OnAdd);
+    add->setStatusTip(QStringLiteral("Add file(s) to repair"));
+    QAction* remove = file->addAction(QStringLiteral("Rem&ove File(s)\tCtrl+D"), m_pView, &CMendarixView::OnRemove);
+    remove->setStatusTip(QStringLiteral(" Remove selected file(s) from the list"));
+    QAction* repair = file->addAction(QStringLiteral("&Repair\tCtrl+R"), m_pView, &CMendarixView::OnRepair);
+    repair->setStatusTip(QStringLiteral("Repair selected file(s)"));
+    file->addSeparator();
+    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)->setStatusTip(QStringLiteral("Quit the application"));
+    // The list's commands work on the file page only.
+    connect(file, &QMenu::aboutToShow, this, [this, add, remove, repair] {
+        for (QAction* action : {add, remove, repair})
+            action->setEnabled(m_pView->m_nPage == 0);
+    });
+
+    QMenu* view = menuBar()->addMenu(Tr("View"));
+    view->setObjectName(QStringLiteral("menuView"));
+    QAction* bar = view->addAction(QStringLiteral("&Status Bar"));
+    bar->setCheckable(true);
+    bar->setChecked(true);
+    bar->setStatusTip(QStringLiteral("Show or hide the status bar"));
+    connect(bar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
+    QMenu* looks = view->addMenu(QStringLiteral("&Application Look"));
+    QMenu* office2007 = nullptr;
+    m_looks = new QActionGroup(this);
+    for (const Look& look : kLooks) {
+        if (look.command == 215)
+            office2007 = looks->addMenu(QStringLiteral("Office 200&7"));
+        QAction* action = (office2007 ? office2007 : looks)->addAction(QString::fromLatin1(look.name));
+        action->setCheckable(true);
+        action->setData(look.command);
+        action->setObjectName(QStringLiteral("look%1").arg(look.command));
+        m_looks->addAction(action);
+        connect(action, &QAction::triggered, this, [this, command = look.command] { SetApplicationLook(command); });
+    }
+
+    QMenu* help = menuBar()->addMenu(Tr("Help"));
+    help->setObjectName(QStringLiteral("menuHelp"));
+    help->addAction(QStringLiteral("Software Help"), this, &CMainFrame::ShowHelp)
+        ->setStatusTip(QStringLiteral("Display Software help"));
+    help->addAction(QStringLiteral("Visit Software Homepage"), this,
+                    [] { QDesktopServices::openUrl(QUrl(app_settings::HomePage())); });
+    help->addAction(QStringLiteral("&About Mendarix..."), this, &CMainFrame::ShowAbout)
+        ->setStatusTip(QStringLiteral(" View Program information"));
+
+    for (QMenu* menu : findChildren<QMenu*>())
+        connect(menu, &QMenu::aboutToShow, this, [this, menu] { RenamePopupItems(menu); });
+    for (QAction* caption : menuBar()->actions())
+        caption->setText(Tr(caption->text()));
+}
+
+// Each time a menu opens its items are looked up in the catalog; the items below
+// lose their mnemonics and key hints.
+void CMainFrame::RenamePopupItems(QMenu* menu)
+{
+    static const std::pair<const char*, const char*> kRenames[] = {
+        {"&Select File(s)\tCtrl+O", "Add File(s)"}, {"Rem&ove File(s)\tCtrl+D", "Remove File(s)"},
+        {"&Repair\tCtrl+R", "Repair"},               {"E&xit", "Exit"},
+        {"&Status Bar", "Status Bar"},               {"&Application Look", "Application Look and Feel"},
+        {"&About Mendarix...", "About Mendarix..."},
+    };
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        const QString text = action->text();
+        QString renamed = Tr(text);
+        for (const auto& [from, to] : kRenames)
+            if (text == QLatin1String(from))
+                renamed = Tr(to);
+        action->setText(renamed);
+    }
+}
+
+void CMainFrame::CreateStatusBar()
+{
+    statusBar()->setObjectName(QStringLiteral("statusBar"));
+    const QString ready = QStringLiteral("Ready");
+    statusBar()->showMessage(ready);
+    connect(statusBar(), &QStatusBar::messageChanged, this, [this, ready](const QString& message) {
+        if (message.isEmpty())
+            statusBar()->showMessage(ready);
+    });
+    const char* names[] = {"CAP", "NUM", "SCRL"};
+    const char* leds[] = {"capslock", "numlock", "scrolllock"};
+    for (int i = 0; i < 3; ++i) {
+        m_lockIndicators[i] = new QLabel(QString::fromLatin1(names[i]), this);
+        m_lockIndicators[i]->setObjectName(QString::fromLatin1(names[i]));
+        statusBar()->addPermanentWidget(m_lockIndicators[i]);
+    }
+    auto refresh = [this, leds] {
+        for (int i = 0; i < 3; ++i)
+            m_lockIndicators[i]->setEnabled(LockLit(leds[i]));
+    };
+    auto* poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, refresh);
+    poll->start(500);
+    refresh();
+}
+
+void CMainFrame::CreateShortcuts()
+{
+    // The keys differ from the hints the menu shows, as they always have.
+    auto onFilePage = [this](void (CMendarixView::*command)()) {
+        return [this, command] {
+            if (m_pView->m_nPage == 0)
+                (m_pView->*command)();
+        };
+    };
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this), &QShortcut::activated, this,
+            onFilePage(&CMendarixView::OnAdd));
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, this,
+            onFilePage(&CMendarixView::OnRemove));
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, this,
+            onFilePage(&CMendarixView::OnRepair));
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this), &QShortcut::activated, this,
+            &CMainFrame::Print);
+    connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &CMainFrame::ShowHelp);
+}
+
+void CMainFrame::CreateLanguageButtons()
+{
+    const char* languages[] = {"English", "French", "German"};
+    for (int i = 0; i < 3; ++i) {
+        auto* button = new QToolButton(this);
+        const QString language = QString::fromLatin1(languages[i]);
+        button->setObjectName(QStringLiteral("flag") + language);
+        button->setIcon(QIcon(artwork::Flag(language)));
+        button->setToolTip(language);
+        button->setAutoRaise(true);
+        button->setStyleSheet(QStringLiteral("QToolButton { background: rgb(191,219,255); border: none; }"));
+        connect(button, &QToolButton::clicked, this, [this, language] { ChooseLanguage(language); });
+        m_flags[i] = button;
+    }
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    const int offsets[] = {40, 65, 90};   // English, French, German, from the right edge
+    for (int i = 0; i < 3; ++i) {
+        m_flags[i]->setGeometry(width() - offsets[i], 1, 20, 19);
+        m_flags[i]->raise();
+    }
+}
+
+void CMainFrame::SetApplicationLook(int look)
+{
+    const Look* chosen = &kLooks[5];   // any other value: Office 2007 blue
+    for (const Look& candidate : kLooks)
+        if (candidate.command == look)
+            chosen = &candidate;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_nAppLook = look;
+    ApplyLook(*chosen);
+    for (QAction* action : m_looks->actions())
+        action->setChecked(action->data().toInt() == look);
+    app_settings::StoreApplicationLook(look);
+    QApplication::restoreOverrideCursor();
+}
+
+void CMainFrame::ShowHelp()
+{
+    // Beside the folder Mendarix was started from, else beside the program.
+    for (const QString& folder : {m_strHelpFolder, QString::fromStdString(m_folders.programFolder)}) {
+        const QString manual = folder + QStringLiteral("Mendarix.html");
+        if (QFile::exists(manual)) {
+            QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+            return;
+        }
+    }
+    m_prompts.Message(Tr("Mendarix.chm file not exist, please reinstall software "));
+}
+
+void CMainFrame::ChooseLanguage(const QString& language)
+{
+    if (!m_prompts.Ask(Tr("Are you sure you want to switch tool language?")))
+        return;
+    app_settings::StoreLanguage(language);
+    m_prompts.Message(Tr("Please close and restart software."));
+    QTimer::singleShot(0, this, &QWidget::close);
+}
+
+void CMainFrame::ShowAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMainFrame::Print()
+{
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, this);
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
+        QPainter painter(target);
+        const QRect page = painter.viewport();
+        const QSize size = m_pView->size().scaled(page.size(), Qt::KeepAspectRatio);
+        painter.setViewport(page.x(), page.y(), size.width(), size.height());
+        painter.setWindow(m_pView->rect());
+        m_pView->render(&painter);
+    });
+    preview.exec();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_pView->IsBusy()) {
-        m_prompts.Message(QString::fromStdString(mendarix::TranslateText("Please stop current process.")));
+        m_prompts.Message(Tr("Please stop current process."));
+        event->ignore();
+        return;
+    }
+    if (!m_prompts.Ask(Tr("Do you want to close the software?"))) {
         event->ignore();
         return;
     }

@@ -1,26 +1,29 @@
 // Mendarix: the window.
 #include <QApplication>
-#include <QSettings>
+#include <QMessageBox>
 
+#include "AppSettings.h"
 #include "CMainFrame.h"
 #include "JobFolders.h"
 #include "Prompts.h"
-#include "SettingsKeys.h"
+#include "SingleInstance.h"
 #include "StringCatalog.h"
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, mendarix::settings::kOrganization,
-                       mendarix::settings::kApplication);
-    const QString language =
-        settings.value(mendarix::settings::kLanguage, mendarix::settings::kLanguageDefault).toString();
-    mendarix::BuildCatalog(language.toStdString());
+    // Before the catalog exists, so this is always said in English.
+    const SingleInstance instance;
+    if (!instance.IsFirst()) {
+        QMessageBox::information(nullptr, QStringLiteral("Mendarix"),
+                                 QString::fromStdString(mendarix::TranslateText("Another Instance of Mendarix is running ")));
+        return 1;
+    }
+    mendarix::BuildCatalog(app_settings::StoredLanguage().toStdString());
 
     QtPrompts prompts;
-    CMainFrame frame(prompts, mendarix::ResolveJobFolders(), language);
+    CMainFrame frame(prompts, mendarix::ResolveJobFolders());
     prompts.SetParent(&frame);
-    frame.resize(1100, 700);
-    frame.show();
+    frame.showMaximized();
     return app.exec();
 }

@@ -9,6 +9,14 @@ inline constexpr const char* kApplication = "Mendarix";
 
 inline constexpr const char* kLanguage = "LANGUAGE/LANGUAGE";              // "English", "French", "German"
 inline constexpr const char* kLanguageDefault = "English";
-inline constexpr const char* kApplicationLook = "Workspace/ApplicationLook";
+inline constexpr const char* kApplicationLook = "Workspace/ApplicationLook";   // 210 to 218
+inline constexpr int kApplicationLookDefault = 215;
+// Where the Help menu and the About box lead.
+inline constexpr const char* kHomePage = "Links/HomePage";
+inline constexpr const char* kHomePageDefault = "https://www.example.com/mendarix";
+inline constexpr const char* kSalesMail = "Links/SalesMail";
+inline constexpr const char* kSalesMailDefault = "sales@example.com";
+inline constexpr const char* kSupportMail = "Links/SupportMail";
+inline constexpr const char* kSupportMailDefault = "support@example.com";
 
 }  // namespace mendarix::settings

@@ -121,4 +121,42 @@ QPixmap RemoveAllIcon()
     });
 }
 
+QPixmap AboutBanner()
+{
+    QPixmap pixmap(372, 78);
+    QPainter painter(&pixmap);
+    PaintBand(painter, pixmap.rect());
+    painter.drawPixmap(12, 0, HeaderTitle().copy(0, 0, 348, 78));
+    return pixmap;
+}
+
+QPixmap Flag(const QString& language)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::white);
+    QPainter painter(&pixmap);
+    if (language == QLatin1String("French")) {
+        painter.fillRect(0, 0, 5, 16, QColor(0, 85, 164));
+        painter.fillRect(11, 0, 5, 16, QColor(239, 65, 53));
+    } else if (language == QLatin1String("German")) {
+        painter.fillRect(0, 0, 16, 5, Qt::black);
+        painter.fillRect(0, 5, 16, 6, QColor(221, 0, 0));
+        painter.fillRect(0, 11, 16, 5, QColor(255, 206, 0));
+    } else {   // a union flag, simplified
+        painter.fillRect(0, 0, 16, 16, QColor(1, 33, 105));
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(Qt::white, 3));
+        painter.drawLine(0, 0, 16, 16);
+        painter.drawLine(16, 0, 0, 16);
+        painter.setPen(QPen(QColor(200, 16, 46), 1));
+        painter.drawLine(0, 0, 16, 16);
+        painter.drawLine(16, 0, 0, 16);
+        painter.fillRect(6, 0, 4, 16, Qt::white);
+        painter.fillRect(0, 6, 16, 4, Qt::white);
+        painter.fillRect(7, 0, 2, 16, QColor(200, 16, 46));
+        painter.fillRect(0, 7, 16, 2, QColor(200, 16, 46));
+    }
+    return pixmap;
+}
+
 }  // namespace artwork

@@ -12,5 +12,7 @@ QPixmap FooterBadge();     // 42 x 42: beside the hint panel
 QPixmap AddIcon();         // 16 x 16 button images
 QPixmap RemoveIcon();
 QPixmap RemoveAllIcon();
+QPixmap AboutBanner();     // 372 x 78
+QPixmap Flag(const QString& language);   // 16 x 16: "English", "French", "German"
 
 }  // namespace artwork

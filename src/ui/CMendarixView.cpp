@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <sys/statfs.h>
 
+#include "AppSettings.h"
 #include "Artwork.h"
 #include "FileListRules.h"
 #include "ProgressGrid.h"
@@ -71,8 +72,8 @@ bool IsOpticalDisc(const QString& folder)
 
 }  // namespace
 
-CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, const QString& language, QWidget* parent)
-    : QWidget(parent), m_prompts(prompts), m_folders(std::move(folders)), m_strLanguage(language)
+CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, QWidget* parent)
+    : QWidget(parent), m_prompts(prompts), m_folders(std::move(folders))
 {
     setObjectName(QStringLiteral("CMendarixView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -158,7 +159,7 @@ void CMendarixView::LayOut()
     for (QPushButton* button : {m_btnRepair, m_btnStop, m_btnFinish})
         button->setGeometry(w - 110, h - 45, 90, 30);
     m_btnBack->setGeometry(w - 210, h - 45, 90, 30);
-    const ButtonRow row = FileButtonRow(m_strLanguage);
+    const ButtonRow row = FileButtonRow(app_settings::StoredLanguage());
     m_btnAdd->setGeometry(row.add[0], 82, row.add[1], 30);
     m_btnRemove->setGeometry(row.remove[0], 82, row.remove[1], 30);
     m_btnRemoveAll->setGeometry(row.removeAll[0], 82, row.removeAll[1], 30);
@@ -206,7 +207,7 @@ void CMendarixView::SetHintText(int step)
     m_richHint->setPlainText(text);
     if (step == 2)
         return;
-    const BoldRanges bold = HintBoldRanges(step, m_strLanguage);
+    const BoldRanges bold = HintBoldRanges(step, app_settings::StoredLanguage());
     for (const auto& range : bold.ranges) {
         QTextCursor cursor(m_richHint->document());
         cursor.setPosition(range[0]);

@@ -20,8 +20,11 @@ class RepairJob;
 class CMendarixView : public QWidget {
     Q_OBJECT
 public:
-    CMendarixView(Prompts& prompts, mendarix::JobFolders folders, const QString& language, QWidget* parent = nullptr);
+    CMendarixView(Prompts& prompts, mendarix::JobFolders folders, QWidget* parent = nullptr);
     ~CMendarixView() override;
+
+    // The button row and the hint's bold ranges follow the language stored in
+    // the settings, read again each time.
 
     // Replaces the list by paths, each inserted at the top (so the order
     // reverses). True when one of them is a network path.
@@ -60,7 +63,6 @@ private:
 
     Prompts& m_prompts;
     mendarix::JobFolders m_folders;
-    QString m_strLanguage;
     std::unique_ptr<mendarix::RepairJob> m_job;
 
     QTextEdit* m_richHint;

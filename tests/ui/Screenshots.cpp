@@ -1,11 +1,13 @@
 // ui_screenshots OUT-FOLDER DEST-FOLDER PDF...: shows the window with the PDFs
-// listed and saves OUT/file-page.png, then repairs them into DEST and saves
-// OUT/progress-page.png once the run has ended.
+// listed and saves OUT/file-page.png, the same in three more looks
+// (look-210.png, look-216.png, look-218.png) and the About box (about.png), then
+// repairs the PDFs into DEST and saves OUT/progress-page.png once the run has ended.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QScreen>
 
+#include "CAboutDlg.h"
 #include "CMainFrame.h"
 #include "CMendarixView.h"
 #include "JobFolders.h"
@@ -25,7 +27,7 @@ int main(int argc, char** argv)
     mendarix::BuildCatalog(language.toStdString());
     ScriptedPrompts prompts;
     prompts.folders = {QString::fromLocal8Bit(argv[2])};
-    CMainFrame frame(prompts, mendarix::ResolveJobFolders(), language);
+    CMainFrame frame(prompts, mendarix::ResolveJobFolders());
     frame.resize(1100, 640);
     frame.show();
     QStringList files;
@@ -40,6 +42,18 @@ int main(int argc, char** argv)
     };
     settle();
     frame.grab().save(out + QStringLiteral("/file-page.png"));
+    for (int look : {210, 216, 218}) {
+        frame.SetApplicationLook(look);
+        settle();
+        frame.grab().save(out + QStringLiteral("/look-%1.png").arg(look));
+    }
+    frame.SetApplicationLook(215);
+    {
+        CAboutDlg about(&frame);
+        about.show();
+        settle();
+        about.grab().save(out + QStringLiteral("/about.png"));
+    }
 
     frame.findChild<QPushButton*>(QStringLiteral("m_btnRepair"))->click();
     QElapsedTimer timer;

@@ -1,0 +1,84 @@
+#include "CAboutDlg.h"
+
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QMouseEvent>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "AppSettings.h"
+#include "Artwork.h"
+#include "CDlgCustomMessage.h"
+#include "StringCatalog.h"
+
+namespace {
+
+QString Tr(const char* english)
+{
+    return QString::fromStdString(mendarix::TranslateText(english));
+}
+
+CMyStatic* LinkLine(QWidget* parent, const char* name, const char* text, const QString& target)
+{
+    auto* line = new CMyStatic(parent);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setText(Tr(text));
+    line->setAlignment(Qt::AlignCenter);
+    QFont underlined = line->font();
+    underlined.setUnderline(true);
+    line->setFont(underlined);
+    line->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
+    QObject::connect(line, &CMyStatic::clicked, parent, [target] { QDesktopServices::openUrl(QUrl(target)); });
+    return line;
+}
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CAboutDlg"));
+    setWindowTitle(Tr("About Mendarix..."));
+    setStyleSheet(QStringLiteral("CAboutDlg { background: white; }"));
+    setAutoFillBackground(true);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+
+    auto* banner = new QLabel(this);
+    banner->setPixmap(artwork::AboutBanner());
+    auto* title = new QLabel(QStringLiteral("Mendarix "), this);
+    title->setObjectName(QStringLiteral("aboutTitle"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    title->setAlignment(Qt::AlignCenter);
+    m_version = new QLabel(QStringLiteral("Version 25.01\nHalvorix Private Limited. All rights reserved."), this);
+    m_version->setObjectName(QStringLiteral("aboutVersion"));
+    m_version->setAlignment(Qt::AlignCenter);
+    m_version->setTextFormat(Qt::PlainText);
+    m_version->installEventFilter(this);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 12);
+    layout->addWidget(banner, 0, Qt::AlignHCenter);
+    layout->addWidget(title);
+    layout->addWidget(m_version);
+    layout->addWidget(LinkLine(this, "linkHomePage", "Visit Home Page", app_settings::HomePage()));
+    layout->addWidget(LinkLine(this, "linkSales", "Contact Sales", QStringLiteral("mailto:") + app_settings::SalesMail()));
+    layout->addWidget(
+        LinkLine(this, "linkSupport", "Contact Support", QStringLiteral("mailto:") + app_settings::SupportMail()));
+    layout->addWidget(buttons, 0, Qt::AlignHCenter);
+}
+
+// A click with either button on the version text opens the home page too.
+bool CAboutDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_version && event->type() == QEvent::MouseButtonRelease) {
+        const auto button = static_cast<QMouseEvent*>(event)->button();
+        if (button == Qt::LeftButton || button == Qt::RightButton)
+            QDesktopServices::openUrl(QUrl(app_settings::HomePage()));
+    }
+    return QDialog::eventFilter(watched, event);
+}

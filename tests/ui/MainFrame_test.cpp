@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolButton>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "SingleInstance.h"
+#include "WindowFixture.h"
+
+namespace {
+
+TEST(SingleInstance, OneHolderAtATimeAcrossProcesses)
+{
+    const std::string name = "mendarix-test-" + std::to_string(::getpid());
+    {
+        SingleInstance first(name);
+        ASSERT_TRUE(first.IsFirst());
+        const pid_t child = ::fork();
+        if (child == 0)
+            ::_exit(SingleInstance(name).IsFirst() ? 0 : 7);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 7) << "a second process is told another instance runs";
+    }
+    EXPECT_TRUE(SingleInstance(name).IsFirst()) << "the name is free once its holder is gone";
+}
+
+TEST_F(ViewFixture, CloseAsksFirstAndNoKeepsTheWindow)
+{
+    Open();
+    prompts.answers = {false, true};
+    EXPECT_FALSE(frame->close());
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->close());
+    EXPECT_EQ(prompts.questions, (QStringList{QStringLiteral("Do you want to close the software?"),
+                                               QStringLiteral("Do you want to close the software?")}));
+}
+
+TEST_F(ViewFixture, FlagsStoreTheLanguageOnlyWhenConfirmedThenAskToClose)
+{
+    Open();
+    prompts.answers = {false};
+    Find<QToolButton>("flagFrench")->click();
+    EXPECT_EQ(app_settings::StoredLanguage(), QStringLiteral("English"));
+    EXPECT_TRUE(prompts.messages.isEmpty());
+
+    prompts.answers = {true, false};   // switch: yes; close the software: no
+    Find<QToolButton>("flagGerman")->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(app_settings::StoredLanguage(), QStringLiteral("German"));
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please close and restart software.")});
+    EXPECT_EQ(prompts.questions.last(), QStringLiteral("Do you want to close the software?"));
+    EXPECT_TRUE(frame->isVisible());
+    // The flags sit at the top right: German, French, English.
+    EXPECT_EQ(Find<QToolButton>("flagEnglish")->geometry(), QRect(frame->width() - 40, 1, 20, 19));
+    EXPECT_EQ(Find<QToolButton>("flagGerman")->x(), frame->width() - 90);
+}
+
+TEST_F(ViewFixture, TheLookIsMarkedStoredAndKeptForTheNextStart)
+{
+    Open();
+    EXPECT_EQ(frame->ApplicationLook(), 215) << "the default look";
+    frame->findChild<QAction*>(QStringLiteral("look216"))->trigger();
+    EXPECT_TRUE(frame->findChild<QAction*>(QStringLiteral("look216"))->isChecked());
+    EXPECT_FALSE(frame->findChild<QAction*>(QStringLiteral("look215"))->isChecked());
+    const QColor black = QApplication::palette().color(QPalette::Window);
+    frame->findChild<QAction*>(QStringLiteral("look213"))->trigger();
+    EXPECT_NE(QApplication::palette().color(QPalette::Window), black) << "looks differ visibly";
+    frame->findChild<QAction*>(QStringLiteral("look216"))->trigger();
+    frame.reset();
+    Open();
+    EXPECT_EQ(frame->ApplicationLook(), 216);
+    EXPECT_TRUE(frame->findChild<QAction*>(QStringLiteral("look216"))->isChecked());
+    frame->SetApplicationLook(215);
+}
+
+TEST_F(ViewFixture, MenusAreRenamedInTheStoredLanguage)
+{
+    struct Case {
+        const char* language;
+        QStringList captions;
+        QStringList fileItems;
+    } cases[] = {
+        {"French",
+         {QStringLiteral("Fichier"), QStringLiteral("Affichage"), QStringLiteral("Aide")},
+         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Supprimer le(s) fichier(s)"),
+          QStringLiteral("Réparation"), QString(), QStringLiteral("Quitter")}},
+        {"German",
+         {QStringLiteral("Datei"), QStringLiteral("Ansicht"), QStringLiteral("Hilfe")},
+         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Datei(en) entfernen"),
+          QStringLiteral("Reparieren"), QString(), QStringLiteral("Beenden")}},
+    };
+    for (const Case& c : cases) {
+        Open(QString::fromLatin1(c.language));
+        QStringList captions;
+        for (QAction* caption : frame->menuBar()->actions())
+            captions << caption->text();
+        EXPECT_EQ(captions, c.captions) << c.language;
+        auto* file = frame->findChild<QMenu*>(QStringLiteral("menuFile"));
+        emit file->aboutToShow();
+        QStringList items;
+        for (QAction* action : file->actions())
+            items << action->text();
+        EXPECT_EQ(items, c.fileItems) << c.language;
+        frame.reset();
+    }
+}
+
+TEST_F(ViewFixture, HelpSaysSoWhenTheManualIsMissing)
+{
+    Open();
+    frame->ShowHelp();
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Mendarix.chm file not exist, please reinstall software ")});
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+// A main window over a temporary program folder, answered by scripted prompts.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QPushButton>
+#include <memory>
+
+#include "AppSettings.h"
+#include "CMainFrame.h"
+#include "CMendarixView.h"
+#include "FolderHelpers.h"
+#include "ScriptedPrompts.h"
+#include "StringCatalog.h"
+#include "TestSupport.h"
+
+struct ViewFixture : ::testing::Test {
+    mendarix::test::TempDir dir;
+    ScriptedPrompts prompts;
+    std::unique_ptr<CMainFrame> frame;
+
+    void Open(const QString& language = QStringLiteral("English"))
+    {
+        app_settings::StoreLanguage(language);
+        mendarix::BuildCatalog(language.toStdString());
+        mendarix::CreateFolder(dir / "program");
+        frame = std::make_unique<CMainFrame>(prompts, mendarix::MakeJobFolders(dir / "program", dir / "program"));
+        frame->resize(1000, 640);
+        frame->show();
+    }
+    void TearDown() override
+    {
+        frame.reset();
+        app_settings::StoreLanguage(QStringLiteral("English"));
+        mendarix::BuildCatalog("English");
+    }
+
+    CMendarixView& View() { return *frame->View(); }
+    template <typename T = QPushButton>
+    T* Find(const char* name)
+    {
+        return frame->findChild<T*>(QString::fromLatin1(name));
+    }
+    QStringList Listed() { return View().ListedPaths(); }
+    QString File(const char* name, const std::string& bytes = "%PDF-1.4\n")
+    {
+        mendarix::test::WriteFile(dir / name, bytes);
+        return QString::fromStdString(dir / name);
+    }
+    // Runs the event loop until the run has ended (the completion dialog came up).
+    void RunUntilCompleted()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (prompts.completions.isEmpty() && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(prompts.completions.isEmpty()) << "the run did not end";
+    }
+};
+
