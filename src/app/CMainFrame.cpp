@@ -6,6 +6,7 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <functional>
 #include <QFile>
 #include <QLabel>
 #include <QMenuBar>
@@ -208,18 +209,17 @@ void CMainFrame::CreateStatusBar()
 void CMainFrame::CreateShortcuts()
 {
     // The keys differ from the hints the menu shows, as they always have.
-    auto onFilePage = [this](void (CMendarixView::*command)()) {
-        return [this, command] {
-            if (m_pView->m_nPage == 0)
-                (m_pView->*command)();
-        };
+    const std::pair<const char*, std::function<void()>> fileCommands[] = {
+        {"Ctrl+N", [this] { m_pView->OnAdd(); }},
+        {"Ctrl+O", [this] { m_pView->OnRemove(); }},
+        {"Ctrl+S", [this] { m_pView->OnRepair(); }},
     };
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+N")), this), &QShortcut::activated, this,
-            onFilePage(&CMendarixView::OnAdd));
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+O")), this), &QShortcut::activated, this,
-            onFilePage(&CMendarixView::OnRemove));
-    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), this), &QShortcut::activated, this,
-            onFilePage(&CMendarixView::OnRepair));
+    for (const auto& [key, command] : fileCommands)
+        connect(new QShortcut(QKeySequence(QString::fromLatin1(key)), this), &QShortcut::activated, this,
+                [this, command] {
+                    if (m_pView->m_nPage == 0)   // the list's commands work on the file page only
+                        command();
+                });
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this), &QShortcut::activated, this,
             &CMainFrame::Print);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &CMainFrame::ShowHelp);
