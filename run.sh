@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs Mendarix.
-# With arguments they go to mendarix-cli, e.g. ./run.sh repair -o out damaged.pdf
-# (paths are taken relative to the folder you call it from).
+# Installs what is missing, builds, and runs Mendarix (the window).
+#   ./run.sh demo       repairs the damaged samples/ into ./repaired/ and shows what came out
+#   ./run.sh ARGS...    runs mendarix-cli ARGS, e.g. ./run.sh repair -o out damaged.pdf
+#                       (paths are taken relative to the folder you call it from)
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" >/dev/null
+if [ "${1:-}" = demo ]; then
+  exec "$root/scripts/demo.sh"
+fi
 if [ $# -gt 0 ]; then
   exec "$root/build/bin/mendarix-cli" "$@"
 fi

@@ -1,9 +1,11 @@
 // Mendarix: the window.
 #include <QApplication>
+#include <QFileInfo>
 #include <QMessageBox>
 
 #include "AppSettings.h"
 #include "CMainFrame.h"
+#include "CMendarixView.h"
 #include "JobFolders.h"
 #include "Prompts.h"
 #include "SingleInstance.h"
@@ -25,5 +27,11 @@ int main(int argc, char** argv)
     CMainFrame frame(prompts, mendarix::ResolveJobFolders());
     prompts.SetParent(&frame);
     frame.showMaximized();
+    // PDFs named on the command line (the desktop entry's "Open with") are listed as Add lists them.
+    QStringList paths;
+    for (const QString& argument : app.arguments().mid(1))
+        paths << QFileInfo(argument).absoluteFilePath();
+    if (!paths.isEmpty())
+        frame.View()->AddFiles(paths);
     return app.exec();
 }

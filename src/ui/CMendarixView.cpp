@@ -246,8 +246,12 @@ void CMendarixView::OnAdd()
 {
     if (m_bStarted)
         return;
+    AddFiles(m_prompts.OpenPdfFiles(Tr("Select file(s) to repair")));
+}
+
+void CMendarixView::AddFiles(const QStringList& chosen)
+{
     QStringList listed = ListedPaths();
-    const QStringList chosen = m_prompts.OpenPdfFiles(Tr("Select file(s) to repair"));
     for (const QString& picked : chosen) {
         const QString path = CollapseDoubleSlashes(picked);
         if (listed.contains(path)) {

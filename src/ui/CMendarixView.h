@@ -30,6 +30,8 @@ public:
     // reverses). True when one of them is a network path.
     bool RebuildFileList(const QStringList& paths);
     QStringList ListedPaths() const;   // top to bottom
+    // Adds paths as the Add command does with what the file dialog returns.
+    void AddFiles(const QStringList& paths);
 
     void ShowPage();
     void SetHintText(int step);
