@@ -98,6 +98,33 @@ bool RunImageRoute(const JobFolders& folders, const std::string& sourcePath, con
     return !pages.empty();
 }
 
+namespace {
+
+// The routes on one input: its image-only PDF and, when it rendered, its rewrite.
+struct RouteNames {
+    std::string copy;         // the rewriter's input, in the work folder
+    std::string imageCopy;    // the renderer's input
+    std::string pageFolder;   // the renderer's output
+    std::string rewrite;      // the rewriter's output
+    std::string imageBase;    // the image-only PDF is imageBase + "_Rep.pdf"
+    std::string rewriteTarget;
+};
+
+void RunRoutesOn(const JobFolders& folders, const std::string& input, const RouteNames& names,
+                 const std::function<void()>& pumpEvents)
+{
+    const std::string rewriter = folders.programFolder + "Trelvex1";
+    CopyFileOver(input, folders.workFolder + names.copy);
+    if (!RunImageRoute(folders, input, names.imageCopy, names.pageFolder, names.imageBase, pumpEvents))
+        return;
+    RunTool(rewriter, folders.workFolder + names.copy, folders.workFolder + names.rewrite, pumpEvents);
+    CopyFileOver(folders.workFolder + names.rewrite, names.rewriteTarget);
+    std::remove((folders.workFolder + names.copy).c_str());
+    std::remove((folders.workFolder + names.rewrite).c_str());
+}
+
+}  // namespace
+
 void RunToolRoutes(const JobFolders& folders, const std::string& sourcePath, const std::string& structuralTarget,
                    const std::function<void()>& pumpEvents)
 {
@@ -105,28 +132,13 @@ void RunToolRoutes(const JobFolders& folders, const std::string& sourcePath, con
     const std::string r = NewGuidName() + ".pdf";
     const std::string p = NewGuidName() + ".pdf";
     const std::string q = NewGuidName() + ".pdf";
-    const std::string rewriter = folders.programFolder + "Trelvex1";
     // Without the rewriting tool no route runs; the structural result stays.
-    if (!PathExists(rewriter))
+    if (!PathExists(folders.programFolder + "Trelvex1"))
         return;
-
-    // The damaged source: an image-only PDF, and a rewrite when it rendered.
-    CopyFileOver(sourcePath, folders.workFolder + s);
-    if (RunImageRoute(folders, sourcePath, "_" + s, "_" + p, structuralTarget + "_image", pumpEvents)) {
-        RunTool(rewriter, folders.workFolder + s, folders.workFolder + p, pumpEvents);
-        CopyFileOver(folders.workFolder + p, structuralTarget + "_Rep1.pdf");
-        std::remove((folders.workFolder + s).c_str());
-        std::remove((folders.workFolder + p).c_str());
-    }
-
-    // The structural result: the same two.
-    CopyFileOver(structuralTarget, folders.workFolder + r);
-    if (RunImageRoute(folders, structuralTarget, "_" + r, "_2" + q, structuralTarget + "_image2", pumpEvents)) {
-        RunTool(rewriter, folders.workFolder + r, folders.workFolder + q, pumpEvents);
-        CopyFileOver(folders.workFolder + q, structuralTarget + "_Rep2.pdf");
-        std::remove((folders.workFolder + r).c_str());
-        std::remove((folders.workFolder + q).c_str());
-    }
+    RunRoutesOn(folders, sourcePath,
+                {s, "_" + s, "_" + p, p, structuralTarget + "_image", structuralTarget + "_Rep1.pdf"}, pumpEvents);
+    RunRoutesOn(folders, structuralTarget,
+                {r, "_" + r, "_2" + q, q, structuralTarget + "_image2", structuralTarget + "_Rep2.pdf"}, pumpEvents);
 }
 
 }  // namespace mendarix
