@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include "CAximagectrl1.h"
 #include "TestSupport.h"
@@ -67,6 +68,33 @@ TEST(CAximagectrl1, FailuresAreReportedNotThrown)
     ASSERT_EQ(control.Load(dir / "page.png", control.TypeCode("png")), 1);
     EXPECT_EQ(control.Save(dir / "missing/out.jpeg", control.TypeCode("jpeg")), 0);
     EXPECT_EQ(control.Save(dir / "out.png", control.TypeCode("png")), 0) << "only JPEGs are written";
+}
+
+// A PNG header claiming 100,000 x 100,000 pixels (40 GB of RGB) is refused before
+// anything is allocated.
+TEST(CAximagectrl1, AbsurdDimensionsAreRefused)
+{
+    auto chunk = [](const std::string& type, const std::string& data) {
+        std::string bytes;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((data.size() >> shift) & 0xFF);
+        const std::string body = type + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+        bytes += body;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            bytes += static_cast<char>((crc >> shift) & 0xFF);
+        return bytes;
+    };
+    const std::string side("\x00\x01\x86\xA0", 4);   // 100000
+    const std::string png = std::string("\x89PNG\r\n\x1A\n", 8) +
+                            chunk("IHDR", side + side + std::string("\x08\x02\x00\x00\x00", 5)) +
+                            chunk("IDAT", std::string("\x78\x9C\x03\x00\x00\x00\x00\x01", 8)) + chunk("IEND", "");
+    test::TempDir dir;
+    test::WriteFile(dir / "huge.png", png);
+    CAximagectrl1 control;
+    EXPECT_EQ(control.Load(dir / "huge.png", control.TypeCode("png")), 0);
+    EXPECT_FALSE(control.LastError().empty());
+    EXPECT_EQ(control.Width(), 0);
 }
 
 }  // namespace

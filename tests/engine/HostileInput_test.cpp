@@ -1,0 +1,79 @@
+// Inputs made to hurt: each must end with a clear outcome, quickly, in bounded memory.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include "EngineTestSupport.h"
+
+namespace mendarix {
+namespace {
+
+const std::string kTail = "trailer\n<< >>\nstartxref\n0\n%%EOF\n";
+
+TEST(HostileInput, AnObjectStreamThatInflatesPastTheCapIsSkipped)
+{
+    // 300 MiB of zeros deflate to about 300 KB; the cap is 256 MiB.
+    std::string zeros(1 << 20, '\0');
+    z_stream stream{};
+    deflateInit(&stream, 1);
+    std::string packed(1 << 20, '\0');
+    std::size_t used = 0;
+    for (int chunk = 0; chunk < 300; ++chunk) {
+        stream.next_in = reinterpret_cast<Bytef*>(zeros.data());
+        stream.avail_in = static_cast<uInt>(zeros.size());
+        do {
+            if (packed.size() - used < 65536)
+                packed.resize(packed.size() * 2);
+            stream.next_out = reinterpret_cast<Bytef*>(packed.data() + used);
+            stream.avail_out = static_cast<uInt>(packed.size() - used);
+            deflate(&stream, chunk == 299 ? Z_FINISH : Z_NO_FLUSH);
+            used = packed.size() - stream.avail_out;
+        } while (stream.avail_in > 0 || (chunk == 299 && stream.avail_out == 0));
+    }
+    deflateEnd(&stream);
+    packed.resize(used);
+    const std::string pdf = "%PDF-1.5\n5 0 obj\n<< /Type /ObjStm /N 1000000 /First 10 /Filter /FlateDecode /Length " +
+                            std::to_string(packed.size()) + " >>\nstream\n" + packed +
+                            "\nendstream\nendobj\n6 0 obj\n<< /Type /Page >>\nendobj\n" + kTail;
+    test::EngineRun run(pdf);
+    EXPECT_TRUE(run.result) << run.error;
+    EXPECT_EQ(run.parser->SkippedObjectStreams(), 1u);
+}
+
+TEST(HostileInput, NumbersBeyondThePdfLimitAreDamage)
+{
+    // Without the limit the table would need an entry for every number up to the largest.
+    const std::string pdf = "%PDF-1.4\n"
+                            "2147483647 0 obj\n<< /Type /Page /Parent 99999999999 0 R >>\nendobj\n"
+                            "-5 0 obj\n<< /Type /Page >>\nendobj\n"
+                            "3 0 obj\n<< /Type /Page /Parent 4294967295 0 R /Kids [8388608 0 R] >>\nendobj\n" +
+                            kTail;
+    test::EngineRun run(pdf);
+    ASSERT_TRUE(run.result) << run.error;
+    run.DestroyParser();
+    const std::string rebuilt = test::ReadFile(run.target);
+    EXPECT_LT(rebuilt.size(), 2000u);
+    EXPECT_EQ(rebuilt.find("2147483647 0 obj"), std::string::npos);
+    EXPECT_NE(rebuilt.find("/Kids [ 3 0 R ]"), std::string::npos) << "page 3's huge parent counts as none";
+}
+
+TEST(HostileInput, DeepChainsCyclesAndHugeKidsArraysEnd)
+{
+    // 20,000 nodes each the parent of the next, the last one's kid the first; and a
+    // node listing 100,000 kids.
+    std::string pdf = "%PDF-1.4\n";
+    const int depth = 20000;
+    for (int n = 1; n <= depth; ++n)
+        pdf += std::to_string(n) + " 0 obj\n<< /Type /Pages /Parent " + std::to_string(n == depth ? 1 : n + 1) +
+               " 0 R /Kids [" + std::to_string(n == 1 ? depth : n - 1) + " 0 R] >>\nendobj\n";
+    pdf += "30000 0 obj\n<< /Type /Page /Parent 1 0 R >>\nendobj\n";
+    std::string kids;
+    for (int k = 40000; k < 140000; ++k)
+        kids += std::to_string(k) + " 0 R ";
+    pdf += "30001 0 obj\n<< /Type /Pages /Parent 1 0 R /Kids [" + kids + "] >>\nendobj\n" + kTail;
+    test::EngineRun run(pdf);
+    EXPECT_TRUE(run.result) << run.error;
+}
+
+}  // namespace
+}  // namespace mendarix
