@@ -19,6 +19,8 @@ constexpr std::uint32_t kHeaderReach = 30;
 constexpr std::size_t kCopyPiece = 1 << 20;
 // Inherited entries further into a node than this are left out.
 constexpr std::size_t kInheritedReadLimit = 1 << 20;
+// A /Kids array that does not close within this many bytes is not read.
+constexpr std::size_t kKidsReadLimit = 64u << 20;
 
 // The first mark after offset, or 0 when there is none.
 std::uint32_t FirstAfter(const std::vector<std::uint32_t>& marks, std::uint32_t offset)
@@ -240,7 +242,7 @@ bool CCorvanePdfParser::ScanPagesNode(std::uint32_t start, std::uint32_t length,
 void CCorvanePdfParser::ParseKids(std::uint32_t kidsOffset, std::uint32_t length, std::uint32_t number)
 {
     std::string text;
-    for (std::uint64_t done = 0; done < length;) {
+    for (std::uint64_t done = 0; done < std::min<std::uint64_t>(length, kKidsReadLimit);) {
         const std::string piece =
             ReadSource(static_cast<std::uint32_t>(kidsOffset + done), std::min<std::uint64_t>(length - done, kChunkSize));
         const std::string_view visible = TextOf(piece.data(), piece.size());

@@ -12,7 +12,7 @@
 namespace mendarix {
 namespace {
 
-// What one object stream may inflate to; a larger one is skipped.
+// What one object stream may take, packed or inflated; a larger one is skipped.
 constexpr std::size_t kObjectStreamLimit = 256u << 20;
 
 bool ContainsPageToken(std::string_view text)
@@ -78,6 +78,10 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
     // Without the key, the objects of an encrypted file's streams cannot be read.
     if (m_marks.m_nEncryptMark != 0)
         return;
+    if (end - start > kObjectStreamLimit) {
+        ++m_nSkippedObjectStreams;
+        return;
+    }
     const std::string object = ReadSource(start, end - start);
     std::size_t dictionaryEnd = 0;
     const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);

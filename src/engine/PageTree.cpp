@@ -12,6 +12,10 @@
 namespace mendarix {
 namespace {
 
+// How much of the old catalog is read at once (its /Pages reference is looked
+// for there); the rest, in an absurdly long catalog, is copied as it stands.
+constexpr std::size_t kCatalogWindow = 64u << 20;
+
 void SortTable(std::vector<ObjectRow>& table)
 {
     std::stable_sort(table.begin(), table.end(),
@@ -149,13 +153,24 @@ void CCorvanePdfParser::WriteCatalog(std::uint32_t root)
     m_objectOffsets.RecordObjectOffset(m_nCatalogNum, m_fileTarget.Position());
     const std::string number = std::to_string(m_nCatalogNum);
     const std::string pages = "/Pages " + std::to_string(root) + " 0 R";
+    // The old catalog keeps every entry but its /Pages reference, old "endobj"
+    // included, however long it is.
     if (m_catalogText || m_nCatalogStart != 0) {
-        // The old catalog keeps every entry but its /Pages reference, old "endobj"
-        // included: all of it, however long, so that it is never cut mid-object.
-        const std::string old = m_catalogText ? *m_catalogText : ReadSource(m_nCatalogStart, m_nCatalogLength);
-        if (const auto parts = FindCatalogParts(old)) {
-            WriteText(number + " 0 obj" + old.substr(parts->objEnd, parts->pagesAt - parts->objEnd) + pages +
-                      old.substr(parts->rAt + 1) + "\r\n");
+        const std::string head = m_catalogText ? *m_catalogText
+                                               : ReadSource(m_nCatalogStart, std::min<std::size_t>(m_nCatalogLength, kCatalogWindow));
+        if (const auto parts = FindCatalogParts(head)) {
+            WriteText(number + " 0 obj" + head.substr(parts->objEnd, parts->pagesAt - parts->objEnd) + pages +
+                      head.substr(parts->rAt + 1));
+            if (!m_catalogText)
+                for (std::uint64_t done = head.size(); done < m_nCatalogLength;) {
+                    const std::string more = ReadSource(static_cast<std::uint32_t>(m_nCatalogStart + done),
+                                                        std::min<std::uint64_t>(m_nCatalogLength - done, 1u << 20));
+                    if (more.empty())
+                        break;
+                    WriteText(more);
+                    done += more.size();
+                }
+            WriteText("\r\n");
             return;
         }
     }
