@@ -69,26 +69,28 @@ bool IsUnsignedInteger(std::string_view token)
 // and the numbers 0 and above the PDF limit are not.
 std::vector<std::uint32_t> ReadKidReferences(std::string_view array, std::uint32_t maxNumber)
 {
-    std::vector<std::string_view> tokens;
-    std::size_t i = 0;
-    while (i < array.size()) {
-        while (i < array.size() && (IsPdfWhiteSpace(array[i]) || array[i] == '['))
-            ++i;
-        const std::size_t begin = i;
-        while (i < array.size() && !IsPdfWhiteSpace(array[i]) && array[i] != '[')
-            ++i;
-        if (i > begin)
-            tokens.push_back(array.substr(begin, i - begin));
-    }
+    std::size_t at = 0;
+    auto nextToken = [&]() -> std::string_view {
+        while (at < array.size() && (IsPdfWhiteSpace(array[at]) || array[at] == '['))
+            ++at;
+        const std::size_t begin = at;
+        while (at < array.size() && !IsPdfWhiteSpace(array[at]) && array[at] != '[')
+            ++at;
+        return array.substr(begin, at - begin);
+    };
+    // A window of three tokens slides over the array.
+    std::string_view tokens[3] = {nextToken(), nextToken(), nextToken()};
     std::vector<std::uint32_t> kids;
-    for (std::size_t t = 0; t < tokens.size(); ++t) {
-        const bool reference = t + 2 < tokens.size() && IsUnsignedInteger(tokens[t]) &&
-                               IsUnsignedInteger(tokens[t + 1]) && tokens[t + 2] == "R";
-        const std::int32_t value = LeadingInteger(tokens[t]);
+    while (!tokens[0].empty()) {
+        const bool reference = IsUnsignedInteger(tokens[0]) && IsUnsignedInteger(tokens[1]) && tokens[2] == "R";
+        const std::int32_t value = LeadingInteger(tokens[0]);
         if (value > 0 && static_cast<std::uint32_t>(value) <= maxNumber)
             kids.push_back(static_cast<std::uint32_t>(value));
-        if (reference)
-            t += 2;
+        for (int step = reference ? 3 : 1; step > 0; --step) {
+            tokens[0] = tokens[1];
+            tokens[1] = tokens[2];
+            tokens[2] = nextToken();
+        }
     }
     return kids;
 }
