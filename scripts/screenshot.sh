@@ -11,6 +11,7 @@ scripts/build.sh >/dev/null
 command -v xvfb-run >/dev/null || { echo "screenshot.sh needs xvfb-run (apt-get install xvfb xauth)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME="$work/config"   # the shots never touch your own settings
 build/bench/make_bench_pdf 3 "$work/Quarterly report.pdf" text
 build/bench/make_bench_pdf 2 "$work/scan.pdf" images
 head -c 20000 "$work/Quarterly report.pdf" > "$work/truncated.pdf"

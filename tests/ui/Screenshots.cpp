@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "AppSettings.h"
 #include "CAboutDlg.h"
 #include "CMainFrame.h"
 #include "CMendarixView.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
     const QString language = qEnvironmentVariable("MENDARIX_LANGUAGE", QStringLiteral("English"));
+    app_settings::StoreLanguage(language);   // the view reads it from the settings, as at a real start
     mendarix::BuildCatalog(language.toStdString());
     ScriptedPrompts prompts;
     prompts.folders = {QString::fromLocal8Bit(argv[2])};
