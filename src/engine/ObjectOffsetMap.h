@@ -21,7 +21,6 @@ public:
 
     bool Contains(std::uint32_t number) const { return m_entries.count(number) != 0; }
     std::uint32_t GenerationOf(std::uint32_t number) const;
-    bool Empty() const { return m_entries.empty(); }
     std::uint32_t LargestNumber() const;   // 0 when empty
 
     // Every entry, ascending by number.

@@ -44,7 +44,6 @@ public:
     // ~10 ms, cheaply counting the calls in between, and returns the stop flag.
     static bool JobYield(void* context);
 
-    const JobFolders& Folders() const { return m_folders; }
 
 private:
     void ProcessFile(GridRow& row);
