@@ -25,7 +25,6 @@ public:
     // page JPEG cannot be opened (the file then stays unfinished).
     bool WriteImagePdf(const std::string& outputPath, const std::string& author, const std::string& subject);
 
-
 private:
     struct PreparedPage {
         std::string jpegPath;
