@@ -13,7 +13,8 @@ fi
 if [ $# -gt 0 ]; then
   exec "$root/build/bin/mendarix-cli" "$@"
 fi
-if [ -x "$root/build/bin/Mendarix" ]; then
-  exec "$root/build/bin/Mendarix"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display to open the window on. Try ./run.sh demo, or the command line:" >&2
+  exec "$root/build/bin/mendarix-cli" --help
 fi
-"$root/build/bin/mendarix-cli" --help
+exec "$root/build/bin/Mendarix"
