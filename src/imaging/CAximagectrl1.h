@@ -16,7 +16,7 @@ class CAximagectrl1 : public IImageControl {
 public:
     enum TypeCodes { kTypePng = 1, kTypeJpeg = 2 };
     // Images larger than this many pixels are refused rather than decoded.
-    static constexpr std::uint64_t kMaxPixels = 400'000'000;
+    static constexpr std::uint64_t kMaxPixels = 100'000'000;
 
     void Refresh() override {}
     int TypeCode(const std::string& typeName) override;
