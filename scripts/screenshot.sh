@@ -12,11 +12,12 @@ command -v xvfb-run >/dev/null || { echo "screenshot.sh needs xvfb-run (apt-get 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"   # the shots never touch your own settings
+build/bench/make_bench_pdf 3000 "$work/Archive 2019.pdf"
 build/bench/make_bench_pdf 3 "$work/Quarterly report.pdf" text
 build/bench/make_bench_pdf 2 "$work/scan.pdf" images
 head -c 20000 "$work/Quarterly report.pdf" > "$work/truncated.pdf"
 printf '%%PDF-1.4\nnot much left\n' > "$work/empty.pdf"
 mkdir -p "$work/out"
 xvfb-run -a -s "-screen 0 1280x800x24" build/tests/ui_screenshots "$out" "$work/out" \
-    "$work/Quarterly report.pdf" "$work/scan.pdf" "$work/truncated.pdf" "$work/empty.pdf"
-echo "wrote file-page.png, look-210.png, look-216.png, look-218.png, about.png and progress-page.png to $out"
+    "$work/Quarterly report.pdf" "$work/Archive 2019.pdf" "$work/scan.pdf" "$work/truncated.pdf" "$work/empty.pdf"
+echo "wrote file-page.png, look-210.png, look-216.png, look-218.png, about.png, running.png and progress-page.png to $out"

@@ -1,7 +1,8 @@
 // ui_screenshots OUT-FOLDER DEST-FOLDER PDF...: shows the window with the PDFs
 // listed and saves OUT/file-page.png, the same in three more looks
 // (look-210.png, look-216.png, look-218.png) and the About box (about.png), then
-// repairs the PDFs into DEST and saves OUT/progress-page.png once the run has ended.
+// repairs the PDFs into DEST, saving OUT/running.png while the first one is worked
+// on and OUT/progress-page.png once the run has ended.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
@@ -12,6 +13,7 @@
 #include "CMainFrame.h"
 #include "CMendarixView.h"
 #include "JobFolders.h"
+#include "ProgressGrid.h"
 #include "ScriptedPrompts.h"
 #include "SettingsKeys.h"
 #include "StringCatalog.h"
@@ -57,6 +59,16 @@ int main(int argc, char** argv)
         about.grab().save(out + QStringLiteral("/about.png"));
     }
 
+    // One shot while the first file is halfway through its copy step.
+    auto* grid = frame.findChild<ProgressGrid*>(QStringLiteral("m_gridProgress"));
+    bool running = false;
+    QObject::connect(grid, &QTableWidget::itemChanged, &frame, [&](QTableWidgetItem* item) {
+        if (!running && item->column() == 2 && item->data(ProgressGrid::kPercentRole).toInt() >= 40 &&
+            grid->item(item->row(), 1)->text().startsWith(QStringLiteral("Step 2"))) {
+            running = true;
+            frame.grab().save(out + QStringLiteral("/running.png"));
+        }
+    });
     frame.findChild<QPushButton*>(QStringLiteral("m_btnRepair"))->click();
     QElapsedTimer timer;
     timer.start();
