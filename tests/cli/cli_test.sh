@@ -5,10 +5,11 @@ cli=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
+passes=0
 failures=0
 check() {   # check DESCRIPTION COMMAND...
     local what=$1; shift
-    if "$@"; then echo "ok: $what"; else echo "FAILED: $what"; failures=$((failures + 1)); fi
+    if "$@"; then echo "ok: $what"; passes=$((passes + 1)); else echo "FAILED: $what"; failures=$((failures + 1)); fi
 }
 
 "$cli" repair -o "$work/out" >"$work/none.txt" 2>&1
@@ -42,5 +43,5 @@ check "source unchanged" cmp -s "$work/nopages.pdf" "$work/nopages.orig"
 "$cli" --version | grep -q "^mendarix-cli [0-9]"
 check "version" test $? -eq 0
 
-echo "$(( 14 - failures )) passed, $failures failed"
+echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
