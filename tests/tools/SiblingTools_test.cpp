@@ -32,8 +32,16 @@ TEST(Trelvex, RendersEveryPageItCanIntoNumberedPngs)
     ASSERT_EQ(pages.size(), 12u);
     EXPECT_EQ(pages.front(), "page-000001.png");
     EXPECT_EQ(pages.back(), "page-000012.png");
-    // One pixel per PDF unit: the fixture's pages are 300 x 100.
-    EXPECT_NE(Output("file " + Quote(dir / "pages out.pdf/page-000001.png")).find("300 x 100"), std::string::npos);
+    // One pixel per PDF unit: the fixture's pages are 300 x 100 (width and height
+    // stand big-endian at bytes 16 and 20 of a PNG).
+    const std::string png = test::ReadFile(dir / "pages out.pdf/page-000001.png");
+    ASSERT_GE(png.size(), 24u);
+    auto be32 = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(png[at])) << 24) | (std::uint32_t(std::uint8_t(png[at + 1])) << 16) |
+               (std::uint32_t(std::uint8_t(png[at + 2])) << 8) | std::uint32_t(std::uint8_t(png[at + 3]));
+    };
+    EXPECT_EQ(be32(16), 300u);
+    EXPECT_EQ(be32(20), 100u);
 }
 
 TEST(Trelvex, NothingToRenderLeavesNoFolder)
