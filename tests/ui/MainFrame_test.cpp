@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CDlgCustomMessage.h"
 #include "SingleInstance.h"
 #include "WindowFixture.h"
 
@@ -115,6 +117,21 @@ TEST_F(ViewFixture, HelpSaysSoWhenTheManualIsMissing)
     Open();
     frame->ShowHelp();
     EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Mendarix.chm file not exist, please reinstall software ")});
+}
+
+TEST(CDlgCustomMessage, NamesTheFolderOnAClickableLine)
+{
+    mendarix::BuildCatalog("German");
+    CDlgCustomMessage dialog(QStringLiteral("/tmp/out/"));
+    mendarix::BuildCatalog("English");
+    auto* text = dialog.findChild<QLabel*>(QStringLiteral("completionText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->text(), QStringLiteral("Der Dateireparaturvorgang ist abgeschlossen. Die reparierte(n) Datei(en) "
+                                           "wurden am folgenden Speicherort gespeichert:"));
+    EXPECT_EQ(dialog.m_stcFolder->text(), QStringLiteral("/tmp/out/"));
+    EXPECT_TRUE(dialog.m_stcFolder->font().underline());
+    EXPECT_EQ(dialog.m_stcFolder->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Mendarix"));
 }
 
 }  // namespace
