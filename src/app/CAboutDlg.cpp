@@ -9,14 +9,9 @@
 #include "AppSettings.h"
 #include "Artwork.h"
 #include "CDlgCustomMessage.h"
-#include "StringCatalog.h"
+#include "Translate.h"
 
 namespace {
-
-QString Tr(const char* english)
-{
-    return QString::fromStdString(mendarix::TranslateText(english));
-}
 
 CMyStatic* LinkLine(QWidget* parent, const char* name, const char* text, const QString& target)
 {

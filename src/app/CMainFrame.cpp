@@ -25,19 +25,9 @@
 #include "CAboutDlg.h"
 #include "CMendarixView.h"
 #include "Prompts.h"
-#include "StringCatalog.h"
+#include "Translate.h"
 
 namespace {
-
-QString Tr(const char* english)
-{
-    return QString::fromStdString(mendarix::TranslateText(english));
-}
-
-QString Tr(const QString& english)
-{
-    return QString::fromStdString(mendarix::TranslateText(english.toStdString()));
-}
 
 // The looks: a Qt style and the window, base, button, text and highlight colours.
 struct Look {

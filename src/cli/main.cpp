@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "CliOptions.h"
+#include "FolderHelpers.h"
 #include "JobFolders.h"
 #include "RepairJob.h"
 #include "SettingsKeys.h"
@@ -39,16 +40,6 @@ std::string StoredLanguage()
 {
     QSettings settings(QSettings::IniFormat, QSettings::UserScope, settings::kOrganization, settings::kApplication);
     return settings.value(settings::kLanguage, settings::kLanguageDefault).toString().toStdString();
-}
-
-// Upper-cased, the path must name a PDF somewhere, as in the window's file list.
-bool LooksLikePdfPath(const std::string& path)
-{
-    std::string upper = path;
-    for (char& c : upper)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return upper.find(".PDF") != std::string::npos;
 }
 
 std::string AbsolutePath(const std::string& path)
@@ -90,7 +81,7 @@ int main(int argc, char** argv)
     TerminalRows rows(stdout, ::isatty(STDOUT_FILENO) == 1);
     bool leftOut = false;
     for (const std::string& file : options->files) {
-        if (LooksLikePdfPath(file)) {
+        if (IsListablePdfPath(file)) {   // as the window's list accepts them
             rows.AddRow(AbsolutePath(file));
         } else {
             std::fprintf(stderr, "mendarix-cli: not a PDF file name, left out: %s\n", file.c_str());

@@ -72,6 +72,19 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string UpperCaseAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+bool IsListablePdfPath(const std::string& path)
+{
+    return UpperCaseAscii(path).find(".PDF") != std::string::npos;
+}
+
 std::string WithTrailingSlash(std::string folder)
 {
     if (folder.empty() || folder.back() != '/')

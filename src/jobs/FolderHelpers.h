@@ -23,6 +23,12 @@ bool CreateFolder(const std::string& folder);
 // The part of path after its last '/'; the whole path when it has none.
 std::string FileNameOf(const std::string& path);
 
+// text with the letters a to z upper-cased; every other byte stays.
+std::string UpperCaseAscii(std::string text);
+
+// A path the lists accept: its upper-case form holds ".PDF".
+bool IsListablePdfPath(const std::string& path);
+
 // folder with a '/' appended unless it already ends with one.
 std::string WithTrailingSlash(std::string folder);
 

@@ -26,14 +26,6 @@ private:
     bool& m_flag;
 };
 
-std::string UpperCaseAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return text;
-}
-
 void RemoveFolderIfEmpty(const std::string& folder)
 {
     std::vector<std::string> names;

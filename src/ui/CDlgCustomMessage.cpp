@@ -7,7 +7,7 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "StringCatalog.h"
+#include "Translate.h"
 
 CMyStatic::CMyStatic(QWidget* parent) : QLabel(parent)
 {
@@ -27,9 +27,8 @@ CDlgCustomMessage::CDlgCustomMessage(const QString& folder, QWidget* parent)
     setWindowTitle(QStringLiteral("Mendarix"));
     auto* icon = new QLabel(this);
     icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxInformation).pixmap(32, 32));
-    auto* text = new QLabel(QString::fromStdString(mendarix::TranslateText(
-                                "File repair process is completed. Repaired file(s) have been saved to the following location:")),
-                            this);
+    auto* text = new QLabel(
+        Tr("File repair process is completed. Repaired file(s) have been saved to the following location:"), this);
     text->setObjectName(QStringLiteral("completionText"));
     text->setWordWrap(true);
     text->setAlignment(Qt::AlignCenter);

@@ -13,17 +13,13 @@
 #include "AppSettings.h"
 #include "Artwork.h"
 #include "FileListRules.h"
+#include "FolderHelpers.h"
 #include "ProgressGrid.h"
 #include "Prompts.h"
 #include "RepairJob.h"
-#include "StringCatalog.h"
+#include "Translate.h"
 
 namespace {
-
-QString Tr(const char* english)
-{
-    return QString::fromStdString(mendarix::TranslateText(english));
-}
 
 const char* const kHintTexts[] = {
     "\nClick Add File(s) to list PDF file(s) for repair operation.\nClick Repair to repair the listed file(s).",
@@ -232,7 +228,7 @@ bool CMendarixView::RebuildFileList(const QStringList& paths)
     bool network = false;
     QFileIconProvider icons;
     for (const QString& path : paths) {
-        if (!IsListablePdfPath(path))
+        if (!mendarix::IsListablePdfPath(path.toStdString()))
             continue;
         network = network || IsNetworkPath(path);
         auto* item = new QTreeWidgetItem({path, FormatFileSize(path)});

@@ -29,11 +29,6 @@ QString FormatFileSize(const QString& path)
     return QString::number(kib) + QStringLiteral(" KB");
 }
 
-bool IsListablePdfPath(const QString& path)
-{
-    return path.toUpper().contains(QStringLiteral(".PDF"));
-}
-
 bool IsNetworkPath(const QString& path)
 {
     if (path.startsWith(QStringLiteral("//")))

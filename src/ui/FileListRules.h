@@ -6,9 +6,6 @@
 // 512 rounds down); a file that cannot be opened shows 0 KB.
 QString FormatFileSize(const QString& path);
 
-// A path the list accepts: its upper-case form holds ".PDF".
-bool IsListablePdfPath(const QString& path);
-
 // A path from the network: it begins with "//" or lies on a network file
 // system (NFS, SMB/CIFS, SSHFS and other FUSE mounts, AFS, Ceph...).
 bool IsNetworkPath(const QString& path);

@@ -8,15 +8,7 @@
 #include <QUrl>
 
 #include "StringCatalog.h"
-
-namespace {
-
-QString Tr(const char* english)
-{
-    return QString::fromStdString(mendarix::TranslateText(english));
-}
-
-}  // namespace
+#include "Translate.h"
 
 template <typename Base>
 void QtGridCell<Base>::Redraw()

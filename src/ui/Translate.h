@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+#include "StringCatalog.h"
+
+// The catalog lookup at the Qt edge: an English text in, the chosen language's out.
+inline QString Tr(const QString& english)
+{
+    return QString::fromStdString(mendarix::TranslateText(english.toStdString()));
+}
+
+inline QString Tr(const char* english)
+{
+    return Tr(QString::fromUtf8(english));
+}
