@@ -8,7 +8,7 @@
 
 #include "DClgAximage.h"
 #include "FolderHelpers.h"
-#include "ToolRoutes.h"
+#include "SiblingTool.h"
 
 using namespace mendarix;
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
         const std::string pages = pdf + ".pages";
         DeleteFolderTree(pages);
         auto start = std::chrono::steady_clock::now();
-        RunSiblingTool(tool, {"varnokposter", pdf, pages}, nullptr);
+        RunSiblingTool(tool, {"varnokposter", pdf, pages}, ToolWait{});
         const double render = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
         std::vector<std::string> names;

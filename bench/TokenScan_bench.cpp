@@ -17,6 +17,7 @@ using namespace mendarix;
 namespace {
 
 constexpr std::size_t kFileSize = 128u << 20;
+constexpr const char* kTarget = "/tmp/mendarix-bench-scan-out.pdf";
 
 const std::string& SampleFile()
 {
@@ -55,7 +56,8 @@ void RunOnce(benchmark::State& state, YieldFn yield, void* context)
         parser.m_pfnYield = yield;
         parser.m_pYieldContext = context;
         std::string error;
-        parser.RepairFile(source, "/tmp/mendarix-bench-scan-out.pdf", nullptr, nullptr, error);
+        std::remove(kTarget);   // the rebuild never writes over an existing file
+        parser.RepairFile(source, kTarget, nullptr, nullptr, error);
         benchmark::DoNotOptimize(parser.Marks().m_lstEndObjEnds.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));
@@ -71,7 +73,9 @@ void BM_ScanThrottledJobYield(benchmark::State& state)
     RepairJob::Hooks hooks;
     hooks.pumpEvents = [] {};
     RepairJob job(MakeJobFolders("/tmp/", "/tmp/"), hooks);
-    RunOnce(state, &RepairJob::JobYield, &job);
+    RepairJob::YieldState yield;
+    yield.job = &job;
+    RunOnce(state, &RepairJob::JobYield, &yield);
 }
 
 }  // namespace

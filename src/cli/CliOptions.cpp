@@ -1,20 +1,44 @@
 #include "CliOptions.h"
 
+#include <charconv>
+
 namespace mendarix {
 
 const char* const kUsage =
-    "Usage: mendarix-cli repair [-o DEST] [--language English|French|German] [--no-tools] FILE...\n"
+    "Usage: mendarix-cli repair [OPTION]... FILE...\n"
     "       mendarix-cli --help | --version\n"
     "\n"
     "Repairs damaged PDF files. For every FILE a folder named after it (upper case) is\n"
     "made in DEST (default: the current folder) and filled with the candidate repairs.\n"
     "\n"
-    "  -o DEST        destination folder, created when missing\n"
-    "  --language L   language of the status texts (default: the one stored in the settings)\n"
-    "  --no-tools     structural rebuild only: no image-only or rewritten candidates\n"
+    "  -o DEST               destination folder, created when missing\n"
+    "  --language L          English, French or German: language of the status texts\n"
+    "                        (default: the one stored in the settings)\n"
+    "  --no-tools            structural rebuild only: no image-only or rewritten candidates\n"
+    "  -j, --jobs N          files worked on at once (default: the number of online cores)\n"
+    "  --tool-timeout S      end a sibling tool after S seconds (default: the setting, 600)\n"
+    "  --skip-existing       leave alone a file whose folder already holds its complete rebuild\n"
+    "  -r, --recursive       a folder FILE stands for the PDF files under it, in name order\n"
+    "  --files-from LIST     also repair the files named in LIST, one per line ('-': stdin)\n"
+    "  -0, --null            the lists of --files-from are separated by NUL bytes\n"
     "\n"
-    "Exit status: 0 every file repaired, 1 some file failed or was left out, 2 bad usage.\n"
-    "Ctrl+C stops after the current step; a second Ctrl+C ends at once.\n";
+    "Exit status: 0 every file repaired, 1 some file failed or was left out, 2 bad usage,\n"
+    "130 ended by a second Ctrl+C.\n"
+    "Ctrl+C stops after the files being worked on; a second Ctrl+C ends at once.\n";
+
+namespace {
+
+bool ParsePositive(const std::string& text, int& out, bool zeroAllowed)
+{
+    int value = 0;
+    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (problem != std::errc() || end != text.data() + text.size() || value < (zeroAllowed ? 0 : 1))
+        return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
 
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error)
 {
@@ -38,33 +62,59 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
     bool onlyFiles = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&](const char* option) -> const std::string* {
+        const std::string* value = nullptr;
+        auto takeValue = [&](const char* option) {
             if (i + 1 >= args.size()) {
                 error = std::string(option) + " needs a value";
-                return nullptr;
+                return false;
             }
-            return &args[++i];
+            value = &args[++i];
+            return true;
         };
         if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.files.push_back(arg);
+            options.inputs.push_back({arg, false});
         } else if (arg == "--") {
             onlyFiles = true;
         } else if (arg == "-o" || arg == "--output") {
-            const std::string* v = value("-o");
-            if (!v)
+            if (!takeValue("-o"))
                 return std::nullopt;
-            options.destination = *v;
+            options.destination = *value;
         } else if (arg == "--language") {
-            const std::string* v = value("--language");
-            if (!v)
+            if (!takeValue("--language"))
                 return std::nullopt;
-            if (*v != "English" && *v != "French" && *v != "German") {
-                error = "unknown language: " + *v + " (English, French or German)";
+            if (*value != "English" && *value != "French" && *value != "German") {
+                error = "unknown language: " + *value + " (English, French or German)";
                 return std::nullopt;
             }
-            options.language = *v;
+            options.language = *value;
+        } else if (arg == "-j" || arg == "--jobs") {
+            if (!takeValue("--jobs"))
+                return std::nullopt;
+            if (!ParsePositive(*value, options.jobs, false)) {
+                error = "--jobs needs a whole number of 1 or more, not " + *value;
+                return std::nullopt;
+            }
+        } else if (arg == "--tool-timeout") {
+            int seconds = 0;
+            if (!takeValue("--tool-timeout"))
+                return std::nullopt;
+            if (!ParsePositive(*value, seconds, true)) {
+                error = "--tool-timeout needs a whole number of seconds, not " + *value;
+                return std::nullopt;
+            }
+            options.toolTimeout = seconds;
+        } else if (arg == "--files-from") {
+            if (!takeValue("--files-from"))
+                return std::nullopt;
+            options.inputs.push_back({*value, true});
         } else if (arg == "--no-tools") {
             options.noTools = true;
+        } else if (arg == "--skip-existing") {
+            options.skipExisting = true;
+        } else if (arg == "-r" || arg == "--recursive") {
+            options.recursive = true;
+        } else if (arg == "-0" || arg == "--null") {
+            options.nulSeparated = true;
         } else if (arg == "--help" || arg == "-h") {
             options.help = true;
             return options;
@@ -73,11 +123,30 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
             return std::nullopt;
         }
     }
-    if (options.files.empty()) {
+    if (options.inputs.empty()) {
         error = "no FILE given: name the PDF files to repair";
         return std::nullopt;
     }
     return options;
+}
+
+std::vector<std::string> SplitFileList(const std::string& text, bool nulSeparated)
+{
+    std::vector<std::string> paths;
+    const char separator = nulSeparated ? '\0' : '\n';
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(separator, start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string path = text.substr(start, end - start);
+        if (!nulSeparated && !path.empty() && path.back() == '\r')
+            path.pop_back();
+        if (!path.empty())
+            paths.push_back(path);
+        start = end + 1;
+    }
+    return paths;
 }
 
 }  // namespace mendarix

@@ -6,18 +6,33 @@
 
 namespace mendarix {
 
+// Where the files of a batch come from, in the order given.
+struct FileInput {
+    std::string value;
+    bool listFile = false;   // value is a --files-from list ("-": standard input)
+};
+
 struct CliOptions {
     bool help = false;
     bool version = false;
     std::string destination = ".";
     std::optional<std::string> language;   // English, French or German; default: the stored one
     bool noTools = false;
-    std::vector<std::string> files;
+    int jobs = 0;                          // files at once; 0: the number of online cores
+    std::optional<int> toolTimeout;        // seconds; default: the stored setting
+    bool skipExisting = false;
+    bool recursive = false;
+    bool nulSeparated = false;             // -0: --files-from lists are NUL-separated
+    std::vector<FileInput> inputs;
 };
 
-// Parses "repair [-o DEST] [--language L] [--no-tools] FILE..." (and --help,
-// --version). On bad usage returns nothing and sets error.
+// Parses "repair [options] FILE..." (and --help, --version). On bad usage
+// returns nothing and sets error.
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+// Splits a --files-from list: one path per line (a CR before the LF is dropped,
+// empty lines are skipped), or, nulSeparated, one path per NUL-ended field.
+std::vector<std::string> SplitFileList(const std::string& text, bool nulSeparated);
 
 extern const char* const kUsage;
 

@@ -1,8 +1,11 @@
 #include "TerminalRows.h"
 
 #include <algorithm>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include "FolderHelpers.h"
+#include "StringCatalog.h"
 
 namespace mendarix {
 namespace {
@@ -21,6 +24,24 @@ private:
     int m_nIndex;
 };
 
+std::size_t TerminalWidth(std::FILE* out)
+{
+    winsize size {};
+    if (::ioctl(::fileno(out), TIOCGWINSZ, &size) == 0 && size.ws_col > 10)
+        return size.ws_col;
+    return 80;
+}
+
+// Each line of a row's notes, indented under it.
+void PrintNotes(std::FILE* out, const std::string& notes)
+{
+    for (std::size_t start = 0; start < notes.size();) {
+        const std::size_t end = std::min(notes.find('\n', start), notes.size());
+        std::fprintf(out, "    %s\n", notes.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+}
+
 }  // namespace
 
 struct TerminalRows::TerminalRow {
@@ -37,9 +58,13 @@ struct TerminalRows::TerminalRow {
     NotifyingCell<ProgressCell> progress;
     NotifyingCell<LinkCell> link;
     GridRow cells;
+    std::string lastPlain;   // the last plain line written for this row
 };
 
-TerminalRows::TerminalRows(std::FILE* out, bool liveLine) : m_out(out), m_bLiveLine(liveLine) {}
+TerminalRows::TerminalRows(std::FILE* out, bool liveLines)
+    : m_out(out), m_bLiveLines(liveLines), m_nWidth(liveLines ? TerminalWidth(out) : 0)
+{
+}
 
 TerminalRows::~TerminalRows() = default;
 
@@ -48,6 +73,7 @@ void TerminalRows::AddRow(const std::string& sourcePath)
     const int index = static_cast<int>(m_rows.size());
     m_rows.push_back(std::make_unique<TerminalRow>(*this, index));
     m_rows.back()->source.SetValue(sourcePath, false);
+    m_rows.back()->status.SetValue(TranslateText("Pending.."), false);
 }
 
 int TerminalRows::RowCount() const
@@ -70,7 +96,7 @@ std::string TerminalRows::RowLine(const TerminalRow& row) const
         return line;
     }
     const int percent = std::clamp(row.progress.Number() * 100 / row.progress.m_nTotal, 0, 100);
-    if (m_bLiveLine) {
+    if (m_bLiveLines) {
         const int filled = percent * kBarWidth / 100;
         line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " +
@@ -79,37 +105,67 @@ std::string TerminalRows::RowLine(const TerminalRow& row) const
     return line + row.status.Text();
 }
 
+// Live lines are cut to the terminal's width, so each takes exactly one line
+// and the cursor can climb back over all of them.
+void TerminalRows::EraseLiveLines()
+{
+    if (m_nDrawn > 0)
+        std::fprintf(m_out, "\r\033[%zuA\033[J", m_nDrawn);
+    m_nDrawn = 0;
+}
+
+void TerminalRows::DrawLiveLines()
+{
+    for (const auto& [index, line] : m_liveLines) {
+        std::string shown = line.substr(0, m_nWidth - 1);
+        while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80)
+            shown.pop_back();
+        std::fprintf(m_out, "%s\n", shown.c_str());
+        ++m_nDrawn;
+    }
+    std::fflush(m_out);
+}
+
 void TerminalRows::Refresh(int rowIndex)
 {
-    if (rowIndex != m_nCurrent) {
-        FinishLine();
-        m_nCurrent = rowIndex;
-    }
-    const std::string line = RowLine(*m_rows[static_cast<std::size_t>(rowIndex)]);
-    if (m_bLiveLine) {
-        std::fprintf(m_out, "\r\033[K%s", line.c_str());
-        std::fflush(m_out);
-    } else if (line != m_strLastPlain && !m_rows[static_cast<std::size_t>(rowIndex)]->status.Text().empty()) {
-        m_strLastPlain = line;
+    TerminalRow& row = *m_rows[static_cast<std::size_t>(rowIndex)];
+    // The cells of a row are only written by the worker on its file, which is
+    // also the thread that got here: reading them needs no lock.
+    const std::string line = RowLine(row);
+    std::lock_guard lock(m_mutex);
+    if (m_bLiveLines) {
+        if (row.progress.m_bDone)
+            return;   // FinishRow writes the outcome
+        EraseLiveLines();
+        m_liveLines[rowIndex] = line;
+        DrawLiveLines();
+    } else if (line != row.lastPlain && !row.status.Text().empty()) {
+        row.lastPlain = line;
         std::fprintf(m_out, "%s\n", line.c_str());
+        std::fflush(m_out);
     }
 }
 
-void TerminalRows::FinishLine()
+void TerminalRows::FinishRow(int rowIndex)
 {
-    if (m_nCurrent >= 0 && m_bLiveLine)
-        std::fputc('\n', m_out);
-    m_nCurrent = -1;
-    std::fflush(m_out);
+    TerminalRow& row = *m_rows[static_cast<std::size_t>(rowIndex)];
+    const std::string line = RowLine(row);
+    std::lock_guard lock(m_mutex);
+    EraseLiveLines();
+    m_liveLines.erase(rowIndex);
+    if (m_bLiveLines || line != row.lastPlain)
+        std::fprintf(m_out, "%s\n", line.c_str());
+    row.lastPlain = line;
+    PrintNotes(m_out, row.status.ToolTip());
+    DrawLiveLines();
 }
 
 void TerminalRows::Notice(const std::string& text)
 {
-    if (m_nCurrent >= 0 && m_bLiveLine)
-        std::fputc('\n', m_out);
+    std::lock_guard lock(m_mutex);
+    EraseLiveLines();
     std::fprintf(m_out, "%s\n", text.c_str());
-    if (m_nCurrent >= 0)
-        Refresh(m_nCurrent);
+    DrawLiveLines();
 }
 
 void TerminalRows::PrintResultTable() const
@@ -125,8 +181,10 @@ void TerminalRows::PrintResultTable() const
     };
     std::fputc('\n', m_out);
     print("File", "Outcome", "Output folder");
-    for (const auto& row : m_rows)
+    for (const auto& row : m_rows) {
         print(row->source.Text(), row->status.Text(), row->link.m_strLink);
+        PrintNotes(m_out, row->status.ToolTip());
+    }
     std::fflush(m_out);
 }
 

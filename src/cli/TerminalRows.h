@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -9,39 +11,44 @@
 
 namespace mendarix {
 
-// The rows of a command-line run. Every cell change reaches Refresh(), which
-// keeps one live line for the row being worked on: rewritten in place on a
-// terminal, one plain line per status text otherwise.
+// The rows of a command-line run. Every cell change reaches Refresh(). On a
+// terminal, every file being worked on keeps one live line at the bottom, and a
+// finished file's line moves above them for good; otherwise each status text
+// is one plain line, written out at once. Safe for several workers: each row is
+// written by one worker at a time, and the output is shared under a lock.
 class TerminalRows : public GridRows {
 public:
-    TerminalRows(std::FILE* out, bool liveLine);
+    TerminalRows(std::FILE* out, bool liveLines);
     ~TerminalRows() override;
 
     void AddRow(const std::string& sourcePath);
     int RowCount() const override;
     GridRow* Row(int index) override;
 
-    // Ends the live line of the row last worked on.
-    void FinishLine();
-    // A notice that must not be overwritten by the live line.
+    void Refresh(int rowIndex);
+    // The row's outcome line and notes, once its file is finished.
+    void FinishRow(int rowIndex);
+    // A notice that must not be overwritten by the live lines.
     void Notice(const std::string& text);
-    // File, outcome and output folder of every row.
+    // File, outcome and output folder of every row, each row's notes under it.
     void PrintResultTable() const;
     // True when every row was repaired.
     bool AllRepaired() const;
-
-    void Refresh(int rowIndex);
 
 private:
     struct TerminalRow;
 
     std::string RowLine(const TerminalRow& row) const;
+    void EraseLiveLines();
+    void DrawLiveLines();
 
     std::FILE* m_out;
-    bool m_bLiveLine;
+    bool m_bLiveLines;
+    std::size_t m_nWidth;
     std::vector<std::unique_ptr<TerminalRow>> m_rows;
-    int m_nCurrent = -1;
-    std::string m_strLastPlain;
+    std::mutex m_mutex;
+    std::map<int, std::string> m_liveLines;   // row index -> its line, for the files being worked on
+    std::size_t m_nDrawn = 0;                 // live lines on screen
 };
 
 }  // namespace mendarix

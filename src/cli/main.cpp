@@ -1,17 +1,20 @@
 // mendarix-cli: the repair job without a window.
-#include <QSettings>
-
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
 #include <system_error>
 #include <unistd.h>
 
+#include "AppSettings.h"
 #include "CliOptions.h"
 #include "FolderHelpers.h"
 #include "JobFolders.h"
 #include "RepairJob.h"
-#include "SettingsKeys.h"
 #include "StringCatalog.h"
 #include "TerminalRows.h"
 
@@ -19,27 +22,33 @@ using namespace mendarix;
 
 namespace {
 
-volatile std::sig_atomic_t g_stopAsked = 0;
+volatile std::sig_atomic_t g_interrupts = 0;   // Ctrl+C presses
+volatile std::sig_atomic_t g_terminate = 0;    // SIGTERM or SIGHUP
 
 void OnInterrupt(int)
 {
-    g_stopAsked = 1;
+    if (g_interrupts < 2)
+        g_interrupts = g_interrupts + 1;
 }
 
-// The first Ctrl+C asks the job to stop; SA_RESETHAND leaves the second to end the program.
-void InstallInterruptHandler()
+void OnTerminate(int)
+{
+    g_terminate = 1;
+}
+
+// The first Ctrl+C stops after the files being worked on; a second, or a
+// SIGTERM, ends the run at once. Either way the job ends its tools, removes
+// what was half written and its work folder: the program never dies with a
+// tool still running or a cut file under a candidate's name.
+void InstallSignalHandlers()
 {
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
+    action.sa_handler = OnInterrupt;
     sigaction(SIGINT, &action, nullptr);
-}
-
-std::string StoredLanguage()
-{
-    QSettings settings(QSettings::IniFormat, QSettings::UserScope, settings::kOrganization, settings::kApplication);
-    return settings.value(settings::kLanguage, settings::kLanguageDefault).toString().toStdString();
+    action.sa_handler = OnTerminate;
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGHUP, &action, nullptr);
 }
 
 std::string AbsolutePath(const std::string& path)
@@ -47,6 +56,67 @@ std::string AbsolutePath(const std::string& path)
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(path, error);
     return error ? path : absolute.lexically_normal().string();
+}
+
+bool ReadWhole(const std::string& path, std::string& text)
+{
+    if (path == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+// The PDF files under folder (names ending in .pdf in any letter case), in name order.
+std::vector<std::string> PdfFilesUnder(const std::string& folder)
+{
+    std::vector<std::string> files;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(
+             folder, std::filesystem::directory_options::skip_permission_denied, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        const std::string upper = UpperCaseAscii(name);
+        if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".PDF") == 0 && it->is_regular_file(error))
+            files.push_back(it->path().string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every file of the batch, in the order given. False (with a message) when a list cannot be read.
+bool CollectFiles(const CliOptions& options, std::vector<std::string>& files, bool& leftOut)
+{
+    auto add = [&](const std::string& path) {
+        std::error_code error;
+        if (options.recursive && std::filesystem::is_directory(path, error)) {
+            for (const std::string& file : PdfFilesUnder(path))
+                files.push_back(AbsolutePath(file));
+        } else if (IsListablePdfPath(path)) {   // as the window's list accepts them
+            files.push_back(AbsolutePath(path));
+        } else {
+            std::fprintf(stderr, "mendarix-cli: not a PDF file name, left out: %s\n", path.c_str());
+            leftOut = true;
+        }
+    };
+    for (const FileInput& input : options.inputs) {
+        if (!input.listFile) {
+            add(input.value);
+            continue;
+        }
+        std::string text;
+        if (!ReadWhole(input.value, text)) {
+            std::fprintf(stderr, "mendarix-cli: cannot read the list %s\n", input.value.c_str());
+            return false;
+        }
+        for (const std::string& path : SplitFileList(text, options.nulSeparated))
+            add(path);
+    }
+    return true;
 }
 
 }  // namespace
@@ -76,41 +146,51 @@ int main(int argc, char** argv)
         return 2;
     }
 
-    BuildCatalog(options->language.value_or(StoredLanguage()));
+    BuildCatalog(options->language.value_or(app_settings::StoredLanguage().toStdString()));
 
-    TerminalRows rows(stdout, ::isatty(STDOUT_FILENO) == 1);
+    std::vector<std::string> files;
     bool leftOut = false;
-    for (const std::string& file : options->files) {
-        if (IsListablePdfPath(file)) {   // as the window's list accepts them
-            rows.AddRow(AbsolutePath(file));
-        } else {
-            std::fprintf(stderr, "mendarix-cli: not a PDF file name, left out: %s\n", file.c_str());
-            leftOut = true;
-        }
-    }
-    if (rows.RowCount() == 0) {
+    if (!CollectFiles(*options, files, leftOut))
+        return 2;
+    if (files.empty()) {
         std::fprintf(stderr, "mendarix-cli: no PDF file to repair\n");
         return 2;
     }
+    TerminalRows rows(stdout, ::isatty(STDOUT_FILENO) == 1);
+    for (const std::string& file : files)
+        rows.AddRow(file);
 
     RepairJob* jobPointer = nullptr;
+    std::atomic<bool> stopNoticed = false;
     RepairJob::Hooks hooks;
     hooks.pumpEvents = [&] {
-        if (g_stopAsked && !jobPointer->StopRequested()) {
-            rows.Notice("Stopping after the current step (press Ctrl+C again to quit at once)...");
+        if ((g_interrupts >= 2 || g_terminate) && !jobPointer->AbortRequested()) {
+            jobPointer->RequestAbort();
+        } else if (g_interrupts == 1 && !stopNoticed.exchange(true)) {
+            rows.Notice("Stopping after the files being worked on (press Ctrl+C again to quit at once)...");
             jobPointer->RequestStop();
         }
     };
-    hooks.runFinished = [&] { rows.FinishLine(); };
+    hooks.fileFinished = [&](int index) { rows.FinishRow(index); };
     if (options->noTools)
         hooks.toolRoutes = nullptr;
+
+    ToolLimits limits = app_settings::StoredToolLimits();
+    if (options->toolTimeout)
+        limits.wallSeconds = *options->toolTimeout;
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
 
     RepairJob job(ResolveJobFolders(), hooks);
     jobPointer = &job;
     job.SetDestination(AbsolutePath(options->destination));
+    job.SetToolLimits(limits);
+    job.SetWorkers(options->jobs > 0 ? options->jobs : static_cast<int>(std::max(1L, cores)));
+    job.SetSkipExisting(options->skipExisting);
 
-    InstallInterruptHandler();
+    InstallSignalHandlers();
     job.RunRepairJob(rows);
     rows.PrintResultTable();
+    if (job.AbortRequested())
+        return 130;
     return rows.AllRepaired() && !leftOut ? 0 : 1;
 }

@@ -2,9 +2,12 @@
 // status and progress display, and the failures the user sees.
 #include <array>
 #include <cstdio>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "CorvanePdfParser.h"
+#include "StagedFile.h"
 #include "StringCatalog.h"
 
 namespace mendarix {
@@ -42,15 +45,18 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         return false;
     }
 
-    // The target is opened before it is emptied, so that a target that turns out
-    // to be the source itself is refused without losing a byte of it.
-    if (!m_fileTarget.OpenForWriting(strTarget) || m_fileTarget.IsSameFileAs(m_fileSource)) {
-        m_fileTarget.Close();
+    // The target is written under a temporary name beside it and takes its own
+    // name only once complete: a stop, a full disk or a failure leaves nothing
+    // under that name. An existing target (the source itself, or anything else)
+    // is never written over.
+    struct stat existing {};
+    const bool targetFree = ::lstat(strTarget.c_str(), &existing) != 0 && errno == ENOENT;
+    StagedFile staged(strTarget);
+    if (!targetFree || !staged.Created() || !m_fileTarget.OpenForWriting(staged.TemporaryPath())) {
         strError = CountCharacters(strTarget) >= 256 ? "Unable to create target file : Long file name"
                                                      : "Unable to create target file";
         return false;
     }
-    m_fileTarget.Truncate();
     ShowStatus("Opening File done..");
 
     m_nSourceLength = static_cast<std::uint32_t>(sourceLength);
@@ -71,13 +77,14 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     ShowStatus("Step 3 of 5 ");
     try {
         BuildPageTree();
+    } catch (const FileException&) {
+        throw;   // a write that failed is the caller's to report, never a rebuild
     } catch (...) {
-        // A page tree that cannot be finished still leaves the copied objects usable.
+        // Without its page tree and catalog the file is no PDF: nothing is kept.
+        return false;
     }
 
     if (m_pageTable.empty()) {
-        m_fileTarget.Close();
-        std::remove(strTarget.c_str());
         strError = "No data found";
         return false;
     }
@@ -88,7 +95,13 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
 
     m_fileTarget.Close();
     m_fileSource.Close();
-    return !Yield();
+    if (Yield())
+        return false;
+    if (!staged.Commit()) {
+        strError = "Unable to create target file";
+        return false;
+    }
+    return true;
 }
 
 void CCorvanePdfParser::WriteHeader()

@@ -33,10 +33,15 @@ BinaryFile::~BinaryFile()
 bool BinaryFile::OpenForReading(const std::string& path)
 {
     Close();
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     m_strPath = path;
+    // Regular files only: opening a FIFO would wait for a writer forever, and a
+    // device or socket is no document. O_NONBLOCK keeps the open itself from
+    // waiting should the path be swapped for a FIFO after the check.
     struct stat info {};
-    if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode))) {
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (m_fd >= 0 && (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode))) {
         ::close(m_fd);
         m_fd = -1;
     }
@@ -49,6 +54,7 @@ bool BinaryFile::OpenForWriting(const std::string& path)
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     m_strPath = path;
     m_nWritten = 0;
+    m_bWriteFailed = false;
     m_writeBuffer.clear();
     return m_fd >= 0;
 }
@@ -76,12 +82,6 @@ std::uint64_t BinaryFile::Length() const
     if (::fstat(m_fd, &info) != 0)
         ThrowFileError("stat", m_strPath);
     return static_cast<std::uint64_t>(info.st_size);
-}
-
-bool BinaryFile::IsSameFileAs(const BinaryFile& other) const
-{
-    struct stat a {}, b {};
-    return ::fstat(m_fd, &a) == 0 && ::fstat(other.m_fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 void BinaryFile::TruncateTo(std::uint64_t length)
@@ -129,12 +129,19 @@ void BinaryFile::Flush()
 
 void BinaryFile::WriteThrough(const char* bytes, std::size_t count)
 {
+    // After one failed write the file's end is unknown (part of a buffer may be
+    // on disk): every later write fails too, rather than write after a gap.
+    if (m_bWriteFailed) {
+        errno = EIO;
+        ThrowFileError("write", m_strPath);
+    }
     std::size_t done = 0;
     while (done < count) {
         const ssize_t put = ::pwrite(m_fd, bytes + done, count - done, static_cast<off_t>(m_nWritten));
         if (put < 0) {
             if (errno == EINTR)
                 continue;
+            m_bWriteFailed = true;
             ThrowFileError("write", m_strPath);
         }
         done += static_cast<std::size_t>(put);

@@ -24,6 +24,7 @@ public:
     BinaryFile(const BinaryFile&) = delete;
     BinaryFile& operator=(const BinaryFile&) = delete;
 
+    // Regular files only (a FIFO, device, socket or folder is refused).
     bool OpenForReading(const std::string& path);
     // Opens or creates the file for reading and writing, keeping its contents;
     // call Truncate() to empty it.
@@ -32,7 +33,6 @@ public:
     void Close();
 
     std::uint64_t Length() const;
-    bool IsSameFileAs(const BinaryFile& other) const;
     void Truncate() { TruncateTo(0); }
     // Cuts the file back to length bytes; writing goes on from there.
     void TruncateTo(std::uint64_t length);
@@ -51,6 +51,7 @@ private:
     int m_fd = -1;
     std::string m_strPath;
     std::uint64_t m_nWritten = 0;      // bytes already handed to the kernel
+    bool m_bWriteFailed = false;
     std::vector<char> m_writeBuffer;
 };
 

@@ -39,6 +39,15 @@ void GridCell::SetTextColor(Rgb color, bool redraw)
         Redraw();
 }
 
+void GridCell::SetToolTip(const std::string& text, bool redraw)
+{
+    if (text == m_strToolTip)
+        return;
+    m_strToolTip = text;
+    if (redraw)
+        Redraw();
+}
+
 std::string GridCell::Text() const
 {
     if (IsIntegerCell())
@@ -79,6 +88,13 @@ bool ParseCellInteger(const std::string& text, std::int32_t& out)
         return false;
     out = static_cast<std::int32_t>(value);
     return true;
+}
+
+void GridRow::SetToolTip(const std::string& text) const
+{
+    for (GridCell* cell : {source, status, static_cast<GridCell*>(progress), static_cast<GridCell*>(link)})
+        if (cell)
+            cell->SetToolTip(text);
 }
 
 void GridRow::SetTextColor(Rgb color) const

@@ -36,12 +36,16 @@ public:
     void SetValue(const std::string& text, bool redraw = true);
     void SetValue(std::int32_t number, bool redraw = true);
     void SetTextColor(Rgb color, bool redraw = true);
+    // A note shown when the pointer rests on the cell (the terminal prints it
+    // under its row): which candidates are missing and why.
+    void SetToolTip(const std::string& text, bool redraw = true);
 
     const Value& GetValue() const { return m_value; }
     std::string Text() const;       // the value as text (integers in decimal)
     std::int32_t Number() const;    // the integer value; 0 for a text cell
     bool IsIntegerCell() const { return std::holds_alternative<std::int32_t>(m_value); }
     Rgb TextColor() const { return m_textColor; }
+    const std::string& ToolTip() const { return m_strToolTip; }
 
     // Called after a change made with redraw; front ends repaint here.
     virtual void Redraw() {}
@@ -49,6 +53,7 @@ public:
 private:
     Value m_value;
     Rgb m_textColor;
+    std::string m_strToolTip;
 };
 
 // Parses a text the way an integer cell accepts it: optional blanks, an optional
@@ -78,6 +83,7 @@ struct GridRow {
 
     bool IsComplete() const { return source && status && progress && link; }
     void SetTextColor(Rgb color) const;   // all four cells, with redraw
+    void SetToolTip(const std::string& text) const;   // all four cells, with redraw
 };
 
 // The rows of a run, as the front end holds them. The row count is asked again

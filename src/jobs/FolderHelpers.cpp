@@ -1,7 +1,9 @@
 #include "FolderHelpers.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,6 +29,53 @@ void ForEachEntry(const std::string& folder, Visit visit)
     ::closedir(dir);
 }
 
+// path without its trailing slashes: "Temp/" would make the kernel follow a
+// link named Temp even with O_NOFOLLOW.
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+int OpenFolderNoFollow(int at, const char* name)
+{
+    return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+// Removes everything inside the open folder. Entries are removed by name
+// relative to the folder's descriptor, and a subfolder is only entered through
+// openat with O_NOFOLLOW, so a link anywhere (or one swapped in meanwhile) is
+// removed itself and what it points to is never touched.
+void EmptyFolderAt(int folder)
+{
+    const int listing = ::dup(folder);
+    if (listing < 0)
+        return;
+    DIR* dir = ::fdopendir(listing);
+    if (!dir) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(dir);
+    for (const std::string& name : names) {
+        if (::unlinkat(folder, name.c_str(), 0) == 0 || (errno != EISDIR && errno != EPERM))
+            continue;
+        const int sub = OpenFolderNoFollow(folder, name.c_str());
+        if (sub < 0)
+            continue;
+        EmptyFolderAt(sub);
+        ::close(sub);
+        ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+    }
+}
+
 }  // namespace
 
 void ListFilesInFolder(std::vector<std::string>& names, const std::string& folder)
@@ -40,19 +89,24 @@ void ListFilesInFolder(std::vector<std::string>& names, const std::string& folde
     names.insert(names.end(), found.begin(), found.end());
 }
 
-bool DeleteFolderTree(const std::string& folder)
+bool EmptyFolder(const std::string& folder)
 {
     if (folder.empty())
         return false;
-    const std::string prefix = WithTrailingSlash(folder);
-    ForEachEntry(folder, [&](const std::string& name, const struct stat& info) {
-        const std::string path = prefix + name;
-        if (S_ISDIR(info.st_mode))
-            DeleteFolderTree(path);
-        else
-            ::unlink(path.c_str());
-    });
-    return ::rmdir(folder.c_str()) == 0;
+    const int fd = OpenFolderNoFollow(AT_FDCWD, WithoutTrailingSlashes(folder).c_str());
+    if (fd < 0)
+        return false;
+    EmptyFolderAt(fd);
+    ::close(fd);
+    return true;
+}
+
+bool DeleteFolderTree(const std::string& folder)
+{
+    const std::string path = WithoutTrailingSlashes(folder);
+    if (!EmptyFolder(path))
+        return false;
+    return ::rmdir(path.c_str()) == 0;
 }
 
 bool PathExists(const std::string& path)
@@ -72,6 +126,12 @@ std::string FileNameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string("./") : path.substr(0, slash + 1);
+}
+
 std::string UpperCaseAscii(std::string text)
 {
     for (char& c : text)
@@ -83,6 +143,12 @@ std::string UpperCaseAscii(std::string text)
 bool IsListablePdfPath(const std::string& path)
 {
     return UpperCaseAscii(path).find(".PDF") != std::string::npos;
+}
+
+bool NamesAFile(const std::string& path)
+{
+    const std::string name = FileNameOf(path);
+    return !name.empty() && name != "." && name != "..";
 }
 
 std::string WithTrailingSlash(std::string folder)

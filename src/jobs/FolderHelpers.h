@@ -10,8 +10,13 @@ namespace mendarix {
 // left out; a missing folder yields nothing.
 void ListFilesInFolder(std::vector<std::string>& names, const std::string& folder);
 
-// Removes folder and everything in it; symbolic links are removed, never
-// followed. True when the folder itself was removed. A trailing '/' is accepted.
+// Removes everything inside folder. No symbolic link is ever followed, at any
+// level: a link inside is removed itself, and a folder that is itself a link is
+// left alone (false). A trailing '/' is accepted.
+bool EmptyFolder(const std::string& folder);
+
+// Empties folder as EmptyFolder does, then removes it. True when the folder
+// itself was removed.
 bool DeleteFolderTree(const std::string& folder);
 
 // True when anything (file, folder, link, even a dangling one) has this path.
@@ -22,6 +27,13 @@ bool CreateFolder(const std::string& folder);
 
 // The part of path after its last '/'; the whole path when it has none.
 std::string FileNameOf(const std::string& path);
+
+// The part of path up to and including its last '/'; "./" when it has none.
+std::string FolderOf(const std::string& path);
+
+// True when the last part of path names an entry: not empty (a path ending in
+// '/'), not "." and not "..".
+bool NamesAFile(const std::string& path);
 
 // text with the letters a to z upper-cased; every other byte stays.
 std::string UpperCaseAscii(std::string text);

@@ -1,9 +1,14 @@
 #include "RepairJob.h"
 
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
-#include <vector>
 
+#include "BinaryFile.h"
 #include "CorvanePdfParser.h"
 #include "FolderHelpers.h"
 #include "StringCatalog.h"
@@ -14,18 +19,6 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 constexpr unsigned kCallsPerClockCheck = 256;   // a power of two
 
-// Keeps a flag set for the life of a scope, whatever leaves it.
-class FlagGuard {
-public:
-    explicit FlagGuard(bool& flag) : m_flag(flag) { m_flag = true; }
-    ~FlagGuard() { m_flag = false; }
-    FlagGuard(const FlagGuard&) = delete;
-    FlagGuard& operator=(const FlagGuard&) = delete;
-
-private:
-    bool& m_flag;
-};
-
 void RemoveFolderIfEmpty(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -34,7 +27,60 @@ void RemoveFolderIfEmpty(const std::string& folder)
         ::rmdir(folder.c_str());
 }
 
+// The name every output folder a file may get is built on: "(1)REPORT.PDF" and
+// "(1)(1)REPORT.PDF" share "REPORT.PDF" with the file REPORT.PDF itself. Files
+// whose roots differ can never compete for a folder name.
+std::string NameRoot(std::string name)
+{
+    for (;;) {
+        std::size_t close = 0;
+        if (name.size() < 3 || name[0] != '(' || (close = name.find(')')) == std::string::npos || close < 2 ||
+            name.find_first_not_of("0123456789", 1) != close)
+            return name;
+        name.erase(0, close + 1);
+    }
+}
+
+std::string NumberedName(const std::string& name, int n)
+{
+    return n == 0 ? name : "(" + std::to_string(n) + ")" + name;
+}
+
+std::string ProblemText(CandidateProblem problem)
+{
+    switch (problem) {
+    case CandidateProblem::TimedOut:
+        return TranslateText("skipped: its tool ran past the time limit");
+    case CandidateProblem::Crashed:
+        return TranslateText("skipped: its tool ended abnormally");
+    case CandidateProblem::NotWritten:
+        break;
+    }
+    return TranslateText("could not be written");
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 }  // namespace
+
+// What the workers share: which row is next, and which rows are finished.
+struct RepairJob::RunState {
+    std::mutex mutex;
+    std::condition_variable rowFinished;
+    int next = 0;
+    std::vector<std::string> names;   // upper-cased file name of every row taken
+    std::vector<bool> finished;
+};
+
+// One row's turn.
+struct RepairJob::FileTurn {
+    int index = -1;
+    int sameNameBefore = 0;   // earlier rows of the list with the same file name
+};
 
 RepairJob::RepairJob(JobFolders folders, Hooks hooks) : m_folders(std::move(folders)), m_hooks(std::move(hooks)) {}
 
@@ -43,38 +89,118 @@ void RepairJob::SetDestination(const std::string& folder)
     m_strDestination = WithTrailingSlash(folder);
 }
 
+void RepairJob::RequestAbort()
+{
+    m_bAbortRequested = true;
+    m_bStopRequested = true;
+}
+
 int RepairJob::RunRepairJob(GridRows& rows)
 {
     m_bStopRequested = false;
-    {
-        FlagGuard busy(m_bBusy);
-        for (int i = 0; i < rows.RowCount(); ++i) {
-            DeleteFolderTree(m_folders.workFolder);
-            CreateFolder(m_folders.workFolder);
-            GridRow* row = rows.Row(i);
-            PumpEvents();
-            if (m_bStopRequested)
-                break;
-            if (!row || !row->IsComplete() || row->source->Text().empty())
-                continue;
-            ProcessFile(*row);
-        }
-        DeleteFolderTree(m_folders.workFolder);
-    }
+    m_bAbortRequested = false;
+    m_bBusy = true;
+    const std::string runFolder = MakeRunWorkFolder(m_folders.workBase);
+    auto workFolderOf = [&](int worker) {
+        if (runFolder.empty())
+            return std::string();
+        const std::string folder = runFolder + std::to_string(worker) + "/";
+        ::mkdir(folder.c_str(), 0700);
+        return folder;
+    };
+
+    RunState run;
+    std::vector<std::thread> helpers;
+    for (int worker = 2; worker <= m_nWorkers; ++worker)
+        helpers.emplace_back([&, worker] { Work(rows, run, workFolderOf(worker)); });
+    Work(rows, run, workFolderOf(1));
+    for (std::thread& helper : helpers)
+        helper.join();
+
+    if (!runFolder.empty())
+        DeleteFolderTree(runFolder);
+    m_bBusy = false;
     if (m_hooks.runFinished)
         m_hooks.runFinished();
     return 1;
 }
 
-void RepairJob::ProcessFile(GridRow& row)
+void RepairJob::Work(GridRows& rows, RunState& run, const std::string& workFolder)
+{
+    YieldState yield;
+    yield.job = this;
+    for (;;) {
+        EmptyFolder(workFolder);
+        FileTurn turn;
+        GridRow* row = nullptr;
+        {
+            std::unique_lock lock(run.mutex);
+            if (run.next >= rows.RowCount())
+                return;
+            turn.index = run.next++;
+            row = rows.Row(turn.index);
+            const bool usable = row && row->IsComplete() && !row->source->Text().empty();
+            const std::string name = usable ? UpperCaseAscii(FileNameOf(row->source->Text())) : std::string();
+            for (const std::string& earlier : run.names)
+                turn.sameNameBefore += !name.empty() && earlier == name;
+            run.names.push_back(name);
+            run.finished.push_back(!usable);
+            lock.unlock();
+            PumpEvents(yield);
+            if (m_bStopRequested) {
+                // The row stays waiting; no later row waits for it.
+                lock.lock();
+                run.finished[turn.index] = true;
+                run.rowFinished.notify_all();
+                return;
+            }
+            if (!usable)
+                continue;
+            // A file waits for every earlier file that could compete for its folder
+            // name, so names never depend on how many workers there are.
+            lock.lock();
+            run.rowFinished.wait(lock, [&] {
+                for (int earlier = 0; earlier < turn.index; ++earlier)
+                    if (!run.finished[earlier] && NameRoot(run.names[earlier]) == NameRoot(name))
+                        return false;
+                return true;
+            });
+        }
+        if (!m_bStopRequested) {
+            ProcessFile(*row, turn, workFolder, yield);
+            if (m_hooks.fileFinished)
+                m_hooks.fileFinished(turn.index);
+        }
+        std::lock_guard lock(run.mutex);
+        run.finished[turn.index] = true;
+        run.rowFinished.notify_all();
+        if (m_bStopRequested)
+            return;
+    }
+}
+
+void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::string& workFolder, YieldState& yield)
 {
     const std::string sourcePath = row.source->Text();
-    const std::string outputFolder = MakeUniqueTargetPath(sourcePath);
-    CreateFolder(outputFolder);
+    // A path that names no file would make the destination itself the output folder.
+    if (!NamesAFile(sourcePath)) {
+        MarkRow(row, false, "Unable to open source file", std::string(), {});
+        return;
+    }
+    if (m_bSkipExisting) {
+        const std::string folder =
+            m_strDestination + NumberedName(UpperCaseAscii(FileNameOf(sourcePath)), turn.sameNameBefore);
+        if (IsRegularFile(folder + "/" + FileNameOf(sourcePath))) {
+            MarkAlreadyRepaired(row, folder);
+            return;
+        }
+    }
+    const std::string outputFolder = ClaimOutputFolder(sourcePath);
     const std::string structuralTarget = outputFolder + "/" + FileNameOf(sourcePath);
+    std::vector<std::string> notes;
 
-    // Whatever throws outside the rebuild (tool routes, cells) fails this file
-    // only; the batch goes on with the next.
+    // Whatever else throws (the cells) fails this file only; the batch goes on
+    // with the next.
     try {
         row.SetTextColor(kColorWorking);
 
@@ -83,20 +209,37 @@ void RepairJob::ProcessFile(GridRow& row)
         try {
             CCorvanePdfParser parser;
             parser.m_pfnYield = &RepairJob::JobYield;
-            parser.m_pYieldContext = this;
+            parser.m_pYieldContext = &yield;
             repaired = parser.RepairFile(sourcePath, structuralTarget, row.status, row.progress, error);
+        } catch (const FileException& failure) {
+            notes.push_back(FileNameOf(structuralTarget) + ": " + ProblemText(CandidateProblem::NotWritten) + " (" +
+                            std::strerror(failure.m_nErrno) + ")");
         } catch (...) {
             repaired = false;
         }
 
-        if (m_hooks.toolRoutes) {
+        if (m_hooks.toolRoutes && !m_bAbortRequested) {
             row.status->SetValue(TranslateText("Step 5 of 5 "));
-            m_hooks.toolRoutes(m_folders, sourcePath, structuralTarget, [this] { PumpEvents(); });
+            RouteContext context;
+            context.folders = m_folders;
+            context.folders.workFolder = workFolder;
+            context.wait.pumpEvents = [&] { PumpEvents(yield); };
+            context.wait.abortNow = [this] { return m_bAbortRequested.load(); };
+            context.wait.limits = m_limits;
+            context.report = [&](const std::string& candidate, CandidateProblem problem) {
+                notes.push_back(FileNameOf(candidate) + ": " + ProblemText(problem));
+            };
+            try {
+                m_hooks.toolRoutes(context, sourcePath, structuralTarget);
+            } catch (...) {
+                // The file's outcome is its rebuild's; what the routes had not made yet is missing.
+                notes.push_back(TranslateText("Some candidates could not be made"));
+            }
         }
-        MarkRow(row, repaired, error, outputFolder);
+        MarkRow(row, repaired, error, outputFolder, notes);
     } catch (...) {
         try {
-            MarkRow(row, false, std::string(), outputFolder);
+            MarkRow(row, false, std::string(), outputFolder, notes);
         } catch (...) {
             // Nothing more can be shown for this row.
         }
@@ -104,8 +247,13 @@ void RepairJob::ProcessFile(GridRow& row)
     RemoveFolderIfEmpty(outputFolder);
 }
 
-void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder)
+void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
+                        const std::vector<std::string>& notes)
 {
+    std::string toolTip;
+    for (const std::string& note : notes)
+        toolTip += (toolTip.empty() ? "" : "\n") + note;
+    row.SetToolTip(toolTip);
     row.progress->m_bDone = true;
     row.progress->Redraw();
     if (repaired) {
@@ -122,35 +270,49 @@ void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, c
     }
 }
 
+void RepairJob::MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder)
+{
+    MarkRow(row, true, std::string(), outputFolder, {});
+    row.status->SetValue(TranslateText("Already repaired"));
+}
+
 std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath) const
 {
     const std::string name = FileNameOf(UpperCaseAscii(sourcePath));
     if (name.empty())
         return m_strDestination;
-    std::string candidate = name;
-    for (int n = 1; PathExists(m_strDestination + candidate); ++n)
-        candidate = "(" + std::to_string(n) + ")" + name;
-    return m_strDestination + candidate;
+    int n = 0;
+    while (PathExists(m_strDestination + NumberedName(name, n)))
+        ++n;
+    return m_strDestination + NumberedName(name, n);
+}
+
+std::string RepairJob::ClaimOutputFolder(const std::string& sourcePath) const
+{
+    const std::string name = FileNameOf(UpperCaseAscii(sourcePath));
+    for (int n = 0;; ++n) {
+        const std::string folder = m_strDestination + NumberedName(name, n);
+        // mkdir either makes the folder ours or fails: no other run can slip in
+        // between a look and the making.
+        if (::mkdir(folder.c_str(), 0777) == 0 || errno != EEXIST)
+            return folder;   // on another failure the rebuild reports it cannot create its target
+    }
 }
 
 bool RepairJob::JobYield(void* context)
 {
     // Called before every byte the scan looks at: the common path only counts.
-    auto* job = static_cast<RepairJob*>(context);
-    if ((++job->m_nYieldCalls & (kCallsPerClockCheck - 1)) == 0) [[unlikely]]
-        job->PumpEventsWhenDue();
-    return job->m_bStopRequested;
+    auto* yield = static_cast<YieldState*>(context);
+    if ((++yield->calls & (kCallsPerClockCheck - 1)) == 0) [[unlikely]] {
+        if (std::chrono::steady_clock::now() - yield->lastPump >= kPumpInterval)
+            yield->job->PumpEvents(*yield);
+    }
+    return yield->job->m_bStopRequested.load(std::memory_order_relaxed);
 }
 
-void RepairJob::PumpEventsWhenDue()
+void RepairJob::PumpEvents(YieldState& yield)
 {
-    if (std::chrono::steady_clock::now() - m_lastPump >= kPumpInterval)
-        PumpEvents();
-}
-
-void RepairJob::PumpEvents()
-{
-    m_lastPump = std::chrono::steady_clock::now();
+    yield.lastPump = std::chrono::steady_clock::now();
     if (m_hooks.pumpEvents)
         m_hooks.pumpEvents();
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "GridCell.h"
 #include "JobFolders.h"
@@ -13,15 +15,29 @@ namespace mendarix {
 // The batch: walks the rows of a run, rebuilds each source into its own output
 // folder, hands it to the tool routes and marks the row. Knows no window: the
 // front end gives it rows of cells and the hooks below.
+//
+// With several workers, files are worked on side by side, each worker with a
+// work folder of its own; output folder names still come out exactly as one
+// worker going down the list would choose them.
 class RepairJob {
 public:
     struct Hooks {
-        // Dispatches the front end's pending events; a Stop seen there calls RequestStop.
+        // Dispatches the front end's pending events; a Stop seen there calls
+        // RequestStop. With several workers it is called from each of them.
         std::function<void()> pumpEvents;
+        // A file's row has its outcome (called by the worker that had the file).
+        std::function<void(int rowIndex)> fileFinished;
         // The end of a run (busy already cleared): buttons, completion dialog, hint.
         std::function<void()> runFinished;
         // Runs after each structural rebuild; empty for none.
         ToolRoutesFn toolRoutes = RunToolRoutes;
+    };
+
+    // The yield callback's state for one worker.
+    struct YieldState {
+        RepairJob* job = nullptr;
+        unsigned calls = 0;
+        std::chrono::steady_clock::time_point lastPump;
     };
 
     RepairJob(JobFolders folders, Hooks hooks);
@@ -29,35 +45,54 @@ public:
     // The destination folder chosen for the run; a trailing '/' is added.
     void SetDestination(const std::string& folder);
     const std::string& Destination() const { return m_strDestination; }
+    void SetToolLimits(const ToolLimits& limits) { m_limits = limits; }
+    // Files worked on at once (1 by default: one after another, on the calling thread).
+    void SetWorkers(int workers) { m_nWorkers = workers < 1 ? 1 : workers; }
+    // Leaves alone a file whose output folder already holds its complete rebuild.
+    void SetSkipExisting(bool skip) { m_bSkipExisting = skip; }
 
     // Processes rows[0..] until the rows run out or a stop is asked for. Returns 1.
     int RunRepairJob(GridRows& rows);
 
     // Destination + the upper-cased file name, "(1)", "(2)" ... in front when taken.
     std::string MakeUniqueTargetPath(const std::string& sourcePath) const;
+    // The same name, claimed: the folder is made (mkdir), and a name that is
+    // taken meanwhile, by another run say, moves on to the next number.
+    std::string ClaimOutputFolder(const std::string& sourcePath) const;
 
+    // Ends the run after the files being worked on.
     void RequestStop() { m_bStopRequested = true; }
+    // Stops at once: running tools are ended and their output removed, the
+    // rebuild being written is dropped, no further route starts.
+    void RequestAbort();
     bool IsBusy() const { return m_bBusy; }
     bool StopRequested() const { return m_bStopRequested; }
+    bool AbortRequested() const { return m_bAbortRequested; }
 
-    // The engine's yield callback (context: the job). Pumps events at most every
-    // ~10 ms, cheaply counting the calls in between, and returns the stop flag.
+    // The engine's yield callback (context: a YieldState). Pumps events at most
+    // every ~10 ms, cheaply counting the calls in between, and returns the stop flag.
     static bool JobYield(void* context);
 
-
 private:
-    void ProcessFile(GridRow& row);
-    void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder);
-    void PumpEvents();
-    [[gnu::noinline]] void PumpEventsWhenDue();
+    struct RunState;
+    struct FileTurn;
+
+    void Work(GridRows& rows, RunState& run, const std::string& workFolder);
+    void ProcessFile(GridRow& row, const FileTurn& turn, const std::string& workFolder, YieldState& yield);
+    void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
+                 const std::vector<std::string>& notes);
+    void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);
+    void PumpEvents(YieldState& yield);
 
     JobFolders m_folders;
     Hooks m_hooks;
     std::string m_strDestination;
-    bool m_bBusy = false;
-    bool m_bStopRequested = false;
-    unsigned m_nYieldCalls = 0;
-    std::chrono::steady_clock::time_point m_lastPump;
+    ToolLimits m_limits;
+    int m_nWorkers = 1;
+    bool m_bSkipExisting = false;
+    std::atomic<bool> m_bBusy = false;
+    std::atomic<bool> m_bStopRequested = false;
+    std::atomic<bool> m_bAbortRequested = false;
 };
 
 }  // namespace mendarix

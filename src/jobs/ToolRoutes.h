@@ -2,34 +2,49 @@
 
 #include <functional>
 #include <string>
-#include <vector>
 
 #include "JobFolders.h"
+#include "SiblingTool.h"
 
 namespace mendarix {
 
+// Why a candidate the routes tried to make is missing.
+enum class CandidateProblem {
+    TimedOut,     // its tool ran past its time limit and was ended
+    Crashed,      // its tool ended abnormally (a crash, or its memory limit)
+    NotWritten,   // writing it failed (a full disk, say); nothing was kept
+};
+
+// What the routes of one file work with.
+struct RouteContext {
+    JobFolders folders;   // workFolder: the run's private folder, emptied before every file
+    ToolWait wait;
+    // Told of every candidate that is missing for one of the reasons above.
+    std::function<void(const std::string& candidatePath, CandidateProblem problem)> report;
+
+    bool Aborting() const { return wait.abortNow && wait.abortNow(); }
+    void Report(const std::string& candidatePath, CandidateProblem problem) const
+    {
+        if (report)
+            report(candidatePath, problem);
+    }
+};
+
 // The routes that run after a file's structural rebuild and add candidate
 // repairs to its output folder; they never change the row's outcome.
-// pumpEvents keeps the front end alive while a sibling tool runs.
-using ToolRoutesFn = std::function<void(const JobFolders& folders, const std::string& sourcePath,
-                                        const std::string& structuralTarget, const std::function<void()>& pumpEvents)>;
+using ToolRoutesFn = std::function<void(const RouteContext& context, const std::string& sourcePath,
+                                        const std::string& structuralTarget)>;
 
 // Image-only PDF and rewrite of the source, then the same of the structural
-// result: up to four files beside the structural target.
-void RunToolRoutes(const JobFolders& folders, const std::string& sourcePath, const std::string& structuralTarget,
-                   const std::function<void()>& pumpEvents);
+// result: up to four files beside the structural target. Each is written under
+// a temporary name and renamed when complete.
+void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, const std::string& structuralTarget);
 
-// Renders sourcePath with Trelvex into page images and packs them into
-// outputBase + "_Rep.pdf". True when the renderer left at least one page image.
-bool RunImageRoute(const JobFolders& folders, const std::string& sourcePath, const std::string& copyName,
-                   const std::string& pageFolderName, const std::string& outputBase,
-                   const std::function<void()>& pumpEvents);
-
-// Starts a sibling tool with an argument list (no shell), and waits for it in
-// short slices, pumping events in between; the child is reaped. Output goes to
-// /dev/null unless MENDARIX_TOOL_OUTPUT is set in the environment.
-void RunSiblingTool(const std::string& toolPath, const std::vector<std::string>& arguments,
-                    const std::function<void()>& pumpEvents);
+// Renders sourcePath with Trelvex into page images in the work folder and packs
+// them into the image-only PDF outputPath. True when the renderer left at least
+// one page image.
+bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, const std::string& copyName,
+                   const std::string& pageFolderName, const std::string& outputPath);
 
 // A fresh temporary name: a GUID text in registry form.
 std::string NewGuidName();

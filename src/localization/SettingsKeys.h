@@ -18,5 +18,9 @@ inline constexpr const char* kSalesMail = "Links/SalesMail";
 inline constexpr const char* kSalesMailDefault = "sales@example.com";
 inline constexpr const char* kSupportMail = "Links/SupportMail";
 inline constexpr const char* kSupportMailDefault = "support@example.com";
+// Limits of the sibling tools (defaults in ToolLimits); 0 turns a limit off.
+inline constexpr const char* kToolTimeout = "Tools/TimeoutSeconds";
+inline constexpr const char* kPageTimeout = "Tools/PageTimeoutSeconds";
+inline constexpr const char* kToolMemoryMiB = "Tools/MemoryLimitMiB";
 
 }  // namespace mendarix::settings

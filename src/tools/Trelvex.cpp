@@ -1,9 +1,11 @@
 // Trelvex varnokposter IN OUT: renders every page of the PDF IN that MuPDF can
 // open (it repairs damaged files as it opens them) into folder OUT, one PNG per
 // page at 72 dpi (one pixel per PDF unit), named so that name order is page
-// order. A page that fails to render is left out. Exit 1, leaving no folder,
-// when no page could be rendered.
+// order. A page that fails to render, or takes longer than the per-page limit
+// (MENDARIX_PAGE_SECONDS, default 20; 0 for none), is left out. Exit 1,
+// leaving no folder, when no page could be rendered.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
@@ -12,7 +14,54 @@
 #include <mupdf/fitz.h>
 
 #include "FolderHelpers.h"
+#include "PageWatchdog.h"
 #include "PngPageWriter.h"
+
+namespace {
+
+std::chrono::seconds PageLimit()
+{
+    const char* text = std::getenv("MENDARIX_PAGE_SECONDS");
+    const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 20;
+    return std::chrono::seconds(seconds > 0 ? seconds : 0);
+}
+
+// Renders one page as fz_new_pixmap_from_page_number would, with a cookie the
+// watchdog can abort.
+fz_pixmap* RenderPage(fz_context* ctx, fz_document* doc, int number, fz_cookie* cookie)
+{
+    fz_page* page = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    fz_var(page);
+    fz_var(pixmap);
+    fz_var(device);
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, doc, number);
+        const fz_irect box = fz_round_rect(fz_bound_page(ctx, page));
+        pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
+        fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
+        device = fz_new_draw_device(ctx, fz_identity, pixmap);
+        fz_run_page(ctx, page, device, fz_identity, cookie);
+        fz_close_device(ctx, device);
+        if (cookie->abort)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "over the time limit of a page");
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, device);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_pixmap(ctx, pixmap);
+        fz_rethrow(ctx);
+    }
+    return pixmap;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -52,21 +101,28 @@ int main(int argc, char** argv)
 
     int rendered = 0;
     fz_var(rendered);
+    mendarix::PageWatchdog watchdog(PageLimit());
     for (int page = 0; page < pages; ++page) {
         char name[32];
         std::snprintf(name, sizeof name, "/page-%06d.png", page + 1);
         fz_pixmap* pixmap = nullptr;
         fz_var(pixmap);
         fz_var(page);
+        fz_cookie cookie {};
+        watchdog.Arm(&cookie);
         fz_try(ctx)
         {
-            pixmap = fz_new_pixmap_from_page_number(ctx, doc, page, fz_identity, fz_device_rgb(ctx), 0);
+            pixmap = RenderPage(ctx, doc, page, &cookie);
             if (mendarix::WritePngPage(folder + name, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
                              fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
                              fz_pixmap_stride(ctx, pixmap)))
                 ++rendered;
         }
-        fz_always(ctx) { fz_drop_pixmap(ctx, pixmap); }
+        fz_always(ctx)
+        {
+            watchdog.Disarm();
+            fz_drop_pixmap(ctx, pixmap);
+        }
         fz_catch(ctx) { std::fprintf(stderr, "Trelvex: page %d left out: %s\n", page + 1, fz_caught_message(ctx)); }
     }
     fz_drop_document(ctx, doc);

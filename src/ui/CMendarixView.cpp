@@ -344,6 +344,7 @@ void CMendarixView::RunRepairJob()
     };
     m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
     m_job->SetDestination(m_strDestination.toStdString());
+    m_job->SetToolLimits(app_settings::StoredToolLimits());
     m_job->RunRepairJob(*m_gridProgress);
 }
 

@@ -127,6 +127,7 @@ void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)
         return;
     const mendarix::Rgb colour = cell.TextColor();
     shown->setForeground(QColor(colour.r, colour.g, colour.b));
+    shown->setToolTip(QString::fromStdString(cell.ToolTip()));
     if (column == 2) {
         const auto& progress = static_cast<const mendarix::ProgressCell&>(cell);
         shown->setData(kPercentRole, progress.Number() * 100 / progress.m_nTotal);

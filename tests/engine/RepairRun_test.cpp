@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -44,12 +46,16 @@ TEST(RepairFile, FailuresTheUserSees)
     }
 }
 
-TEST(RepairFile, RefusesAFolderAsSourceAndTheSourceAsTarget)
+TEST(RepairFile, RefusesAnythingButARegularFileAsSourceAndTheSourceAsTarget)
 {
     EngineRun folder;
     folder.source = folder.dir.Path();
     folder.Run();
     EXPECT_EQ(folder.error, "Unable to open source file");
+    EngineRun fifo;   // opening it would wait for a writer forever
+    ASSERT_EQ(::mkfifo(fifo.source.c_str(), 0600), 0);
+    fifo.Run();
+    EXPECT_EQ(fifo.error, "Unable to open source file");
 
     const std::string bytes = "%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n%%EOF\n";
     EngineRun same;
@@ -100,12 +106,28 @@ TEST(RepairFile, HeaderKeepsKnownVersionsOnly)
         {"%PDF-1", "%PDF-1.4\n"},
     };
     for (const Case& c : cases) {
-        // A stop at the second yield (before the token scan) leaves just the header behind.
-        EngineRun run(c.sourceStart + std::string(40, ' '), 2);
-        EXPECT_FALSE(run.result);
+        EngineRun run(c.sourceStart + "\n1 0 obj\n<< /Type /Page >>\nendobj\n" + std::string(40, ' '));
+        EXPECT_TRUE(run.result) << c.sourceStart;
+        EXPECT_EQ(test::ReadFile(run.target).substr(0, 9), c.header) << c.sourceStart;
+    }
+}
+
+TEST(RepairFile, AStoppedRebuildLeavesNoFileBehind)
+{
+    // Stops before the scan, inside it, and after the last step.
+    for (long long stopAt : {2, 10, 0}) {
+        EngineRun run("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n%%EOF\n", stopAt);
+        if (stopAt == 0) {
+            run.yield.stopAt = run.yield.calls;   // the very last yield of a full run
+            std::remove(run.target.c_str());
+            run.parser = std::make_unique<CCorvanePdfParser>();
+            run.yield.calls = 0;
+            run.Run(run.yield.stopAt);
+        }
+        EXPECT_FALSE(run.result) << stopAt;
         EXPECT_EQ(run.error, "untouched");
         run.DestroyParser();
-        EXPECT_EQ(test::ReadFile(run.target), c.header) << c.sourceStart;
+        EXPECT_EQ(test::Entries(run.dir.Path()), std::vector<std::string>{"source.pdf"}) << stopAt;
     }
 }
 

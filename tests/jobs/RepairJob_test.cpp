@@ -1,8 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <csignal>
+#include <dirent.h>
+#include <map>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 
+#include "BinaryFile.h"
+#include "CandidateFiles.h"
 #include "FolderHelpers.h"
+#include "PdfFixtures.h"
 #include "RepairJob.h"
 #include "StringCatalog.h"
 #include "TestSupport.h"
@@ -10,6 +19,7 @@
 namespace mendarix {
 namespace {
 
+using test::Entries;
 using test::Exists;
 using test::RecordingRows;
 using test::TempDir;
@@ -31,11 +41,11 @@ struct JobFixture : ::testing::Test {
     {
         CreateFolder(destination);
         CreateFolder(folders.programFolder);
-        CreateFolder(folders.privateFolder);
+        CreateFolder(folders.workBase);
         hooks.toolRoutes = nullptr;
     }
 
-    void Run(RepairJob::Hooks extra = {})
+    void Run(RepairJob::Hooks extra = {}, int workers = 1)
     {
         if (extra.pumpEvents)
             hooks.pumpEvents = extra.pumpEvents;
@@ -49,8 +59,10 @@ struct JobFixture : ::testing::Test {
         RepairJob job(folders, hooks);
         jobPointer = &job;
         job.SetDestination(destination);
+        job.SetWorkers(workers);
         EXPECT_EQ(job.RunRepairJob(rows), 1);
         EXPECT_FALSE(job.IsBusy());
+        EXPECT_EQ(Entries(folders.workBase), std::vector<std::string>()) << "the run's work folder goes at its end";
     }
 };
 
@@ -66,36 +78,42 @@ TEST_F(JobFixture, UniqueTargetPathsUpperCaseTheNameAndNumberTakenOnes)
     WriteFile(destination + "/REPORT.PDF", "a file counts as taken");
     CreateFolder(destination + "/(1)REPORT.PDF");
     EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/report.PDF"), destination + "/(2)REPORT.PDF");
+    // Claiming makes the folder, so the next claim moves on.
+    EXPECT_EQ(job.ClaimOutputFolder("/elsewhere/report.PDF"), destination + "/(2)REPORT.PDF");
+    EXPECT_EQ(job.ClaimOutputFolder("/elsewhere/report.PDF"), destination + "/(3)REPORT.PDF");
+    EXPECT_TRUE(Exists(destination + "/(3)REPORT.PDF"));
 }
 
 TEST_F(JobFixture, FailedRowsShowTheEngineErrorInRedAndLeaveNoFolder)
 {
     WriteFile(dir / "empty.pdf", kNoPages);
+    ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
     rows.Add(dir / "missing.pdf");
     rows.Add(dir / "empty.pdf");
+    rows.Add(dir / "pipe.pdf");   // no writer ever comes: opening it must not wait for one
+    rows.Add(dir / "folder.pdf/");   // names no file: would make the destination the output folder
+    rows.Add(dir / "x.pdf/..");
     Run();
 
-    struct Expect {
-        const char* status;
-    } expected[] = {{"Unable to open source file"}, {"No data found"}};
-    for (int i = 0; i < 2; ++i) {
+    const char* expected[] = {"Unable to open source file", "No data found", "Unable to open source file",
+                              "Unable to open source file", "Unable to open source file"};
+    for (int i = 0; i < 5; ++i) {
         auto& row = rows.At(i);
-        EXPECT_EQ(row.status.Text(), expected[i].status);
+        EXPECT_EQ(row.status.Text(), expected[i]) << i;
         EXPECT_TRUE(row.progress.m_bDone);
         EXPECT_TRUE(row.link.m_strLink.empty());
         for (GridCell* cell : {static_cast<GridCell*>(&row.source), static_cast<GridCell*>(&row.status),
                                static_cast<GridCell*>(&row.progress), static_cast<GridCell*>(&row.link)})
             EXPECT_EQ(cell->TextColor(), kColorFailed);
     }
-    EXPECT_FALSE(Exists(destination + "/MISSING.PDF"));
-    EXPECT_FALSE(Exists(destination + "/EMPTY.PDF"));
-    EXPECT_FALSE(Exists(folders.workFolder));
+    EXPECT_TRUE(Exists(destination)) << "the destination itself is never removed";
+    EXPECT_EQ(Entries(destination), std::vector<std::string>()) << "empty output folders are removed";
     EXPECT_EQ(finishedCalls, 1);
     EXPECT_FALSE(busyWhenFinished);
     EXPECT_EQ(test::ReadFile(dir / "empty.pdf"), kNoPages);
 }
 
-TEST_F(JobFixture, ToolRoutesRunInAFreshWorkFolderAndKeepTheOutputFolder)
+TEST_F(JobFixture, ToolRoutesRunInAPrivateWorkFolderAndKeepTheOutputFolder)
 {
     CreateFolder(dir / "a");
     CreateFolder(dir / "b");
@@ -107,13 +125,17 @@ TEST_F(JobFixture, ToolRoutesRunInAFreshWorkFolderAndKeepTheOutputFolder)
     std::vector<std::string> targets;
     std::vector<std::vector<std::string>> workContents;
     RepairJob::Hooks extra;
-    extra.toolRoutes = [&](const JobFolders& f, const std::string& source, const std::string& target, const auto&) {
+    extra.toolRoutes = [&](const RouteContext& context, const std::string& source, const std::string& target) {
+        const std::string& work = context.folders.workFolder;
+        EXPECT_EQ(work.rfind(folders.workBase, 0), 0u) << work;
+        struct stat info {};
+        EXPECT_EQ(::lstat(FolderOf(work.substr(0, work.size() - 1)).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << "the run's folder is closed to others";
         EXPECT_EQ(FileNameOf(target), FileNameOf(source));
         targets.push_back(target);
-        std::vector<std::string> names;
-        ListFilesInFolder(names, f.workFolder);
-        workContents.push_back(names);
-        WriteFile(f.workFolder + "leftover", "x");
+        workContents.push_back(Entries(work));
+        WriteFile(work + "leftover", "x");
+        ::symlink(dir.Path().c_str(), (work + "link-out").c_str());   // removing it must not follow it
         WriteFile(target + "_Rep1.pdf", "candidate");
     };
     Run(extra);
@@ -123,31 +145,35 @@ TEST_F(JobFixture, ToolRoutesRunInAFreshWorkFolderAndKeepTheOutputFolder)
     EXPECT_EQ(workContents, (std::vector<std::vector<std::string>>{{}, {}}));
     EXPECT_TRUE(Exists(destination + "/REPORT.PDF/report.pdf_Rep1.pdf"));
     EXPECT_TRUE(Exists(destination + "/(1)REPORT.PDF/REPORT.pdf_Rep1.pdf"));
+    EXPECT_EQ(test::ReadFile(dir / "a/report.pdf"), kNoPages) << "nothing behind the link was touched";
     // The routes never change the outcome.
     EXPECT_EQ(rows.At(0).status.Text(), "No data found");
-    EXPECT_FALSE(Exists(folders.workFolder));
 }
 
-TEST_F(JobFixture, AnExceptionOutsideTheRebuildFailsOnlyItsFile)
+TEST_F(JobFixture, TheRoutesNeverChangeTheOutcomeAndTheirFailuresAreNamed)
 {
     BuildCatalog("French");
-    WriteFile(dir / "one.pdf", kNoPages);
+    WriteFile(dir / "one.pdf", test::SoundPdf(2));
     WriteFile(dir / "two.pdf", kNoPages);
     rows.Add(dir / "one.pdf");
     rows.Add(dir / "two.pdf");
     int calls = 0;
     RepairJob::Hooks extra;
-    extra.toolRoutes = [&](const JobFolders&, const std::string&, const std::string&, const auto&) {
-        if (++calls == 1)
-            throw std::runtime_error("route failed");
+    extra.toolRoutes = [&](const RouteContext& context, const std::string&, const std::string& target) {
+        ++calls;
+        context.Report(CandidatePath(target, "_image_Rep.pdf"), CandidateProblem::TimedOut);
+        throw FileException("write failed on the image-only PDF", 28);
     };
     Run(extra);
     BuildCatalog("English");
 
     EXPECT_EQ(calls, 2);
-    EXPECT_EQ(rows.At(0).status.Text(), "Échouer");
-    EXPECT_EQ(rows.At(0).status.TextColor(), kColorFailed);
-    EXPECT_TRUE(rows.At(0).progress.m_bDone);
+    EXPECT_EQ(rows.At(0).status.Text(), "Fait");
+    EXPECT_EQ(rows.At(0).status.TextColor(), kColorRepaired);
+    EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/ONE.PDF");
+    EXPECT_EQ(rows.At(0).source.ToolTip(), "one.pdf_image_Rep.pdf: " +
+                                               std::string("ignoré : son outil a dépassé le délai") + "\n" +
+                                               "Certains candidats n'ont pas pu être créés");
     EXPECT_EQ(rows.At(1).status.Text(), "No data found");
     EXPECT_EQ(finishedCalls, 1);
     EXPECT_FALSE(busyWhenFinished);
@@ -159,7 +185,7 @@ TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)
     RepairJob* job = nullptr;
     bool sawWorkFolder = false;
     hooks.pumpEvents = [&] {
-        sawWorkFolder = Exists(folders.workFolder);
+        sawWorkFolder = !Entries(folders.workBase).empty();
         job->RequestStop();
     };
     RepairJob realJob(folders, hooks);
@@ -168,13 +194,13 @@ TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)
     realJob.RunRepairJob(rows);
 
     EXPECT_TRUE(sawWorkFolder);
-    EXPECT_FALSE(Exists(folders.workFolder));
+    EXPECT_EQ(Entries(folders.workBase), std::vector<std::string>());
     EXPECT_EQ(rows.At(0).status.Text(), "Pending..");
     EXPECT_FALSE(rows.At(0).progress.m_bDone);
     EXPECT_TRUE(rows.At(0).status.m_shown.empty());
 }
 
-TEST_F(JobFixture, StopInsideTheRebuildFailsTheFileAndEndsTheRun)
+TEST_F(JobFixture, StopInsideTheRebuildFailsTheFileLeavesNothingAndEndsTheRun)
 {
     std::string big = "%PDF-1.4\n" + std::string(300000, ' ');
     WriteFile(dir / "big.pdf", big);
@@ -209,8 +235,53 @@ TEST_F(JobFixture, StopInsideTheRebuildFailsTheFileAndEndsTheRun)
     EXPECT_EQ(rows.At(1).status.Text(), "Pending..");
     EXPECT_EQ(rows.At(2).status.Text(), "Pending..");
     EXPECT_FALSE(rows.At(2).progress.m_bDone);
-    // The partly written target stays, so its folder does too.
-    EXPECT_TRUE(Exists(destination + "/BIG.PDF/big.pdf"));
+    // The stopped rebuild is removed, and with it its empty folder.
+    EXPECT_EQ(Entries(destination), std::vector<std::string>());
+}
+
+// Every file of every output folder, with its bytes.
+std::map<std::string, std::string> Contents(const std::string& destination)
+{
+    std::map<std::string, std::string> contents;
+    for (const std::string& folder : Entries(destination))
+        for (const std::string& file : Entries(destination + "/" + folder))
+            contents[folder + "/" + file] = test::ReadFile(destination + "/" + folder + "/" + file);
+    return contents;
+}
+
+TEST_F(JobFixture, OutputFolderNamesDoNotDependOnTheNumberOfWorkers)
+{
+    // Same names in several folders, a name that looks numbered, and files that
+    // fail (a failed file's folder is removed, so the next file of that name takes it).
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"a/report.pdf", kNoPages},         {"b/Report.pdf", test::SoundPdf(2)}, {"c/(1)report.pdf", test::SoundPdf(3)},
+        {"d/other.pdf", test::SoundPdf(4)}, {"e/REPORT.pdf", test::SoundPdf(5)}, {"f/other.pdf", kNoPages},
+        {"g/report.pdf", test::SoundPdf(6)}};
+    for (const auto& [path, bytes] : files) {
+        CreateFolder(FolderOf(dir / path));
+        WriteFile(dir / path, bytes);
+    }
+    RepairJob::Hooks extra;
+    extra.toolRoutes = [](const RouteContext&, const std::string&, const std::string&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));   // lets the workers overlap
+    };
+    std::vector<std::map<std::string, std::string>> results;
+    for (int workers : {1, 3}) {
+        DeleteFolderTree(destination);
+        CreateFolder(destination);
+        rows = RecordingRows();
+        for (const auto& file : files)
+            rows.Add(dir / file.first);
+        Run(extra, workers);
+        results.push_back(Contents(destination));
+    }
+    EXPECT_EQ(results[0], results[1]);
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : results[0])
+        names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"(1)REPORT.PDF/(1)report.pdf", "(2)REPORT.PDF/REPORT.pdf",
+                                               "(3)REPORT.PDF/report.pdf", "OTHER.PDF/other.pdf",
+                                               "REPORT.PDF/Report.pdf"}));
 }
 
 }  // namespace

@@ -1,56 +1,120 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <sys/wait.h>
 
 #include "FolderHelpers.h"
 #include "PdfFixtures.h"
 #include "RepairJob.h"
+#include "SiblingTool.h"
 #include "TestSupport.h"
 #include "ToolRoutes.h"
 
 namespace mendarix {
 namespace {
 
-TEST(RunSiblingTool, ArgumentsArriveAsGivenAndTheChildIsReaped)
+void WriteScript(const std::string& path, const std::string& body)
+{
+    test::WriteFile(path, "#!/bin/sh\n" + body);
+    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
+}
+
+// True while the process named in pidFile runs (a zombie awaiting its reaper counts as ended).
+bool ProcessAlive(const std::string& pidFile)
+{
+    const std::string pid = test::ReadFile(pidFile);
+    const std::string stat = test::ReadFile("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
+    const std::size_t state = stat.rfind(") ");
+    return !pid.empty() && state != std::string::npos && stat[state + 2] != 'Z';
+}
+
+void ExpectNoChildLeft()
+{
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child is left to reap";
+    EXPECT_EQ(errno, ECHILD);
+}
+
+TEST(RunSiblingTool, ArgumentsArriveAsGivenUnderTheLimitsAndTheChildIsReaped)
 {
     test::TempDir dir;
     const std::string tool = dir / "tool";
-    test::WriteFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\nsleep 0.2\n");
-    ASSERT_EQ(::chmod(tool.c_str(), 0755), 0);
+    WriteScript(tool, "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                      "ulimit -v > \"$(dirname \"$0\")/limit\"\n"
+                      "printf '%s' \"$MENDARIX_PAGE_SECONDS\" > \"$(dirname \"$0\")/page\"\n"
+                      "[ \"$(ps -o pgid= $$)\" -eq $$ ] && touch \"$(dirname \"$0\")/own-group\"\n"
+                      "sleep 0.2\n");
     int pumps = 0;
+    ToolWait wait;
+    wait.pumpEvents = [&] { ++pumps; };
+    wait.limits.addressSpaceBytes = 1ull << 30;
+    wait.limits.pageSeconds = 7;
     const std::vector<std::string> arguments{"varnokposter", dir / "in $(touch pwned) \"q\".pdf", dir / "out; rm -rf x"};
-    RunSiblingTool(tool, arguments, [&] { ++pumps; });
+    EXPECT_EQ(RunSiblingTool(tool, arguments, wait), ToolEnd::Finished);
     EXPECT_EQ(test::ReadFile(dir / "args"), arguments[0] + "\n" + arguments[1] + "\n" + arguments[2] + "\n");
     EXPECT_FALSE(test::Exists("pwned"));
+    EXPECT_EQ(test::ReadFile(dir / "limit"), "1048576\n") << "1 GiB of address space, in KiB";
+    EXPECT_EQ(test::ReadFile(dir / "page"), "7");
+    EXPECT_TRUE(test::Exists(dir / "own-group")) << "a terminal's Ctrl+C must not reach the tool";
     EXPECT_GE(pumps, 2) << "events are pumped while the tool runs";
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child is left to reap";
-    EXPECT_EQ(errno, ECHILD);
+    ExpectNoChildLeft();
 
-    RunSiblingTool(dir / "missing-tool", arguments, [&] { ++pumps; });   // not started: returns at once
+    EXPECT_EQ(RunSiblingTool(dir / "missing-tool", arguments, wait), ToolEnd::NotStarted);
+}
+
+TEST(RunSiblingTool, ToolsPastTheirLimitOrAbortedAreEndedWithTheirWholeGroup)
+{
+    test::TempDir dir;
+    const std::string tool = dir / "tool";
+    // The tool leaves a grandchild behind: ending the tool must end it too.
+    WriteScript(tool, "sleep 30 & echo $! > \"$(dirname \"$0\")/grandchild\"\nsleep 30\n");
+    WriteScript(dir / "crasher", "kill -SEGV $$\n");
+
+    struct Case {
+        const char* name;
+        int wallSeconds;
+        bool abort;
+        ToolEnd expected;
+    } cases[] = {{"time limit", 1, false, ToolEnd::TimedOut}, {"abort", 0, true, ToolEnd::Aborted}};
+    for (const Case& c : cases) {
+        ToolWait wait;
+        wait.limits.wallSeconds = c.wallSeconds;
+        const auto start = std::chrono::steady_clock::now();
+        wait.abortNow = [&] { return c.abort && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+        EXPECT_EQ(RunSiblingTool(tool, {}, wait), c.expected) << c.name;
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << c.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(ProcessAlive(dir / "grandchild")) << c.name;
+        ExpectNoChildLeft();
+    }
+    EXPECT_EQ(RunSiblingTool(dir / "crasher", {}, ToolWait{}), ToolEnd::Crashed);
 }
 
 // A whole job over one damaged file, with the program folder holding the tools named.
 struct RouteRun {
     test::TempDir dir;
     std::string destination = dir / "out";
-    std::string folder = destination + "/REPORT.PDF/";
+    std::string folder;
+    test::RecordingRows rows;
 
-    explicit RouteRun(std::initializer_list<const char*> tools)
+    RouteRun(std::initializer_list<const char*> tools, const std::string& name = "Report.pdf",
+             ToolLimits limits = ToolLimits())
     {
         CreateFolder(dir / "program");
         CreateFolder(dir / "private");
         CreateFolder(destination);
+        folder = destination + "/" + UpperCaseAscii(name) + "/";
         for (const char* tool : tools) {
             const std::string built = std::string(tool) == "Trelvex" ? TRELVEX : TRELVEX1;
             EXPECT_EQ(::symlink(built.c_str(), (dir / "program/" + tool).c_str()), 0);
         }
         const std::string pdf = test::SoundPdf(3);
-        test::WriteFile(dir / "Report.pdf", pdf.substr(0, pdf.rfind("xref")));
-        test::RecordingRows rows;
-        rows.Add(dir / "Report.pdf");
+        test::WriteFile(dir / name, pdf.substr(0, pdf.rfind("xref")));
+        rows.Add(dir / name);
         RepairJob job(MakeJobFolders(dir / "program", dir / "private"), {});
         job.SetDestination(destination);
+        job.SetToolLimits(limits);
         job.RunRepairJob(rows);
         EXPECT_EQ(rows.At(0).status.Text(), "Done");
     }
@@ -75,7 +139,19 @@ TEST(RunToolRoutes, FiveCandidatesThatAllReadersAccept)
     // One image per page, at the source's page size.
     EXPECT_NE(test::Output("pdfinfo '" + run.folder + "Report.pdf_image_Rep.pdf'").find("300 x 100 pts"),
               std::string::npos);
-    EXPECT_FALSE(test::Exists(run.dir / "private/Temp")) << "the work folder goes at the end";
+    EXPECT_TRUE(run.rows.At(0).status.ToolTip().empty());
+    std::vector<std::string> work;
+    ListFilesInFolder(work, run.dir / "private");
+    EXPECT_TRUE(work.empty()) << "the work folder goes at the end";
+}
+
+TEST(RunToolRoutes, ALongNameShortensTheCandidatesStemSoEveryCandidateIsMade)
+{
+    const std::string name = std::string(240, 'n') + ".pdf";   // 244 bytes: room for no suffix
+    RouteRun run({"Trelvex", "Trelvex1"}, name);
+    const std::string stem(240, 'n');
+    EXPECT_EQ(run.Files(), (std::vector<std::string>{name, stem + "_Rep1.pdf", stem + "_Rep2.pdf",
+                                                     stem + "_image2_Rep.pdf", stem + "_image_Rep.pdf"}));
 }
 
 TEST(RunToolRoutes, MissingToolsLeaveTheStructuralResult)
@@ -84,6 +160,35 @@ TEST(RunToolRoutes, MissingToolsLeaveTheStructuralResult)
     EXPECT_EQ(noRewriter.Files(), std::vector<std::string>{"Report.pdf"});
     RouteRun noRenderer({"Trelvex1"});
     EXPECT_EQ(noRenderer.Files(), std::vector<std::string>{"Report.pdf"});
+}
+
+TEST(RunToolRoutes, ARendererPastItsLimitIsEndedAndItsCandidatesNamed)
+{
+    // A renderer that never ends, beside the real rewriter.
+    test::TempDir scripts;
+    WriteScript(scripts / "Trelvex", "sleep 60\n");
+    ToolLimits limits;
+    limits.wallSeconds = 1;
+    RouteRun run({"Trelvex1"}, "Report.pdf", limits);
+    // The renderer is placed after the fact: RouteRun links the real tools only.
+    ASSERT_EQ(::symlink((scripts / "Trelvex").c_str(), (run.dir / "program/Trelvex").c_str()), 0);
+    test::RecordingRows rows;
+    const std::string source = run.dir / "Report.pdf";
+    rows.Add(source);
+    RepairJob job(MakeJobFolders(run.dir / "program", run.dir / "private"), {});
+    job.SetDestination(run.destination);
+    job.SetToolLimits(limits);
+    const auto start = std::chrono::steady_clock::now();
+    job.RunRepairJob(rows);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+
+    EXPECT_EQ(rows.At(0).status.Text(), "Done");
+    EXPECT_EQ(rows.At(0).status.ToolTip(), "Report.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
+                                           "Report.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit");
+    std::vector<std::string> files;
+    ListFilesInFolder(files, run.destination + "/(1)REPORT.PDF");
+    EXPECT_EQ(files, std::vector<std::string>{"Report.pdf"});
+    ExpectNoChildLeft();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "SiblingTool.h"
+
 // The per-user settings file ($XDG_CONFIG_HOME/Mendarix/Mendarix.conf), read
 // afresh at every call so that a value stored during a run is seen at once.
 namespace app_settings {
@@ -13,5 +15,10 @@ void StoreApplicationLook(int look);
 QString HomePage();
 QString SalesMail();
 QString SupportMail();
+// The sibling tools' limits: Tools/TimeoutSeconds (600), Tools/PageTimeoutSeconds
+// (20), Tools/MemoryLimitMiB (4096); 0 turns a limit off.
+mendarix::ToolLimits StoredToolLimits();
+// The path of the settings file.
+QString SettingsFilePath();
 
 }  // namespace app_settings

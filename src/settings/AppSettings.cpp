@@ -1,6 +1,7 @@
 #include "AppSettings.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 
 #include "SettingsKeys.h"
 
@@ -9,11 +10,35 @@ namespace {
 
 QSettings Open()
 {
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, mendarix::settings::kOrganization,
-                     mendarix::settings::kApplication);
+    return QSettings(SettingsFilePath(), QSettings::IniFormat);
+}
+
+int NonNegative(const QSettings& settings, const char* key, int fallback)
+{
+    bool ok = false;
+    const int value = settings.value(key, fallback).toInt(&ok);
+    return ok && value >= 0 ? value : fallback;
 }
 
 }  // namespace
+
+QString SettingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/" +
+           mendarix::settings::kOrganization + "/" + mendarix::settings::kApplication + ".conf";
+}
+
+mendarix::ToolLimits StoredToolLimits()
+{
+    namespace keys = mendarix::settings;
+    const QSettings settings = Open();
+    mendarix::ToolLimits limits;
+    limits.wallSeconds = NonNegative(settings, keys::kToolTimeout, limits.wallSeconds);
+    limits.pageSeconds = NonNegative(settings, keys::kPageTimeout, limits.pageSeconds);
+    const int mib = NonNegative(settings, keys::kToolMemoryMiB, static_cast<int>(limits.addressSpaceBytes >> 20));
+    limits.addressSpaceBytes = static_cast<std::uint64_t>(mib) << 20;
+    return limits;
+}
 
 QString StoredLanguage()
 {

@@ -1,0 +1,76 @@
+#include "StagedFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <unistd.h>
+
+namespace mendarix {
+namespace {
+
+std::string RandomHex(std::size_t bytes)
+{
+    unsigned char random[16] = {};
+    if (::getrandom(random, bytes, 0) != static_cast<ssize_t>(bytes))
+        return {};
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        text += kHex[random[i] >> 4];
+        text += kHex[random[i] & 15];
+    }
+    return text;
+}
+
+// rename that never replaces: renameat2 where the file system has it, else a
+// hard link (which fails on an existing name) and an unlink.
+bool RenameNoReplace(const std::string& from, const std::string& to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
+}
+
+}  // namespace
+
+StagedFile::StagedFile(std::string finalPath) : m_strFinal(std::move(finalPath))
+{
+    const std::size_t slash = m_strFinal.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : m_strFinal.substr(0, slash + 1);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string random = RandomHex(6);
+        if (random.empty())
+            return;
+        const std::string path = folder + ".partial-" + random;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            m_strTemporary = path;
+            return;
+        }
+        if (errno != EEXIST)
+            return;
+    }
+}
+
+StagedFile::~StagedFile()
+{
+    if (!m_bCommitted && !m_strTemporary.empty())
+        ::unlink(m_strTemporary.c_str());
+}
+
+bool StagedFile::Commit()
+{
+    if (m_bCommitted || m_strTemporary.empty())
+        return m_bCommitted;
+    m_bCommitted = RenameNoReplace(m_strTemporary, m_strFinal);
+    return m_bCommitted;
+}
+
+}  // namespace mendarix

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace mendarix {
+
+// The longest name a candidate may have: the file systems' limit, in bytes.
+inline constexpr std::size_t kMaxFileNameBytes = 255;
+
+// The path of a candidate beside the structural target: target + suffix, with
+// the stem (the target's file name) shortened at a character boundary when the
+// longest suffix would push any candidate's name past kMaxFileNameBytes, so
+// every candidate of a file gets a name and all of them share one stem.
+std::string CandidatePath(const std::string& structuralTarget, const std::string& suffix);
+
+// Copies the regular file from into to, which must not exist yet (O_EXCL), or,
+// with toExists, into the existing file to. False, with nothing left at to when
+// it was made here, when from is no regular file or any read or write fails.
+bool CopyRegularFile(const std::string& from, const std::string& to, bool toExists = false);
+
+// Writes a candidate under a temporary name beside finalPath (write gets that
+// path and reports success) and gives it its final name when write succeeded.
+// A write that fails or throws leaves nothing. True when finalPath was made.
+bool PublishCandidate(const std::string& finalPath, const std::function<bool(const std::string& path)>& write);
+
+}  // namespace mendarix

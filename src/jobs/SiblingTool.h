@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace mendarix {
+
+#ifdef MENDARIX_NO_ADDRESS_LIMIT
+inline constexpr std::uint64_t kDefaultAddressSpaceBytes = 0;
+#else
+inline constexpr std::uint64_t kDefaultAddressSpaceBytes = 4ull << 30;
+#endif
+
+// The limits every sibling-tool run is held to.
+struct ToolLimits {
+    int wallSeconds = 600;                                       // whole run; 0: none
+    std::uint64_t addressSpaceBytes = kDefaultAddressSpaceBytes;  // setrlimit(RLIMIT_AS) in the tool; 0: none
+    int pageSeconds = 20;                                        // one page inside the renderer; 0: none
+};
+
+// How a tool run ended.
+enum class ToolEnd {
+    Finished,     // the tool ended by itself (its exit code is not judged)
+    NotStarted,
+    TimedOut,     // ended by the job at the wall-clock limit
+    Crashed,      // killed by a signal of its own (a crash, or its memory limit)
+    Aborted,      // ended by the job on an abort request
+};
+
+// What the job does while a tool runs.
+struct ToolWait {
+    std::function<void()> pumpEvents;   // keeps the front end alive; may be empty
+    std::function<bool()> abortNow;     // true: end the tool at once; may be empty
+    ToolLimits limits;
+};
+
+// The environment variable through which the renderer learns its per-page limit.
+inline constexpr const char* kPageSecondsVariable = "MENDARIX_PAGE_SECONDS";
+
+// Starts a sibling tool with an argument list (no shell can change the command),
+// stdin from /dev/null, in a process group of its own (a terminal's Ctrl+C
+// reaches the job, never the tool behind its back), under an address-space
+// limit, and waits for it in short slices, pumping events in between. At the
+// time limit or on abort the whole group is killed. The child is always reaped.
+// Output goes to /dev/null unless MENDARIX_TOOL_OUTPUT is set in the environment.
+ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::string>& arguments, const ToolWait& wait);
+
+}  // namespace mendarix
