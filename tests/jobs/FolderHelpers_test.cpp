@@ -48,6 +48,15 @@ TEST(DeleteFolderTree, RemovesEverythingButNeverFollowsLinks)
     EXPECT_TRUE(Exists(outside + "/precious.pdf"));
     EXPECT_FALSE(DeleteFolderTree(tree));
     EXPECT_FALSE(DeleteFolderTree(""));
+
+    // The folder itself a link, named with or without a trailing slash: the
+    // kernel follows "Temp/" even under O_NOFOLLOW unless the slash goes.
+    ASSERT_EQ(::symlink(outside.c_str(), tree.c_str()), 0);
+    for (const std::string& name : {tree, tree + "/", tree + "//"}) {
+        EXPECT_FALSE(EmptyFolder(name)) << name;
+        EXPECT_FALSE(DeleteFolderTree(name)) << name;
+    }
+    EXPECT_EQ(test::ReadFile(outside + "/precious.pdf"), "keep me");
 }
 
 TEST(FolderHelpers, NamesAndSlashes)
@@ -55,6 +64,11 @@ TEST(FolderHelpers, NamesAndSlashes)
     EXPECT_EQ(FileNameOf("/docs/Report.pdf"), "Report.pdf");
     EXPECT_EQ(FileNameOf("Report.pdf"), "Report.pdf");
     EXPECT_EQ(FileNameOf("/docs/"), "");
+    EXPECT_EQ(FolderOf("/docs/Report.pdf"), "/docs/");
+    EXPECT_EQ(FolderOf("Report.pdf"), "./");
+    for (const char* path : {"/docs/", "/docs/.", "/docs/..", ""})
+        EXPECT_FALSE(NamesAFile(path)) << path;
+    EXPECT_TRUE(NamesAFile("/docs/a.pdf"));
     EXPECT_EQ(WithTrailingSlash("/out"), "/out/");
     EXPECT_EQ(WithTrailingSlash("/out/"), "/out/");
 }

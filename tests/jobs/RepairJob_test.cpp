@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <dirent.h>
 #include <map>
 #include <sys/resource.h>
@@ -282,6 +283,140 @@ TEST_F(JobFixture, OutputFolderNamesDoNotDependOnTheNumberOfWorkers)
     EXPECT_EQ(names, (std::vector<std::string>{"(1)REPORT.PDF/(1)report.pdf", "(2)REPORT.PDF/REPORT.pdf",
                                                "(3)REPORT.PDF/report.pdf", "OTHER.PDF/other.pdf",
                                                "REPORT.PDF/Report.pdf"}));
+}
+
+// Runs body in a child process whose files cannot grow past maxBytes: a write
+// past it fails (EFBIG) as one on a full disk would. Returns body's exit code.
+int WithFileSizeLimit(rlim_t maxBytes, const std::function<int()>& body)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{maxBytes, maxBytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(body());
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(JobFixture, AFullDiskNeverYieldsDoneWithACutFile)
+{
+    const std::string big = test::SoundPdf(400);   // its rebuild passes the limit below
+    WriteFile(dir / "big.pdf", big);
+    WriteFile(dir / "small.pdf", test::SoundPdf(2));
+    ASSERT_GT(big.size(), 40000u);
+    rows.Add(dir / "big.pdf");
+    rows.Add(dir / "small.pdf");
+    // The small file's rebuild fits; a candidate of 60 KB does not.
+    hooks.toolRoutes = [](const RouteContext& context, const std::string&, const std::string& target) {
+        const std::string candidate = CandidatePath(target, "_image_Rep.pdf");
+        if (!PublishCandidate(candidate, [](const std::string& path) {
+                BinaryFile file;
+                if (!file.OpenForWriting(path))
+                    return false;
+                file.Write(std::string(60000, 'x'));
+                file.Close();
+                return true;
+            }))
+            context.Report(candidate, CandidateProblem::NotWritten);
+    };
+    const int code = WithFileSizeLimit(20000, [&] {
+        RepairJob job(folders, hooks);
+        job.SetDestination(destination);
+        job.RunRepairJob(rows);
+        const bool bigFailed = rows.At(0).status.Text() == "Fail" &&
+                               rows.At(0).status.ToolTip() ==
+                                   "big.pdf: could not be written (File too large)\n"
+                                   "big.pdf_image_Rep.pdf: could not be written";
+        const bool smallDone = rows.At(1).status.Text() == "Done" &&
+                               rows.At(1).status.ToolTip() == "small.pdf_image_Rep.pdf: could not be written";
+        if (!bigFailed || !smallDone)
+            std::fprintf(stderr, "big: %s [%s]\nsmall: %s [%s]\n", rows.At(0).status.Text().c_str(),
+                         rows.At(0).status.ToolTip().c_str(), rows.At(1).status.Text().c_str(),
+                         rows.At(1).status.ToolTip().c_str());
+        return bigFailed && smallDone ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "the big file fails and names its rebuild; the small one is Done and names its candidate";
+    EXPECT_EQ(Entries(destination), std::vector<std::string>{"SMALL.PDF"});
+    EXPECT_EQ(Entries(destination + "/SMALL.PDF"), std::vector<std::string>{"small.pdf"}) << "no cut file, no .partial";
+    EXPECT_EQ(test::ExitCode("qpdf --check '" + destination + "/SMALL.PDF/small.pdf'"), 0);
+}
+
+TEST_F(JobFixture, TwoRunsAtOnceIntoOneDestinationKeepEveryCandidate)
+{
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"})
+        WriteFile(dir / name, test::SoundPdf(3));
+    // Each route leaves a file in its work folder and finds it again later:
+    // another run emptying that folder meanwhile would show.
+    hooks.toolRoutes = [](const RouteContext& context, const std::string&, const std::string& target) {
+        const std::string mark = context.folders.workFolder + "mine";
+        WriteFile(mark, "x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        const bool kept = Exists(mark);
+        PublishCandidate(CandidatePath(target, "_Rep1.pdf"), [&](const std::string& path) {
+            WriteFile(path, kept ? "kept" : "emptied by another run");
+            return true;
+        });
+    };
+    RecordingRows second;
+    for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
+        rows.Add(dir / name);
+        second.Add(dir / name);
+    }
+    auto run = [&](RecordingRows& list) {
+        RepairJob job(folders, hooks);
+        job.SetDestination(destination);
+        job.RunRepairJob(list);
+    };
+    std::thread other([&] { run(second); });
+    run(rows);
+    other.join();
+
+    const std::vector<std::string> folders = Entries(destination);
+    EXPECT_EQ(folders, (std::vector<std::string>{"(1)A.PDF", "(1)B.PDF", "(1)C.PDF", "A.PDF", "B.PDF", "C.PDF"}));
+    for (const std::string& folder : folders) {
+        std::string name = folder.substr(folder[0] == '(' ? 3 : 0);   // "(1)A.PDF" holds a.pdf
+        std::transform(name.begin(), name.end(), name.begin(), ::tolower);
+        EXPECT_EQ(Entries(destination + "/" + folder), (std::vector<std::string>{name, name + "_Rep1.pdf"}))
+            << folder;
+        EXPECT_EQ(test::ReadFile(destination + "/" + folder + "/" + name + "_Rep1.pdf"), "kept") << folder;
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(rows.At(i).status.Text(), "Done");
+        EXPECT_EQ(second.At(i).status.Text(), "Done");
+    }
+}
+
+TEST_F(JobFixture, SkipExistingLeavesCompleteRebuildsAlone)
+{
+    CreateFolder(dir / "a");
+    CreateFolder(dir / "b");
+    WriteFile(dir / "a/report.pdf", test::SoundPdf(2));
+    WriteFile(dir / "b/report.pdf", test::SoundPdf(3));
+    WriteFile(dir / "other.pdf", test::SoundPdf(4));
+    for (const char* name : {"a/report.pdf", "b/report.pdf", "other.pdf"})
+        rows.Add(dir / name);
+    Run();
+    // other.pdf's rebuild was cut by a crash: only a temporary file is left.
+    ::rename((destination + "/OTHER.PDF/other.pdf").c_str(), (destination + "/OTHER.PDF/.partial-0123").c_str());
+
+    rows = RecordingRows();
+    for (const char* name : {"a/report.pdf", "b/report.pdf", "other.pdf"})
+        rows.Add(dir / name);
+    RepairJob job(folders, hooks);
+    job.SetDestination(destination);
+    job.SetSkipExisting(true);
+    job.RunRepairJob(rows);
+
+    EXPECT_EQ(rows.At(0).status.Text(), "Already repaired");
+    EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/REPORT.PDF");
+    EXPECT_EQ(rows.At(1).status.Text(), "Already repaired");
+    EXPECT_EQ(rows.At(1).link.m_strLink, destination + "/(1)REPORT.PDF");
+    EXPECT_EQ(rows.At(2).status.Text(), "Done");
+    EXPECT_EQ(rows.At(2).link.m_strLink, destination + "/(1)OTHER.PDF");
+    EXPECT_EQ(Entries(destination), (std::vector<std::string>{"(1)OTHER.PDF", "(1)REPORT.PDF", "OTHER.PDF", "REPORT.PDF"}));
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <sys/stat.h>
+
+#include "CandidateFiles.h"
+#include "FolderHelpers.h"
+#include "TestSupport.h"
+
+namespace mendarix {
+namespace {
+
+TEST(CandidatePath, KeepsTheSuffixAndShortensTheStemOnlyWhenANameWouldPassTheLimit)
+{
+    const std::string u = "\xc3\xbc";   // one two-byte character
+    struct Case {
+        std::string name;
+        std::string suffix;
+        std::string expected;
+    } cases[] = {
+        {"Report.pdf", "_Rep1.pdf", "Report.pdf_Rep1.pdf"},
+        {std::string(240, 'a'), "_image2_Rep.pdf", std::string(240, 'a') + "_image2_Rep.pdf"},
+        // One byte more and every candidate shares the 240-byte stem, the short suffixes too.
+        {std::string(241, 'a'), "_Rep1.pdf", std::string(240, 'a') + "_Rep1.pdf"},
+        // The cut never splits a character.
+        {std::string(239, 'a') + u + "x.pdf", "_Rep2.pdf", std::string(239, 'a') + "_Rep2.pdf"},
+    };
+    for (const Case& c : cases) {
+        const std::string path = CandidatePath("/out/X/" + c.name, c.suffix);
+        EXPECT_EQ(path, "/out/X/" + c.expected) << c.name.size();
+        EXPECT_LE(path.size() - 7, kMaxFileNameBytes);
+    }
+}
+
+TEST(PublishCandidate, OnlyAWriteThatSucceedsLeavesAFileAndNothingIsReplaced)
+{
+    test::TempDir dir;
+    const std::string target = dir / "Report.pdf_Rep1.pdf";
+    std::string seen;
+    auto fails = [&](const std::string& path) {
+        seen = path;
+        test::WriteFile(path, "half");
+        return false;
+    };
+    auto throws = [&](const std::string& path) -> bool {
+        test::WriteFile(path, "half");
+        throw std::runtime_error("disk full");
+    };
+    EXPECT_FALSE(PublishCandidate(target, fails));
+    EXPECT_EQ(FolderOf(seen), dir.Path() + "/") << "written beside its final name";
+    EXPECT_FALSE(PublishCandidate(target, throws));
+    EXPECT_TRUE(test::Entries(dir.Path()).empty()) << "nothing cut short is left, not even the temporary file";
+
+    EXPECT_TRUE(PublishCandidate(target, [](const std::string& path) {
+        test::WriteFile(path, "whole");
+        return true;
+    }));
+    EXPECT_FALSE(PublishCandidate(target, [](const std::string& path) {
+        test::WriteFile(path, "other");
+        return true;
+    }));
+    EXPECT_EQ(test::ReadFile(target), "whole");
+    EXPECT_EQ(test::Entries(dir.Path()), std::vector<std::string>{"Report.pdf_Rep1.pdf"});
+}
+
+TEST(CopyRegularFile, CopiesRegularFilesOnlyAndNeverOverAnExistingOne)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "a.pdf", "bytes");
+    ASSERT_EQ(::mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
+    EXPECT_TRUE(CopyRegularFile(dir / "a.pdf", dir / "b.pdf"));
+    EXPECT_EQ(test::ReadFile(dir / "b.pdf"), "bytes");
+    EXPECT_FALSE(CopyRegularFile(dir / "a.pdf", dir / "b.pdf")) << "O_EXCL";
+    EXPECT_FALSE(CopyRegularFile(dir / "fifo.pdf", dir / "c.pdf"));
+    EXPECT_FALSE(test::Exists(dir / "c.pdf"));
+    EXPECT_FALSE(CopyRegularFile(dir / "missing.pdf", dir / "d.pdf"));
+}
+
+}  // namespace
+}  // namespace mendarix
