@@ -15,6 +15,8 @@ packages=(
   libopenjp2-7-dev libjbig2dec0-dev zlib1g-dev
   # independent checks in the tests, the peer and the arithmetic of the benchmarks
   qpdf poppler-utils mupdf-tools bc
+  # shards of one batch side by side, in the command line's tests
+  parallel
 )
 
 missing=()

@@ -139,7 +139,8 @@ void TerminalRows::Refresh(int rowIndex)
         EraseLiveLines();
         m_liveLines[rowIndex] = line;
         DrawLiveLines();
-    } else if (line != row.lastPlain && !row.status.Text().empty()) {
+    } else if (line != row.lastPlain && !row.status.Text().empty() && !row.progress.m_bDone &&
+               row.status.Text() != TranslateText("Pending..")) {
         row.lastPlain = line;
         std::fprintf(m_out, "%s\n", line.c_str());
         std::fflush(m_out);

@@ -43,5 +43,92 @@ check "source unchanged" cmp -s "$work/nopages.pdf" "$work/nopages.orig"
 "$cli" --version | grep -q "^mendarix-cli [0-9]"
 check "version" test $? -eq 0
 
+"$cli" repair --jobs 0 a.pdf >/dev/null 2>&1
+check "--jobs 0 is bad usage" test $? -eq 2
+
+# damaged_pdf FILE PAGES: a PDF whose table and trailer were cut off.
+damaged_pdf() {
+    {
+        printf '%%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n'
+        printf '2 0 obj\n<< /Type /Pages /Kids ['
+        for p in $(seq 1 "$2"); do printf ' %d 0 R' $((10 + 2 * p)); done
+        printf ' ] /Count %d /MediaBox [0 0 200 100] >>\nendobj\n' "$2"
+        printf '3 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n'
+        for p in $(seq 1 "$2"); do
+            text="BT /F1 20 Tf 20 40 Td (Page $p of $1) Tj ET"
+            printf '%d 0 obj\n<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>\nendobj\n' \
+                $((10 + 2 * p)) $((11 + 2 * p))
+            printf '%d 0 obj\n<< /Length %d >>\nstream\n%s\nendstream\nendobj\n' $((11 + 2 * p)) ${#text} "$text"
+        done
+        printf '%%%%EOF\n'
+    } >"$1"
+}
+
+# A batch with names that collide and one file with no page.
+mkdir -p "$work/batch/a" "$work/batch/b/deep"
+damaged_pdf "$work/batch/a/report.pdf" 2
+damaged_pdf "$work/batch/b/Report.pdf" 3
+damaged_pdf "$work/batch/b/deep/other.PDF" 1
+damaged_pdf "$work/batch/b/deep/report.pdf" 4
+cp "$work/nopages.pdf" "$work/batch/a/empty.pdf"
+echo "not a pdf" >"$work/batch/b/notes.txt"
+
+"$cli" repair -r -o "$work/j1" --jobs 1 "$work/batch" >"$work/j1.txt" 2>&1
+check "a batch with a failing file exits 1" test $? -eq 1
+check "-r takes the PDFs under a folder in name order" \
+    test "$(grep -c '^/.*batch/' "$work/j1.txt")" -eq 5 -a \
+    "$(grep '^/.*batch/' "$work/j1.txt" | cut -d' ' -f1 | tr '\n' ' ')" = \
+    "$work/batch/a/empty.pdf $work/batch/a/report.pdf $work/batch/b/Report.pdf $work/batch/b/deep/other.PDF $work/batch/b/deep/report.pdf "
+"$cli" repair -r -o "$work/j3" --jobs 3 "$work/batch" >/dev/null 2>&1
+check "--jobs 1 and --jobs 3 make the same folders, byte for byte" diff -r "$work/j1" "$work/j3"
+check "every candidate of a file is made" test "$(ls "$work/j1/(1)REPORT.PDF" | wc -l)" -eq 5
+
+printf '%s\0' "$work/batch/a/report.pdf" "$work/batch/b/Report.pdf" | "$cli" repair -o "$work/nul" -0 --files-from - \
+    --no-tools >/dev/null 2>&1
+check "--files-from - with -0" test -f "$work/nul/REPORT.PDF/report.pdf" -a -f "$work/nul/(1)REPORT.PDF/Report.pdf"
+printf '%s\n' "$work/batch/a/report.pdf" "$work/batch/b/Report.pdf" >"$work/list.txt"
+"$cli" repair -o "$work/nul" --files-from "$work/list.txt" --no-tools --skip-existing >"$work/skip.txt" 2>&1
+check "--skip-existing leaves repaired files alone" test $? -eq 0 -a "$(grep -c 'Already repaired' "$work/skip.txt")" -ge 2
+check "--skip-existing makes no new folder" test "$(ls "$work/nul" | wc -l)" -eq 2
+
+# Four shards of one batch at once into one destination: every file gets its
+# own folder, exactly once, each with a complete rebuild.
+for i in $(seq 1 12); do damaged_pdf "$work/batch/shard-$((i % 5)).pdf" $((i % 3 + 1)); cp "$work/batch/shard-$((i % 5)).pdf" "$work/batch/copy-$i.pdf"; done
+ls "$work"/batch/copy-*.pdf "$work"/batch/shard-*.pdf "$work"/batch/shard-*.pdf | \
+    parallel --pipe -N5 -j4 "$cli" repair -o "$work/shards" --jobs 1 --files-from - >/dev/null 2>&1
+check "four shards: one folder per listed file" test "$(ls "$work/shards" | wc -l)" -eq 22
+complete=0
+for folder in "$work/shards"/*; do
+    rebuilt=$(ls "$folder" | grep -iv '_rep' | head -1)
+    qpdf --check "$folder/$rebuilt" >/dev/null 2>&1 && complete=$((complete + 1))
+done
+check "four shards: every folder holds a complete rebuild" test "$complete" -eq 22
+check "four shards: nothing half written is left" test -z "$(find "$work/shards" -name '.partial-*')"
+
+# A program folder whose renderer never ends: the tool's time limit, and the
+# second Ctrl+C, which must end the tool too.
+mkdir -p "$work/prog"
+cp "$cli" "$work/prog/mendarix-cli"
+printf '#!/bin/sh\necho $$ > "%s/tool.pid"\nexec sleep 60\n' "$work" >"$work/prog/Trelvex"
+printf '#!/bin/sh\nexit 1\n' >"$work/prog/Trelvex1"
+chmod +x "$work/prog/Trelvex" "$work/prog/Trelvex1"
+"$work/prog/mendarix-cli" repair -o "$work/slow" --tool-timeout 1 "$work/batch/a/report.pdf" >"$work/slow.txt" 2>&1
+check "a tool past --tool-timeout is ended and its candidate named" \
+    grep -q "report.pdf_image_Rep.pdf: skipped: its tool ran past the time limit" "$work/slow.txt"
+
+rm -f "$work/tool.pid"
+"$work/prog/mendarix-cli" repair -o "$work/stopped" --jobs 1 "$work/batch/a/report.pdf" "$work/batch/b/Report.pdf" \
+    >"$work/stopped.txt" 2>&1 &
+cli_pid=$!
+for _ in $(seq 1 100); do [ -s "$work/tool.pid" ] && break; sleep 0.1; done
+kill -INT "$cli_pid"; sleep 0.3; kill -INT "$cli_pid"
+for _ in $(seq 1 30); do kill -0 "$cli_pid" 2>/dev/null || break; sleep 0.1; done
+check "the second Ctrl+C ends the program at once" sh -c "! kill -0 $cli_pid 2>/dev/null"
+wait "$cli_pid"
+check "the second Ctrl+C exits 130" test $? -eq 130
+check "the second Ctrl+C ends the running tool" sh -c "! kill -0 $(cat "$work/tool.pid") 2>/dev/null"
+check "the work folder is removed" test -z "$(ls "$work/prog" | grep -v -e mendarix-cli -e Trelvex)"
+check "files not reached stay Pending.." grep -q "Report.pdf *Pending\.\." "$work/stopped.txt"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -60,6 +60,35 @@ inline std::string SoundPdf(int pages, std::map<int, std::size_t>* offsetsOut = 
     return pdf;
 }
 
+// A PDF of the given objects (number -> body), with a proper table and trailer; catalog 1.
+inline std::string PdfOfObjects(const std::map<int, std::string>& objects)
+{
+    std::string pdf = "%PDF-1.4\n";
+    std::map<int, std::size_t> offsets;
+    for (const auto& [number, body] : objects) {
+        offsets[number] = pdf.size();
+        pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    const int size = objects.rbegin()->first + 1;
+    pdf += "xref\n0 " + std::to_string(size) + "\n";
+    for (int n = 0; n < size; ++n) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, offsets.count(n) ? "%010zu 00000 n \n" : "0000000000 65535 f \n",
+                      offsets.count(n) ? offsets[n] : 0);
+        pdf += entry;
+    }
+    return pdf + "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
+           "\n%%EOF\n";
+}
+
+// A stream object's body.
+inline std::string StreamBody(const std::string& dictionaryEntries, const std::string& data)
+{
+    return "<< " + dictionaryEntries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+           "\nendstream";
+}
+
 inline int ExitCode(const std::string& command)
 {
     const int status = std::system((command + " >/dev/null 2>&1").c_str());

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "FolderHelpers.h"
 #include "PdfFixtures.h"
 #include "TestSupport.h"
@@ -42,6 +44,40 @@ TEST(Trelvex, RendersEveryPageItCanIntoNumberedPngs)
     };
     EXPECT_EQ(be32(16), 300u);
     EXPECT_EQ(be32(20), 100u);
+}
+
+TEST(Trelvex, APageOverItsTimeLimitIsLeftOutAndTheRestRendered)
+{
+    // Page 2 draws a form that draws the next form ten times, nine levels deep:
+    // 10^9 rectangles, hours of work in 2.5 KB.
+    std::map<int, std::string> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 5 0 R >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /X 10 0 R >> >> "
+            "/Contents 6 0 R >>"},
+        {5, test::StreamBody("", "0 0 1 rg 10 10 100 100 re f")},
+        {6, test::StreamBody("", "/X Do")},
+    };
+    for (int level = 0; level < 10; ++level) {
+        std::string draws;
+        for (int i = 0; i < 10; ++i)
+            draws += "/X Do ";
+        objects[10 + level] =
+            level < 9 ? test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 200 200] /Resources << /XObject "
+                                         "<< /X " + std::to_string(11 + level) + " 0 R >> >>", draws)
+                      : test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 0 1 1 re f");
+    }
+    test::TempDir dir;
+    test::WriteFile(dir / "bomb.pdf", test::PdfOfObjects(objects));
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ExitCode("MENDARIX_PAGE_SECONDS=1 " + std::string(TRELVEX) + " varnokposter " + dir / "bomb.pdf " +
+                       dir / "pages"), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    std::vector<std::string> pages;
+    ListFilesInFolder(pages, dir / "pages");
+    EXPECT_EQ(pages, std::vector<std::string>{"page-000001.png"});
 }
 
 TEST(Trelvex, NothingToRenderLeavesNoFolder)
