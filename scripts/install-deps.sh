@@ -17,6 +17,8 @@ packages=(
   qpdf poppler-utils mupdf-tools bc
   # shards of one batch side by side, in the command line's tests
   parallel
+  # real PDFs (manual pages typeset by gropdf) for the batch benchmark
+  groff
 )
 
 missing=()

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -60,10 +62,55 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     ::_exit(127);
 }
 
+// Waits up to one slice for the child to end: on its pidfd, so a tool that ends
+// is seen at once rather than at the end of a sleep, which in a batch of small
+// files adds up; a plain sleep where pidfds are missing.
+void WaitOneSlice(int pidfd)
+{
+    if (pidfd >= 0) {
+        pollfd ready{pidfd, POLLIN, 0};
+        ::poll(&ready, 1, static_cast<int>(kWaitSlice.count()));
+    } else {
+        std::this_thread::sleep_for(kWaitSlice);
+    }
+}
+
 void KillGroupAndReap(pid_t child)
 {
     ::kill(-child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+}
+
+ToolEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait.limits.wallSeconds);
+    for (;;) {
+        if (wait.pumpEvents)
+            wait.pumpEvents();
+        // Seen ended but not yet reaped: while the tool is a zombie its number,
+        // which names its group, cannot go to another process.
+        siginfo_t info {};
+        const int looked = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (looked < 0 && errno == ECHILD)
+            return ToolEnd::Finished;   // reaped elsewhere: nothing left to wait for
+        if (looked == 0 && info.si_pid == child) {
+            ::kill(-child, SIGKILL);   // anything the tool left running in its group
+            while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
+            if (info.si_code == CLD_EXITED)
+                return info.si_status == 127 ? ToolEnd::NotStarted : ToolEnd::Finished;
+            return ToolEnd::Crashed;
+        }
+        if (wait.abortNow && wait.abortNow()) {
+            KillGroupAndReap(child);
+            return ToolEnd::Aborted;
+        }
+        if (wait.limits.wallSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+            KillGroupAndReap(child);
+            return ToolEnd::TimedOut;
+        }
+        WaitOneSlice(pidfd);
     }
 }
 
@@ -86,31 +133,11 @@ ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::strin
     if (child == 0)
         ExecTool(toolPath.c_str(), argv.data(), envp.data(), wait.limits.addressSpaceBytes, quiet);
     ::setpgid(child, child);   // also here, so the group exists before any kill
-
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait.limits.wallSeconds);
-    for (;;) {
-        if (wait.pumpEvents)
-            wait.pumpEvents();
-        int status = 0;
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) {
-            ::kill(-child, SIGKILL);   // anything the tool left running in its group
-            if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
-                return ToolEnd::NotStarted;
-            return WIFSIGNALED(status) ? ToolEnd::Crashed : ToolEnd::Finished;
-        }
-        if (done < 0 && errno != EINTR)
-            return ToolEnd::Finished;
-        if (wait.abortNow && wait.abortNow()) {
-            KillGroupAndReap(child);
-            return ToolEnd::Aborted;
-        }
-        if (wait.limits.wallSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
-            KillGroupAndReap(child);
-            return ToolEnd::TimedOut;
-        }
-        std::this_thread::sleep_for(kWaitSlice);
-    }
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
+    const ToolEnd end = WaitForTool(child, pidfd, wait);
+    if (pidfd >= 0)
+        ::close(pidfd);
+    return end;
 }
 
 }  // namespace mendarix

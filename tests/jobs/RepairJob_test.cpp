@@ -46,7 +46,7 @@ struct JobFixture : ::testing::Test {
         hooks.toolRoutes = nullptr;
     }
 
-    void Run(RepairJob::Hooks extra = {}, int workers = 1)
+    void Run(RepairJob::Hooks extra = {}, int workers = 1, bool skipExisting = false)
     {
         if (extra.pumpEvents)
             hooks.pumpEvents = extra.pumpEvents;
@@ -61,6 +61,7 @@ struct JobFixture : ::testing::Test {
         jobPointer = &job;
         job.SetDestination(destination);
         job.SetWorkers(workers);
+        job.SetSkipExisting(skipExisting);
         EXPECT_EQ(job.RunRepairJob(rows), 1);
         EXPECT_FALSE(job.IsBusy());
         EXPECT_EQ(Entries(folders.workBase), std::vector<std::string>()) << "the run's work folder goes at its end";
@@ -405,10 +406,7 @@ TEST_F(JobFixture, SkipExistingLeavesCompleteRebuildsAlone)
     rows = RecordingRows();
     for (const char* name : {"a/report.pdf", "b/report.pdf", "other.pdf"})
         rows.Add(dir / name);
-    RepairJob job(folders, hooks);
-    job.SetDestination(destination);
-    job.SetSkipExisting(true);
-    job.RunRepairJob(rows);
+    Run({}, 1, true);
 
     EXPECT_EQ(rows.At(0).status.Text(), "Already repaired");
     EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/REPORT.PDF");

@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Files per minute of a whole batch (every candidate made) with --jobs 1 and
+# --jobs 2, the ratio, and whether both runs made the same files byte for byte.
+# The batch: 48 damaged real PDFs. The originals are manual pages typeset by
+# groff's gropdf and the PDFs Debian's documentation ships; each is damaged three
+# ways: cut at 60 % (an interrupted download), its last 3 % blanked (table and
+# trailer lost), 4 KB zeroed in its middle.
+# Usage: bench/batch_bench.sh [BUILD_DIR]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$work/real" "$work/batch"
+
+for page in bash grep tar find sed gzip ssh cmake make qpdf curl git less man; do
+    source=$(man -w "$page" 2>/dev/null) || continue
+    zcat -f "$source" | groff -Tpdf -man -P-pa4 >"$work/real/$page.pdf" 2>/dev/null || rm -f "$work/real/$page.pdf"
+done
+for doc in /usr/share/doc/libtasn1-doc/libtasn1.pdf /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf; do
+    [ -f "$doc" ] && cp "$doc" "$work/real/"
+done
+
+for pdf in "$work"/real/*.pdf; do
+    name=$(basename "$pdf" .pdf)
+    size=$(stat -c %s "$pdf")
+    head -c $((size * 60 / 100)) "$pdf" >"$work/batch/$name-cut.pdf"
+    cp "$pdf" "$work/batch/$name-tail.pdf"
+    tail=$((size * 3 / 100))
+    head -c "$tail" /dev/zero | tr '\0' ' ' | dd of="$work/batch/$name-tail.pdf" bs=1 seek=$((size - tail)) conv=notrunc status=none
+    cp "$pdf" "$work/batch/$name-middle.pdf"
+    dd if=/dev/zero of="$work/batch/$name-middle.pdf" bs=1 count=4096 seek=$((size / 2)) conv=notrunc status=none
+done
+
+# The largest files first, so that no worker is left with a long file at the end.
+mapfile -t files < <(ls -S "$work"/batch/*.pdf)
+pages=0
+for pdf in "$work"/real/*.pdf; do pages=$((pages + 3 * $(qpdf --show-npages "$pdf"))); done
+printf '%d damaged files from %d real PDFs, %d pages before damage, %s online cores\n\n' \
+    "${#files[@]}" "$(ls "$work"/real/*.pdf | wc -l)" "$pages" "$(nproc)"
+
+declare -A rate
+printf '%8s %10s %12s\n' jobs "seconds" "files/min"
+for jobs in 1 2; do
+    start=$(date +%s.%N)
+    "$build/bin/mendarix-cli" repair -o "$work/out-$jobs" --jobs "$jobs" "${files[@]}" >/dev/null || true
+    seconds=$(echo "$(date +%s.%N) - $start" | bc -l)
+    rate[$jobs]=$(echo "${#files[@]} * 60 / $seconds" | bc -l)
+    printf '%8d %10.1f %12.1f\n' "$jobs" "$seconds" "${rate[$jobs]}"
+done
+printf '\nratio --jobs 2 / --jobs 1: %.2fx\n' "$(echo "${rate[2]} / ${rate[1]}" | bc -l)"
+if diff -r "$work/out-1" "$work/out-2" >/dev/null; then
+    echo "both runs made the same $(find "$work/out-1" -type f | wc -l) files, byte for byte"
+else
+    echo "the two runs differ:"; diff -rq "$work/out-1" "$work/out-2" | head
+fi
