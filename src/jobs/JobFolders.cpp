@@ -2,8 +2,14 @@
 
 #include <climits>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "FolderHelpers.h"
 
@@ -19,19 +25,8 @@ bool IsRealFolder(const std::string& folder, struct stat& info)
     return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string MakeTemporaryFolder(const std::string& base, const char* prefix)
-{
-    struct stat info {};
-    if (base.empty() || !IsRealFolder(base, info))
-        return {};
-    std::string pattern = WithTrailingSlash(base) + prefix + "XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        return {};
-    return pattern + "/";
-}
-
-}  // namespace
-
+// The per-user cache folder, made when missing; empty when it is missing and
+// cannot be made, or is not a real folder of this user's with mode 0700.
 std::string PerUserCacheFolder()
 {
     std::string cache;
@@ -53,14 +48,72 @@ std::string PerUserCacheFolder()
     return folder;
 }
 
-std::string MakeRunWorkFolder(const std::string& preferredBase)
+constexpr const char* kPrefixes[] = {"Temp.", "Mendarix-"};
+
+// Removes the work folders under base that runs killed before their end left
+// behind: this user's, untouched for a while, and locked by no running run.
+void RemoveLeftBehindFolders(const std::string& base)
 {
-    if (std::string folder = MakeTemporaryFolder(preferredBase, "Temp."); !folder.empty())
-        return folder;
-    if (std::string folder = MakeTemporaryFolder(PerUserCacheFolder(), "Temp."); !folder.empty())
-        return folder;
-    const char* tmp = std::getenv("TMPDIR");
-    return MakeTemporaryFolder(tmp && *tmp == '/' ? tmp : "/tmp", "Mendarix-");
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> found;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        for (const char* prefix : kPrefixes)
+            if (name.rfind(prefix, 0) == 0 && name.size() == std::strlen(prefix) + 6)
+                found.push_back(WithTrailingSlash(base) + name);
+    }
+    ::closedir(dir);
+    const std::time_t now = std::time(nullptr);
+    for (const std::string& folder : found) {
+        const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        if (fd < 0)
+            continue;
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
+            now - info.st_mtime > RunWorkFolder::kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            DeleteFolderTree(folder);
+        ::close(fd);
+    }
+}
+
+std::string MakeTemporaryFolder(const std::string& base, const char* prefix)
+{
+    struct stat info {};
+    if (base.empty() || !IsRealFolder(base, info))
+        return {};
+    RemoveLeftBehindFolders(base);
+    std::string pattern = WithTrailingSlash(base) + prefix + "XXXXXX";
+    if (!::mkdtemp(pattern.data()))
+        return {};
+    return pattern + "/";
+}
+
+}  // namespace
+
+RunWorkFolder::RunWorkFolder(const std::string& preferredBase)
+{
+    m_strPath = MakeTemporaryFolder(preferredBase, kPrefixes[0]);
+    if (m_strPath.empty())
+        m_strPath = MakeTemporaryFolder(PerUserCacheFolder(), kPrefixes[0]);
+    if (m_strPath.empty()) {
+        const char* tmp = std::getenv("TMPDIR");
+        m_strPath = MakeTemporaryFolder(tmp && *tmp == '/' ? tmp : "/tmp", kPrefixes[1]);
+    }
+    if (!m_strPath.empty()) {
+        m_nLock = ::open(m_strPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (m_nLock >= 0)
+            ::flock(m_nLock, LOCK_EX);
+    }
+}
+
+RunWorkFolder::~RunWorkFolder()
+{
+    if (!m_strPath.empty())
+        DeleteFolderTree(m_strPath);
+    if (m_nLock >= 0)
+        ::close(m_nLock);
 }
 
 std::string ProgramFolder()

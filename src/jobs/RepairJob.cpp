@@ -100,15 +100,23 @@ int RepairJob::RunRepairJob(GridRows& rows)
     m_bStopRequested = false;
     m_bAbortRequested = false;
     m_bBusy = true;
-    const std::string runFolder = MakeRunWorkFolder(m_folders.workBase);
+    RunWorkers(rows);
+    m_bBusy = false;
+    if (m_hooks.runFinished)
+        m_hooks.runFinished();
+    return 1;
+}
+
+void RepairJob::RunWorkers(GridRows& rows)
+{
+    const RunWorkFolder work(m_folders.workBase);   // removed when the workers are done
     auto workFolderOf = [&](int worker) {
-        if (runFolder.empty())
-            return std::string();
-        const std::string folder = runFolder + std::to_string(worker) + "/";
+        if (work.Path().empty())
+            return std::string();   // no folder for the tools: the routes are left out
+        const std::string folder = work.Path() + std::to_string(worker) + "/";
         ::mkdir(folder.c_str(), 0700);
         return folder;
     };
-
     RunState run;
     std::vector<std::thread> helpers;
     for (int worker = 2; worker <= m_nWorkers; ++worker)
@@ -116,13 +124,6 @@ int RepairJob::RunRepairJob(GridRows& rows)
     Work(rows, run, workFolderOf(1));
     for (std::thread& helper : helpers)
         helper.join();
-
-    if (!runFolder.empty())
-        DeleteFolderTree(runFolder);
-    m_bBusy = false;
-    if (m_hooks.runFinished)
-        m_hooks.runFinished();
-    return 1;
 }
 
 void RepairJob::Work(GridRows& rows, RunState& run, const std::string& workFolder)

@@ -77,6 +77,7 @@ private:
     struct RunState;
     struct FileTurn;
 
+    void RunWorkers(GridRows& rows);
     void Work(GridRows& rows, RunState& run, const std::string& workFolder);
     void ProcessFile(GridRow& row, const FileTurn& turn, const std::string& workFolder, YieldState& yield);
     void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
