@@ -3,9 +3,11 @@
 #include <sys/stat.h>
 
 #include <fcntl.h>
+#include <stdexcept>
 #include <unistd.h>
 
 #include "EngineTestSupport.h"
+#include "PdfFixtures.h"
 #include "StringCatalog.h"
 
 namespace mendarix {
@@ -114,21 +116,45 @@ TEST(RepairFile, HeaderKeepsKnownVersionsOnly)
 
 TEST(RepairFile, AStoppedRebuildLeavesNoFileBehind)
 {
-    // Stops before the scan, inside it, and after the last step.
-    for (long long stopAt : {2, 10, 0}) {
-        EngineRun run("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n%%EOF\n", stopAt);
-        if (stopAt == 0) {
-            run.yield.stopAt = run.yield.calls;   // the very last yield of a full run
-            std::remove(run.target.c_str());
-            run.parser = std::make_unique<CCorvanePdfParser>();
-            run.yield.calls = 0;
-            run.Run(run.yield.stopAt);
-        }
+    const std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n" + std::string(40, ' ');
+    EngineRun full(pdf);
+    ASSERT_TRUE(full.result);
+    // Stops before the scan, inside it, and at the very last yield of a whole run.
+    for (long long stopAt : {2LL, 10LL, full.yield.calls}) {
+        EngineRun run(pdf, stopAt);
         EXPECT_FALSE(run.result) << stopAt;
         EXPECT_EQ(run.error, "untouched");
         run.DestroyParser();
         EXPECT_EQ(test::Entries(run.dir.Path()), std::vector<std::string>{"source.pdf"}) << stopAt;
     }
+}
+
+TEST(RepairFile, APageTreeThatCannotBeBuiltIsAFailureAndLeavesNoFile)
+{
+    // The progress cell throws once step 3 has begun, as anything inside the
+    // page-tree step might.
+    struct StatusCell : test::RecordingCell<> {
+        bool inStep3 = false;
+        void Redraw() override { inStep3 = Text() == "Step 3 of 5 "; }
+    };
+    struct ThrowingCell : test::RecordingCell<ProgressCell> {
+        const StatusCell* status = nullptr;
+        void Redraw() override
+        {
+            if (status->inStep3)
+                throw std::runtime_error("page tree");
+        }
+    };
+    test::TempDir dir;
+    test::WriteFile(dir / "source.pdf", test::SoundPdf(6));
+    StatusCell status;
+    ThrowingCell progress;
+    progress.status = &status;
+    std::string error = "untouched";
+    CCorvanePdfParser parser;
+    EXPECT_FALSE(parser.RepairFile(dir / "source.pdf", dir / "target.pdf", &status, &progress, error));
+    EXPECT_EQ(error, "untouched") << "shown as Fail";
+    EXPECT_EQ(test::Entries(dir.Path()), std::vector<std::string>{"source.pdf"});
 }
 
 TEST(RepairFile, ShowsItsStepsInTheStatusCellInBlue)
