@@ -3,10 +3,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSettings>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTreeWidget>
 #include <deque>
+#include <sys/stat.h>
 
 #include "AppSettings.h"
 #include "CMainFrame.h"
@@ -14,6 +16,7 @@
 #include "FileListRules.h"
 #include "FolderHelpers.h"
 #include "PdfFixtures.h"
+#include "SettingsKeys.h"
 #include "ProgressGrid.h"
 #include "Prompts.h"
 #include "ScriptedPrompts.h"
@@ -145,6 +148,33 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
     EXPECT_EQ(View().m_nPage, 0);
     EXPECT_EQ(Listed(), (QStringList{missing, empty, good}));
     EXPECT_TRUE(Find<QTreeWidget>("m_listFiles")->isVisible());
+}
+
+TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
+{
+    // A renderer that never ends, and the time limit from the settings file.
+    QSettings(app_settings::SettingsFilePath(), QSettings::IniFormat).setValue(mendarix::settings::kToolTimeout, 1);
+    Open();
+    for (const char* tool : {"Trelvex", "Trelvex1"}) {
+        const std::string path = dir / "program/" + tool;
+        mendarix::test::WriteFile(path, "#!/bin/sh\nsleep 60\n");
+        ::chmod(path.c_str(), 0755);
+    }
+    const std::string pdf = mendarix::test::SoundPdf(2);
+    prompts.files = {{File("good.pdf", pdf.substr(0, pdf.rfind("xref")))}};
+    Find("m_btnAdd")->click();
+    mendarix::CreateFolder(dir / "out");
+    prompts.folders = {QString::fromStdString(dir / "out")};
+    Find("m_btnRepair")->click();
+    RunUntilCompleted();
+    QSettings(app_settings::SettingsFilePath(), QSettings::IniFormat).remove(mendarix::settings::kToolTimeout);
+
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Done"));
+    for (int column : {0, 1, 3})
+        EXPECT_EQ(grid->item(0, column)->toolTip(),
+                  QStringLiteral("good.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
+                                 "good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit"));
 }
 
 TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
