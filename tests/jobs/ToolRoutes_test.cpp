@@ -43,7 +43,7 @@ TEST(RunSiblingTool, ArgumentsArriveAsGivenUnderTheLimitsAndTheChildIsReaped)
     WriteScript(tool, "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
                       "ulimit -v > \"$(dirname \"$0\")/limit\"\n"
                       "printf '%s' \"$MENDARIX_PAGE_SECONDS\" > \"$(dirname \"$0\")/page\"\n"
-                      "[ \"$(ps -o pgid= $$)\" -eq $$ ] && touch \"$(dirname \"$0\")/own-group\"\n"
+                      "read -r _ _ _ _ group _ < /proc/$$/stat; [ \"$group\" -eq $$ ] && touch \"$(dirname \"$0\")/own-group\"\n"
                       "sleep 0.2\n");
     int pumps = 0;
     ToolWait wait;
