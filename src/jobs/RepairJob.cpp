@@ -100,7 +100,12 @@ int RepairJob::RunRepairJob(GridRows& rows)
     m_bStopRequested = false;
     m_bAbortRequested = false;
     m_bBusy = true;
-    RunWorkers(rows);
+    try {
+        RunWorkers(rows);
+    } catch (...) {
+        m_bBusy = false;   // the front end must be able to close
+        throw;
+    }
     m_bBusy = false;
     if (m_hooks.runFinished)
         m_hooks.runFinished();
@@ -196,7 +201,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
             return;
         }
     }
-    const std::string outputFolder = ClaimOutputFolder(sourcePath);
+    const std::string outputFolder = MakeUniqueTargetPath(sourcePath);
     const std::string structuralTarget = outputFolder + "/" + FileNameOf(sourcePath);
     std::vector<std::string> notes;
 
@@ -282,15 +287,6 @@ std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath) const
     const std::string name = FileNameOf(UpperCaseAscii(sourcePath));
     if (name.empty())
         return m_strDestination;
-    int n = 0;
-    while (PathExists(m_strDestination + NumberedName(name, n)))
-        ++n;
-    return m_strDestination + NumberedName(name, n);
-}
-
-std::string RepairJob::ClaimOutputFolder(const std::string& sourcePath) const
-{
-    const std::string name = FileNameOf(UpperCaseAscii(sourcePath));
     for (int n = 0;; ++n) {
         const std::string folder = m_strDestination + NumberedName(name, n);
         // mkdir either makes the folder ours or fails: no other run can slip in

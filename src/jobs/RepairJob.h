@@ -54,11 +54,10 @@ public:
     // Processes rows[0..] until the rows run out or a stop is asked for. Returns 1.
     int RunRepairJob(GridRows& rows);
 
-    // Destination + the upper-cased file name, "(1)", "(2)" ... in front when taken.
+    // Destination + the upper-cased file name, "(1)", "(2)" ... in front when
+    // taken, claimed: the folder is made by the same mkdir that finds the name
+    // free, so no other run can take it in between.
     std::string MakeUniqueTargetPath(const std::string& sourcePath) const;
-    // The same name, claimed: the folder is made (mkdir), and a name that is
-    // taken meanwhile, by another run say, moves on to the next number.
-    std::string ClaimOutputFolder(const std::string& sourcePath) const;
 
     // Ends the run after the files being worked on.
     void RequestStop() { m_bStopRequested = true; }

@@ -68,7 +68,7 @@ struct JobFixture : ::testing::Test {
     }
 };
 
-TEST_F(JobFixture, UniqueTargetPathsUpperCaseTheNameAndNumberTakenOnes)
+TEST_F(JobFixture, UniqueTargetPathsUpperCaseTheNameNumberTakenOnesAndClaimThem)
 {
     RepairJob job(folders, hooks);
     job.SetDestination(destination);
@@ -76,14 +76,13 @@ TEST_F(JobFixture, UniqueTargetPathsUpperCaseTheNameAndNumberTakenOnes)
     EXPECT_EQ(job.MakeUniqueTargetPath("/docs/Report.pdf"), destination + "/REPORT.PDF");
     EXPECT_EQ(job.MakeUniqueTargetPath("/docs/Ärger ß.pdf"), destination + "/ÄRGER ß.PDF");
     EXPECT_EQ(job.MakeUniqueTargetPath("/docs/"), destination + "/");
+    EXPECT_TRUE(Exists(destination + "/REPORT.PDF")) << "the folder is made as its name is chosen";
 
-    WriteFile(destination + "/REPORT.PDF", "a file counts as taken");
-    CreateFolder(destination + "/(1)REPORT.PDF");
-    EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/report.PDF"), destination + "/(2)REPORT.PDF");
-    // Claiming makes the folder, so the next claim moves on.
-    EXPECT_EQ(job.ClaimOutputFolder("/elsewhere/report.PDF"), destination + "/(2)REPORT.PDF");
-    EXPECT_EQ(job.ClaimOutputFolder("/elsewhere/report.PDF"), destination + "/(3)REPORT.PDF");
-    EXPECT_TRUE(Exists(destination + "/(3)REPORT.PDF"));
+    WriteFile(destination + "/OTHER.PDF", "a file counts as taken");
+    CreateFolder(destination + "/(1)OTHER.PDF");
+    ::symlink("/", (destination + "/(2)OTHER.PDF").c_str());   // so does a link, never followed
+    EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/other.PDF"), destination + "/(3)OTHER.PDF");
+    EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/other.PDF"), destination + "/(4)OTHER.PDF");
 }
 
 TEST_F(JobFixture, FailedRowsShowTheEngineErrorInRedAndLeaveNoFolder)
