@@ -130,6 +130,7 @@ private:
     std::uint32_t m_nCatalogLength = 0;
     std::optional<std::string> m_catalogText;   // a catalog read out of an object stream, found later
     std::uint32_t m_nSkippedObjectStreams = 0;  // unreadable: unknown filter, damaged data, too large
+    std::size_t m_nInflatedBytes = 0;           // by all object streams so far
 
     // Set by step 3 for step 4.
     std::uint32_t m_nNewRootNum = 0;

@@ -179,7 +179,7 @@ CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t star
                                                               bool parseOnly, bool wantParent)
 {
     CopiedObject object;
-    if (start >= m_nSourceLength || std::uint64_t{start} + length >= m_nSourceLength)
+    if (start >= m_nSourceLength || std::uint64_t{start} + length > m_nSourceLength)
         return object;
 
     // Number and parent come from the first 65,536 bytes only.
@@ -212,7 +212,7 @@ CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t star
 // Reads a node's old /Kids and tells whether it has no /Parent (the old root).
 bool CCorvanePdfParser::ScanPagesNode(std::uint32_t start, std::uint32_t length, std::uint32_t number)
 {
-    if (start >= m_nSourceLength || std::uint64_t{start} + length >= m_nSourceLength)
+    if (start >= m_nSourceLength || std::uint64_t{start} + length > m_nSourceLength)
         return false;
     // The node is looked at in 65,536-byte chunks and a final shorter one; a
     // "/Parent" or "/Kids" across a chunk edge is not seen.

@@ -2,11 +2,12 @@
 // which the byte-token scan cannot see: each is read out of its stream and taken
 // as if it stood in the file where its stream stands.
 #include <algorithm>
-#include <set>
+#include <map>
 
 #include "ByteText.h"
 #include "CorvanePdfParser.h"
 #include "DictionaryEntries.h"
+#include "ObjectSyntax.h"
 #include "StreamDecode.h"
 
 namespace mendarix {
@@ -14,6 +15,8 @@ namespace {
 
 // What one object stream may take, packed or inflated; a larger one is skipped.
 constexpr std::size_t kObjectStreamLimit = 256u << 20;
+// What all object streams of one rebuild may inflate to together.
+constexpr std::size_t kInflateBudget = 1u << 30;
 
 bool ContainsPageToken(std::string_view text)
 {
@@ -47,8 +50,10 @@ std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd)
 }
 
 // The decoded data of an object stream that uses no filter or FlateDecode, with
-// or without PNG predictors; nothing for any other filter or damaged data.
-std::optional<std::string> DecodeObjectStream(const std::vector<DictionaryEntry>& entries, std::string_view data)
+// or without PNG predictors; nothing for any other filter. Damaged compressed
+// data gives what inflated before the damage, and damage says how it stands.
+std::optional<std::string> DecodeObjectStream(const std::vector<DictionaryEntry>& entries, std::string_view data,
+                                              std::size_t limit, InflateDamage& damage)
 {
     const DictionaryEntry* filter = Find(entries, "/Filter");
     const std::string_view name = filter ? filter->value : std::string_view();
@@ -62,13 +67,42 @@ std::optional<std::string> DecodeObjectStream(const std::vector<DictionaryEntry>
         columns = IntegerEntry(inner, "/Columns").value_or(1);
     }
     if (!filter)
-        return predictor == 1 ? std::optional<std::string>(std::string(data)) : std::nullopt;
-    std::optional<std::string> decoded = Inflate(data, kObjectStreamLimit);
+        return predictor == 1 && data.size() <= limit ? std::optional<std::string>(std::string(data)) : std::nullopt;
+    std::optional<std::string> decoded = Inflate(data, limit, &damage);
     if (!decoded || predictor == 1)
         return decoded;
     if (predictor < 10 || predictor > 15 || columns == 0 || columns > (1u << 20))
         return std::nullopt;
     return UndoPngPredictor(*decoded, columns);
+}
+
+// The header's pairs of object number and offset (from /First), in offset
+// order. An entry is refused when its number is past the PDF limit, its offset
+// lies outside the data, or another entry took its offset already: each byte
+// of the data belongs to one object at most.
+std::vector<std::pair<std::uint64_t, std::uint32_t>> ReadHeaderPairs(std::string_view header, std::uint64_t count,
+                                                                     std::uint64_t first, std::size_t dataSize)
+{
+    std::size_t at = 0;
+    auto nextInteger = [&]() -> std::optional<std::uint64_t> {
+        while (at < header.size() && (header[at] == ' ' || (header[at] >= '\t' && header[at] <= '\r')))
+            ++at;
+        const std::size_t begin = at;
+        std::uint64_t value = 0;
+        while (at < header.size() && header[at] >= '0' && header[at] <= '9' && at - begin < 18)
+            value = value * 10 + static_cast<std::uint64_t>(header[at++] - '0');
+        return at > begin ? std::optional<std::uint64_t>(value) : std::nullopt;
+    };
+    std::map<std::uint64_t, std::uint32_t> byOffset;   // data offset -> object number
+    for (std::uint64_t read = 0; read < count; ++read) {
+        const auto number = nextInteger();
+        const auto offset = nextInteger();
+        if (!number || !offset)
+            break;
+        if (*number <= CCorvanePdfParser::kMaxObjectNumber && first + *offset < dataSize)
+            byOffset.emplace(first + *offset, static_cast<std::uint32_t>(*number));
+    }
+    return {byOffset.begin(), byOffset.end()};
 }
 
 }  // namespace
@@ -90,47 +124,38 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
         return;
     const auto count = IntegerEntry(entries, "/N");
     const auto first = IntegerEntry(entries, "/First");
+    // Everything inflated in one rebuild stays within a budget, so that many
+    // small streams that each inflate to the limit cannot make a huge file.
+    const std::size_t limit = std::min<std::size_t>(kObjectStreamLimit, kInflateBudget - m_nInflatedBytes);
+    InflateDamage damage;
     const std::optional<std::string> data =
-        count && first ? DecodeObjectStream(entries, StreamData(object, dictionaryEnd)) : std::nullopt;
+        count && first ? DecodeObjectStream(entries, StreamData(object, dictionaryEnd), limit, damage)
+                       : std::nullopt;
     if (!data || *first > data->size()) {
         ++m_nSkippedObjectStreams;
         return;
     }
+    m_nInflatedBytes += data->size();
 
-    // The header: N pairs of object number and offset (from /First), before /First.
-    std::vector<std::pair<std::uint32_t, std::uint64_t>> pairs;
-    const std::string_view header = std::string_view(*data).substr(0, *first);
-    std::size_t at = 0;
-    auto nextInteger = [&]() -> std::optional<std::uint64_t> {
-        while (at < header.size() && (header[at] == ' ' || (header[at] >= '\t' && header[at] <= '\r')))
-            ++at;
-        const std::size_t begin = at;
-        std::uint64_t value = 0;
-        while (at < header.size() && header[at] >= '0' && header[at] <= '9' && at - begin < 18)
-            value = value * 10 + static_cast<std::uint64_t>(header[at++] - '0');
-        return at > begin ? std::optional<std::uint64_t>(value) : std::nullopt;
-    };
-    while (pairs.size() < *count) {
-        const auto number = nextInteger();
-        const auto offset = nextInteger();
-        if (!number || !offset)
-            break;
-        if (*number <= kMaxObjectNumber && *first + *offset < data->size())
-            pairs.emplace_back(static_cast<std::uint32_t>(*number), *first + *offset);
-    }
-
-    // Each object runs to where the next one (by offset) begins.
-    std::set<std::uint64_t> starts;
-    for (const auto& pair : pairs)
-        starts.insert(pair.second);
-    for (const auto& [number, begin] : pairs) {
-        const auto next = starts.upper_bound(begin);
-        const std::uint64_t stop = next == starts.end() ? data->size() : *next;
+    // Each object runs to where the next one (by offset) begins; the last to
+    // the end of the data, unless the damage cut the data short.
+    const auto pairs = ReadHeaderPairs(std::string_view(*data).substr(0, *first), *count, *first, data->size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (Yield())
+            return;
+        const bool last = i + 1 == pairs.size();
+        if (last && damage.cut)
+            break;   // where it ends is not known
+        const auto [begin, number] = pairs[i];
+        const std::uint64_t stop = last ? data->size() : pairs[i + 1].first;
         std::string_view bytes = std::string_view(*data).substr(begin, stop - begin);
         while (!bytes.empty() && (bytes.back() == ' ' || (bytes.back() >= '\t' && bytes.back() <= '\r') ||
                                   bytes.back() == '\0'))
             bytes.remove_suffix(1);
-        AddCompressedObject(number, bytes);
+        // Damaged data may have come out wrong for a while before zlib saw the
+        // damage: from such data only objects that read as PDF are taken.
+        if (!damage.damaged || IsWellFormedObject(bytes))
+            AddCompressedObject(number, bytes);
     }
 }
 

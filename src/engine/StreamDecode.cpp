@@ -1,11 +1,12 @@
 #include "StreamDecode.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <zlib.h>
 
 namespace mendarix {
 
-std::optional<std::string> Inflate(std::string_view data, std::size_t limit)
+std::optional<std::string> Inflate(std::string_view data, std::size_t limit, InflateDamage* damage)
 {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
@@ -28,9 +29,16 @@ std::optional<std::string> Inflate(std::string_view data, std::size_t limit)
         if (status == Z_BUF_ERROR && stream.avail_in == 0)
             break;   // the data ended without the stream's end: keep what came out
     }
+    // Only the checksum after the data wrong: the data ran to its end.
+    const bool checksumOnly =
+        status == Z_DATA_ERROR && stream.msg && std::string_view(stream.msg) == "incorrect data check";
     inflateEnd(&stream);
-    if (status != Z_STREAM_END && status != Z_BUF_ERROR)
+    if (status == Z_STREAM_END || status == Z_BUF_ERROR)
+        return out;
+    if (!damage || status != Z_DATA_ERROR)
         return std::nullopt;
+    damage->damaged = true;
+    damage->cut = !checksumOnly;
     return out;
 }
 

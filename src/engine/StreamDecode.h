@@ -7,9 +7,18 @@
 
 namespace mendarix {
 
-// Inflates zlib data (FlateDecode). Nothing when the data does not inflate or
-// would inflate past limit bytes; bytes after the end of the zlib stream are ignored.
-std::optional<std::string> Inflate(std::string_view data, std::size_t limit);
+// How much of damaged zlib data came out.
+struct InflateDamage {
+    bool damaged = false;   // the data did not inflate cleanly: some bytes out may be wrong
+    bool cut = false;       // the output stops at the damage, before the data's end
+};
+
+// Inflates zlib data (FlateDecode). Nothing when the data would inflate past
+// limit bytes, or does not inflate; with damage given, damaged data gives what
+// inflated before zlib noticed the damage, and *damage says how it stands (a
+// wrong checksum only: every byte came out, but some may be wrong). Bytes after
+// the end of the zlib stream are ignored; data that merely ends early is whole.
+std::optional<std::string> Inflate(std::string_view data, std::size_t limit, InflateDamage* damage = nullptr);
 
 // Undoes PNG predictors (/Predictor 10 to 15) over rows of `columns` bytes plus
 // their filter byte. Nothing when a row's filter type is unknown.

@@ -9,17 +9,16 @@ namespace {
 
 constexpr std::size_t kChunkSize = 65536;
 // Windows overlap by this much so that a token across a window edge is still
-// seen; the last this-many bytes of the file are never examined.
+// seen; a window's last bytes are examined in the next one, the file's last
+// bytes in the last window.
 constexpr std::size_t kOverlap = 12;
 
-bool StartsWith(const unsigned char* p, const char* token, std::size_t length)
+// Tries the tokens in table order at p, with `remaining` bytes readable from p.
+void MatchTokenAt(const unsigned char* p, std::size_t remaining, std::uint32_t offset, TokenMarks& marks)
 {
-    return std::memcmp(p, token, length) == 0;
-}
-
-// Tries the tokens in table order at p (at least kOverlap + 1 bytes readable).
-void MatchTokenAt(const unsigned char* p, std::uint32_t offset, TokenMarks& marks)
-{
+    auto StartsWith = [&](const unsigned char* at, const char* token, std::size_t length) {
+        return remaining >= length && std::memcmp(at, token, length) == 0;
+    };
     switch (p[0]) {
     case 'e':
         if (StartsWith(p, "endobj", 6))
@@ -72,13 +71,17 @@ void CCorvanePdfParser::ScanTokens()
         // The callback and its context stay in registers through the hot loop.
         const YieldFn yield = m_pfnYield;
         void* const context = m_pYieldContext;
-        for (std::size_t i = 0; i + kOverlap < count; ++i) {
+        const std::uint64_t next = std::uint64_t{pos} + count;
+        // The last window looks at every byte to the end of the file: an object
+        // whose endobj ends there (a file cut right after it) is kept.
+        const bool last = next >= m_nSourceLength;
+        const std::size_t examined = last ? count : (count > kOverlap ? count - kOverlap : 0);
+        for (std::size_t i = 0; i < examined; ++i) {
             if (yield && yield(context))
                 break;
             if (kTokenStart[bytes[i]])
-                MatchTokenAt(bytes + i, pos + static_cast<std::uint32_t>(i), m_marks);
+                MatchTokenAt(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), m_marks);
         }
-        const std::uint64_t next = std::uint64_t{pos} + count;
         // A short read before the end means the file shrank under us: stop
         // rather than step backwards forever.
         if (next >= m_nSourceLength || count <= kOverlap)

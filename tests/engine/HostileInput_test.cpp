@@ -40,6 +40,26 @@ TEST(HostileInput, AnObjectStreamThatInflatesPastTheCapIsSkipped)
     EXPECT_EQ(run.parser->SkippedObjectStreams(), 1u);
 }
 
+TEST(HostileInput, ObjectStreamEntriesThatShareAnOffsetAreTakenOnce)
+{
+    // 2,000 entries, all at offset 0 of 10 KB of data: copied each from its
+    // offset to the end, they would write 20 MB.
+    std::string header;
+    for (int n = 1; n <= 2000; ++n)
+        header += std::to_string(n + 10) + " 0 ";
+    const std::string data = header + "<< /Type /Page >>" + std::string(10000, ' ');
+    const std::string pdf = "%PDF-1.5\n5 0 obj\n<< /Type /ObjStm /N 2000 /First " + std::to_string(header.size()) +
+                            " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
+                            "\nendstream\nendobj\n" + kTail;
+    test::EngineRun run(pdf);
+    ASSERT_TRUE(run.result) << run.error;
+    run.DestroyParser();
+    const std::string rebuilt = test::ReadFile(run.target);
+    EXPECT_LT(rebuilt.size(), pdf.size() + 2000) << "the object at offset 0 once, beside the copy of its stream";
+    EXPECT_NE(rebuilt.find("11 0 obj\n<< /Type /Page >>\nendobj"), std::string::npos);
+    EXPECT_EQ(rebuilt.find("2010 0 obj"), std::string::npos) << "the later entries at the same offset are refused";
+}
+
 TEST(HostileInput, NumbersBeyondThePdfLimitAreDamage)
 {
     // Without the limit the table would need an entry for every number up to the largest.

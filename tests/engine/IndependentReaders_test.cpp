@@ -92,6 +92,39 @@ TEST(RebuildUnderQpdf, ObjectStreamFilesComeOutSoundWithTheirSurvivingPages)
     }
 }
 
+// Damage to the object stream that holds every page: the stream the file's last
+// object (the file cut right after it), its checksum wrong, a byte flipped near
+// the end of its compressed data.
+TEST(RebuildUnderQpdf, AnObjectStreamThatHoldsEveryPageKeepsWhatSurvives)
+{
+    const std::string pdf = test::ObjectStreamPdf(40);
+    const std::size_t data = pdf.find("stream\n", pdf.find("/Type /ObjStm")) + 7;
+    const std::size_t dataEnd = pdf.rfind("\nendstream");
+    auto flipped = [&](std::size_t at) {
+        std::string bytes = pdf;
+        bytes[at] = static_cast<char>(bytes[at] ^ 0x55);
+        return bytes;
+    };
+    ASSERT_EQ(pdf.substr(pdf.size() - 6), "endobj") << "the fixture ends right after its object stream";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int lowest, highest;   // pages kept
+    } cases[] = {
+        {"cut right after its last object", pdf, 40, 40},
+        {"checksum wrong", flipped(dataEnd - 1), 40, 40},
+        {"a byte flipped near the end", flipped(data + (dataEnd - data) * 9 / 10), 1, 39},
+    };
+    for (const Case& c : cases) {
+        test::EngineRun run(c.bytes);
+        run.DestroyParser();
+        ASSERT_TRUE(run.result) << c.what << ": " << run.error;
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << test::Output("qpdf --check " + run.target);
+        const int pages = std::atoi(test::Output("qpdf --show-npages " + run.target).c_str());
+        EXPECT_TRUE(pages >= c.lowest && pages <= c.highest) << c.what << ": " << pages << " pages";
+    }
+}
+
 TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOriginal)
 {
     std::map<int, std::size_t> at;

@@ -95,7 +95,7 @@ private:
 
     void Scan()
     {
-        for (u32 p = 0; p + 13 <= len; ++p) {
+        for (u32 p = 0; p < len; ++p) {
             auto at = [&](const char* t) { return src.compare(p, std::strlen(t), t) == 0; };
             if (at("endobj"))
                 endEnds.push_back(p + 6);
@@ -166,7 +166,7 @@ private:
 
             const u32 objStart = base + static_cast<u32>(start);
             const u32 length = d - objStart;
-            if (static_cast<std::uint64_t>(objStart) + length >= len)
+            if (static_cast<std::uint64_t>(objStart) + length > len)
                 continue;
             const std::string first = Text(Read(objStart, length < 65536 ? length : 65536));
             const std::size_t blank = first.find(' ');

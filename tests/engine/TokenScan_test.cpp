@@ -10,13 +10,13 @@ namespace {
 
 using test::EngineRun;
 
-// The scan as plainly stated: every offset that has at least 12 bytes after it,
-// the tokens tried in table order.
+// The scan as plainly stated: every offset of the file, the tokens tried in
+// table order.
 TokenMarks ReferenceScan(const std::string& bytes)
 {
     TokenMarks marks;
     auto at = [&](std::size_t p, const char* token) { return bytes.compare(p, std::strlen(token), token) == 0; };
-    for (std::size_t p = 0; p + 13 <= bytes.size(); ++p) {
+    for (std::size_t p = 0; p < bytes.size(); ++p) {
         const auto offset = static_cast<std::uint32_t>(p);
         if (at(p, "endobj"))
             marks.m_lstEndObjEnds.push_back(offset + 6);
@@ -56,7 +56,7 @@ TEST(ScanTokens, RecordsEachTokenByTableRules)
         "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"
         "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj\n"
         "trailer\n<< /Root 1 0 R /Encrypt 9 0 R /ID[<01><02>] /Encrypt 8 0 R /ID [<03>] /Catalog >>\n"
-        "%%EOF endobj";                                    // the last 12 bytes are never examined
+        "%%EOF endobj";                                    // a token in the very last bytes counts
     EngineRun run(pdf);
     const TokenMarks& marks = run.parser->Marks();
     auto offsets = [&](const char* token) {
@@ -68,7 +68,8 @@ TEST(ScanTokens, RecordsEachTokenByTableRules)
     EXPECT_EQ(marks.m_lstObjMarks, offsets(" obj"));
     const std::vector<std::uint32_t> endobj = offsets("endobj");
     ASSERT_EQ(endobj.size(), 4u);
-    EXPECT_EQ(marks.m_lstEndObjEnds, (std::vector<std::uint32_t>{endobj[0] + 6, endobj[1] + 6, endobj[2] + 6}));
+    EXPECT_EQ(marks.m_lstEndObjEnds,
+              (std::vector<std::uint32_t>{endobj[0] + 6, endobj[1] + 6, endobj[2] + 6, endobj[3] + 6}));
     EXPECT_EQ(marks.m_lstPagesMarks, offsets("/Pages"));
     // "/PageMode" counts as "/Page"; "/Pages" does not.
     const auto page = static_cast<std::uint32_t>(pdf.find("/Page "));

@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <sys/wait.h>
+#include <zlib.h>
 
 namespace mendarix::test {
 
@@ -87,6 +88,45 @@ inline std::string StreamBody(const std::string& dictionaryEntries, const std::s
 {
     return "<< " + dictionaryEntries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
            "\nendstream";
+}
+
+// data compressed with zlib (FlateDecode).
+inline std::string Deflate(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+              static_cast<uLong>(data.size()), 9);
+    packed.resize(size);
+    return packed;
+}
+
+// A PDF 1.5 file whose catalog (1), root (2) and `pages` pages (10, 12, ...)
+// live in one compressed object stream (object 3), the file's last object:
+// the plain content streams and font come first, and the file ends right after
+// the stream's "endobj", as a file cut before its cross-reference stream does.
+inline std::string ObjectStreamPdf(int pages)
+{
+    std::string pdf = "%PDF-1.5\n5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj\n";
+    std::map<int, std::string> packed = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+    std::string kids;
+    for (int p = 0; p < pages; ++p) {
+        const std::string text = "BT /F1 24 Tf 20 50 Td (Page " + std::to_string(p + 1) + ") Tj ET";
+        pdf += std::to_string(11 + 2 * p) + " 0 obj\n" + StreamBody("", text) + "\nendobj\n";
+        packed[10 + 2 * p] = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(11 + 2 * p) + " 0 R >>";
+        kids += std::to_string(10 + 2 * p) + " 0 R ";
+    }
+    packed[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
+                " /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >> >>";
+    std::string header, objects;
+    for (const auto& [number, body] : packed) {
+        header += std::to_string(number) + " " + std::to_string(objects.size()) + " ";
+        objects += body + "\n";
+    }
+    const std::string data = Deflate(header + objects);
+    return pdf + "3 0 obj\n<< /Type /ObjStm /N " + std::to_string(packed.size()) + " /First " +
+           std::to_string(header.size()) + " /Filter /FlateDecode /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream\nendobj";
 }
 
 inline int ExitCode(const std::string& command)
