@@ -103,6 +103,7 @@ private:
     void RecordNode(const ObjectRow& row);
 
     // Step 3 helpers.
+    void AdoptListedPages();
     void WritePagesNode(const NodeWrite& node, const std::unordered_set<std::uint32_t>& written);
     void WriteCatalog(std::uint32_t root);
     std::string ReadSource(std::uint32_t offset, std::size_t count) const;

@@ -3,6 +3,7 @@
 // pointing at that root. Page objects themselves are never renumbered.
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 
 #include "ByteText.h"
 #include "CorvanePdfParser.h"
@@ -54,8 +55,29 @@ std::optional<CatalogParts> FindCatalogParts(std::string_view bytes)
 
 }  // namespace
 
+// A page's /Parent is unusable when it is missing (or damaged past reading) or
+// names a surviving object that is no page-tree node. Such a page goes under the
+// first node whose old /Kids lists it, so that it keeps its place and what it
+// inherits; only a page that no node lists is left for the parentless node. A
+// /Parent naming a node that did not survive stays: the node is rebuilt.
+void CCorvanePdfParser::AdoptListedPages()
+{
+    std::unordered_map<std::uint32_t, std::uint32_t> firstListedBy;
+    for (const auto& [node, kid] : m_kidsMap.PairsInOrder())
+        firstListedBy.emplace(kid, node);
+    for (ObjectRow& page : m_pageTable) {
+        const bool isNode = m_inheritedEntries.count(page.parent) != 0;
+        const bool namesOtherObject = !isNode && m_objectOffsets.Contains(page.parent);
+        if (page.parent != 0 && !namesOtherObject)
+            continue;
+        const auto lister = firstListedBy.find(page.number);
+        page.parent = lister != firstListedBy.end() ? lister->second : 0;
+    }
+}
+
 void CCorvanePdfParser::BuildPageTree()
 {
+    AdoptListedPages();
     SortTable(m_pageTable);
     SortTable(m_nodeTable);
 

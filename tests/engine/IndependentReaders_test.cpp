@@ -129,18 +129,36 @@ TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOrigina
 {
     std::map<int, std::size_t> at;
     const std::string original = SoundPdf(4, &at, true);
+    const std::string cut = original.substr(0, original.rfind("xref"));
     test::TempDir dir;
     test::WriteFile(dir / "original.pdf", original);
-    test::EngineRun run(original.substr(0, original.rfind("xref")));
-    run.DestroyParser();
-    ASSERT_TRUE(run.result) << run.error;
     ASSERT_EQ(test::ExitCode("pdftoppm -r 30 -png " + dir / "original.pdf " + dir / "a"), 0);
-    ASSERT_EQ(test::ExitCode("pdftoppm -r 30 -png " + run.target + " " + dir / "b"), 0);
-    for (int page = 1; page <= 4; ++page) {
-        const std::string a = test::ReadFile(dir / "a-" + std::to_string(page) + ".png");
-        EXPECT_FALSE(a.empty()) << "page " << page;
-        EXPECT_TRUE(test::ReadFile(dir / "b-" + std::to_string(page) + ".png") == a)
-            << "page " << page << " renders otherwise than in the original";
+    // Pages 12 and 16 lose their /Parent: the key damaged, or bent to name the
+    // font. Nodes 3 and 4 still list them and pass on size, font and rotation.
+    auto bent = [&](std::string bytes, int page, const std::string& from, const std::string& to) {
+        const std::size_t key = bytes.find(from, at[page]);
+        return bytes.replace(key, from.size(), to);
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+    } cases[] = {
+        {"table and trailer cut off", cut},
+        {"a /Parent key damaged", bent(cut, 12, "/Parent", "/Parxnt")},
+        {"a /Parent naming the font", bent(cut, 16, "/Parent 4 0 R", "/Parent 5 0 R")},
+    };
+    for (const Case& c : cases) {
+        test::EngineRun run(c.bytes);
+        run.DestroyParser();
+        ASSERT_TRUE(run.result) << c.what << ": " << run.error;
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << c.what;
+        ASSERT_EQ(test::ExitCode("pdftoppm -r 30 -png " + run.target + " " + dir / "b"), 0) << c.what;
+        for (int page = 1; page <= 4; ++page) {
+            const std::string a = test::ReadFile(dir / "a-" + std::to_string(page) + ".png");
+            EXPECT_FALSE(a.empty()) << "page " << page;
+            EXPECT_TRUE(test::ReadFile(dir / "b-" + std::to_string(page) + ".png") == a)
+                << c.what << ": page " << page << " renders otherwise than in the original";
+        }
     }
 }
 

@@ -392,8 +392,31 @@ private:
         return tops;
     }
 
+    // A page whose /Parent is missing, or names a surviving object that is no
+    // /Pages object, goes under the first node whose /Kids lists it, else none.
+    void AdoptListedPages()
+    {
+        for (Row& page : pages) {
+            bool isNode = false, isObject = false;
+            for (const auto& entry : inherited)
+                isNode = isNode || entry.first == page.parent;
+            for (const Offset& o : offsets)
+                isObject = isObject || o.number == page.parent;
+            if (page.parent != 0 && (isNode || !isObject))
+                continue;
+            u32 lister = 0;
+            for (const auto& [node, kid] : kidPairs)
+                if (kid == page.number) {
+                    lister = node;
+                    break;
+                }
+            page.parent = lister;
+        }
+    }
+
     void BuildPageTree()
     {
+        AdoptListedPages();
         BubbleSort(pages);
         BubbleSort(nodes);
         u32 m = 0;
