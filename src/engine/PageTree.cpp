@@ -142,6 +142,7 @@ void CCorvanePdfParser::BuildPageTree()
     KeepTreeShape(plan, m_nNewRootNum, [&](std::uint32_t number) {
         return index.IsPageNumber(number) && m_objectOffsets.Contains(number);
     });
+    ParentsFromTree(plan, m_nNewRootNum);
 
     std::unordered_set<std::uint32_t> written;
     for (const NodeWrite& node : plan)

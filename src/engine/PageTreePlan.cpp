@@ -75,4 +75,23 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
     }
 }
 
+void ParentsFromTree(std::vector<NodeWrite>& plan, std::uint32_t root)
+{
+    std::unordered_set<std::uint32_t> written;
+    std::unordered_map<std::uint32_t, std::uint32_t> keptBy;
+    for (const NodeWrite& node : plan) {
+        written.insert(node.number);
+        for (std::uint32_t kid : node.kids)
+            keptBy.emplace(kid, node.number);
+    }
+    for (NodeWrite& node : plan) {
+        if (node.isRoot)
+            continue;
+        if (const auto holder = keptBy.find(node.number); holder != keptBy.end())
+            node.parent = holder->second;
+        else if (!written.count(node.parent))
+            node.parent = root;
+    }
+}
+
 }  // namespace mendarix

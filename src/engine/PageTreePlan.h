@@ -34,4 +34,10 @@ void RenumberParentless(std::vector<NodeWrite>& plan, std::uint32_t freshNumber)
 void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
                    const std::function<bool(std::uint32_t)>& isCopiedPage);
 
+// Sets the /Parent of every written node but the root from the tree as
+// KeepTreeShape left it: the node that keeps it as a kid; a node no node keeps
+// keeps its planned parent when that is written, else gets the root. So every
+// /Parent names a node of the file, whatever the pruning took out.
+void ParentsFromTree(std::vector<NodeWrite>& plan, std::uint32_t root);
+
 }  // namespace mendarix

@@ -222,18 +222,37 @@ TEST(Rebuild, AParentCycleEndsAndTheTreeStaysATree)
                                "6 0 obj\n<< /Type /Pages /Parent 5 0 R /Kids [5 0 R 7 0 R] >>\nendobj\n" +
                                page7 + "\n" + page8 + "\n" + kTail;
     // The climb from 5 reaches 6, whose parent 5 leads back: 6 is the top. Below
-    // the root, 6 lists 5, and 5's kid 6, its own parent, is left out.
+    // the root, 6 lists 5, and 5's kid 6, its own parent, is left out; each
+    // node's /Parent is the node that keeps it, so 6's is the root.
     const std::string expected = ExpectedPdf()
                                      .Copied(7, page7)
                                      .Copied(8, page8)
-                                     .Node(6, "5 0 R 7 0 R ", 2, 5)
+                                     .Node(6, "5 0 R 7 0 R ", 2, 9)
                                      .Node(5, "8 0 R ", 1, 6)
-                                     .Node(6, "5 0 R 7 0 R ", 2, 5)
+                                     .Node(6, "5 0 R 7 0 R ", 2, 9)
                                      .Node(5, "8 0 R ", 1, 6)
                                      .Root(9, "6 0 R ", 2)
                                      .FixedCatalog(10, 9)
                                      .Finish(10);
     EXPECT_EQ(Rebuild(source), expected);
+}
+
+TEST(Rebuild, EveryParentNamesANodeTheFileHolds)
+{
+    // Old root 9 lists node 4, but nothing names 9 as a parent, so 9 is never
+    // written; node 4's own parent, 3, is lost and rebuilt above it. Node 4's
+    // /Parent is 3, the node that keeps it, not 9, which the file does not hold.
+    const std::string page = "7 0 obj\n<< /Type /Page /Parent 4 0 R >>\nendobj";
+    const std::string source = "%PDF-1.4\n9 0 obj\n<< /Type /Pages /Kids [4 0 R] >>\nendobj\n"
+                               "4 0 obj\n<< /Type /Pages /Parent 3 0 R /Kids [7 0 R] >>\nendobj\n" +
+                               page + "\n" + kTail;
+    EXPECT_EQ(Rebuild(source), ExpectedPdf()
+                                   .Copied(7, page)
+                                   .Node(4, "7 0 R ", 1, 3)
+                                   .Node(3, "4 0 R ", 1, 8)
+                                   .Root(8, "3 0 R ", 1)
+                                   .FixedCatalog(9, 8)
+                                   .Finish(9));
 }
 
 TEST(Rebuild, NodesPassOnWhatTheirPagesInherit)

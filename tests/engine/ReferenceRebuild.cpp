@@ -525,6 +525,20 @@ private:
                     w.kids = keep;
             w.count = countOf(w.number);
         }
+        // Parents from the pruned tree: the node that keeps it; else the planned
+        // parent when written; else the root.
+        for (Write& w : plan) {
+            if (w.isRoot)
+                continue;
+            bool held = false;
+            for (const Write& holder : plan)
+                if (!held && Has(holder.kids, w.number)) {
+                    w.parent = holder.number;
+                    held = true;
+                }
+            if (!held && !Has(planned, w.parent))
+                w.parent = root;
+        }
 
         for (const Write& w : plan) {
             Record(w.number, out.size(), 0);
