@@ -77,6 +77,7 @@ private:
         std::uint32_t number = 0;
         std::uint32_t parent = 65535;
         bool objectStream = false;   // its dictionary names /ObjStm
+        bool encryption = false;     // a standard encryption dictionary
     };
 
     struct ObjectHeader {
@@ -128,6 +129,10 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::string>> m_inheritedEntries;
     ObjectOffsetMap m_objectOffsets;
     std::uint32_t m_nCatalogStart = 0;    // 0 = no catalog found
+    // The last standard encryption dictionary copied: what a trailer that lost its
+    // /Encrypt entry points at. 0 = none.
+    std::uint32_t m_nEncryptionNumber = 0;
+    std::uint32_t m_nEncryptionGeneration = 0;
     std::uint32_t m_nCatalogLength = 0;
     std::optional<std::string> m_catalogText;   // a catalog read out of an object stream, found later
     std::uint32_t m_nSkippedObjectStreams = 0;  // unreadable: unknown filter, damaged data, too large

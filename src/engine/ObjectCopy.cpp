@@ -54,6 +54,15 @@ std::uint32_t GenerationBefore(std::string_view header)
     return std::min<std::uint32_t>(LeadingNumber(header.substr(digits)), 65535);
 }
 
+// "/Filter /Standard" with its owner and user keys: the security handler's
+// dictionary of a password-encrypted file.
+bool IsStandardEncryptionDictionary(std::string_view text)
+{
+    const bool standard = text.find("/Filter /Standard") != std::string_view::npos ||
+                          text.find("/Filter/Standard") != std::string_view::npos;
+    return standard && text.find("/O") != std::string_view::npos && text.find("/U") != std::string_view::npos;
+}
+
 bool IsPdfWhiteSpace(char c)
 {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0';
@@ -142,6 +151,10 @@ void CCorvanePdfParser::CopyObjects()
         }
         if (!pagesFlag && numbered)
             m_objectOffsets.RecordObjectOffset(object.number, object.outPos, header->generation);
+        if (object.encryption && numbered && !pagesFlag) {
+            m_nEncryptionNumber = object.number;
+            m_nEncryptionGeneration = header->generation;
+        }
         if (object.objectStream)
             ReadObjectStream(start, end);
     }
@@ -191,6 +204,7 @@ CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t star
     object.valid = true;
     object.outPos = m_fileTarget.Position();
     object.objectStream = text.find("/ObjStm") != std::string_view::npos;
+    object.encryption = IsStandardEncryptionDictionary(text);
     if (parseOnly || wantParent)
         object.parent = ReadParentNumber(text);
     if (parseOnly)

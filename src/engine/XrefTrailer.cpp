@@ -77,6 +77,13 @@ void CCorvanePdfParser::WriteTrailer()
             encryptText = std::string(text.substr(0, end)) + "\r\n";
     }
 
+    // A trailer cut off takes its /Encrypt entry with it; the encryption
+    // dictionary usually survives as an object of its own, and readers that are
+    // not told of it would take encrypted bytes for plain ones.
+    if (encryptText.empty() && m_nEncryptionNumber != 0)
+        encryptText = "/Encrypt " + std::to_string(m_nEncryptionNumber) + " " +
+                      std::to_string(m_nEncryptionGeneration) + " R\r\n";
+
     // /ID travels only together with /Encrypt. Source bytes pass through unchanged.
     std::string trailer = "trailer\r\n<<\r\n";
     if (!encryptText.empty())

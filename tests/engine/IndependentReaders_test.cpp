@@ -125,6 +125,37 @@ TEST(RebuildUnderQpdf, AnObjectStreamThatHoldsEveryPageKeepsWhatSurvives)
     }
 }
 
+// An encrypted file (qpdf, AES-128, empty user password) whose trailer lost
+// its /Encrypt entry: the rebuild finds the encryption dictionary, which
+// survives as an object of its own, and points the new trailer at it.
+TEST(RebuildUnderPdftoppm, AnEncryptedFileThatLostItsEncryptEntryStillDecrypts)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "plain.pdf", SoundPdf(3));
+    ASSERT_EQ(test::ExitCode("qpdf --object-streams=disable --encrypt '' owner 128 --use-aes=y -- " + dir / "plain.pdf " +
+                             dir / "encrypted.pdf"), 0);
+    std::string damaged = test::ReadFile(dir / "encrypted.pdf");
+    const std::size_t entry = damaged.rfind("/Encrypt");
+    ASSERT_NE(entry, std::string::npos);
+    const std::size_t entryEnd = damaged.find(" R", entry) + 2;
+    const std::string dictionary = damaged.substr(entry + 9, entryEnd - entry - 9);   // "N G R"
+    damaged.replace(entry, entryEnd - entry, std::string(entryEnd - entry, ' '));
+    ASSERT_EQ(damaged.find("/Encrypt"), std::string::npos) << "no /Encrypt is left anywhere";
+
+    test::EngineRun run(damaged);
+    run.DestroyParser();
+    ASSERT_TRUE(run.result) << run.error;
+    const std::string rebuilt = test::ReadFile(run.target);
+    EXPECT_NE(rebuilt.find("/Encrypt " + dictionary + "\r\n/ID"), std::string::npos) << rebuilt.substr(rebuilt.rfind("trailer"));
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << test::Output("qpdf --check " + run.target);
+    ASSERT_EQ(test::ExitCode("pdftoppm -r 30 -png " + dir / "plain.pdf " + dir / "a"), 0);
+    ASSERT_EQ(test::ExitCode("pdftoppm -r 30 -png " + run.target + " " + dir / "b"), 0);
+    for (int page = 1; page <= 3; ++page)
+        EXPECT_TRUE(test::ReadFile(dir / "b-" + std::to_string(page) + ".png") ==
+                    test::ReadFile(dir / "a-" + std::to_string(page) + ".png"))
+            << "page " << page;
+}
+
 TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOriginal)
 {
     std::map<int, std::size_t> at;
