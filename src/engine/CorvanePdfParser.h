@@ -27,6 +27,19 @@ struct TokenMarks {
     std::uint32_t m_nIdMark = 0;                  // last "/ID[" or "/ID "; 0 = none
 };
 
+// How a copied object is taken, by the byte tokens it holds: as the catalog
+// first, else as a page, else as a page-tree node. The one rule for plain
+// objects and for objects read out of object streams.
+struct ObjectClass {
+    bool catalog = false;
+    bool page = false;
+    bool node = false;
+    bool holdsPages = false;   // a "/Pages" in it: read for the tree, never copied
+};
+ObjectClass ClassifyObject(bool catalogToken, bool pageToken, bool pagesToken);
+// The class of bytes by the tokens in them, matched as the scan matches them.
+ObjectClass ClassifyBytes(std::string_view bytes);
+
 // One page object or intermediate page-tree node found in the source.
 struct ObjectRow {
     std::uint32_t number = 0;
@@ -134,7 +147,7 @@ private:
     std::uint32_t m_nEncryptionNumber = 0;
     std::uint32_t m_nEncryptionGeneration = 0;
     std::uint32_t m_nCatalogLength = 0;
-    std::optional<std::string> m_catalogText;   // a catalog read out of an object stream, found later
+    std::optional<std::string> m_catalogText;   // a catalog read out of an object stream
     std::uint32_t m_nSkippedObjectStreams = 0;  // unreadable: unknown filter, damaged data, too large
     std::size_t m_nInflatedBytes = 0;           // by all object streams so far
 

@@ -9,6 +9,7 @@
 #include "ByteText.h"
 #include "CorvanePdfParser.h"
 #include "DictionaryEntries.h"
+#include "PdfSyntax.h"
 
 namespace mendarix {
 namespace {
@@ -63,29 +64,23 @@ bool IsStandardEncryptionDictionary(std::string_view text)
     return standard && text.find("/O") != std::string_view::npos && text.find("/U") != std::string_view::npos;
 }
 
-bool IsPdfWhiteSpace(char c)
-{
-    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == '\0';
-}
-
-bool IsUnsignedInteger(std::string_view token)
-{
-    return !token.empty() && std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The kids an array's text lists, read as "N G R" references. A number that is
 // not followed by "G R" (a damaged array) is still taken as a kid; other tokens
 // and the numbers 0 and above the PDF limit are not.
 std::vector<std::uint32_t> ReadKidReferences(std::string_view array, std::uint32_t maxNumber)
 {
+    const PdfSyntax syntax(array);
     std::size_t at = 0;
     auto nextToken = [&]() -> std::string_view {
-        while (at < array.size() && (IsPdfWhiteSpace(array[at]) || array[at] == '['))
+        // A "[" (the array's own, or a stray one) separates tokens like a blank.
+        while ((at = syntax.SkipSpace(at)) < array.size() && array[at] == '[')
             ++at;
-        const std::size_t begin = at;
-        while (at < array.size() && !IsPdfWhiteSpace(array[at]) && array[at] != '[')
-            ++at;
-        return array.substr(begin, at - begin);
+        std::size_t end = syntax.TokenEnd(at);
+        if (end == at && at < array.size())
+            end = at + 1;   // any other delimiter stands as a token of its own
+        const std::string_view token = array.substr(at, end - at);
+        at = end;
+        return token;
     };
     // A window of three tokens slides over the array.
     std::string_view tokens[3] = {nextToken(), nextToken(), nextToken()};
@@ -119,15 +114,16 @@ void CCorvanePdfParser::CopyObjects()
         const std::uint32_t end = FirstAfter(m_marks.m_lstEndObjEnds, mark);
         if (end <= mark)
             continue;
-        const bool pageFlag = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
-        const bool pagesFlag = FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end);
-        const bool catalogFlag = mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < end;
+        const bool pageToken = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
+        // Only the object holding the file's first "/Catalog" counts as holding one.
+        const ObjectClass kind = ClassifyObject(mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < end,
+                                                pageToken, FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end));
 
         const std::optional<ObjectHeader> header = FindObjectStart(mark);
         if (!header)
             continue;
         const std::uint32_t start = header->start;
-        const CopiedObject object = CopyObject(start, end - start, pagesFlag, pageFlag);
+        const CopiedObject object = CopyObject(start, end - start, kind.holdsPages, pageToken);
         if (!object.valid)
             continue;
         // An object whose number reads as 0 is a fragment (such as "endobj 12 0 obj"
@@ -135,23 +131,26 @@ void CCorvanePdfParser::CopyObjects()
         const bool numbered = object.number != 0;
         const ObjectRow row{object.number, start, end, object.parent <= kMaxObjectNumber ? object.parent : 0};
 
-        if (catalogFlag) {
-            m_nCatalogStart = start;
-            m_nCatalogLength = end - start;
-            m_catalogText.reset();
-        } else if (pageFlag) {
+        if (kind.catalog) {
+            // The first catalog in file order is kept: one read out of an
+            // earlier object stream stands.
+            if (!m_catalogText) {
+                m_nCatalogStart = start;
+                m_nCatalogLength = end - start;
+            }
+        } else if (kind.page) {
             if (numbered)
                 m_pageTable.push_back(row);
-        } else if (pagesFlag && numbered) {
+        } else if (kind.node && numbered) {
             if (!ScanPagesNode(start, end - start, object.number))
                 RecordNode(row);
             // The old root too: its entries go to the node rebuilt under its number.
             m_inheritedEntries[object.number] =
                 ReadInheritedEntries(ReadSource(start, std::min<std::size_t>(end - start, kInheritedReadLimit)));
         }
-        if (!pagesFlag && numbered)
+        if (!kind.holdsPages && numbered)
             m_objectOffsets.RecordObjectOffset(object.number, object.outPos, header->generation);
-        if (object.encryption && numbered && !pagesFlag) {
+        if (object.encryption && numbered && !kind.holdsPages) {
             m_nEncryptionNumber = object.number;
             m_nEncryptionGeneration = header->generation;
         }

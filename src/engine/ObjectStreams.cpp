@@ -7,7 +7,7 @@
 #include "ByteText.h"
 #include "CorvanePdfParser.h"
 #include "DictionaryEntries.h"
-#include "ObjectSyntax.h"
+#include "PdfSyntax.h"
 #include "StreamDecode.h"
 
 namespace mendarix {
@@ -17,14 +17,6 @@ namespace {
 constexpr std::size_t kObjectStreamLimit = 256u << 20;
 // What all object streams of one rebuild may inflate to together.
 constexpr std::size_t kInflateBudget = 1u << 30;
-
-bool ContainsPageToken(std::string_view text)
-{
-    for (std::size_t at = text.find("/Page"); at != std::string_view::npos; at = text.find("/Page", at + 1))
-        if (text.substr(at, 6) != "/Pages")
-            return true;
-    return false;
-}
 
 const DictionaryEntry* Find(const std::vector<DictionaryEntry>& entries, std::string_view key)
 {
@@ -83,15 +75,13 @@ std::optional<std::string> DecodeObjectStream(const std::vector<DictionaryEntry>
 std::vector<std::pair<std::uint64_t, std::uint32_t>> ReadHeaderPairs(std::string_view header, std::uint64_t count,
                                                                      std::uint64_t first, std::size_t dataSize)
 {
+    const PdfSyntax syntax(header);
     std::size_t at = 0;
     auto nextInteger = [&]() -> std::optional<std::uint64_t> {
-        while (at < header.size() && (header[at] == ' ' || (header[at] >= '\t' && header[at] <= '\r')))
-            ++at;
-        const std::size_t begin = at;
-        std::uint64_t value = 0;
-        while (at < header.size() && header[at] >= '0' && header[at] <= '9' && at - begin < 18)
-            value = value * 10 + static_cast<std::uint64_t>(header[at++] - '0');
-        return at > begin ? std::optional<std::uint64_t>(value) : std::nullopt;
+        at = syntax.SkipSpace(at);
+        const std::string_view token = syntax.TokenAt(at);
+        at += token.size();
+        return ReadUnsigned(token);
     };
     std::map<std::uint64_t, std::uint32_t> byOffset;   // data offset -> object number
     for (std::uint64_t read = 0; read < count; ++read) {
@@ -166,26 +156,26 @@ void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_vi
     if (number == 0)
         return;
     const std::string object = std::to_string(number) + " 0 obj\n" + std::string(bytes) + "\nendobj";
-    const bool catalogFlag = bytes.find("/Catalog") != std::string_view::npos;
-    const bool pageFlag = ContainsPageToken(bytes);
-    const bool pagesFlag = bytes.find("/Pages") != std::string_view::npos;
+    const ObjectClass kind = ClassifyBytes(bytes);
     const std::string_view head = TextOf(object.data(), std::min<std::size_t>(object.size(), 65536));
-    std::uint32_t parent = pageFlag || pagesFlag ? ReadParentNumber(head) : 65535;
+    std::uint32_t parent = kind.page || kind.node ? ReadParentNumber(head) : 65535;
     if (parent > kMaxObjectNumber)
         parent = 0;
 
-    if (catalogFlag) {
-        m_catalogText = object;
-    } else if (pageFlag) {
+    if (kind.catalog) {
+        // The first catalog in file order is kept.
+        if (!m_catalogText && m_nCatalogStart == 0)
+            m_catalogText = object;
+    } else if (kind.page) {
         m_pageTable.push_back({number, 0, 0, parent});
-    } else if (pagesFlag) {
+    } else if (kind.node) {
         if (const std::size_t kids = object.find("/Kids"); kids != std::string::npos)
             ReplaceKids(number, std::string_view(object).substr(kids));
         if (object.find("/Parent") != std::string::npos)
             RecordNode({number, 0, 0, parent});
         m_inheritedEntries[number] = ReadInheritedEntries(object);
     }
-    if (!pagesFlag) {
+    if (!kind.holdsPages) {
         m_objectOffsets.RecordObjectOffset(number, m_fileTarget.Position());
         m_fileTarget.Write(object);
         m_fileTarget.Write("\n", 1);

@@ -13,11 +13,14 @@ constexpr std::size_t kChunkSize = 65536;
 // bytes in the last window.
 constexpr std::size_t kOverlap = 12;
 
-// Tries the tokens in table order at p, with `remaining` bytes readable from p.
+// Tries the tokens in table order at p, with `remaining` bytes readable from p;
+// Checked is false where at least kOverlap + 1 bytes are, which the hot loop
+// knows without looking.
+template <bool Checked>
 void MatchTokenAt(const unsigned char* p, std::size_t remaining, std::uint32_t offset, TokenMarks& marks)
 {
     auto StartsWith = [&](const unsigned char* at, const char* token, std::size_t length) {
-        return remaining >= length && std::memcmp(at, token, length) == 0;
+        return (!Checked || remaining >= length) && std::memcmp(at, token, length) == 0;
     };
     switch (p[0]) {
     case 'e':
@@ -55,6 +58,26 @@ constexpr std::array<bool, 256> kTokenStart = [] {
 
 }  // namespace
 
+ObjectClass ClassifyObject(bool catalogToken, bool pageToken, bool pagesToken)
+{
+    ObjectClass kind;
+    kind.catalog = catalogToken;
+    kind.page = !catalogToken && pageToken;
+    kind.node = !catalogToken && !pageToken && pagesToken;
+    kind.holdsPages = pagesToken;
+    return kind;
+}
+
+ObjectClass ClassifyBytes(std::string_view bytes)
+{
+    TokenMarks marks;
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        if (kTokenStart[data[i]])   // offsets from 1: a catalog mark of 0 means none
+            MatchTokenAt<true>(data + i, bytes.size() - i, static_cast<std::uint32_t>(i + 1), marks);
+    return ClassifyObject(marks.m_nCatalogMark != 0, !marks.m_lstPageMarks.empty(), !marks.m_lstPagesMarks.empty());
+}
+
 void CCorvanePdfParser::ScanTokens()
 {
     if (m_nSourceLength == 0)
@@ -75,12 +98,21 @@ void CCorvanePdfParser::ScanTokens()
         // The last window looks at every byte to the end of the file: an object
         // whose endobj ends there (a file cut right after it) is kept.
         const bool last = next >= m_nSourceLength;
-        const std::size_t examined = last ? count : (count > kOverlap ? count - kOverlap : 0);
-        for (std::size_t i = 0; i < examined; ++i) {
+        const std::size_t unchecked = count > kOverlap ? count - kOverlap : 0;
+        bool stopped = false;
+        for (std::size_t i = 0; i < unchecked; ++i) {
+            if (yield && yield(context)) {
+                stopped = true;
+                break;
+            }
+            if (kTokenStart[bytes[i]])
+                MatchTokenAt<false>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), m_marks);
+        }
+        for (std::size_t i = unchecked; last && !stopped && i < count; ++i) {
             if (yield && yield(context))
                 break;
             if (kTokenStart[bytes[i]])
-                MatchTokenAt(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), m_marks);
+                MatchTokenAt<true>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), m_marks);
         }
         // A short read before the end means the file shrank under us: stop
         // rather than step backwards forever.

@@ -1,0 +1,169 @@
+#include "PdfSyntax.h"
+
+namespace mendarix {
+namespace {
+
+constexpr int kMaxDepth = 64;
+
+bool IsHexDigit(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+}  // namespace
+
+std::size_t PdfSyntax::SkipSpace(std::size_t at) const
+{
+    while (at < m_text.size()) {
+        if (IsWhiteSpace(m_text[at])) {
+            ++at;
+        } else if (m_text[at] == '%') {   // a comment runs to the end of its line
+            while (at < m_text.size() && m_text[at] != '\n' && m_text[at] != '\r')
+                ++at;
+        } else {
+            break;
+        }
+    }
+    return at;
+}
+
+std::size_t PdfSyntax::TokenEnd(std::size_t at) const
+{
+    while (at < m_text.size() && !IsWhiteSpace(m_text[at]) && !IsDelimiter(m_text[at]))
+        ++at;
+    return at;
+}
+
+bool PdfSyntax::IsPrintableToken(std::size_t begin, std::size_t end) const
+{
+    for (std::size_t i = begin; i < end; ++i)
+        if (static_cast<unsigned char>(m_text[i]) < 0x21 || static_cast<unsigned char>(m_text[i]) > 0x7E)
+            return false;
+    return true;
+}
+
+std::optional<std::size_t> PdfSyntax::ValueEnd(std::size_t at, bool strict, int depth) const
+{
+    if (at >= m_text.size() || depth > kMaxDepth)
+        return std::nullopt;
+    const char c = m_text[at];
+    if (c == '(')
+        return StringEnd(at);
+    if (c == '<' && at + 1 < m_text.size() && m_text[at + 1] == '<')
+        return DictionaryEnd(at + 2, strict, depth);
+    if (c == '<')
+        return HexStringEnd(at, strict);
+    if (c == '[')
+        return ArrayEnd(at + 1, strict, depth);
+    std::size_t end = 0;
+    if (c == '/')
+        end = TokenEnd(at + 1);
+    else if (IsWhiteSpace(c) || IsDelimiter(c))
+        return std::nullopt;
+    else
+        end = TokenEnd(at);
+    if (strict && !IsPrintableToken(at, end))
+        return std::nullopt;
+    return c != '/' && IsUnsignedInteger(m_text.substr(at, end - at)) ? ReferenceEnd(end).value_or(end) : end;
+}
+
+std::optional<std::size_t> PdfSyntax::DictionaryEnd(std::size_t at, bool strict, int depth) const
+{
+    for (;;) {
+        at = SkipSpace(at);
+        if (m_text.substr(at, 2) == ">>")
+            return at + 2;
+        if (at >= m_text.size() || m_text[at] != '/')
+            return std::nullopt;
+        const std::size_t keyEnd = TokenEnd(at + 1);
+        if (strict && !IsPrintableToken(at, keyEnd))
+            return std::nullopt;
+        const auto end = ValueEnd(SkipSpace(keyEnd), strict, depth + 1);
+        if (!end)
+            return std::nullopt;
+        at = *end;
+    }
+}
+
+std::optional<std::size_t> PdfSyntax::ArrayEnd(std::size_t at, bool strict, int depth) const
+{
+    for (;;) {
+        at = SkipSpace(at);
+        if (at < m_text.size() && m_text[at] == ']')
+            return at + 1;
+        const auto end = ValueEnd(at, strict, depth + 1);
+        if (!end)
+            return std::nullopt;
+        at = *end;
+    }
+}
+
+// A literal string: balanced parentheses, backslash escapes.
+std::optional<std::size_t> PdfSyntax::StringEnd(std::size_t at) const
+{
+    int open = 0;
+    for (; at < m_text.size(); ++at) {
+        const char c = m_text[at];
+        if (c == '\\')
+            ++at;
+        else if (c == '(')
+            ++open;
+        else if (c == ')' && --open == 0)
+            return at + 1;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::size_t> PdfSyntax::HexStringEnd(std::size_t at, bool strict) const
+{
+    const std::size_t close = m_text.find('>', at);
+    if (close == std::string_view::npos)
+        return std::nullopt;
+    if (strict)
+        for (std::size_t i = at + 1; i < close; ++i)
+            if (!IsHexDigit(m_text[i]) && !IsWhiteSpace(m_text[i]))
+                return std::nullopt;
+    return close + 1;
+}
+
+// "7 0 R" after the first number: where the R ends, if it is there.
+std::optional<std::size_t> PdfSyntax::ReferenceEnd(std::size_t afterNumber) const
+{
+    const std::size_t generation = SkipSpace(afterNumber);
+    const std::size_t generationEnd = TokenEnd(generation);
+    if (!IsUnsignedInteger(m_text.substr(generation, generationEnd - generation)))
+        return std::nullopt;
+    const std::size_t r = SkipSpace(generationEnd);
+    if (r < m_text.size() && m_text[r] == 'R' && TokenEnd(r) == r + 1)
+        return r + 1;
+    return std::nullopt;
+}
+
+bool IsUnsignedInteger(std::string_view token)
+{
+    if (token.empty())
+        return false;
+    for (char c : token)
+        if (c < '0' || c > '9')
+            return false;
+    return true;
+}
+
+std::optional<std::uint64_t> ReadUnsigned(std::string_view token)
+{
+    if (!IsUnsignedInteger(token) || token.size() > 18)
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (char c : token)
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    return value;
+}
+
+bool IsWellFormedObject(std::string_view text)
+{
+    const PdfSyntax syntax(text);
+    const auto end = syntax.ValueEnd(syntax.SkipSpace(0), true);
+    return end && syntax.SkipSpace(*end) == text.size();
+}
+
+}  // namespace mendarix

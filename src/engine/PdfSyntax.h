@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace mendarix {
+
+// The one reader of PDF tokens the engine has: white space and delimiters as
+// PDF defines them, comments, names, numbers, literal strings with escapes and
+// nested parentheses, hex strings, arrays, dictionaries and "N G R" references.
+// It reads just far enough to tell where tokens and values end; it builds no
+// objects. Every reader of object text (kids arrays, dictionary entries,
+// object-stream headers, the check of objects from damaged streams) uses it.
+class PdfSyntax {
+public:
+    explicit PdfSyntax(std::string_view text) : m_text(text) {}
+
+    static bool IsWhiteSpace(char c)
+    {
+        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
+    }
+    static bool IsDelimiter(char c)
+    {
+        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
+               c == '/' || c == '%';
+    }
+
+    // Past white space and comments from at.
+    std::size_t SkipSpace(std::size_t at) const;
+    // The end of the regular token (name body, number, keyword) starting at at.
+    std::size_t TokenEnd(std::size_t at) const;
+    // The token at at (after SkipSpace), empty at the end or at a delimiter.
+    std::string_view TokenAt(std::size_t at) const { return m_text.substr(at, TokenEnd(at) - at); }
+    // Where the value starting at at ends (a number followed by "G R" is one
+    // reference value); nothing when it cannot be told. Strict also refuses
+    // bytes no PDF value holds outside a string: control bytes and bytes past
+    // ASCII, which damaged compressed data gives out.
+    std::optional<std::size_t> ValueEnd(std::size_t at, bool strict = false, int depth = 0) const;
+    // From just inside "<<": key and value pairs up to past the closing ">>".
+    std::optional<std::size_t> DictionaryEnd(std::size_t at, bool strict = false, int depth = 0) const;
+
+    std::string_view Text() const { return m_text; }
+
+private:
+    std::optional<std::size_t> ArrayEnd(std::size_t at, bool strict, int depth) const;
+    std::optional<std::size_t> StringEnd(std::size_t at) const;
+    std::optional<std::size_t> HexStringEnd(std::size_t at, bool strict) const;
+    std::optional<std::size_t> ReferenceEnd(std::size_t afterNumber) const;
+    bool IsPrintableToken(std::size_t begin, std::size_t end) const;
+
+    std::string_view m_text;
+};
+
+// True when token is a run of decimal digits.
+bool IsUnsignedInteger(std::string_view token);
+
+// The unsigned integer a token of digits reads as (at most 18 of them); nothing otherwise.
+std::optional<std::uint64_t> ReadUnsigned(std::string_view token);
+
+// True when text holds exactly one PDF value, read strictly, and nothing else
+// but white space and comments: what an object of an object stream must be.
+bool IsWellFormedObject(std::string_view text);
+
+}  // namespace mendarix

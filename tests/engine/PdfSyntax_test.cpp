@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include "CorvanePdfParser.h"
+#include "DictionaryEntries.h"
+#include "PdfSyntax.h"
+
+namespace mendarix {
+namespace {
+
+TEST(PdfSyntax, ValuesEndWherePdfSaysTheyEnd)
+{
+    struct Case {
+        std::string text;
+        std::optional<std::size_t> end;
+    } cases[] = {
+        {"12 0 R /Next", 6},                      // a reference is one value
+        {"12 0 /Next", 2},                        // a number without "R" is not
+        {"/Name#20x/Other", 9},                   // a name ends at the next delimiter
+        {"(a (nested) \\) string) tail", 22},      // escapes and nested parentheses
+        {"<0A 1b> tail", 7},
+        {"[1 [2] <</A (x>>)>>] tail", 20},        // ">>" inside a string closes nothing
+        {"<< /A 1 % a comment >>\n /B 2 >> tail", 31},   // a comment hides a ">>"
+        {"[1 2", std::nullopt},                   // never closes
+        {"(open", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        const PdfSyntax syntax(c.text);
+        EXPECT_EQ(syntax.ValueEnd(0), c.end) << c.text;
+    }
+}
+
+TEST(PdfSyntax, AnObjectFromAStreamIsExactlyOneCleanValue)
+{
+    struct Case {
+        std::string text;
+        bool wellFormed;
+    } cases[] = {
+        {"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] >>", true},
+        {"  612  ", true},
+        {"3 0 R", true},
+        {"(a string with \xe9 in it)", true},   // any byte inside a string
+        {"<< /Type /Page >> 0 0 300 7ge 5", false},   // what damaged data left after it
+        {"<< /Type /Pa\x8dge >>", false},
+        {"<< /Type /Page", false},
+        {"<4G>", false},
+        {"", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsWellFormedObject(c.text), c.wellFormed) << c.text;
+}
+
+TEST(ClassifyBytes, ObjectsFromStreamsAreTakenByTheRulesOfPlainOnes)
+{
+    struct Case {
+        std::string bytes;
+        bool catalog, page, node;
+    } cases[] = {
+        {"<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>", true, false, false},   // the catalog first
+        {"<< /Type /Page /Parent 2 0 R >>", false, true, false},
+        {"<< /Type /Pages /Kids [3 0 R] >>", false, false, true},
+        {"<< /PageLayout /OneColumn >>", false, true, false},   // "/PageLayout" holds "/Page", as in the scan
+        {"<< /Font 5 0 R >>", false, false, false},
+    };
+    for (const Case& c : cases) {
+        const ObjectClass kind = ClassifyBytes(c.bytes);
+        EXPECT_EQ(kind.catalog, c.catalog) << c.bytes;
+        EXPECT_EQ(kind.page, c.page) << c.bytes;
+        EXPECT_EQ(kind.node, c.node) << c.bytes;
+    }
+}
+
+}  // namespace
+}  // namespace mendarix
