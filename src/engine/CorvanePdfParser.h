@@ -81,6 +81,11 @@ public:
     // missing, such a kid is not listed. This also keeps the cross-reference
     // table, which has an entry for every number up to the largest, in bounds.
     static constexpr std::uint32_t kMaxObjectNumber = 8388607;
+    // What the copied objects may take in the target: this many times the bytes
+    // of the source and of what its object streams inflate to, and a little
+    // for every object (its line ends, a header for one from a stream).
+    static constexpr std::uint64_t kOutputBudgetFactor = 4;
+    static constexpr std::uint64_t kOutputPerObject = 64;
 
 private:
     // What CopyObject learnt of one object.
@@ -115,6 +120,7 @@ private:
     void ReadObjectStream(std::uint32_t start, std::uint32_t end);
     void AddCompressedObject(std::uint32_t number, std::string_view bytes);
     void RecordNode(const ObjectRow& row);
+    bool WithinOutputBudget(std::uint64_t bytes);
 
     // Step 3 helpers.
     void AdoptListedPages();
@@ -150,6 +156,7 @@ private:
     std::optional<std::string> m_catalogText;   // a catalog read out of an object stream
     std::uint32_t m_nSkippedObjectStreams = 0;  // unreadable: unknown filter, damaged data, too large
     std::size_t m_nInflatedBytes = 0;           // by all object streams so far
+    std::uint64_t m_nCopiedObjects = 0;         // asked to be copied so far
 
     // Set by step 3 for step 4.
     std::uint32_t m_nNewRootNum = 0;

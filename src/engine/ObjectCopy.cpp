@@ -208,6 +208,10 @@ CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t star
         object.parent = ReadParentNumber(text);
     if (parseOnly)
         return object;
+    if (!WithinOutputBudget(length)) {
+        object.valid = false;
+        return object;
+    }
 
     m_fileTarget.Write(piece);
     for (std::uint64_t done = piece.size(); done < length;) {
@@ -279,6 +283,18 @@ void CCorvanePdfParser::ReplaceKids(std::uint32_t number, std::string_view text)
     if (open == std::string_view::npos || close == std::string_view::npos || close <= open)
         return;
     m_kidsMap.Replace(number, ReadKidReferences(text.substr(open, close - open), kMaxObjectNumber));
+}
+
+// Objects overlap when their "endobj" is lost: each is copied from its header to
+// the next "endobj" there is, and a file of many headers and one "endobj" at
+// its end would be copied over and over. The copies stay within a few times the
+// bytes the file holds (its own and what its object streams inflate to); an
+// object past that is not copied.
+bool CCorvanePdfParser::WithinOutputBudget(std::uint64_t bytes)
+{
+    const std::uint64_t budget = kOutputBudgetFactor * (std::uint64_t{m_nSourceLength} + m_nInflatedBytes) +
+                                 kOutputPerObject * ++m_nCopiedObjects;
+    return m_fileTarget.Position() + bytes <= budget;
 }
 
 void CCorvanePdfParser::RecordNode(const ObjectRow& row)

@@ -175,7 +175,7 @@ void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_vi
             RecordNode({number, 0, 0, parent});
         m_inheritedEntries[number] = ReadInheritedEntries(object);
     }
-    if (!kind.holdsPages) {
+    if (!kind.holdsPages && WithinOutputBudget(object.size())) {
         m_objectOffsets.RecordObjectOffset(number, m_fileTarget.Position());
         m_fileTarget.Write(object);
         m_fileTarget.Write("\n", 1);

@@ -60,6 +60,20 @@ TEST(HostileInput, ObjectStreamEntriesThatShareAnOffsetAreTakenOnce)
     EXPECT_EQ(rebuilt.find("2010 0 obj"), std::string::npos) << "the later entries at the same offset are refused";
 }
 
+TEST(HostileInput, ObjectsThatAllRunToOneEndobjAreCopiedWithinABudget)
+{
+    // 20,000 headers and a single "endobj" at the end: each object runs from its
+    // header to there, 5 GB of copies in all without a bound.
+    std::string pdf = "%PDF-1.4\n";
+    for (int n = 1; n <= 20000; ++n)
+        pdf += std::to_string(n) + " 0 obj\n<< /Type /Page >>\n";
+    pdf += "endobj\n" + kTail;
+    test::EngineRun run(pdf);
+    ASSERT_TRUE(run.result) << run.error;
+    run.DestroyParser();
+    EXPECT_LT(test::ReadFile(run.target).size(), 5 * pdf.size() + 64 * 20001 + (1u << 20));
+}
+
 TEST(HostileInput, NumbersBeyondThePdfLimitAreDamage)
 {
     // Without the limit the table would need an entry for every number up to the largest.
