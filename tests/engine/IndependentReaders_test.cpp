@@ -154,6 +154,15 @@ TEST(RebuildUnderPdftoppm, AnEncryptedFileThatLostItsEncryptEntryStillDecrypts)
         EXPECT_TRUE(test::ReadFile(dir / "b-" + std::to_string(page) + ".png") ==
                     test::ReadFile(dir / "a-" + std::to_string(page) + ".png"))
             << "page " << page;
+
+    // Table and trailer cut off whole: the /ID went with them, but readers are
+    // still told the file is encrypted.
+    const std::string encrypted = test::ReadFile(dir / "encrypted.pdf");
+    test::EngineRun cut(encrypted.substr(0, encrypted.rfind("xref")));
+    cut.DestroyParser();
+    ASSERT_TRUE(cut.result) << cut.error;
+    EXPECT_NE(test::ReadFile(cut.target).find("trailer\r\n<<\r\n/Encrypt " + dictionary + "\r\n/Size"),
+              std::string::npos);
 }
 
 TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOriginal)
