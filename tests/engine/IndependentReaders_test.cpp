@@ -158,7 +158,7 @@ TEST(RebuildUnderPdftoppm, AnEncryptedFileThatLostItsEncryptEntryStillDecrypts)
     // Table and trailer cut off whole: the /ID went with them, but readers are
     // still told the file is encrypted.
     const std::string encrypted = test::ReadFile(dir / "encrypted.pdf");
-    test::EngineRun cut(encrypted.substr(0, encrypted.rfind("xref")));
+    test::EngineRun cut(encrypted.substr(0, encrypted.rfind("\nxref") + 1));
     cut.DestroyParser();
     ASSERT_TRUE(cut.result) << cut.error;
     EXPECT_NE(test::ReadFile(cut.target).find("trailer\r\n<<\r\n/Encrypt " + dictionary + "\r\n/Size"),
