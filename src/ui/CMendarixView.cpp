@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 #include <sys/statfs.h>
@@ -14,6 +15,7 @@
 #include "Artwork.h"
 #include "FileListRules.h"
 #include "FolderHelpers.h"
+#include "ForwardingRows.h"
 #include "ProgressGrid.h"
 #include "Prompts.h"
 #include "RepairJob.h"
@@ -116,7 +118,14 @@ CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, QWi
     ShowPage();
 }
 
-CMendarixView::~CMendarixView() = default;
+CMendarixView::~CMendarixView()
+{
+    // Closing is refused while a run is busy; should the view go anyway, the
+    // run ends at once (its tools too) before what it writes into goes.
+    if (m_job && m_bRunning)
+        m_job->RequestAbort();
+    WaitForRunThread();
+}
 
 QPushButton* CMendarixView::MakeButton(const char* name, const char* text, bool blue, const QPixmap& icon)
 {
@@ -333,24 +342,40 @@ void CMendarixView::PrepareProgressPage()
 
 void CMendarixView::RunRepairJob()
 {
+    WaitForRunThread();   // the thread of the run before, already past its end
     mendarix::RepairJob::Hooks hooks;
-    hooks.pumpEvents = [] { QCoreApplication::processEvents(QEventLoop::AllEvents); };
-    hooks.runFinished = [this] {
-        m_btnFinish->show();
-        m_btnBack->show();
-        m_btnStop->hide();
-        m_prompts.ShowCompletion(m_strDestination);
-        SetHintText(3);
-    };
+    hooks.runFinished = [this] { QMetaObject::invokeMethod(this, &CMendarixView::FinishRun, Qt::QueuedConnection); };
     m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
     m_job->SetDestination(m_strDestination.toStdString());
     m_job->SetToolLimits(app_settings::StoredToolLimits());
-    m_job->RunRepairJob(*m_gridProgress);
+    // The batch runs on a thread of its own; what it writes reaches the grid
+    // through queued calls, so the window repaints and answers all along.
+    m_runRows = std::make_unique<ForwardingRows>(*m_gridProgress);
+    m_bRunning = true;
+    m_runThread.reset(QThread::create([job = m_job.get(), rows = m_runRows.get()] { job->RunRepairJob(*rows); }));
+    m_runThread->start();
+}
+
+void CMendarixView::FinishRun()
+{
+    m_bRunning = false;
+    m_btnFinish->show();
+    m_btnBack->show();
+    m_btnStop->hide();
+    m_prompts.ShowCompletion(m_strDestination);
+    SetHintText(3);
+}
+
+void CMendarixView::WaitForRunThread()
+{
+    if (m_runThread)
+        m_runThread->wait();
+    m_runThread.reset();
 }
 
 bool CMendarixView::IsBusy() const
 {
-    return m_job && m_job->IsBusy();
+    return m_bRunning;
 }
 
 void CMendarixView::OnBack()

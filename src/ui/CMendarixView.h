@@ -6,8 +6,10 @@
 
 #include "JobFolders.h"
 
+class ForwardingRows;
 class Prompts;
 class ProgressGrid;
+class QThread;
 class QPushButton;
 class QTextEdit;
 class QTreeWidget;
@@ -54,6 +56,7 @@ public slots:
 private slots:
     void PrepareProgressPage();
     void RunRepairJob();
+    void FinishRun();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -62,10 +65,14 @@ protected:
 private:
     QPushButton* MakeButton(const char* name, const char* text, bool blue, const QPixmap& icon = QPixmap());
     void LayOut();
+    void WaitForRunThread();
 
     Prompts& m_prompts;
     mendarix::JobFolders m_folders;
     std::unique_ptr<mendarix::RepairJob> m_job;
+    std::unique_ptr<ForwardingRows> m_runRows;   // what the run's thread writes into
+    std::unique_ptr<QThread> m_runThread;
+    bool m_bRunning = false;                     // from the start of a run to its end
 
     QTextEdit* m_richHint;
     QTreeWidget* m_listFiles;

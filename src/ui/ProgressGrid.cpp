@@ -1,5 +1,7 @@
 #include "ProgressGrid.h"
 
+#include "ForwardingRows.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileIconProvider>
@@ -118,6 +120,28 @@ void ProgressGrid::AddRow(const QString& sourcePath)
 mendarix::GridRow* ProgressGrid::Row(int index)
 {
     return index >= 0 && index < RowCount() ? &m_rows[static_cast<std::size_t>(index)]->row : nullptr;
+}
+
+void ProgressGrid::Apply(int row, int column, const CellState& state)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    Cells& cells = *m_rows[static_cast<std::size_t>(row)];
+    mendarix::GridCell* cell = column == 0 ? static_cast<mendarix::GridCell*>(&cells.source)
+                             : column == 1 ? static_cast<mendarix::GridCell*>(&cells.status)
+                             : column == 2 ? static_cast<mendarix::GridCell*>(&cells.progress)
+                                           : static_cast<mendarix::GridCell*>(&cells.link);
+    if (const auto* text = std::get_if<std::string>(&state.value))
+        cell->SetValue(*text, false);
+    else
+        cell->SetValue(std::get<std::int32_t>(state.value), false);
+    cell->SetTextColor(state.colour, false);
+    cell->SetToolTip(state.toolTip, false);
+    if (column == 2)
+        cells.progress.m_bDone = state.done;
+    if (column == 3)
+        cells.link.m_strLink = state.link;
+    Show(row, column, *cell);
 }
 
 void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)

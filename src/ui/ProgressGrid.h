@@ -8,6 +8,7 @@
 #include "GridCell.h"
 
 class ProgressGrid;
+struct CellState;
 
 // A cell of the progress grid: a GridCell whose redraw shows its value and
 // colour in its table item.
@@ -51,6 +52,8 @@ public:
 
     // Shows a cell's value and colour in its item.
     void Show(int row, int column, const mendarix::GridCell& cell);
+    // Takes what a cell of a run on the worker thread now shows, and shows it.
+    void Apply(int row, int column, const CellState& state);
 
     static constexpr int kPercentRole = Qt::UserRole + 1;
     static constexpr int kDoneRole = Qt::UserRole + 2;

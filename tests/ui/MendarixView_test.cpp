@@ -177,10 +177,43 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
                                  "good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit"));
 }
 
+TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
+{
+    // A renderer that takes a second per file keeps the run going while the
+    // window's thread looks at the grid.
+    Open();
+    for (const char* tool : {"Trelvex", "Trelvex1"}) {
+        const std::string path = dir / "program/" + tool;
+        mendarix::test::WriteFile(path, "#!/bin/sh\nsleep 1\n");
+        ::chmod(path.c_str(), 0755);
+    }
+    const std::string pdf = mendarix::test::SoundPdf(2);
+    prompts.files = {{File("one.pdf", pdf), File("two.pdf", pdf)}};   // listed: two, then one
+    Find("m_btnAdd")->click();
+    mendarix::CreateFolder(dir / "out");
+    prompts.folders = {QString::fromStdString(dir / "out")};
+    Find("m_btnRepair")->click();
+
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    QStringList seenWhileRunning;
+    QElapsedTimer timer;
+    timer.start();
+    while (prompts.completions.isEmpty() && timer.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (prompts.completions.isEmpty() && !seenWhileRunning.contains(grid->item(0, 1)->text()))
+            seenWhileRunning << grid->item(0, 1)->text();
+    }
+    ASSERT_FALSE(prompts.completions.isEmpty());
+    EXPECT_TRUE(seenWhileRunning.contains(QStringLiteral("Step 5 of 5 "))) << seenWhileRunning.join(u'|').toStdString();
+    EXPECT_TRUE(seenWhileRunning.contains(QStringLiteral("Done"))) << "the first row is finished while the second runs";
+    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Done"));
+    EXPECT_FALSE(View().IsBusy());
+}
+
 TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
 {
     Open();
-    const QString big = File("big.pdf", "%PDF-1.4\n" + std::string(3 << 20, ' '));
+    const QString big = File("big.pdf", "%PDF-1.4\n" + std::string(24 << 20, ' '));
     const QString second = File("second.pdf", "%PDF-1.4\n");
     prompts.files = {{second, big}};   // listed: big, then second
     Find("m_btnAdd")->click();
