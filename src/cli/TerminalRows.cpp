@@ -1,6 +1,8 @@
 #include "TerminalRows.h"
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -59,6 +61,7 @@ struct TerminalRows::TerminalRow {
     NotifyingCell<LinkCell> link;
     GridRow cells;
     std::string lastPlain;   // the last plain line written for this row
+    std::optional<std::chrono::steady_clock::time_point> started;
 };
 
 TerminalRows::TerminalRows(std::FILE* out, bool liveLines)
@@ -86,9 +89,10 @@ GridRow* TerminalRows::Row(int index)
     return index >= 0 && index < RowCount() ? &m_rows[static_cast<std::size_t>(index)]->cells : nullptr;
 }
 
-std::string TerminalRows::RowLine(const TerminalRow& row) const
+std::string TerminalRows::RowLine(const TerminalRow& row, int rowIndex) const
 {
-    std::string line = FileNameOf(row.cells.source->Text()) + "  ";
+    std::string line = "[" + std::to_string(rowIndex + 1) + "/" + std::to_string(m_rows.size()) + "] " +
+                       FileNameOf(row.cells.source->Text()) + "  ";
     if (row.progress.m_bDone) {
         line += row.status.Text();
         if (!row.link.m_strLink.empty())
@@ -102,7 +106,16 @@ std::string TerminalRows::RowLine(const TerminalRow& row) const
                std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " +
                (percent < 10 ? "  " : percent < 100 ? " " : "") + std::to_string(percent) + "%  " + line;
     }
-    return line + row.status.Text();
+    line += row.status.Text();
+    if (row.started && m_bLiveLines) {
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
+                                                                              *row.started).count();
+        char elapsed[32];
+        std::snprintf(elapsed, sizeof elapsed, "  %lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+        line += elapsed;
+    }
+    return line;
 }
 
 // Live lines are cut to the terminal's width, so each takes exactly one line
@@ -131,7 +144,9 @@ void TerminalRows::Refresh(int rowIndex)
     TerminalRow& row = *m_rows[static_cast<std::size_t>(rowIndex)];
     // The cells of a row are only written by the worker on its file, which is
     // also the thread that got here: reading them needs no lock.
-    const std::string line = RowLine(row);
+    if (!row.started && row.status.TextColor() == kColorWorking)
+        row.started = std::chrono::steady_clock::now();
+    const std::string line = RowLine(row, rowIndex);
     std::lock_guard lock(m_mutex);
     if (m_bLiveLines) {
         if (row.progress.m_bDone)
@@ -150,7 +165,7 @@ void TerminalRows::Refresh(int rowIndex)
 void TerminalRows::FinishRow(int rowIndex)
 {
     TerminalRow& row = *m_rows[static_cast<std::size_t>(rowIndex)];
-    const std::string line = RowLine(row);
+    const std::string line = RowLine(row, rowIndex);
     std::lock_guard lock(m_mutex);
     EraseLiveLines();
     m_liveLines.erase(rowIndex);

@@ -38,7 +38,7 @@ public:
 private:
     struct TerminalRow;
 
-    std::string RowLine(const TerminalRow& row) const;
+    std::string RowLine(const TerminalRow& row, int rowIndex) const;
     void EraseLiveLines();
     void DrawLiveLines();
 

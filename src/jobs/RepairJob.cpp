@@ -235,6 +235,11 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
             context.report = [&](const std::string& candidate, CandidateProblem problem) {
                 notes.push_back(FileNameOf(candidate) + ": " + ProblemText(problem));
             };
+            context.progress = [&row](const std::string& status, int percent) {
+                row.status->SetValue(status);
+                if (percent >= 0)
+                    row.progress->SetValue(static_cast<std::int32_t>(percent));
+            };
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);
             } catch (...) {

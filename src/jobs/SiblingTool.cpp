@@ -20,15 +20,23 @@ namespace {
 
 constexpr auto kWaitSlice = std::chrono::milliseconds(50);
 
-// The environment of the tool: ours, with the renderer's page limit set.
-std::vector<std::string> ToolEnvironment(const ToolLimits& limits)
+// The environment of the tool: ours, with the renderer's page limit and the
+// wait's own entries set in place of any of the same names.
+std::vector<std::string> ToolEnvironment(const ToolWait& wait)
 {
+    std::vector<std::string> added = wait.environment;
+    added.push_back(std::string(kPageSecondsVariable) + "=" + std::to_string(wait.limits.pageSeconds));
+    auto replaced = [&](const char* entry) {
+        for (const std::string& own : added)
+            if (std::strncmp(entry, own.c_str(), own.find('=') + 1) == 0)
+                return true;
+        return false;
+    };
     std::vector<std::string> variables;
-    const std::string prefix = std::string(kPageSecondsVariable) + "=";
     for (char** entry = environ; entry && *entry; ++entry)
-        if (std::strncmp(*entry, prefix.c_str(), prefix.size()) != 0)
+        if (!replaced(*entry))
             variables.emplace_back(*entry);
-    variables.push_back(prefix + std::to_string(limits.pageSeconds));
+    variables.insert(variables.end(), added.begin(), added.end());
     return variables;
 }
 
@@ -122,7 +130,7 @@ ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::strin
         return ToolEnd::NotStarted;
     std::vector<std::string> argvTexts{toolPath};
     argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
-    std::vector<std::string> envTexts = ToolEnvironment(wait.limits);
+    std::vector<std::string> envTexts = ToolEnvironment(wait);
     const std::vector<char*> argv = Pointers(argvTexts);
     const std::vector<char*> envp = Pointers(envTexts);
     const bool quiet = !std::getenv("MENDARIX_TOOL_OUTPUT");

@@ -34,10 +34,13 @@ struct ToolWait {
     std::function<void()> pumpEvents;   // keeps the front end alive; may be empty
     std::function<bool()> abortNow;     // true: end the tool at once; may be empty
     ToolLimits limits;
+    std::vector<std::string> environment;   // "NAME=value" entries added to the tool's environment
 };
 
-// The environment variable through which the renderer learns its per-page limit.
+// The environment variables through which the renderer learns its per-page
+// limit, and where to write its page count.
 inline constexpr const char* kPageSecondsVariable = "MENDARIX_PAGE_SECONDS";
+inline constexpr const char* kPageCountFileVariable = "MENDARIX_PAGE_COUNT_FILE";
 
 // Starts a sibling tool with an argument list (no shell can change the command),
 // stdin from /dev/null, in a process group of its own (a terminal's Ctrl+C

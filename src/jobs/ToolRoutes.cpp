@@ -1,11 +1,15 @@
 #include "ToolRoutes.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
 #include "CandidateFiles.h"
 #include "DClgAximage.h"
 #include "FolderHelpers.h"
 #include "GuidText.h"
+#include "StringCatalog.h"
 
 namespace mendarix {
 namespace {
@@ -14,10 +18,10 @@ constexpr const char* kToolToken = "varnokposter";
 
 // Runs a tool on input and output; true when it ended by itself, so that its
 // output can be used. A tool ended at its limit names the candidate it was for.
-bool RunTool(const RouteContext& context, const std::string& tool, const std::string& input,
+bool RunTool(const RouteContext& context, const ToolWait& wait, const std::string& tool, const std::string& input,
              const std::string& output, const std::string& candidate)
 {
-    switch (RunSiblingTool(tool, {kToolToken, input, output}, context.wait)) {
+    switch (RunSiblingTool(tool, {kToolToken, input, output}, wait)) {
     case ToolEnd::Finished:
         return true;
     case ToolEnd::TimedOut:
@@ -33,6 +37,45 @@ bool RunTool(const RouteContext& context, const std::string& tool, const std::st
     return false;
 }
 
+// "Image of the rebuild: 312 of 672 pages", in the catalog's language.
+std::string PagesText(const std::string& label, std::size_t done, long total)
+{
+    std::string text = TranslateText(total > 0 ? "%1 of %2 pages" : "%1 pages");
+    text.replace(text.find("%1"), 2, std::to_string(done));
+    if (const std::size_t at = text.find("%2"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(total));
+    return TranslateText(label) + ": " + text;
+}
+
+// The renderer's wait, telling how far it is: the pages it wrote so far against
+// the page count it left in countFile, looked at a few times a second.
+ToolWait RenderingWait(const RouteContext& context, const std::string& label, const std::string& pageFolder,
+                       const std::string& countFile)
+{
+    ToolWait wait = context.wait;
+    wait.environment.push_back(std::string(kPageCountFileVariable) + "=" + countFile);
+    auto lastLook = std::make_shared<std::chrono::steady_clock::time_point>();
+    wait.pumpEvents = [&context, label, pageFolder, countFile, lastLook] {
+        if (context.wait.pumpEvents)
+            context.wait.pumpEvents();
+        const auto now = std::chrono::steady_clock::now();
+        if (now - *lastLook < std::chrono::milliseconds(250))
+            return;
+        *lastLook = now;
+        std::vector<std::string> pages;
+        ListFilesInFolder(pages, pageFolder);
+        long total = 0;
+        if (FILE* count = std::fopen(countFile.c_str(), "r")) {
+            if (std::fscanf(count, "%ld", &total) != 1)
+                total = 0;
+            std::fclose(count);
+        }
+        const int percent = total > 0 ? static_cast<int>(std::min<long>(100, 100 * static_cast<long>(pages.size()) / total)) : -1;
+        context.Progress(PagesText(label, pages.size(), total), percent);
+    };
+    return wait;
+}
+
 // The routes on one input: its image-only PDF and, when it rendered, its rewrite.
 struct RouteNames {
     std::string copy;         // the rewriter's input, in the work folder
@@ -41,6 +84,8 @@ struct RouteNames {
     std::string rewrite;      // the rewriter's output
     std::string imageTarget;
     std::string rewriteTarget;
+    const char* imageLabel;   // what the status cell says while each runs
+    const char* rewriteLabel;
 };
 
 void RunRoutesOn(const RouteContext& context, const std::string& input, const RouteNames& names)
@@ -48,9 +93,12 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const Ro
     const std::string& work = context.folders.workFolder;
     const std::string rewriter = context.folders.programFolder + "Trelvex1";
     CopyRegularFile(input, work + names.copy);
-    if (RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget) && !context.Aborting()) {
+    if (RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget, names.imageLabel) &&
+        !context.Aborting()) {
         const std::string rewrite = work + names.rewrite;
-        if (RunTool(context, rewriter, work + names.copy, rewrite, names.rewriteTarget) && PathExists(rewrite) &&
+        context.Progress(TranslateText(names.rewriteLabel), -1);
+        if (RunTool(context, context.wait, rewriter, work + names.copy, rewrite, names.rewriteTarget) &&
+            PathExists(rewrite) &&
             !PublishCandidate(names.rewriteTarget,
                               [&](const std::string& path) { return CopyRegularFile(rewrite, path, true); }))
             context.Report(names.rewriteTarget, CandidateProblem::NotWritten);
@@ -68,16 +116,20 @@ std::string NewGuidName()
 }
 
 bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, const std::string& copyName,
-                   const std::string& pageFolderName, const std::string& outputPath)
+                   const std::string& pageFolderName, const std::string& outputPath, const std::string& label)
 {
     const std::string tool = context.folders.programFolder + "Trelvex";
     if (!PathExists(tool))
         return false;
     const std::string copy = context.folders.workFolder + copyName;
     const std::string pageFolder = context.folders.workFolder + pageFolderName;
+    const std::string countFile = pageFolder + ".count";
     CopyRegularFile(sourcePath, copy);
-    const bool finished = RunTool(context, tool, copy, pageFolder, outputPath);
+    context.Progress(TranslateText(label), 0);
+    const bool finished =
+        RunTool(context, RenderingWait(context, label, pageFolder, countFile), tool, copy, pageFolder, outputPath);
     std::remove(copy.c_str());
+    std::remove(countFile.c_str());
 
     std::vector<std::string> pages;
     if (finished)
@@ -105,12 +157,12 @@ void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, c
         return;
     RunRoutesOn(context, sourcePath,
                 {s, "_" + s, "_" + p, p, CandidatePath(structuralTarget, "_image_Rep.pdf"),
-                 CandidatePath(structuralTarget, "_Rep1.pdf")});
+                 CandidatePath(structuralTarget, "_Rep1.pdf"), "Image of the source", "Rewrite of the source"});
     if (context.Aborting())
         return;
     RunRoutesOn(context, structuralTarget,
                 {r, "_" + r, "_2" + q, q, CandidatePath(structuralTarget, "_image2_Rep.pdf"),
-                 CandidatePath(structuralTarget, "_Rep2.pdf")});
+                 CandidatePath(structuralTarget, "_Rep2.pdf"), "Image of the rebuild", "Rewrite of the rebuild"});
 }
 
 }  // namespace mendarix

@@ -3,7 +3,9 @@
 // page at 72 dpi (one pixel per PDF unit), named so that name order is page
 // order. A page that fails to render, or takes longer than the per-page limit
 // (MENDARIX_PAGE_SECONDS, default 20; 0 for none), is left out. Exit 1,
-// leaving no folder, when no page could be rendered.
+// leaving no folder, when no page could be rendered. With MENDARIX_PAGE_COUNT_FILE
+// set, the page count is written to that file first, so the job can show how far
+// the rendering is.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -92,6 +94,11 @@ int main(int argc, char** argv)
         fz_drop_context(ctx);
         return 1;
     }
+    if (const char* countFile = std::getenv("MENDARIX_PAGE_COUNT_FILE"); countFile && *countFile)
+        if (FILE* out = std::fopen(countFile, "w")) {
+            std::fprintf(out, "%d\n", pages);
+            std::fclose(out);
+        }
     if (::mkdir(folder.c_str(), 0777) != 0) {
         std::fprintf(stderr, "Trelvex: cannot create %s\n", folder.c_str());
         fz_drop_document(ctx, doc);

@@ -91,6 +91,32 @@ TEST(RunSiblingTool, ToolsPastTheirLimitOrAbortedAreEndedWithTheirWholeGroup)
     EXPECT_EQ(RunSiblingTool(dir / "crasher", {}, ToolWait{}), ToolEnd::Crashed);
 }
 
+TEST(RunImageRoute, TellsHowFarTheRendererIs)
+{
+    // A renderer that gives its page count, then one page every 0.4 s.
+    test::TempDir dir;
+    CreateFolder(dir / "program");
+    CreateFolder(dir / "work");
+    WriteScript(dir / "program/Trelvex", "echo 3 > \"$MENDARIX_PAGE_COUNT_FILE\"\nmkdir \"$3\"\n"
+                                          "for p in 1 2 3; do sleep 0.4; touch \"$3/page-00000$p.png\"; done\n");
+    test::WriteFile(dir / "in.pdf", "%PDF-1.4\n");
+    RouteContext context;
+    context.folders = MakeJobFolders(dir / "program", "");
+    context.folders.workFolder = dir / "work/";
+    std::vector<std::pair<std::string, int>> shown;
+    context.progress = [&](const std::string& status, int percent) {
+        if (shown.empty() || shown.back().first != status)
+            shown.emplace_back(status, percent);
+    };
+    RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf", "Image of the rebuild");
+    ASSERT_GE(shown.size(), 3u);
+    EXPECT_EQ(shown.front(), std::make_pair(std::string("Image of the rebuild"), 0));
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(std::string("Image of the rebuild: 1 of 3 pages"), 33)),
+              shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(std::string("Image of the rebuild: 2 of 3 pages"), 66)),
+              shown.end());
+}
+
 // A whole job over one damaged file, with the program folder holding the tools named.
 struct RouteRun {
     test::TempDir dir;

@@ -70,7 +70,7 @@ TEST(StringCatalog, EveryKeyHasBothTranslationsWithCrLfWhereTheKeyHasLf)
                 }
         }
     }
-    EXPECT_EQ(keys.size(), 80u);   // the window's and engine's 75, and the job's notes on candidates
+    EXPECT_EQ(keys.size(), 86u);   // the window's and engine's 75, the job's notes and tool-phase texts
 }
 
 TEST(StringCatalog, ProcessCatalogIsEnglishUntilBuilt)
