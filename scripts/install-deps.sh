@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config
-  # window, settings, tests, benchmarks
-  qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev
+  # window, settings, tests, benchmarks; xdg-open for the window's links, folders and help
+  qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev xdg-utils
   # image codecs of the image component
   libpng-dev libjpeg62-turbo-dev
   # renderer and rewriter of the sibling tools; MuPDF's static library names none of its dependencies

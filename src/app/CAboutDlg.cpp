@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "AppSettings.h"
+#include "Prompts.h"
 #include "Artwork.h"
 #include "CDlgCustomMessage.h"
 #include "Translate.h"
@@ -23,7 +24,7 @@ CMyStatic* LinkLine(QWidget* parent, const char* name, const char* text, const Q
     underlined.setUnderline(true);
     line->setFont(underlined);
     line->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
-    QObject::connect(line, &CMyStatic::clicked, parent, [target] { QDesktopServices::openUrl(QUrl(target)); });
+    QObject::connect(line, &CMyStatic::clicked, parent, [target] { OpenExternally(QUrl(target)); });
     return line;
 }
 
@@ -47,7 +48,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     bold.setBold(true);
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);
-    m_version = new QLabel(QStringLiteral("Version 25.01\nHalvorix Private Limited. All rights reserved."), this);
+    m_version = new QLabel(QStringLiteral("Version " MENDARIX_VERSION "\nHalvorix Private Limited. All rights reserved."),
+                           this);
     m_version->setObjectName(QStringLiteral("aboutVersion"));
     m_version->setAlignment(Qt::AlignCenter);
     m_version->setTextFormat(Qt::PlainText);
@@ -73,7 +75,7 @@ bool CAboutDlg::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_version && event->type() == QEvent::MouseButtonRelease) {
         const auto button = static_cast<QMouseEvent*>(event)->button();
         if (button == Qt::LeftButton || button == Qt::RightButton)
-            QDesktopServices::openUrl(QUrl(app_settings::HomePage()));
+            OpenExternally(QUrl(app_settings::HomePage()));
     }
     return QDialog::eventFilter(watched, event);
 }

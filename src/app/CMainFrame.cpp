@@ -11,7 +11,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPainter>
-#include <QPrintPreviewDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QShortcut>
 #include <QStatusBar>
@@ -83,6 +83,7 @@ CMainFrame::CMainFrame(Prompts& prompts, const mendarix::JobFolders& folders)
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QStringLiteral("Mendarix"));
+    SetOpenFailurePrompts(&m_prompts);
     setCentralWidget(m_pView);
     setMinimumSize(760, 480);
     m_nAppLook = app_settings::StoredApplicationLook();
@@ -92,6 +93,11 @@ CMainFrame::CMainFrame(Prompts& prompts, const mendarix::JobFolders& folders)
     CreateShortcuts();
     CreateLanguageButtons();
     SetApplicationLook(m_nAppLook);
+}
+
+CMainFrame::~CMainFrame()
+{
+    SetOpenFailurePrompts(nullptr);
 }
 
 void CMainFrame::CreateMenus()
@@ -138,7 +144,7 @@ void CMainFrame::CreateMenus()
     help->addAction(QStringLiteral("Software Help"), this, &CMainFrame::ShowHelp)
         ->setStatusTip(QStringLiteral("Display Software help"));
     help->addAction(QStringLiteral("Visit Software Homepage"), this,
-                    [] { QDesktopServices::openUrl(QUrl(app_settings::HomePage())); });
+                    [] { OpenExternally(QUrl(app_settings::HomePage())); });
     help->addAction(QStringLiteral("&About Mendarix..."), this, &CMainFrame::ShowAbout)
         ->setStatusTip(QStringLiteral(" View Program information"));
 
@@ -198,10 +204,10 @@ void CMainFrame::CreateStatusBar()
 
 void CMainFrame::CreateShortcuts()
 {
-    // The keys differ from the hints the menu shows, as they always have.
+    // The keys the File menu shows, and Ctrl+N and Ctrl+S as further keys for Add and Repair.
     const std::pair<const char*, std::function<void()>> fileCommands[] = {
-        {"Ctrl+N", [this] { m_pView->OnAdd(); }},
-        {"Ctrl+O", [this] { m_pView->OnRemove(); }},
+        {"Ctrl+O", [this] { m_pView->OnAdd(); }},    {"Ctrl+N", [this] { m_pView->OnAdd(); }},
+        {"Ctrl+D", [this] { m_pView->OnRemove(); }}, {"Ctrl+R", [this] { m_pView->OnRepair(); }},
         {"Ctrl+S", [this] { m_pView->OnRepair(); }},
     };
     for (const auto& [key, command] : fileCommands)
@@ -262,7 +268,7 @@ void CMainFrame::ShowHelp()
     for (const QString& folder : {m_strHelpFolder, QString::fromStdString(m_folders.programFolder)}) {
         const QString manual = folder + QStringLiteral("Mendarix.html");
         if (QFile::exists(manual)) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(manual));
+            OpenExternally(QUrl::fromLocalFile(manual));
             return;
         }
     }
@@ -287,16 +293,15 @@ void CMainFrame::ShowAbout()
 void CMainFrame::Print()
 {
     QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* target) {
-        QPainter painter(target);
-        const QRect page = painter.viewport();
-        const QSize size = m_pView->size().scaled(page.size(), Qt::KeepAspectRatio);
-        painter.setViewport(page.x(), page.y(), size.width(), size.height());
-        painter.setWindow(m_pView->rect());
-        m_pView->render(&painter);
-    });
-    preview.exec();
+    QPrintDialog dialog(&printer, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QPainter painter(&printer);
+    const QRect page = painter.viewport();
+    const QSize size = m_pView->size().scaled(page.size(), Qt::KeepAspectRatio);
+    painter.setViewport(page.x(), page.y(), size.width(), size.height());
+    painter.setWindow(m_pView->rect());
+    m_pView->render(&painter);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -18,6 +18,7 @@ class CMainFrame : public QMainWindow {
     Q_OBJECT
 public:
     CMainFrame(Prompts& prompts, const mendarix::JobFolders& folders);
+    ~CMainFrame() override;
     CMendarixView* View() const { return m_pView; }
 
     // Switches to look 210 to 218, stores it and marks its menu item.

@@ -95,6 +95,7 @@ constexpr CatalogRow kRows[] = {
     {"Rewrite of the rebuild", "Réécriture de la reconstruction", "Neuschreiben der Rekonstruktion"},
     {"%1 of %2 pages", "%1 sur %2 pages", "%1 von %2 Seiten"},
     {"%1 pages", "%1 pages", "%1 Seiten"},
+    {"Unable to open: %1", "Impossible d'ouvrir : %1", "Öffnen nicht möglich: %1"},
     {"Are you sure you want to switch tool language?", "Voulez-vous vraiment changer la langue de l'outil ?",
      "Möchten Sie die Sprache des Programms wirklich wechseln?"},
     {"Mendarix. chm file does not exist, please reinstall software.",

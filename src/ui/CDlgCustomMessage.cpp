@@ -1,5 +1,7 @@
 #include "CDlgCustomMessage.h"
 
+#include "Prompts.h"
+
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -39,7 +41,7 @@ CDlgCustomMessage::CDlgCustomMessage(const QString& folder, QWidget* parent)
     m_stcFolder->setFont(underlined);
     m_stcFolder->setStyleSheet(QStringLiteral("color: rgb(0,0,255);"));
     connect(m_stcFolder, &CMyStatic::clicked, this,
-            [this] { QDesktopServices::openUrl(QUrl::fromLocalFile(m_strFolder)); });
+            [this] { OpenExternally(QUrl::fromLocalFile(m_strFolder)); });
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
 

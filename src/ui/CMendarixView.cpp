@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include "AppSettings.h"
 #include "Artwork.h"
@@ -303,7 +304,9 @@ QString CMendarixView::ChooseDestination()
         return QString();
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
-    if (IsOpticalDisc(folder)) {
+    // A folder that cannot take the files (an optical disc, or one this user
+    // cannot write into) is refused now, not file by file during the run.
+    if (IsOpticalDisc(folder) || ::access(QFile::encodeName(folder).constData(), W_OK | X_OK) != 0) {
         m_prompts.Message(Tr("Please provide appropriate path for saving repaired file(s)"));
         return QString();
     }

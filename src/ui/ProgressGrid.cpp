@@ -1,6 +1,7 @@
 #include "ProgressGrid.h"
 
 #include "ForwardingRows.h"
+#include "Prompts.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -84,8 +85,7 @@ ProgressGrid::ProgressGrid(QWidget* parent) : QTableWidget(0, 4, parent)
     SetHeaders();
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column == 3 && row < RowCount() && !m_rows[static_cast<std::size_t>(row)]->link.m_strLink.empty())
-            QDesktopServices::openUrl(
-                QUrl::fromLocalFile(QString::fromStdString(m_rows[static_cast<std::size_t>(row)]->link.m_strLink)));
+            OpenExternally(QUrl::fromLocalFile(QString::fromStdString(m_rows[static_cast<std::size_t>(row)]->link.m_strLink)));
     });
 }
 

@@ -1,9 +1,12 @@
 #include "Prompts.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QUrl>
 
 #include "CDlgCustomMessage.h"
+#include "Translate.h"
 
 void QtPrompts::Message(const QString& text)
 {
@@ -31,4 +34,25 @@ void QtPrompts::ShowCompletion(const QString& folder)
 {
     CDlgCustomMessage dialog(folder, m_pParent);
     dialog.exec();
+}
+
+namespace {
+
+Prompts* g_openFailurePrompts = nullptr;
+
+}  // namespace
+
+void SetOpenFailurePrompts(Prompts* prompts)
+{
+    g_openFailurePrompts = prompts;
+}
+
+bool OpenExternally(const QUrl& url)
+{
+    if (QDesktopServices::openUrl(url))
+        return true;
+    if (g_openFailurePrompts)
+        g_openFailurePrompts->Message(
+            Tr("Unable to open: %1").arg(url.isLocalFile() ? url.toLocalFile() : url.toString()));
+    return false;
 }

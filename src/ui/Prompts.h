@@ -15,6 +15,14 @@ public:
     virtual void ShowCompletion(const QString& folder) = 0;          // the completion dialog
 };
 
+class QUrl;
+
+// Opens a folder, file, web or mail link in the desktop's program for it; when
+// nothing can open it (no xdg-open, say), tells the user through the prompts
+// the main window set, with the path, instead of failing silently.
+bool OpenExternally(const QUrl& url);
+void SetOpenFailurePrompts(Prompts* prompts);
+
 // The real dialogs, parented to the given window.
 class QWidget;
 class QtPrompts : public Prompts {

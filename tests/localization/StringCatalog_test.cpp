@@ -70,7 +70,7 @@ TEST(StringCatalog, EveryKeyHasBothTranslationsWithCrLfWhereTheKeyHasLf)
                 }
         }
     }
-    EXPECT_EQ(keys.size(), 86u);   // the window's and engine's 75, the job's notes and tool-phase texts
+    EXPECT_EQ(keys.size(), 87u);   // the window's and engine's 75, the job's notes and tool-phase texts
 }
 
 TEST(StringCatalog, ProcessCatalogIsEnglishUntilBuilt)

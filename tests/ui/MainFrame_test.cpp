@@ -5,7 +5,9 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +31,40 @@ TEST(SingleInstance, OneHolderAtATimeAcrossProcesses)
         EXPECT_EQ(WEXITSTATUS(status), 7) << "a second process is told another instance runs";
     }
     EXPECT_TRUE(SingleInstance(name).IsFirst()) << "the name is free once its holder is gone";
+}
+
+TEST_F(ViewFixture, EveryKeyTheFileMenuShowsDoesWhatItsItemDoes)
+{
+    Open();
+    const QString pdf = File("a.pdf");
+    QMenu* file = frame->findChild<QMenu*>(QStringLiteral("menuFile"));
+    ASSERT_NE(file, nullptr);
+    struct Case {
+        const char* key;
+        const char* item;   // the File menu item whose text shows the key, if any
+        int listed;         // files listed afterwards
+    } cases[] = {{"Ctrl+O", "Add File(s)\tCtrl+O", 1}, {"Ctrl+D", "Rem&ove File(s)\tCtrl+D", 0},
+                 {"Ctrl+N", nullptr, 1},               {"Ctrl+R", "&Repair\tCtrl+R", 1}};
+    // Ctrl+R finds no folder chosen (none scripted): the run does not start.
+    for (const Case& c : cases) {
+        if (c.item) {
+            bool shown = false;
+            for (QAction* action : file->actions())
+                shown = shown || action->text() == QString::fromLatin1(c.item);
+            EXPECT_TRUE(shown) << c.key;
+        }
+        prompts.files = {{pdf}};
+        if (QTreeWidget* list = Find<QTreeWidget>("m_listFiles"); list->topLevelItemCount() > 0)
+            list->topLevelItem(0)->setSelected(true);
+        QTest::keySequence(frame->windowHandle(), QKeySequence(QString::fromLatin1(c.key)));
+        EXPECT_EQ(Listed().size(), c.listed) << c.key;
+    }
+    // Ctrl+S repairs too: with a listed file and a folder it starts the run.
+    mendarix::CreateFolder(dir / "out");
+    prompts.folders = {QString::fromStdString(dir / "out")};
+    QTest::keySequence(frame->windowHandle(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(View().m_nPage, 1);
+    RunUntilCompleted();
 }
 
 TEST_F(ViewFixture, CloseAsksFirstAndNoKeepsTheWindow)

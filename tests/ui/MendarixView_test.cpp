@@ -102,6 +102,12 @@ TEST_F(ViewFixture, RepairNeedsFilesAndADestination)
     EXPECT_EQ(View().m_nPage, 0);
     EXPECT_FALSE(View().m_bStarted);
     EXPECT_TRUE(Find<QTreeWidget>("m_listFiles")->isVisible());
+    // A folder that cannot take the files (gone meanwhile, read-only) is refused
+    // before the run, not file by file.
+    prompts.folders = {QString::fromStdString(dir / "gone")};
+    Find("m_btnRepair")->click();
+    EXPECT_EQ(prompts.messages.last(), QStringLiteral("Please provide appropriate path for saving repaired file(s)"));
+    EXPECT_EQ(View().m_nPage, 0);
 }
 
 TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
