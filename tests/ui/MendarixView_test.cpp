@@ -210,7 +210,8 @@ TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
             seenWhileRunning << grid->item(0, 1)->text();
     }
     ASSERT_FALSE(prompts.completions.isEmpty());
-    EXPECT_TRUE(seenWhileRunning.contains(QStringLiteral("Step 5 of 5 "))) << seenWhileRunning.join(u'|').toStdString();
+    EXPECT_FALSE(seenWhileRunning.filter(QStringLiteral("Image of the rebuild")).isEmpty())
+        << "the tool phase shows which candidate is made: " << seenWhileRunning.join(u'|').toStdString();
     EXPECT_TRUE(seenWhileRunning.contains(QStringLiteral("Done"))) << "the first row is finished while the second runs";
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Done"));
     EXPECT_FALSE(View().IsBusy());
