@@ -179,7 +179,7 @@ void CMainFrame::RenamePopupItems(QMenu* menu)
 void CMainFrame::CreateStatusBar()
 {
     statusBar()->setObjectName(QStringLiteral("statusBar"));
-    const QString ready = QStringLiteral("Ready");
+    const QString ready = Tr("Ready");
     statusBar()->showMessage(ready);
     connect(statusBar(), &QStatusBar::messageChanged, this, [this, ready](const QString& message) {
         if (message.isEmpty())

@@ -196,7 +196,7 @@ void TerminalRows::PrintResultTable() const
                      static_cast<int>(outcomeWidth), outcome.c_str(), folder.c_str());
     };
     std::fputc('\n', m_out);
-    print("File", "Outcome", "Output folder");
+    print(TranslateText("File"), TranslateText("Outcome"), TranslateText("Output folder"));
     for (const auto& row : m_rows) {
         print(row->source.Text(), row->status.Text(), row->link.m_strLink);
         PrintNotes(m_out, row->status.ToolTip());

@@ -128,7 +128,7 @@ void CCorvanePdfParser::WriteText(const std::string& text)
 void CCorvanePdfParser::ShowStatus(const char* englishText)
 {
     if (m_pStatusItem)
-        m_pStatusItem->SetValue(TranslateText(englishText));
+        m_pStatusItem->SetValue(TranslateDisplayText(englishText));
 }
 
 void CCorvanePdfParser::ShowProgress(std::uint64_t index, std::uint64_t total, int& lastShown)

@@ -225,7 +225,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
         }
 
         if (m_hooks.toolRoutes && !m_bAbortRequested) {
-            row.status->SetValue(TranslateText("Step 5 of 5 "));
+            row.status->SetValue(TranslateDisplayText("Step 5 of 5 "));
             RouteContext context;
             context.folders = m_folders;
             context.folders.workFolder = workFolder;
@@ -276,7 +276,7 @@ void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, c
         row.link->SetTextColor(kColorWorking);
     } else {
         row.link->SetValue(std::string());
-        row.status->SetValue(error.empty() ? TranslateText("Fail") : error);
+        row.status->SetValue(TranslateText(error.empty() ? std::string("Fail") : error));
         row.SetTextColor(kColorFailed);
     }
 }

@@ -61,4 +61,12 @@ std::string TranslateText(const std::string& key)
     return ProcessCatalog().TranslateText(key);
 }
 
+std::string TranslateDisplayText(const std::string& text)
+{
+    const std::string translated = TranslateText(text);
+    if (translated != text || text.empty() || text.back() != ' ')
+        return translated;
+    return TranslateText(text.substr(0, text.size() - 1)) + ' ';
+}
+
 }  // namespace mendarix

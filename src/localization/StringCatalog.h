@@ -24,5 +24,9 @@ public:
 StringCatalog& ProcessCatalog();
 void BuildCatalog(const std::string& storedLanguage);
 std::string TranslateText(const std::string& key);
+// TranslateText for texts shown as they run: one whose trailing blank the
+// catalog's key lacks ("Step 1 of 5 ") is looked up without it, blank kept, so
+// the step texts read in the user's language too.
+std::string TranslateDisplayText(const std::string& text);
 
 }  // namespace mendarix

@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include "Translate.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -72,7 +74,7 @@ QPixmap HeaderTitle()
     font.setPixelSize(13);
     font.setBold(false);
     painter.setFont(font);
-    painter.drawText(QRect(68, 46, 280, 20), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("PDF repair"));
+    painter.drawText(QRect(68, 46, 280, 20), Qt::AlignLeft | Qt::AlignVCenter, Tr("PDF repair"));
     return pixmap;
 }
 

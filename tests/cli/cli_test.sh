@@ -33,10 +33,10 @@ cp "$work/nopages.pdf" "$work/nopages.orig"
     >"$work/run.txt" 2>"$work/run.err"
 check "failed files exit 1" test $? -eq 1
 check "destination created" test -d "$work/out"
-check "missing file row" grep -q "missing.pdf *Unable to open source file" "$work/run.txt"
-check "no data row" grep -q "nopages.pdf *No data found" "$work/run.txt"
+check "missing file row, in German" grep -q "missing.pdf *Quelldatei kann nicht geöffnet werden" "$work/run.txt"
+check "no data row, in German" grep -q "nopages.pdf *Keine Daten gefunden" "$work/run.txt"
 check "non-PDF name left out" grep -q "left out: .*notes.txt" "$work/run.err"
-check "result table header" grep -q "^File *Outcome *Output folder" "$work/run.txt"
+check "result table header, in German" grep -q "^Datei *Ergebnis *Ausgabeordner" "$work/run.txt"
 check "empty output folders removed" test -z "$(ls -A "$work/out")"
 check "source unchanged" cmp -s "$work/nopages.pdf" "$work/nopages.orig"
 

@@ -162,9 +162,10 @@ TEST(RepairFile, ShowsItsStepsInTheStatusCellInBlue)
     BuildCatalog("German");
     EngineRun run("%PDF-1.4\n1 0 obj\n<< >>\nendobj\n%%EOF\n");
     BuildCatalog("English");
-    // The step texts end in a blank and so stay English in every language.
-    EXPECT_EQ(run.status.m_shown, (std::vector<std::string>{"", "Opening File..", "Opening File done..",
-                                                           "Step 1 of 5 ", "Step 2 of 5 ", "Step 3 of 5 "}));
+    // The step texts keep the blank they end in, in every language.
+    EXPECT_EQ(run.status.m_shown, (std::vector<std::string>{"", "Datei wird geöffnet..", "Datei geöffnet..",
+                                                           "Schritt 1 von 5 ", "Schritt 2 von 5 ",
+                                                           "Schritt 3 von 5 "}));
     EXPECT_EQ(run.status.TextColor(), kColorWorking);
     EXPECT_EQ(run.error, "No data found");
 }

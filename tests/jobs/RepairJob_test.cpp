@@ -175,7 +175,7 @@ TEST_F(JobFixture, TheRoutesNeverChangeTheOutcomeAndTheirFailuresAreNamed)
     EXPECT_EQ(rows.At(0).source.ToolTip(), "one.pdf_image_Rep.pdf: " +
                                                std::string("ignoré : son outil a dépassé le délai") + "\n" +
                                                "Certains candidats n'ont pas pu être créés");
-    EXPECT_EQ(rows.At(1).status.Text(), "No data found");
+    EXPECT_EQ(rows.At(1).status.Text(), "Aucune donnée trouvée");
     EXPECT_EQ(finishedCalls, 1);
     EXPECT_FALSE(busyWhenFinished);
 }

@@ -70,7 +70,17 @@ TEST(StringCatalog, EveryKeyHasBothTranslationsWithCrLfWhereTheKeyHasLf)
                 }
         }
     }
-    EXPECT_EQ(keys.size(), 87u);   // the window's and engine's 75, the job's notes and tool-phase texts
+    EXPECT_EQ(keys.size(), 98u);   // the described 75, and the run's notes, tool-phase, error and table texts
+}
+
+TEST(StringCatalog, TextsShownAsTheyRunKeepTheirTrailingBlank)
+{
+    BuildCatalog("German");
+    EXPECT_EQ(TranslateDisplayText("Step 1 of 5 "), "Schritt 1 von 5 ");
+    EXPECT_EQ(TranslateDisplayText("No data found"), "Keine Daten gefunden");
+    EXPECT_EQ(TranslateDisplayText("Unknown text "), "Unknown text ");
+    BuildCatalog("English");
+    EXPECT_EQ(TranslateDisplayText("Step 1 of 5 "), "Step 1 of 5 ");
 }
 
 TEST(StringCatalog, ProcessCatalogIsEnglishUntilBuilt)
