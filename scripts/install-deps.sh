@@ -8,6 +8,8 @@ packages=(
   g++ cmake ninja-build pkg-config
   # window, settings, tests, benchmarks; xdg-open for the window's links, folders and help
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev xdg-utils
+  # Qt's own texts (Yes, No, the file dialogs) in French and German
+  qt6-translations-l10n
   # image codecs of the image component
   libpng-dev libjpeg62-turbo-dev
   # renderer and rewriter of the sibling tools; MuPDF's static library names none of its dependencies

@@ -1,7 +1,9 @@
 // Mendarix: the window.
 #include <QApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include "AppSettings.h"
 #include "CMainFrame.h"
@@ -21,7 +23,15 @@ int main(int argc, char** argv)
                                  QString::fromStdString(mendarix::TranslateText("Another Instance of Mendarix is running ")));
         return 1;
     }
-    mendarix::BuildCatalog(app_settings::StoredLanguage().toStdString());
+    const QString language = app_settings::StoredLanguage();
+    mendarix::BuildCatalog(language.toStdString());
+    // Qt's own texts (the Yes and No of questions, the file dialogs) in the same language.
+    QTranslator qtTexts;
+    const QString code = language == QLatin1String("French")   ? QStringLiteral("fr")
+                         : language == QLatin1String("German") ? QStringLiteral("de")
+                                                                : QString();
+    if (!code.isEmpty() && qtTexts.load(QStringLiteral("qtbase_") + code, QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(&qtTexts);
 
     QtPrompts prompts;
     CMainFrame frame(prompts, mendarix::ResolveJobFolders());
