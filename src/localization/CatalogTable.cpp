@@ -109,6 +109,7 @@ constexpr CatalogRow kRows[] = {
     {"PDF repair", "Réparation de PDF", "PDF-Reparatur"},
     {"Outcome", "Résultat", "Ergebnis"},
     {"Output folder", "Dossier de sortie", "Ausgabeordner"},
+    {"%1 file(s) repaired, %2 failed", "%1 fichier(s) réparé(s), %2 en échec", "%1 Datei(en) repariert, %2 fehlgeschlagen"},
     {"Are you sure you want to switch tool language?", "Voulez-vous vraiment changer la langue de l'outil ?",
      "Möchten Sie die Sprache des Programms wirklich wechseln?"},
     {"Mendarix. chm file does not exist, please reinstall software.",

@@ -23,7 +23,7 @@ void CMyStatic::mouseReleaseEvent(QMouseEvent* event)
     QLabel::mouseReleaseEvent(event);
 }
 
-CDlgCustomMessage::CDlgCustomMessage(const QString& folder, QWidget* parent)
+CDlgCustomMessage::CDlgCustomMessage(const QString& folder, QWidget* parent, const QString& summary)
     : QDialog(parent), m_strFolder(folder), m_stcFolder(new CMyStatic(this))
 {
     setWindowTitle(QStringLiteral("Mendarix"));
@@ -49,6 +49,12 @@ CDlgCustomMessage::CDlgCustomMessage(const QString& folder, QWidget* parent)
     layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
     layout->addWidget(text, 0, 1);
     layout->addWidget(m_stcFolder, 1, 1);
-    layout->addWidget(buttons, 2, 0, 1, 2, Qt::AlignCenter);
+    if (!summary.isEmpty()) {
+        auto* counts = new QLabel(summary, this);
+        counts->setObjectName(QStringLiteral("completionSummary"));
+        counts->setAlignment(Qt::AlignCenter);
+        layout->addWidget(counts, 2, 1);
+    }
+    layout->addWidget(buttons, 3, 0, 1, 2, Qt::AlignCenter);
     setMinimumWidth(500);
 }

@@ -20,7 +20,8 @@ protected:
 class CDlgCustomMessage : public QDialog {
     Q_OBJECT
 public:
-    explicit CDlgCustomMessage(const QString& folder, QWidget* parent = nullptr);
+    // summary, when given, says how the run went ("3 file(s) repaired, 1 failed").
+    explicit CDlgCustomMessage(const QString& folder, QWidget* parent = nullptr, const QString& summary = QString());
     QString m_strFolder;
     CMyStatic* m_stcFolder;
 };

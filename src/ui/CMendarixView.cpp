@@ -365,7 +365,14 @@ void CMendarixView::FinishRun()
     m_btnFinish->show();
     m_btnBack->show();
     m_btnStop->hide();
-    m_prompts.ShowCompletion(m_strDestination);
+    int repaired = 0, failed = 0;
+    for (int row = 0; row < m_gridProgress->RowCount(); ++row) {
+        const mendarix::GridRow& cells = *m_gridProgress->Row(row);
+        if (cells.progress->m_bDone)
+            ++(cells.link->m_strLink.empty() ? failed : repaired);
+    }
+    m_prompts.ShowCompletion(m_strDestination,
+                             Tr("%1 file(s) repaired, %2 failed").arg(repaired).arg(failed));
     SetHintText(3);
 }
 

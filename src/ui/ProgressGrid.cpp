@@ -75,7 +75,7 @@ ProgressGrid::ProgressGrid(QWidget* parent) : QTableWidget(0, 4, parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);
     setWordWrap(false);
-    setTextElideMode(Qt::ElideMiddle);
+    setTextElideMode(Qt::ElideLeft);   // a long path loses its start: the file name stays whole
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(false);
     const int widths[] = {200, 200, 200, 600};
@@ -142,6 +142,8 @@ void ProgressGrid::Apply(int row, int column, const CellState& state)
     if (column == 3)
         cells.link.m_strLink = state.link;
     Show(row, column, *cell);
+    if (column == 1 && state.colour == mendarix::kColorWorking)
+        scrollToItem(item(row, 0));   // the row being worked on stays in sight
 }
 
 void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)
@@ -151,7 +153,11 @@ void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)
         return;
     const mendarix::Rgb colour = cell.TextColor();
     shown->setForeground(QColor(colour.r, colour.g, colour.b));
-    shown->setToolTip(QString::fromStdString(cell.ToolTip()));
+    // The source cell's tooltip gives the whole path first.
+    QString toolTip = QString::fromStdString(cell.ToolTip());
+    if (column == 0)
+        toolTip = QString::fromStdString(cell.Text()) + (toolTip.isEmpty() ? QString() : QStringLiteral("\n") + toolTip);
+    shown->setToolTip(toolTip);
     if (column == 2) {
         const auto& progress = static_cast<const mendarix::ProgressCell&>(cell);
         shown->setData(kPercentRole, progress.Number() * 100 / progress.m_nTotal);

@@ -30,9 +30,9 @@ QString QtPrompts::ChooseFolder(const QString& title)
     return QFileDialog::getExistingDirectory(m_pParent, title);
 }
 
-void QtPrompts::ShowCompletion(const QString& folder)
+void QtPrompts::ShowCompletion(const QString& folder, const QString& summary)
 {
-    CDlgCustomMessage dialog(folder, m_pParent);
+    CDlgCustomMessage dialog(folder, m_pParent, summary);
     dialog.exec();
 }
 

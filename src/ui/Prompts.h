@@ -12,7 +12,8 @@ public:
     virtual bool Ask(const QString& text) = 0;                       // Yes / No; true on Yes
     virtual QStringList OpenPdfFiles(const QString& title) = 0;      // empty when cancelled
     virtual QString ChooseFolder(const QString& title) = 0;          // empty when cancelled
-    virtual void ShowCompletion(const QString& folder) = 0;          // the completion dialog
+    // The completion dialog: the destination, and how many files were repaired and failed.
+    virtual void ShowCompletion(const QString& folder, const QString& summary) = 0;
 };
 
 class QUrl;
@@ -33,7 +34,7 @@ public:
     bool Ask(const QString& text) override;
     QStringList OpenPdfFiles(const QString& title) override;
     QString ChooseFolder(const QString& title) override;
-    void ShowCompletion(const QString& folder) override;
+    void ShowCompletion(const QString& folder, const QString& summary) override;
 
 private:
     QWidget* m_pParent;

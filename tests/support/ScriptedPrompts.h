@@ -14,7 +14,7 @@ public:
     std::deque<QString> folders;
     std::deque<bool> answers;
     QStringList messages, questions;
-    QStringList completions;
+    QStringList completions, summaries;
     std::function<void()> onAsk;
 
     void Message(const QString& text) override { messages << text; }
@@ -30,7 +30,11 @@ public:
     }
     QStringList OpenPdfFiles(const QString&) override { return Take(files); }
     QString ChooseFolder(const QString&) override { return Take(folders); }
-    void ShowCompletion(const QString& folder) override { completions << folder; }
+    void ShowCompletion(const QString& folder, const QString& summary) override
+    {
+        completions << folder;
+        summaries << summary;
+    }
 
 private:
     template <typename T>

@@ -177,10 +177,13 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
 
     auto* grid = Find<ProgressGrid>("m_gridProgress");
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Done"));
-    for (int column : {0, 1, 3})
-        EXPECT_EQ(grid->item(0, column)->toolTip(),
-                  QStringLiteral("good.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
-                                 "good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit"));
+    const QString notes = QStringLiteral("good.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
+                                         "good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit");
+    for (int column : {1, 3})
+        EXPECT_EQ(grid->item(0, column)->toolTip(), notes);
+    EXPECT_EQ(grid->item(0, 0)->toolTip(), QString::fromStdString(dir / "good.pdf") + u'\n' + notes)
+        << "the source cell gives the whole path first";
+    EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("1 file(s) repaired, 0 failed")});
 }
 
 TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
