@@ -1,5 +1,6 @@
 #include "CliOptions.h"
 
+#include <cctype>
 #include <charconv>
 
 namespace mendarix {
@@ -82,11 +83,20 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
         } else if (arg == "--language") {
             if (!takeValue("--language"))
                 return std::nullopt;
-            if (*value != "English" && *value != "French" && *value != "German") {
+            // In any letter case: "german" is German.
+            std::string wanted = *value;
+            for (char& c : wanted)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const char* language : {"English", "French", "German"}) {
+                std::string name = language;
+                name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+                if (wanted == name)
+                    options.language = language;
+            }
+            if (!options.language) {
                 error = "unknown language: " + *value + " (English, French or German)";
                 return std::nullopt;
             }
-            options.language = *value;
         } else if (arg == "-j" || arg == "--jobs") {
             if (!takeValue("--jobs"))
                 return std::nullopt;

@@ -186,17 +186,26 @@ void TerminalRows::Notice(const std::string& text)
 
 void TerminalRows::PrintResultTable() const
 {
-    std::size_t fileWidth = 4, outcomeWidth = 7;
+    // Columns line up by characters, not bytes: "é" takes one place, two bytes.
+    auto width = [](const std::string& text) {
+        return static_cast<std::size_t>(
+            std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+    };
+    auto padded = [&](const std::string& text, std::size_t to) {
+        return text + std::string(to > width(text) ? to - width(text) : 0, ' ');
+    };
+    const std::string fileHeader = TranslateText("File"), outcomeHeader = TranslateText("Outcome");
+    std::size_t fileWidth = width(fileHeader), outcomeWidth = width(outcomeHeader);
     for (const auto& row : m_rows) {
-        fileWidth = std::max(fileWidth, row->source.Text().size());
-        outcomeWidth = std::max(outcomeWidth, row->status.Text().size());
+        fileWidth = std::max(fileWidth, width(row->source.Text()));
+        outcomeWidth = std::max(outcomeWidth, width(row->status.Text()));
     }
     auto print = [&](const std::string& file, const std::string& outcome, const std::string& folder) {
-        std::fprintf(m_out, "%-*s  %-*s  %s\n", static_cast<int>(fileWidth), file.c_str(),
-                     static_cast<int>(outcomeWidth), outcome.c_str(), folder.c_str());
+        std::fprintf(m_out, "%s  %s  %s\n", padded(file, fileWidth).c_str(), padded(outcome, outcomeWidth).c_str(),
+                     folder.c_str());
     };
     std::fputc('\n', m_out);
-    print(TranslateText("File"), TranslateText("Outcome"), TranslateText("Output folder"));
+    print(fileHeader, outcomeHeader, TranslateText("Output folder"));
     for (const auto& row : m_rows) {
         print(row->source.Text(), row->status.Text(), row->link.m_strLink);
         PrintNotes(m_out, row->status.ToolTip());

@@ -21,7 +21,7 @@ bool QtPrompts::Ask(const QString& text)
 QStringList QtPrompts::OpenPdfFiles(const QString& title)
 {
     // PDFs in any letter case.
-    return QFileDialog::getOpenFileNames(m_pParent, title, QString(), QStringLiteral("PDF File(*.pdf *.PDF *.Pdf)"),
+    return QFileDialog::getOpenFileNames(m_pParent, title, QString(), QStringLiteral("PDF File(*.[pP][dD][fF])"),
                                          nullptr, QFileDialog::DontConfirmOverwrite);
 }
 

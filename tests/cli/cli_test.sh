@@ -46,6 +46,12 @@ check "version" test $? -eq 0
 "$cli" repair --jobs 0 a.pdf >/dev/null 2>&1
 check "--jobs 0 is bad usage" test $? -eq 2
 
+"$cli" repair -o "$work/lang" --language french "$work/été.pdf" >"$work/lang.txt" 2>&1
+check "--language in any letter case" grep -q "^Fichier *Résultat *Dossier de sortie" "$work/lang.txt"
+check "the table lines up names with accents" \
+    test "$(grep -o '^Fichier *' "$work/lang.txt" | LC_ALL=C.UTF-8 wc -m)" -eq \
+         "$(grep -o '^/[^ ]*été.pdf *' "$work/lang.txt" | LC_ALL=C.UTF-8 wc -m)"
+
 # damaged_pdf FILE PAGES: a PDF whose table and trailer were cut off.
 damaged_pdf() {
     {
