@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
+#include <QSocketNotifier>
 #include <QTranslator>
 
 #include "AppSettings.h"
@@ -16,9 +17,19 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    // Before the catalog exists, so this is always said in English.
+    // PDFs named on the command line (the desktop entry's "Open with") are listed as Add lists them.
+    QStringList paths;
+    for (const QString& argument : app.arguments().mid(1))
+        paths << QFileInfo(argument).absoluteFilePath();
     const SingleInstance instance;
     if (!instance.IsFirst()) {
+        // With files, the window already open lists them.
+        std::vector<std::string> files;
+        for (const QString& path : paths)
+            files.push_back(path.toStdString());
+        if (!files.empty() && SingleInstance::SendFiles(files))
+            return 0;
+        // Before the catalog exists, so this is always said in English.
         QMessageBox::information(nullptr, QStringLiteral("Mendarix"),
                                  QString::fromStdString(mendarix::TranslateText("Another Instance of Mendarix is running ")));
         return 1;
@@ -37,11 +48,21 @@ int main(int argc, char** argv)
     CMainFrame frame(prompts, mendarix::ResolveJobFolders());
     prompts.SetParent(&frame);
     frame.showMaximized();
-    // PDFs named on the command line (the desktop entry's "Open with") are listed as Add lists them.
-    QStringList paths;
-    for (const QString& argument : app.arguments().mid(1))
-        paths << QFileInfo(argument).absoluteFilePath();
     if (!paths.isEmpty())
         frame.View()->AddFiles(paths);
+    // Files a later start hands over: listed when the file page shows, and the window comes to the front.
+    QSocketNotifier handOver(instance.Descriptor(), QSocketNotifier::Read);
+    QObject::connect(&handOver, &QSocketNotifier::activated, &frame, [&] {
+        const auto files = instance.ReceiveFiles();
+        if (!files)
+            return;
+        QStringList given;
+        for (const std::string& file : *files)
+            given << QString::fromStdString(file);
+        if (frame.View()->m_nPage == 0 && !given.isEmpty())
+            frame.View()->AddFiles(given);
+        frame.raise();
+        frame.activateWindow();
+    });
     return app.exec();
 }

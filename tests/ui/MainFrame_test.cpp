@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <optional>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,29 @@ TEST_F(ViewFixture, EveryKeyTheFileMenuShowsDoesWhatItsItemDoes)
     QTest::keySequence(frame->windowHandle(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(View().m_nPage, 1);
     RunUntilCompleted();
+}
+
+TEST(SingleInstance, ALaterStartHandsItsFilesToTheFirst)
+{
+    const std::string name = "mendarix-test-files-" + std::to_string(::getpid());
+    SingleInstance first(name);
+    ASSERT_TRUE(first.IsFirst());
+    EXPECT_FALSE(first.ReceiveFiles()) << "no one waits yet";
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(SingleInstance::SendFiles({"/docs/a.pdf", "/docs/b c.pdf"}, name) ? 0 : 7);
+    std::optional<std::vector<std::string>> files;
+    for (int tries = 0; tries < 200 && !files; ++tries) {
+        files = first.ReceiveFiles();
+        if (!files)
+            ::usleep(10000);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(*files, (std::vector<std::string>{"/docs/a.pdf", "/docs/b c.pdf"}));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the later start is told its files arrived";
+    EXPECT_FALSE(SingleInstance::SendFiles({"/x.pdf"}, name + "-nobody")) << "no first instance: not delivered";
 }
 
 TEST_F(ViewFixture, CloseAsksFirstAndNoKeepsTheWindow)
