@@ -165,10 +165,17 @@ void CMendarixView::LayOut()
     for (QPushButton* button : {m_btnRepair, m_btnStop, m_btnFinish})
         button->setGeometry(w - 110, h - 45, 90, 30);
     m_btnBack->setGeometry(w - 210, h - 45, 90, 30);
+    // Each language's place and width, widened where the text would not fit
+    // (with the font at hand), the buttons after it moving along.
     const ButtonRow row = FileButtonRow(app_settings::StoredLanguage());
-    m_btnAdd->setGeometry(row.add[0], 82, row.add[1], 30);
-    m_btnRemove->setGeometry(row.remove[0], 82, row.remove[1], 30);
-    m_btnRemoveAll->setGeometry(row.removeAll[0], 82, row.removeAll[1], 30);
+    int nextFree = 0;
+    for (auto [button, place] : {std::pair{m_btnAdd, row.add}, std::pair{m_btnRemove, row.remove},
+                                 std::pair{m_btnRemoveAll, row.removeAll}}) {
+        const int left = std::max(place[0], nextFree);
+        const int width = std::max(place[1], button->sizeHint().width());
+        button->setGeometry(left, 82, width, 30);
+        nextFree = left + width + 4;
+    }
 }
 
 void CMendarixView::paintEvent(QPaintEvent*)

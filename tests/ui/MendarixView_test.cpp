@@ -278,9 +278,14 @@ TEST_F(ViewFixture, LanguagesSetButtonWidthsAndBoldTheButtonNamesInTheHints)
     };
     for (const Case& c : cases) {
         Open(QString::fromLatin1(c.language));
-        EXPECT_EQ(Find("m_btnAdd")->width(), c.widths[0]) << c.language;
-        EXPECT_EQ(Find("m_btnRemove")->width(), c.widths[1]) << c.language;
-        EXPECT_EQ(Find("m_btnRemoveAll")->width(), c.widths[2]) << c.language;
+        // The language's widths, wider only where the text would not fit, and no overlap.
+        int previousRight = 0;
+        for (int i = 0; i < 3; ++i) {
+            QPushButton* button = Find(i == 0 ? "m_btnAdd" : i == 1 ? "m_btnRemove" : "m_btnRemoveAll");
+            EXPECT_EQ(button->width(), std::max(c.widths[i], button->sizeHint().width())) << c.language << i;
+            EXPECT_GT(button->x(), previousRight) << c.language << i;
+            previousRight = button->geometry().right();
+        }
         // Collect the bold runs of the hint panel.
         QStringList bold;
         QTextDocument* document = Find<QTextEdit>("m_richHint")->document();
