@@ -85,7 +85,12 @@ CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, QWi
     m_richHint->setObjectName(QStringLiteral("m_richHint"));
     m_richHint->setReadOnly(true);
     m_richHint->setFrameShape(QFrame::NoFrame);
-    m_richHint->setStyleSheet(QStringLiteral("QTextEdit { background: rgb(204,228,255); }"));
+    // The hint sits on the footer's own light blue in every look, so its text
+    // keeps its own dark blue too: a light look text would vanish there.
+    QPalette hint = m_richHint->palette();
+    hint.setColor(QPalette::Base, QColor(204, 228, 255));
+    hint.setColor(QPalette::Text, QColor(21, 66, 139));
+    m_richHint->setPalette(hint);
     m_richHint->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     m_listFiles = new QTreeWidget(this);

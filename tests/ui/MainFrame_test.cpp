@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QAction>
 #include <QLabel>
 #include <QApplication>
@@ -137,6 +139,34 @@ TEST_F(ViewFixture, TheLookIsMarkedStoredAndKeptForTheNextStart)
     Open();
     EXPECT_EQ(frame->ApplicationLook(), 216);
     EXPECT_TRUE(frame->findChild<QAction*>(QStringLiteral("look216"))->isChecked());
+    frame->SetApplicationLook(215);
+}
+
+// WCAG contrast ratio of two colours.
+double Contrast(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double x = luminance(a), y = luminance(b);
+    return (std::max(x, y) + 0.05) / (std::min(x, y) + 0.05);
+}
+
+TEST_F(ViewFixture, EveryLookKeepsEveryTextReadable)
+{
+    Open();
+    QWidget* hint = Find<QWidget>("m_richHint");
+    for (int look = 210; look <= 218; ++look) {
+        frame->SetApplicationLook(look);
+        const QPalette palette = QApplication::palette();
+        EXPECT_GE(Contrast(palette.color(QPalette::WindowText), palette.color(QPalette::Window)), 4.5) << look;
+        EXPECT_GE(Contrast(palette.color(QPalette::Text), palette.color(QPalette::Base)), 4.5) << look;
+        EXPECT_GE(Contrast(palette.color(QPalette::ButtonText), palette.color(QPalette::Button)), 4.5) << look;
+        EXPECT_EQ(hint->palette().color(QPalette::Base), QColor(204, 228, 255)) << look << ": the footer's blue";
+        EXPECT_GE(Contrast(hint->palette().color(QPalette::Text), hint->palette().color(QPalette::Base)), 4.5)
+            << look << ": the hint on the footer's blue";
+    }
     frame->SetApplicationLook(215);
 }
 
