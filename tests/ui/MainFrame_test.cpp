@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include <QAction>
+#include <QFile>
 #include <QLabel>
 #include <QApplication>
 #include <QMenu>
@@ -168,6 +169,17 @@ TEST_F(ViewFixture, EveryLookKeepsEveryTextReadable)
             << look << ": the hint on the footer's blue";
     }
     frame->SetApplicationLook(215);
+}
+
+TEST(AppSettings, OneFileAsDocumented)
+{
+    app_settings::StoreLanguage(QStringLiteral("French"));
+    const QString path = qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/Mendarix/Mendarix.conf");
+    EXPECT_EQ(app_settings::SettingsFilePath(), path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    EXPECT_TRUE(file.readAll().contains("[LANGUAGE]\nLANGUAGE=French"));
+    app_settings::StoreLanguage(QStringLiteral("English"));
 }
 
 TEST_F(ViewFixture, MenusAreRenamedInTheStoredLanguage)
