@@ -31,6 +31,11 @@ int main(int argc, char** argv)
     test::WriteFile(folder + "/truncated.pdf", sound.substr(0, at[16] + 40));
     test::WriteFile(folder + "/no-xref-trailer.pdf", sound.substr(0, sound.rfind("xref")));
     test::WriteFile(folder + "/no-catalog-root.pdf", Blank(sound, at[1], at[3]));
+    // Page 2's /Parent key damaged, table and trailer lost: its size and font
+    // come from the node that still lists it.
+    std::string parentLost = sound.substr(0, sound.rfind("xref"));
+    parentLost.replace(parentLost.find("/Parent", at[12]), 7, "/Parxnt");
+    test::WriteFile(folder + "/parent-lost.pdf", parentLost);
 
     // Object streams, found through a cross-reference stream that is then destroyed.
     const std::string packed = folder + "/.packed.pdf";
