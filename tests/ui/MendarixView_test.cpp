@@ -161,17 +161,9 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
     // A renderer that never ends, and the time limit from the settings file.
     QSettings(app_settings::SettingsFilePath(), QSettings::IniFormat).setValue(mendarix::settings::kToolTimeout, 1);
     Open();
-    for (const char* tool : {"Trelvex", "Trelvex1"}) {
-        const std::string path = dir / "program/" + tool;
-        mendarix::test::WriteFile(path, "#!/bin/sh\nsleep 60\n");
-        ::chmod(path.c_str(), 0755);
-    }
+    PlaceTools("sleep 60\n");
     const std::string pdf = mendarix::test::SoundPdf(2);
-    prompts.files = {{File("good.pdf", pdf.substr(0, pdf.rfind("xref")))}};
-    Find("m_btnAdd")->click();
-    mendarix::CreateFolder(dir / "out");
-    prompts.folders = {QString::fromStdString(dir / "out")};
-    Find("m_btnRepair")->click();
+    StartRun({File("good.pdf", pdf.substr(0, pdf.rfind("xref")))});
     RunUntilCompleted();
     QSettings(app_settings::SettingsFilePath(), QSettings::IniFormat).remove(mendarix::settings::kToolTimeout);
 
@@ -191,17 +183,9 @@ TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
     // A renderer that takes a second per file keeps the run going while the
     // window's thread looks at the grid.
     Open();
-    for (const char* tool : {"Trelvex", "Trelvex1"}) {
-        const std::string path = dir / "program/" + tool;
-        mendarix::test::WriteFile(path, "#!/bin/sh\nsleep 1\n");
-        ::chmod(path.c_str(), 0755);
-    }
+    PlaceTools("sleep 1\n");
     const std::string pdf = mendarix::test::SoundPdf(2);
-    prompts.files = {{File("one.pdf", pdf), File("two.pdf", pdf)}};   // listed: two, then one
-    Find("m_btnAdd")->click();
-    mendarix::CreateFolder(dir / "out");
-    prompts.folders = {QString::fromStdString(dir / "out")};
-    Find("m_btnRepair")->click();
+    StartRun({File("one.pdf", pdf), File("two.pdf", pdf)});   // listed: two, then one
 
     auto* grid = Find<ProgressGrid>("m_gridProgress");
     QStringList seenWhileRunning;

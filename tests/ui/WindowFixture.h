@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <memory>
+#include <sys/stat.h>
 
 #include "AppSettings.h"
 #include "CMainFrame.h"
@@ -48,6 +49,24 @@ struct ViewFixture : ::testing::Test {
     {
         mendarix::test::WriteFile(dir / name, bytes);
         return QString::fromStdString(dir / name);
+    }
+    // Puts sibling tools in the program folder: shell scripts of the given body.
+    void PlaceTools(const std::string& body)
+    {
+        for (const char* tool : {"Trelvex", "Trelvex1"}) {
+            const std::string path = dir / "program/" + tool;
+            mendarix::test::WriteFile(path, "#!/bin/sh\n" + body);
+            ::chmod(path.c_str(), 0755);
+        }
+    }
+    // Lists files and starts their repair into dir/out.
+    void StartRun(const QStringList& files)
+    {
+        prompts.files = {files};
+        Find("m_btnAdd")->click();
+        mendarix::CreateFolder(dir / "out");
+        prompts.folders = {QString::fromStdString(dir / "out")};
+        Find("m_btnRepair")->click();
     }
     // Runs the event loop until the run has ended (the completion dialog came up).
     void RunUntilCompleted()
