@@ -5,6 +5,9 @@
 
 namespace mendarix {
 
+// The suffix of the salvage candidate: the rebuild with substitutes for what it lacks.
+inline constexpr const char* kSalvageSuffix = "_salvage.pdf";
+
 // The longest name a candidate may have: the file systems' limit, in bytes.
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 

@@ -9,8 +9,10 @@
 #include <utility>
 
 #include "BinaryFile.h"
+#include "CandidateFiles.h"
 #include "CorvanePdfParser.h"
 #include "FolderHelpers.h"
+#include "Salvage.h"
 #include "StringCatalog.h"
 
 namespace mendarix {
@@ -224,6 +226,9 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
             repaired = false;
         }
 
+        if (repaired && !m_bAbortRequested)
+            MakeSalvage(structuralTarget, yield, notes);
+
         if (m_hooks.toolRoutes && !m_bAbortRequested) {
             row.status->SetValue(TranslateDisplayText("Step 5 of 5 "));
             RouteContext context;
@@ -256,6 +261,16 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
         }
     }
     RemoveFolderIfEmpty(outputFolder);
+}
+
+void RepairJob::MakeSalvage(const std::string& structuralTarget, YieldState& yield, std::vector<std::string>& notes)
+{
+    const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
+    try {
+        WriteSalvage(structuralTarget, salvage, &RepairJob::JobYield, &yield);
+    } catch (const FileException&) {
+        notes.push_back(FileNameOf(salvage) + ": " + ProblemText(CandidateProblem::NotWritten));
+    }
 }
 
 void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,

@@ -82,6 +82,8 @@ private:
     void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
                  const std::vector<std::string>& notes);
     void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);
+    // The salvage candidate, when the rebuild names objects it does not hold.
+    void MakeSalvage(const std::string& structuralTarget, YieldState& yield, std::vector<std::string>& notes);
     void PumpEvents(YieldState& yield);
 
     JobFolders m_folders;

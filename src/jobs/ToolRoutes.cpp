@@ -160,7 +160,10 @@ void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, c
                  CandidatePath(structuralTarget, "_Rep1.pdf"), "Image of the source", "Rewrite of the source"});
     if (context.Aborting())
         return;
-    RunRoutesOn(context, structuralTarget,
+    // The rebuild's own routes run on its salvage when there is one: it holds
+    // everything the rebuild holds, and more that a renderer can draw.
+    const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
+    RunRoutesOn(context, PathExists(salvage) ? salvage : structuralTarget,
                 {r, "_" + r, "_2" + q, q, CandidatePath(structuralTarget, "_image2_Rep.pdf"),
                  CandidatePath(structuralTarget, "_Rep2.pdf"), "Image of the rebuild", "Rewrite of the rebuild"});
 }

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <map>
 #include <sys/wait.h>
 
 #include "FolderHelpers.h"
@@ -178,6 +179,34 @@ TEST(RunToolRoutes, ALongNameShortensTheCandidatesStemSoEveryCandidateIsMade)
     const std::string stem(240, 'n');
     EXPECT_EQ(run.Files(), (std::vector<std::string>{name, stem + "_Rep1.pdf", stem + "_Rep2.pdf",
                                                      stem + "_image2_Rep.pdf", stem + "_image_Rep.pdf"}));
+}
+
+TEST(RunToolRoutes, ARebuildThatLacksItsFontGetsASalvageWhichTheRebuildsRoutesUse)
+{
+    // The font object destroyed: the rebuild's pages name a font it does not hold.
+    test::TempDir dir;
+    std::map<int, std::size_t> at;
+    std::string pdf = test::SoundPdf(3, &at);
+    pdf.replace(at[5], at[10] - at[5], std::string(at[10] - at[5], ' '));
+    test::WriteFile(dir / "Report.pdf", pdf.substr(0, pdf.rfind("xref")));
+    CreateFolder(dir / "program");
+    CreateFolder(dir / "out");
+    for (const char* tool : {"Trelvex", "Trelvex1"})
+        ASSERT_EQ(::symlink(std::string(tool) == "Trelvex" ? TRELVEX : TRELVEX1, (dir / "program/" + tool).c_str()), 0);
+    test::RecordingRows rows;
+    rows.Add(dir / "Report.pdf");
+    RepairJob job(MakeJobFolders(dir / "program", dir.Path()), {});
+    job.SetDestination(dir / "out");
+    job.RunRepairJob(rows);
+    EXPECT_EQ(rows.At(0).status.Text(), "Done");
+    std::vector<std::string> files;
+    ListFilesInFolder(files, dir / "out/REPORT.PDF");
+    EXPECT_EQ(files, (std::vector<std::string>{"Report.pdf", "Report.pdf_Rep1.pdf", "Report.pdf_Rep2.pdf",
+                                               "Report.pdf_image2_Rep.pdf", "Report.pdf_image_Rep.pdf",
+                                               "Report.pdf_salvage.pdf"}));
+    // The rewrite of the rebuild's route is the salvage's: it holds the substitute font.
+    EXPECT_NE(test::Output("pdffonts " + dir / "out/REPORT.PDF/Report.pdf_Rep2.pdf").find("Times-Roman"),
+              std::string::npos);
 }
 
 TEST(RunToolRoutes, MissingToolsLeaveTheStructuralResult)

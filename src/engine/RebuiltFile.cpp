@@ -1,0 +1,86 @@
+#include "RebuiltFile.h"
+
+#include <cstdlib>
+
+#include "CorvanePdfParser.h"
+#include "PdfSyntax.h"
+
+namespace mendarix {
+namespace {
+
+constexpr std::size_t kTailRead = 4096;
+constexpr std::size_t kEntryLength = 20;
+
+}  // namespace
+
+std::optional<std::uint32_t> ReferenceNumber(std::string_view value)
+{
+    const PdfSyntax syntax(value);
+    const std::size_t start = syntax.SkipSpace(0);
+    const auto end = syntax.ValueEnd(start);
+    if (!end || value.substr(start, *end - start).back() != 'R')
+        return std::nullopt;
+    const auto number = ReadUnsigned(syntax.TokenAt(start));
+    if (!number || *number == 0 || *number > CCorvanePdfParser::kMaxObjectNumber)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*number);
+}
+
+bool RebuiltFile::Open(const std::string& path)
+{
+    if (!m_file.OpenForReading(path))
+        return false;
+    m_nLength = m_file.Length();
+    const std::uint64_t tailStart = m_nLength > kTailRead ? m_nLength - kTailRead : 0;
+    std::string tail(static_cast<std::size_t>(m_nLength - tailStart), '\0');
+    tail.resize(m_file.ReadAt(tailStart, tail.data(), tail.size()));
+    const std::size_t trailer = tail.rfind("trailer");
+    const std::size_t startxref = tail.rfind("startxref");
+    if (trailer == std::string::npos || startxref == std::string::npos || startxref < trailer)
+        return false;
+    m_strTrailer = tail.substr(trailer);
+    m_nXrefOffset = std::strtoull(tail.c_str() + startxref + 9, nullptr, 10);
+    if (m_nXrefOffset >= m_nLength)
+        return false;
+
+    // "xref\n0 N\n" and N entries of 20 bytes, as the rebuild writes them.
+    std::string head(64, '\0');
+    head.resize(m_file.ReadAt(m_nXrefOffset, head.data(), head.size()));
+    if (head.rfind("xref\n0 ", 0) != 0)
+        return false;
+    const std::size_t lineEnd = head.find('\n', 7);
+    if (lineEnd == std::string::npos)
+        return false;
+    m_nSize = static_cast<std::uint32_t>(std::strtoul(head.c_str() + 7, nullptr, 10));
+    if (m_nSize > CCorvanePdfParser::kMaxObjectNumber + 1)
+        return false;
+    std::string table(std::size_t{m_nSize} * kEntryLength, '\0');
+    table.resize(m_file.ReadAt(m_nXrefOffset + lineEnd + 1, table.data(), table.size()));
+    for (std::uint32_t number = 1; (number + 1) * kEntryLength <= table.size(); ++number) {
+        const char* entry = table.data() + std::size_t{number} * kEntryLength;
+        if (entry[17] == 'n')
+            m_offsets[number] = std::strtoull(entry, nullptr, 10);
+    }
+    return true;
+}
+
+std::optional<std::uint32_t> RebuiltFile::RootNumber() const
+{
+    const std::size_t root = m_strTrailer.find("/Root");
+    return root == std::string::npos ? std::nullopt : ReferenceNumber(std::string_view(m_strTrailer).substr(root + 5));
+}
+
+std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) const
+{
+    const auto it = m_offsets.find(number);
+    if (it == m_offsets.end())
+        return {};
+    std::string text(limit, '\0');
+    text.resize(m_file.ReadAt(it->second, text.data(), text.size()));
+    const std::size_t end = text.find("endobj");
+    if (end != std::string::npos)
+        text.resize(end);
+    return text;
+}
+
+}  // namespace mendarix

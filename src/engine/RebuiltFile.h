@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+#include "BinaryFile.h"
+
+namespace mendarix {
+
+// A PDF as the structural rebuild writes it, read back: its one classic
+// cross-reference table and trailer at the end, and any object's text by number.
+class RebuiltFile {
+public:
+    // False when the file cannot be read or holds no table and trailer the
+    // rebuild would have written.
+    bool Open(const std::string& path);
+
+    std::uint64_t Length() const { return m_nLength; }
+    std::uint64_t XrefOffset() const { return m_nXrefOffset; }
+    std::uint32_t Size() const { return m_nSize; }   // the trailer's /Size
+    const std::string& Trailer() const { return m_strTrailer; }   // from "trailer" to "%%EOF"
+    std::optional<std::uint32_t> RootNumber() const;
+
+    bool Holds(std::uint32_t number) const { return m_offsets.count(number) != 0; }
+    // The object's text from its header on, up to its "endobj" or `limit` bytes.
+    std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const;
+
+    const BinaryFile& File() const { return m_file; }
+
+private:
+    BinaryFile m_file;
+    std::uint64_t m_nLength = 0;
+    std::uint64_t m_nXrefOffset = 0;
+    std::uint32_t m_nSize = 0;
+    std::string m_strTrailer;
+    std::unordered_map<std::uint32_t, std::uint64_t> m_offsets;   // objects in use
+};
+
+// The number of a reference value "12 0 R"; nothing for any other value.
+std::optional<std::uint32_t> ReferenceNumber(std::string_view value);
+
+}  // namespace mendarix

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "GridCell.h"
+
+namespace mendarix {
+
+// The salvage candidate: a structural rebuild whose pages name objects it does
+// not hold (a file cut before its fonts, a destroyed root that carried them)
+// draws those pages blank in most readers. The salvage is the rebuilt file,
+// byte for byte, with an incremental update that puts a substitute under every
+// missing number a page's resources name: a standard font for a font, a light
+// gray box for an image or form, an empty graphics state, a device colour space.
+struct SalvageOutcome {
+    bool written = false;        // salvagePath was made
+    std::size_t substitutes = 0;
+};
+
+// Writes salvagePath when rebuiltPath needs it (nothing is written otherwise).
+// Encrypted rebuilds are left alone: a substitute cannot be encrypted without
+// the key. File errors surface as FileException.
+SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath, YieldFn yield = nullptr,
+                            void* yieldContext = nullptr);
+
+}  // namespace mendarix

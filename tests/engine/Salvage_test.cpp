@@ -1,0 +1,76 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "EngineTestSupport.h"
+#include "PdfFixtures.h"
+#include "Salvage.h"
+
+namespace mendarix {
+namespace {
+
+// The rebuild of bytes, then its salvage beside it.
+struct SalvageRun {
+    test::EngineRun rebuild;
+    std::string salvage = rebuild.dir / "salvage.pdf";
+    SalvageOutcome outcome;
+
+    explicit SalvageRun(const std::string& bytes) : rebuild(bytes)
+    {
+        rebuild.DestroyParser();
+        EXPECT_TRUE(rebuild.result) << rebuild.error;
+        outcome = WriteSalvage(rebuild.target, salvage);
+    }
+};
+
+std::string Blank(std::string pdf, std::size_t from, std::size_t to)
+{
+    return pdf.replace(from, to - from, std::string(to - from, ' '));
+}
+
+TEST(Salvage, MissingResourcesGetSubstitutesInAnUpdateAfterTheUnchangedRebuild)
+{
+    std::map<int, std::size_t> at;
+    const std::string sound = test::SoundPdf(3, &at);
+    const std::string cut = sound.substr(0, sound.rfind("xref"));
+    // The font (5) destroyed: every page names it in its /Resources.
+    SalvageRun fontLost(Blank(cut, at[5], at[10]));
+    ASSERT_TRUE(fontLost.outcome.written);
+    EXPECT_EQ(fontLost.outcome.substitutes, 1u);
+    const std::string rebuilt = test::ReadFile(fontLost.rebuild.target);
+    const std::string salvaged = test::ReadFile(fontLost.salvage);
+    EXPECT_EQ(salvaged.substr(0, rebuilt.size()), rebuilt) << "the rebuild's bytes stay as they are";
+    EXPECT_NE(salvaged.find("5 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman"), std::string::npos);
+    EXPECT_EQ(test::ExitCode("qpdf --check " + fontLost.salvage), 0) << test::Output("qpdf --check " + fontLost.salvage);
+    EXPECT_EQ(test::Output("pdftotext -q " + fontLost.rebuild.target + " -"), "\f\f\f") << "no words without the font";
+    const std::string words = test::Output("pdftotext -q " + fontLost.salvage + " -");
+    for (const char* word : {"Page 1", "Page 2", "Page 3"})
+        EXPECT_NE(words.find(word), std::string::npos) << word << " in " << words;
+
+    // Nothing missing: no salvage.
+    SalvageRun whole(cut);
+    EXPECT_FALSE(whole.outcome.written);
+    EXPECT_FALSE(test::Exists(whole.salvage));
+}
+
+TEST(Salvage, AMissingImageBecomesAGrayBoxWhereItWas)
+{
+    const std::string content = "q 100 0 0 50 10 10 cm /Im1 Do Q";
+    const std::string pdf = test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resources << /XObject << /Im1 9 0 R >> /ExtGState << /G 8 0 R >> >> "
+            "/Contents 4 0 R >>"},
+        {4, test::StreamBody("", content)},
+    });
+    SalvageRun run(pdf.substr(0, pdf.rfind("xref")));
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(run.outcome.substitutes, 2u) << "the image and the graphics state";
+    const std::string salvaged = test::ReadFile(run.salvage);
+    EXPECT_NE(salvaged.find("9 0 obj\n<< /Type /XObject /Subtype /Form /BBox [0 0 1 1]"), std::string::npos);
+    EXPECT_NE(salvaged.find("8 0 obj\n<< >>"), std::string::npos);
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+}
+
+}  // namespace
+}  // namespace mendarix
