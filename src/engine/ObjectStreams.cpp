@@ -26,21 +26,6 @@ const DictionaryEntry* Find(const std::vector<DictionaryEntry>& entries, std::st
     return nullptr;
 }
 
-// The stream's data: after "stream" and its line end, up to "endstream".
-std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd)
-{
-    std::size_t at = object.find("stream", dictionaryEnd);
-    if (at == std::string_view::npos)
-        return {};
-    at += 6;
-    if (object.substr(at, 2) == "\r\n")
-        at += 2;
-    else if (at < object.size() && (object[at] == '\n' || object[at] == '\r'))
-        ++at;
-    const std::size_t end = object.rfind("endstream");
-    return object.substr(at, end == std::string_view::npos || end < at ? std::string_view::npos : end - at);
-}
-
 // The decoded data of an object stream that uses no filter or FlateDecode, with
 // or without PNG predictors; nothing for any other filter. Damaged compressed
 // data gives what inflated before the damage, and damage says how it stands.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "PdfSyntax.h"
 #include "RebuiltFile.h"
 #include "StagedFile.h"
+#include "StreamDecode.h"
 
 namespace mendarix {
 namespace {
@@ -20,6 +22,27 @@ namespace {
 constexpr std::size_t kMaxSubstitutes = 100000;   // bounds what one salvage may append
 constexpr int kMaxTreeDepth = 256;
 constexpr std::size_t kNodeRead = 1 << 20;
+constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
+constexpr const char* kA4 = "[0 0 595 842]";
+
+// The font names a content stream sets ("/F1 12 Tf"), read with the engine's
+// lexer; reading stops where the lexer cannot go on (inline image data, say).
+void CollectFontNames(std::string_view content, std::set<std::string>& names)
+{
+    const PdfSyntax syntax(content);
+    std::string_view previous[2];
+    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
+        const auto end = syntax.ValueEnd(at);
+        if (!end)
+            break;
+        const std::string_view token = content.substr(at, *end - at);
+        if (token == "Tf" && !previous[0].empty() && previous[0][0] == '/')
+            names.emplace(previous[0]);
+        previous[0] = previous[1];
+        previous[1] = token;
+        at = syntax.SkipSpace(*end);
+    }
+}
 
 // A dictionary read from an object's text or from a value: its entries view
 // into the text it keeps (so it is never copied or moved).
@@ -75,7 +98,8 @@ public:
     {
     }
 
-    // Walks the page tree from the catalog; false on a stop.
+    // Walks the page tree from the catalog and decides every substitute and
+    // every page to write again; false on a stop.
     bool Walk()
     {
         const auto root = m_file.RootNumber();
@@ -84,13 +108,28 @@ public:
         const Dictionary catalog(m_file.ObjectText(*root, kNodeRead));
         const DictionaryEntry* pages = catalog.Find("/Pages");
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
-        return !number || WalkNode(*number, std::string(), 0);
+        if (number && !WalkNode(*number, Inherited(), 0))
+            return false;
+        return MendPages();
     }
 
-    const std::map<std::uint32_t, std::string>& Substitutes() const { return m_substitutes; }
+    // New objects by number: substitutes for missing ones, and pages written again.
+    const std::map<std::uint32_t, std::string>& Objects() const { return m_objects; }
+    const std::map<std::uint32_t, std::uint32_t>& Generations() const { return m_generations; }
 
 private:
-    bool WalkNode(std::uint32_t number, std::string inheritedResources, int depth)
+    // What a page takes from the nodes above it.
+    struct Inherited {
+        std::string resources;
+        std::string mediaBox;
+    };
+    struct Page {
+        std::uint32_t number;
+        Inherited inherited;
+        bool ownResources;
+    };
+
+    bool WalkNode(std::uint32_t number, Inherited inherited, int depth)
     {
         if (m_yield && m_yield(m_context))
             return false;
@@ -98,10 +137,15 @@ private:
             return true;
         const Dictionary node(m_file.ObjectText(number, kNodeRead));
         if (const DictionaryEntry* resources = node.Find("/Resources"))
-            inheritedResources = std::string(resources->value);
+            inherited.resources = std::string(resources->value);
+        if (const DictionaryEntry* mediaBox = node.Find("/MediaBox"))
+            inherited.mediaBox = std::string(mediaBox->value);
         const DictionaryEntry* kids = node.Find("/Kids");
         if (!kids) {   // a page
-            CheckResources(inheritedResources);
+            CheckResources(inherited.resources);
+            if (!inherited.mediaBox.empty())
+                ++m_mediaBoxes[inherited.mediaBox];
+            m_pages.push_back({number, inherited, node.Find("/Resources") != nullptr});
             return true;
         }
         // The array's values, read by the engine's one lexer; references are walked.
@@ -111,7 +155,7 @@ private:
             if (!end)
                 break;
             if (const auto kid = ReferenceNumber(kids->value.substr(at, *end - at)))
-                if (!WalkNode(*kid, inheritedResources, depth + 1))
+                if (!WalkNode(*kid, inherited, depth + 1))
                     return false;
             at = array.SkipSpace(*end);
         }
@@ -141,17 +185,139 @@ private:
             const Dictionary names(Resolved(category.value), true);
             for (const DictionaryEntry& resource : names.Entries()) {
                 const auto number = ReferenceNumber(resource.value);
-                if (number && !m_file.Holds(*number) && m_substitutes.size() < kMaxSubstitutes)
-                    m_substitutes.emplace(*number, substitute);
+                if (number && !m_file.Holds(*number) && m_objects.size() < kMaxSubstitutes)
+                    m_objects.emplace(*number, substitute);
             }
         }
+    }
+
+    // Pages that lost the size or the fonts their nodes gave them are written
+    // again: the most common size among the pages, and a /Font for every font
+    // name their content sets, all mapped to one substitute.
+    bool MendPages()
+    {
+        std::string commonSize = kA4;
+        std::size_t most = 0;
+        for (const auto& [box, count] : m_mediaBoxes)
+            if (count > most) {
+                most = count;
+                commonSize = box;
+            }
+        for (const Page& page : m_pages) {
+            if (m_yield && m_yield(m_context))
+                return false;
+            const Dictionary resources(Resolved(page.inherited.resources), true);
+            std::set<std::string> fontNames;
+            if (!resources.Find("/Font"))
+                CollectFontNames(page.number, fontNames);
+            const bool lostSize = page.inherited.mediaBox.empty();
+            if ((fontNames.empty() && !lostSize) || m_objects.size() >= kMaxSubstitutes)
+                continue;
+            std::string added;
+            if (lostSize)
+                added += " /MediaBox " + commonSize;
+            if (!fontNames.empty()) {
+                std::string fonts;
+                for (const std::string& name : fontNames)
+                    fonts += name + " " + std::to_string(SubstituteFontNumber()) + " 0 R ";
+                std::string others;
+                for (const DictionaryEntry& entry : resources.Entries())
+                    others += std::string(entry.entry) + " ";
+                added += " /Resources << " + others + "/Font << " + fonts + ">> >>";
+            }
+            WritePageAgain(page, added);
+        }
+        return true;
+    }
+
+    // Every page's content streams, decoded where they use no filter or
+    // FlateDecode (a stream cut short gives what inflated), for "Tf" names.
+    void CollectFontNames(std::uint32_t page, std::set<std::string>& names) const
+    {
+        const Dictionary dictionary(m_file.ObjectText(page, kNodeRead));
+        const DictionaryEntry* contents = dictionary.Find("/Contents");
+        if (!contents)
+            return;
+        const PdfSyntax syntax(contents->value);
+        const bool array = !contents->value.empty() && contents->value[0] == '[';
+        for (std::size_t at = array ? syntax.SkipSpace(1) : 0; at < contents->value.size();) {
+            const auto end = syntax.ValueEnd(at);
+            if (!end)
+                break;
+            if (const auto stream = ReferenceNumber(contents->value.substr(at, *end - at)))
+                mendarix::CollectFontNames(DecodedContent(*stream), names);
+            if (!array)
+                break;
+            at = syntax.SkipSpace(*end);
+        }
+    }
+
+    std::string DecodedContent(std::uint32_t number) const
+    {
+        const std::string object = m_file.ObjectText(number, kContentRead);
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
+        if (dictionaryEnd == std::string::npos)
+            return {};
+        const std::string_view data = StreamData(object, dictionaryEnd);
+        std::string_view filter;
+        for (const DictionaryEntry& entry : entries)
+            if (entry.key == "/Filter")
+                filter = entry.value;
+        if (filter.empty())
+            return std::string(data);
+        if (filter != "/FlateDecode" && filter != "[/FlateDecode]" && filter != "[ /FlateDecode ]")
+            return {};
+        InflateDamage damage;
+        return Inflate(data, kContentRead, &damage).value_or(std::string());
+    }
+
+    std::uint32_t SubstituteFontNumber()
+    {
+        if (m_nSubstituteFont == 0) {
+            m_nSubstituteFont = std::max<std::uint32_t>(m_file.Size(), m_objects.empty() ? 0 : m_objects.rbegin()->first + 1);
+            m_objects.emplace(m_nSubstituteFont, Substitute("/Font"));
+        }
+        return m_nSubstituteFont;
+    }
+
+    // The page's own dictionary with `added` entries: a /Resources of its own
+    // takes the place of the one it had.
+    void WritePageAgain(const Page& page, const std::string& added)
+    {
+        const std::string text = m_file.ObjectText(page.number, kNodeRead);
+        const std::size_t obj = text.find("obj");
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text, &dictionaryEnd);
+        if (obj == std::string::npos || dictionaryEnd == std::string::npos)
+            return;
+        std::string dictionary = text.substr(obj + 3, dictionaryEnd - 2 - (obj + 3));
+        if (added.find("/Resources") != std::string::npos)
+            for (const DictionaryEntry& entry : entries)
+                if (entry.key == "/Resources") {
+                    const std::size_t from = static_cast<std::size_t>(entry.entry.data() - text.data()) - (obj + 3);
+                    dictionary.replace(from, entry.entry.size(), std::string(entry.entry.size(), ' '));
+                }
+        m_objects[page.number] = dictionary + added + " >>";
+        m_generations[page.number] = GenerationOf(text);
+    }
+
+    static std::uint32_t GenerationOf(const std::string& header)
+    {
+        const PdfSyntax syntax(header);
+        const std::size_t second = syntax.SkipSpace(syntax.TokenEnd(syntax.SkipSpace(0)));
+        return static_cast<std::uint32_t>(ReadUnsigned(syntax.TokenAt(second)).value_or(0));
     }
 
     const RebuiltFile& m_file;
     YieldFn m_yield;
     void* m_context;
     std::unordered_set<std::uint32_t> m_visited;
-    std::map<std::uint32_t, std::string> m_substitutes;
+    std::map<std::uint32_t, std::string> m_objects;
+    std::map<std::uint32_t, std::uint32_t> m_generations;   // of pages written again
+    std::map<std::string, std::size_t> m_mediaBoxes;        // how many pages have each size
+    std::vector<Page> m_pages;
+    std::uint32_t m_nSubstituteFont = 0;
 };
 
 }  // namespace
@@ -164,7 +330,7 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
     if (!rebuilt.Open(rebuiltPath) || rebuilt.Trailer().find("/Encrypt") != std::string::npos)
         return outcome;
     SalvagePlan plan(rebuilt, yield, yieldContext);
-    if (!plan.Walk() || plan.Substitutes().empty())
+    if (!plan.Walk() || plan.Objects().empty())
         return outcome;
 
     // The rebuilt file byte for byte, then the update: the substitutes, a table
@@ -186,15 +352,20 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
     }
     out.Write(std::string("\n"));
     std::map<std::uint32_t, std::uint64_t> offsets;
-    for (const auto& [number, body] : plan.Substitutes()) {
+    for (const auto& [number, body] : plan.Objects()) {
         offsets[number] = out.Position();
-        out.Write(std::to_string(number) + " 0 obj\n" + body + "\nendobj\n");
+        const auto generation = plan.Generations().find(number);
+        out.Write(std::to_string(number) + " " +
+                  std::to_string(generation == plan.Generations().end() ? 0 : generation->second) + " obj\n" + body +
+                  "\nendobj\n");
     }
     const std::uint64_t xref = out.Position();
     std::string table = "xref\n";
     for (const auto& [number, offset] : offsets) {
+        const auto generation = plan.Generations().find(number);
         char entry[32];
-        std::snprintf(entry, sizeof entry, "%010llu 00000 n\r\n", static_cast<unsigned long long>(offset));
+        std::snprintf(entry, sizeof entry, "%010llu %05u n\r\n", static_cast<unsigned long long>(offset),
+                      generation == plan.Generations().end() ? 0u : generation->second);
         table += std::to_string(number) + " 1\n" + entry;
     }
     const std::uint32_t size = std::max<std::uint32_t>(rebuilt.Size(), offsets.rbegin()->first + 1);

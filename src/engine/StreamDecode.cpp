@@ -42,6 +42,20 @@ std::optional<std::string> Inflate(std::string_view data, std::size_t limit, Inf
     return out;
 }
 
+std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd)
+{
+    std::size_t at = object.find("stream", dictionaryEnd);
+    if (at == std::string_view::npos)
+        return {};
+    at += 6;
+    if (object.substr(at, 2) == "\r\n")
+        at += 2;
+    else if (at < object.size() && (object[at] == '\n' || object[at] == '\r'))
+        ++at;
+    const std::size_t end = object.rfind("endstream");
+    return object.substr(at, end == std::string_view::npos || end < at ? std::string_view::npos : end - at);
+}
+
 std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t columns)
 {
     if (columns == 0)

@@ -20,6 +20,10 @@ struct InflateDamage {
 // the end of the zlib stream are ignored; data that merely ends early is whole.
 std::optional<std::string> Inflate(std::string_view data, std::size_t limit, InflateDamage* damage = nullptr);
 
+// A stream object's data: after "stream" (at or past dictionaryEnd) and its
+// line end, up to the last "endstream" (to the end of object when there is none).
+std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd);
+
 // Undoes PNG predictors (/Predictor 10 to 15) over rows of `columns` bytes plus
 // their filter byte. Nothing when a row's filter type is unknown.
 std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t columns);

@@ -53,6 +53,25 @@ TEST(Salvage, MissingResourcesGetSubstitutesInAnUpdateAfterTheUnchangedRebuild)
     EXPECT_FALSE(test::Exists(whole.salvage));
 }
 
+TEST(Salvage, PagesThatLostTheFontsAndSizeTheirRootGaveThemGetThemBack)
+{
+    // Catalog and root destroyed: the root carried the page size and the font
+    // every page uses, so the rebuilt pages name no font at all.
+    std::map<int, std::size_t> at;
+    const std::string sound = test::SoundPdf(3, &at, true);
+    std::string damaged = sound.substr(0, sound.rfind("xref"));
+    damaged = Blank(damaged, at[1], at[3]);
+    SalvageRun run(damaged);
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+    EXPECT_EQ(test::Output("pdftotext -q " + run.rebuild.target + " -"), "\f\f\f");
+    const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
+    for (const char* word : {"Page 1", "Page 2", "Page 3"})
+        EXPECT_NE(words.find(word), std::string::npos) << word << " in " << words;
+    // No surviving page has a size: A4.
+    EXPECT_NE(test::Output("pdfinfo " + run.salvage).find("595 x 842 pts"), std::string::npos);
+}
+
 TEST(Salvage, AMissingImageBecomesAGrayBoxWhereItWas)
 {
     const std::string content = "q 100 0 0 50 10 10 cm /Im1 Do Q";
