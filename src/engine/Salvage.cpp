@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "CutContent.h"
 #include "DictionaryEntries.h"
 #include "PdfSyntax.h"
 #include "RebuiltFile.h"
@@ -93,8 +94,8 @@ std::string Substitute(std::string_view category)
 
 class SalvagePlan {
 public:
-    SalvagePlan(const RebuiltFile& file, YieldFn yield, void* context)
-        : m_file(file), m_yield(yield), m_context(context)
+    SalvagePlan(const RebuiltFile& file, const std::string& sourcePath, YieldFn yield, void* context)
+        : m_file(file), m_strSource(sourcePath), m_yield(yield), m_context(context)
     {
     }
 
@@ -206,6 +207,7 @@ private:
         for (const Page& page : m_pages) {
             if (m_yield && m_yield(m_context))
                 return false;
+            RecoverCutContents(page.number);
             const Dictionary resources(Resolved(page.inherited.resources), true);
             std::set<std::string> fontNames;
             if (!resources.Find("/Font"))
@@ -234,10 +236,36 @@ private:
     // FlateDecode (a stream cut short gives what inflated), for "Tf" names.
     void CollectFontNames(std::uint32_t page, std::set<std::string>& names) const
     {
+        for (std::uint32_t stream : ContentStreams(page))
+            mendarix::CollectFontNames(DecodedContent(stream), names);
+    }
+
+    // The page's content streams the rebuild lacks because the end of the
+    // source cut them off: what still decodes, as plain streams.
+    void RecoverCutContents(std::uint32_t page)
+    {
+        if (m_strSource.empty())
+            return;
+        for (std::uint32_t stream : ContentStreams(page)) {
+            if (m_file.Holds(stream) || m_objects.count(stream) || m_objects.size() >= kMaxSubstitutes)
+                continue;
+            if (const auto recovered = RecoverCutContent(m_strSource, stream)) {
+                m_objects[stream] = "<< /Length " + std::to_string(recovered->content.size()) + " >>\nstream\n" +
+                                    recovered->content + "\nendstream";
+                m_generations[stream] = recovered->generation;
+                m_recovered[stream] = recovered->content;
+            }
+        }
+    }
+
+    // The numbers /Contents names: one reference, or an array of them.
+    std::vector<std::uint32_t> ContentStreams(std::uint32_t page) const
+    {
+        std::vector<std::uint32_t> streams;
         const Dictionary dictionary(m_file.ObjectText(page, kNodeRead));
         const DictionaryEntry* contents = dictionary.Find("/Contents");
         if (!contents)
-            return;
+            return streams;
         const PdfSyntax syntax(contents->value);
         const bool array = !contents->value.empty() && contents->value[0] == '[';
         for (std::size_t at = array ? syntax.SkipSpace(1) : 0; at < contents->value.size();) {
@@ -245,15 +273,18 @@ private:
             if (!end)
                 break;
             if (const auto stream = ReferenceNumber(contents->value.substr(at, *end - at)))
-                mendarix::CollectFontNames(DecodedContent(*stream), names);
+                streams.push_back(*stream);
             if (!array)
                 break;
             at = syntax.SkipSpace(*end);
         }
+        return streams;
     }
 
     std::string DecodedContent(std::uint32_t number) const
     {
+        if (const auto recovered = m_recovered.find(number); recovered != m_recovered.end())
+            return recovered->second;
         const std::string object = m_file.ObjectText(number, kContentRead);
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
@@ -310,11 +341,13 @@ private:
     }
 
     const RebuiltFile& m_file;
+    std::string m_strSource;
     YieldFn m_yield;
     void* m_context;
     std::unordered_set<std::uint32_t> m_visited;
     std::map<std::uint32_t, std::string> m_objects;
-    std::map<std::uint32_t, std::uint32_t> m_generations;   // of pages written again
+    std::map<std::uint32_t, std::uint32_t> m_generations;   // of objects written again
+    std::map<std::uint32_t, std::string> m_recovered;       // content streams taken from the source
     std::map<std::string, std::size_t> m_mediaBoxes;        // how many pages have each size
     std::vector<Page> m_pages;
     std::uint32_t m_nSubstituteFont = 0;
@@ -322,14 +355,14 @@ private:
 
 }  // namespace
 
-SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath, YieldFn yield,
-                            void* yieldContext)
+SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
+                            const std::string& sourcePath, YieldFn yield, void* yieldContext)
 {
     SalvageOutcome outcome;
     RebuiltFile rebuilt;
     if (!rebuilt.Open(rebuiltPath) || rebuilt.Trailer().find("/Encrypt") != std::string::npos)
         return outcome;
-    SalvagePlan plan(rebuilt, yield, yieldContext);
+    SalvagePlan plan(rebuilt, sourcePath, yield, yieldContext);
     if (!plan.Walk() || plan.Objects().empty())
         return outcome;
 

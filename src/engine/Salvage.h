@@ -19,9 +19,12 @@ struct SalvageOutcome {
 };
 
 // Writes salvagePath when rebuiltPath needs it (nothing is written otherwise).
-// Encrypted rebuilds are left alone: a substitute cannot be encrypted without
-// the key. File errors surface as FileException.
-SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath, YieldFn yield = nullptr,
+// sourcePath, when given, is the damaged source the rebuild came from: a page's
+// content stream the end of that file cut off is taken from it, as far as it
+// decodes. Encrypted rebuilds are left alone: a substitute cannot be encrypted
+// without the key. File errors surface as FileException.
+SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
+                            const std::string& sourcePath = std::string(), YieldFn yield = nullptr,
                             void* yieldContext = nullptr);
 
 }  // namespace mendarix

@@ -227,7 +227,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
         }
 
         if (repaired && !m_bAbortRequested)
-            MakeSalvage(structuralTarget, yield, notes);
+            MakeSalvage(sourcePath, structuralTarget, yield, notes);
 
         if (m_hooks.toolRoutes && !m_bAbortRequested) {
             row.status->SetValue(TranslateDisplayText("Step 5 of 5 "));
@@ -263,11 +263,12 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
     RemoveFolderIfEmpty(outputFolder);
 }
 
-void RepairJob::MakeSalvage(const std::string& structuralTarget, YieldState& yield, std::vector<std::string>& notes)
+void RepairJob::MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,
+                            std::vector<std::string>& notes)
 {
     const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
     try {
-        WriteSalvage(structuralTarget, salvage, &RepairJob::JobYield, &yield);
+        WriteSalvage(structuralTarget, salvage, sourcePath, &RepairJob::JobYield, &yield);
     } catch (const FileException&) {
         notes.push_back(FileNameOf(salvage) + ": " + ProblemText(CandidateProblem::NotWritten));
     }

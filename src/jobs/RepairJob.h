@@ -83,7 +83,8 @@ private:
                  const std::vector<std::string>& notes);
     void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);
     // The salvage candidate, when the rebuild names objects it does not hold.
-    void MakeSalvage(const std::string& structuralTarget, YieldState& yield, std::vector<std::string>& notes);
+    void MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,
+                     std::vector<std::string>& notes);
     void PumpEvents(YieldState& yield);
 
     JobFolders m_folders;

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "CutContent.h"
 #include "EngineTestSupport.h"
 #include "PdfFixtures.h"
 #include "Salvage.h"
@@ -19,7 +20,7 @@ struct SalvageRun {
     {
         rebuild.DestroyParser();
         EXPECT_TRUE(rebuild.result) << rebuild.error;
-        outcome = WriteSalvage(rebuild.target, salvage);
+        outcome = WriteSalvage(rebuild.target, salvage, rebuild.source);
     }
 };
 
@@ -72,6 +73,37 @@ TEST(Salvage, PagesThatLostTheFontsAndSizeTheirRootGaveThemGetThemBack)
     EXPECT_NE(test::Output("pdfinfo " + run.salvage).find("595 x 842 pts"), std::string::npos);
 }
 
+TEST(Salvage, AContentStreamCutByTheEndOfTheFileKeepsItsWholeOperators)
+{
+    const std::string content = "BT /F1 12 Tf 20 80 Td (First line) Tj 0 -15 Td (Second line) Tj 0 -15 Td "
+                                "(Third line) Tj ET";
+    const std::string packed = test::Deflate(content);
+    struct Case {
+        const char* what;
+        std::string stream;   // the content object, cut by the end of the file
+    } cases[] = {
+        {"plain", "9 0 obj\n<< /Length " + std::to_string(content.size()) + " >>\nstream\n" +
+                      content.substr(0, content.find("(Third"))},
+        {"FlateDecode", "9 0 obj\n<< /Length " + std::to_string(packed.size()) + " /Filter /FlateDecode >>\nstream\n" +
+                            packed.substr(0, packed.size() - 8)},   // its last bytes and checksum lost
+    };
+    for (const Case& c : cases) {
+        const std::string pdf = test::PdfOfObjects({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 9 0 R >>"},
+            {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        });
+        SalvageRun run(pdf.substr(0, pdf.rfind("\nxref") + 1) + c.stream);
+        ASSERT_TRUE(run.outcome.written) << c.what;
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << c.what << test::Output("qpdf --check " + run.salvage);
+        const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
+        EXPECT_NE(words.find("First line"), std::string::npos) << c.what << ": " << words;
+        EXPECT_NE(words.find("Second line"), std::string::npos) << c.what << ": " << words;
+    }
+    EXPECT_EQ(EndAfterLastOperator("BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td (Tw"), "BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td\nET");
+}
+
 TEST(Salvage, AMissingImageBecomesAGrayBoxWhereItWas)
 {
     const std::string content = "q 100 0 0 50 10 10 cm /Im1 Do Q";
@@ -82,7 +114,7 @@ TEST(Salvage, AMissingImageBecomesAGrayBoxWhereItWas)
             "/Contents 4 0 R >>"},
         {4, test::StreamBody("", content)},
     });
-    SalvageRun run(pdf.substr(0, pdf.rfind("xref")));
+    SalvageRun run(pdf.substr(0, pdf.rfind("\nxref") + 1));
     ASSERT_TRUE(run.outcome.written);
     EXPECT_EQ(run.outcome.substitutes, 2u) << "the image and the graphics state";
     const std::string salvaged = test::ReadFile(run.salvage);
