@@ -71,13 +71,47 @@ private:
     std::vector<DictionaryEntry> m_entries;
 };
 
+// The standard font (one of the 14 every reader has) closest to a lost font's
+// name: monospaced, sans or serif, bold and italic as the name says; a serif
+// text face when nothing is known, as most documents' body text is.
+std::string StandardFontFor(std::string_view name)
+{
+    auto has = [&](std::initializer_list<const char*> words) {
+        for (const char* word : words)
+            if (name.find(word) != std::string_view::npos)
+                return true;
+        return false;
+    };
+    const bool bold = has({"Bold", "bold", "Black", "Heavy", "Semibold"});
+    const bool italic = has({"Italic", "italic", "Oblique", "oblique"});
+    if (has({"Symbol"}))
+        return "Symbol";
+    if (has({"Dingbats"}))
+        return "ZapfDingbats";
+    std::string family, regular, styled;
+    if (has({"Courier", "Mono", "mono", "Consol", "Typewriter", "CMTT"})) {
+        family = "Courier";
+        styled = bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "";
+    } else if (has({"Helvetica", "Arial", "Sans", "sans", "Verdana", "Calibri", "Tahoma"}) && !has({"Serif"})) {
+        family = "Helvetica";
+        styled = bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "";
+    } else {
+        family = "Times";
+        styled = bold && italic ? "-BoldItalic" : bold ? "-Bold" : italic ? "-Italic" : "-Roman";
+    }
+    return family + styled;
+}
+
+std::string FontSubstitute(const std::string& standardName)
+{
+    return "<< /Type /Font /Subtype /Type1 /BaseFont /" + standardName + " /Encoding /WinAnsiEncoding >>";
+}
+
 // The substitute for a missing object of a resource category.
 std::string Substitute(std::string_view category)
 {
     if (category == "/Font")
-        // No hint of the lost font survives in the rebuild: a serif text face, as
-        // most documents' body text is, in the encoding most text uses.
-        return "<< /Type /Font /Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding >>";
+        return FontSubstitute(StandardFontFor(""));
     if (category == "/XObject") {
         // Drawn into its unit square like an image: a light gray box shows
         // where the picture was.
@@ -163,6 +197,28 @@ private:
         return true;
     }
 
+    // What survives of a lost font's name: writers put a font's descendant and
+    // descriptor right after it, so the first of the next few objects that
+    // names a font (/BaseFont or /FontName) most likely names this one.
+    std::string LostFontName(std::uint32_t number) const
+    {
+        for (std::uint32_t next = number + 1; next <= number + 3; ++next) {
+            const Dictionary object(m_file.ObjectText(next, kNodeRead));
+            const DictionaryEntry* type = object.Find("/Type");
+            const DictionaryEntry* subtype = object.Find("/Subtype");
+            const DictionaryEntry* name = nullptr;
+            if (subtype && subtype->value.rfind("/CIDFontType", 0) == 0)
+                name = object.Find("/BaseFont");   // a descendant font
+            else if (type && type->value == "/FontDescriptor")
+                name = object.Find("/FontName");
+            else if (type && type->value == "/Font")
+                return {};   // another font's own object: its name is not this one's
+            if (name && !name->value.empty() && name->value[0] == '/')
+                return std::string(name->value);
+        }
+        return {};
+    }
+
     // The value of a dictionary entry, followed when it is a reference.
     std::string Resolved(std::string_view value) const
     {
@@ -187,7 +243,8 @@ private:
             for (const DictionaryEntry& resource : names.Entries()) {
                 const auto number = ReferenceNumber(resource.value);
                 if (number && !m_file.Holds(*number) && m_objects.size() < kMaxSubstitutes)
-                    m_objects.emplace(*number, substitute);
+                    m_objects.emplace(*number, category.key == "/Font" ? FontSubstitute(StandardFontFor(LostFontName(*number)))
+                                                                       : substitute);
             }
         }
     }

@@ -104,6 +104,29 @@ TEST(Salvage, AContentStreamCutByTheEndOfTheFileKeepsItsWholeOperators)
     EXPECT_EQ(EndAfterLastOperator("BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td (Tw"), "BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td\nET");
 }
 
+TEST(Salvage, ALostFontIsReplacedByTheStandardFontItsSurvivingDescriptorSuggests)
+{
+    struct Case {
+        const char* fontName;
+        const char* standard;
+    } cases[] = {{"/ABCDEF+CourierNewPS-BoldMT", "/Courier-Bold"}, {"/Arial-ItalicMT", "/Helvetica-Oblique"},
+                 {"/Garamond-Bold", "/Times-Bold"},                {"/LMRoman10-Regular", "/Times-Roman"}};
+    for (const Case& c : cases) {
+        // Font 5 is lost; its descriptor, object 6, survives right after it.
+        const std::string pdf = test::PdfOfObjects({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"},
+            {4, test::StreamBody("", "BT /F1 12 Tf 20 50 Td (Hello) Tj ET")},
+            {6, "<< /Type /FontDescriptor /FontName " + std::string(c.fontName) + " /Flags 32 >>"},
+        });
+        SalvageRun run(pdf.substr(0, pdf.rfind("\nxref") + 1));
+        ASSERT_TRUE(run.outcome.written) << c.fontName;
+        EXPECT_NE(test::ReadFile(run.salvage).find("/BaseFont " + std::string(c.standard) + " "), std::string::npos)
+            << c.fontName;
+    }
+}
+
 TEST(Salvage, AMissingImageBecomesAGrayBoxWhereItWas)
 {
     const std::string content = "q 100 0 0 50 10 10 cm /Im1 Do Q";
