@@ -47,6 +47,39 @@ void CollectFontNames(std::string_view content, std::set<std::string>& names)
 
 // A dictionary read from an object's text or from a value: its entries view
 // into the text it keeps (so it is never copied or moved).
+// For every colour space a content stream selects ("/CS0 cs"), how many
+// numbers its colours take ("0.1 0.2 0.3 sc").
+void CountColourComponents(std::string_view content, std::map<std::string, std::size_t>& components)
+{
+    const PdfSyntax syntax(content);
+    std::string_view lastName, fill, stroke;
+    std::size_t numbers = 0;
+    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
+        const auto end = syntax.ValueEnd(at);
+        if (!end)
+            break;
+        const std::string_view token = content.substr(at, *end - at);
+        at = syntax.SkipSpace(*end);
+        if (token[0] == '/') {
+            lastName = token;
+            continue;
+        }
+        if (token.find_first_not_of("0123456789.-+") == std::string_view::npos) {
+            ++numbers;
+            continue;
+        }
+        if (token == "cs" || token == "CS")
+            (token == "cs" ? fill : stroke) = lastName;
+        const std::string_view current = token == "sc" || token == "scn" ? fill
+                                         : token == "SC" || token == "SCN" ? stroke
+                                                                           : std::string_view();
+        if (!current.empty() && numbers > 0)
+            components.emplace(std::string(current), numbers);
+        numbers = 0;
+        lastName = {};
+    }
+}
+
 class Dictionary {
 public:
     // From an object's text ("12 0 obj << ... >>") or from a value ("<< ... >>").
@@ -177,7 +210,7 @@ private:
             inherited.mediaBox = std::string(mediaBox->value);
         const DictionaryEntry* kids = node.Find("/Kids");
         if (!kids) {   // a page
-            CheckResources(inherited.resources);
+            CheckResources(number, inherited.resources);
             if (!inherited.mediaBox.empty())
                 ++m_mediaBoxes[inherited.mediaBox];
             m_pages.push_back({number, inherited, node.Find("/Resources") != nullptr});
@@ -232,7 +265,7 @@ private:
 
     // The resource dictionary's categories, each a dictionary of names to
     // references: every reference to a missing object gets a substitute.
-    void CheckResources(const std::string& resources)
+    void CheckResources(std::uint32_t page, const std::string& resources)
     {
         const Dictionary categories(Resolved(resources), true);
         for (const DictionaryEntry& category : categories.Entries()) {
@@ -242,9 +275,12 @@ private:
             const Dictionary names(Resolved(category.value), true);
             for (const DictionaryEntry& resource : names.Entries()) {
                 const auto number = ReferenceNumber(resource.value);
-                if (number && !m_file.Holds(*number) && m_objects.size() < kMaxSubstitutes)
-                    m_objects.emplace(*number, category.key == "/Font" ? FontSubstitute(StandardFontFor(LostFontName(*number)))
-                                                                       : substitute);
+                if (!number || m_file.Holds(*number) || m_objects.size() >= kMaxSubstitutes)
+                    continue;
+                m_objects.emplace(*number, category.key == "/Font" ? FontSubstitute(StandardFontFor(LostFontName(*number)))
+                                                                   : substitute);
+                if (category.key == "/ColorSpace")
+                    m_lostColourSpaces.push_back({page, std::string(resource.key), *number});
             }
         }
     }
@@ -265,6 +301,7 @@ private:
             if (m_yield && m_yield(m_context))
                 return false;
             RecoverCutContents(page.number);
+            MatchLostColourSpaces(page.number);
             const Dictionary resources(Resolved(page.inherited.resources), true);
             std::set<std::string> fontNames;
             if (!resources.Find("/Font"))
@@ -295,6 +332,26 @@ private:
     {
         for (std::uint32_t stream : ContentStreams(page))
             mendarix::CollectFontNames(DecodedContent(stream), names);
+    }
+
+    // A lost colour space becomes the device space with as many components as
+    // the page's content gives its colours ("/CS0 cs 0.1 0.2 0.3 sc": three).
+    void MatchLostColourSpaces(std::uint32_t page)
+    {
+        std::map<std::string, std::size_t> components;
+        bool contentRead = false;
+        for (const LostColourSpace& lost : m_lostColourSpaces) {
+            if (lost.page != page)
+                continue;
+            if (!contentRead) {
+                for (std::uint32_t stream : ContentStreams(page))
+                    CountColourComponents(DecodedContent(stream), components);
+                contentRead = true;
+            }
+            const auto count = components.find(lost.name);
+            const std::size_t n = count == components.end() ? 3 : count->second;
+            m_objects[lost.number] = n == 1 ? "/DeviceGray" : n == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+        }
     }
 
     // The page's content streams the rebuild lacks because the end of the
@@ -407,6 +464,12 @@ private:
     std::map<std::uint32_t, std::string> m_recovered;       // content streams taken from the source
     std::map<std::string, std::size_t> m_mediaBoxes;        // how many pages have each size
     std::vector<Page> m_pages;
+    struct LostColourSpace {
+        std::uint32_t page;
+        std::string name;
+        std::uint32_t number;
+    };
+    std::vector<LostColourSpace> m_lostColourSpaces;
     std::uint32_t m_nSubstituteFont = 0;
 };
 

@@ -127,6 +127,30 @@ TEST(Salvage, ALostFontIsReplacedByTheStandardFontItsSurvivingDescriptorSuggests
     }
 }
 
+TEST(Salvage, ALostColourSpaceTakesTheComponentsItsColoursHave)
+{
+    struct Case {
+        const char* content;
+        const char* space;
+    } cases[] = {{"/CS0 cs 0.5 sc 0 0 10 10 re f", "/DeviceGray"},
+                 {"/CS0 CS 0 0.2 0.4 1 SC 0 0 10 10 re S", "/DeviceCMYK"},
+                 {"/CS0 cs 0.1 0.2 0.3 scn 0 0 10 10 re f", "/DeviceRGB"},
+                 {"0 0 10 10 re f", "/DeviceRGB"}};   // never used: RGB
+    for (const Case& c : cases) {
+        const std::string pdf = test::PdfOfObjects({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Resources << /ColorSpace << /CS0 9 0 R >> >> /Contents 4 0 R >>"},
+            {4, test::StreamBody("", c.content)},
+        });
+        SalvageRun run(pdf.substr(0, pdf.rfind("\nxref") + 1));
+        ASSERT_TRUE(run.outcome.written) << c.content;
+        EXPECT_NE(test::ReadFile(run.salvage).find("9 0 obj\n" + std::string(c.space) + "\nendobj"), std::string::npos)
+            << c.content;
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << c.content;
+    }
+}
+
 TEST(Salvage, AMissingImageBecomesAGrayBoxWhereItWas)
 {
     const std::string content = "q 100 0 0 50 10 10 cm /Im1 Do Q";
