@@ -1,5 +1,6 @@
 #include "RebuiltFile.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "CorvanePdfParser.h"
@@ -75,11 +76,21 @@ std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) con
     const auto it = m_offsets.find(number);
     if (it == m_offsets.end())
         return {};
-    std::string text(limit, '\0');
-    text.resize(m_file.ReadAt(it->second, text.data(), text.size()));
-    const std::size_t end = text.find("endobj");
-    if (end != std::string::npos)
-        text.resize(end);
+    // Most objects are small: read a little, and more only while no "endobj" came.
+    std::string text;
+    for (std::size_t piece = 4096; text.size() < limit; piece *= 4) {
+        const std::size_t before = text.size();
+        const std::size_t wanted = std::min(piece, limit - before);
+        text.resize(before + wanted);
+        text.resize(before + m_file.ReadAt(it->second + before, text.data() + before, wanted));
+        const std::size_t end = text.find("endobj", before >= 5 ? before - 5 : 0);
+        if (end != std::string::npos) {
+            text.resize(end);
+            break;
+        }
+        if (text.size() < before + wanted)
+            break;   // the end of the file
+    }
     return text;
 }
 
