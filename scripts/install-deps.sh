@@ -17,8 +17,8 @@ packages=(
   libopenjp2-7-dev libjbig2dec0-dev zlib1g-dev
   # independent checks in the tests, the peer and the arithmetic of the benchmarks
   qpdf poppler-utils mupdf-tools bc
-  # shards of one batch side by side, in the command line's tests
-  parallel
+  # shards of one batch side by side, and a JSON parser for the report, in the command line's tests
+  parallel jq
   # real PDFs (manual pages typeset by gropdf) for the batch benchmark
   groff
 )

@@ -22,6 +22,9 @@ const char* const kUsage =
     "  -r, --recursive       a folder FILE stands for the PDF files under it, in name order\n"
     "  --files-from LIST     also repair the files named in LIST, one per line ('-': stdin)\n"
     "  -0, --null            the lists of --files-from are separated by NUL bytes\n"
+    "  --report FILE         a JSON Lines report, one object per file ('-': stdout,\n"
+    "                        the display then goes to stderr)\n"
+    "  --keep all|best       best: only each file's recommended candidate stays\n"
     "\n"
     "Exit status: 0 every file repaired, 1 some file failed or was left out, 2 bad usage,\n"
     "130 ended by a second Ctrl+C.\n"
@@ -113,6 +116,18 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 return std::nullopt;
             }
             options.toolTimeout = seconds;
+        } else if (arg == "--report") {
+            if (!takeValue("--report"))
+                return std::nullopt;
+            options.report = *value;
+        } else if (arg == "--keep") {
+            if (!takeValue("--keep"))
+                return std::nullopt;
+            if (*value != "all" && *value != "best") {
+                error = "--keep takes all or best, not " + *value;
+                return std::nullopt;
+            }
+            options.keepBest = *value == "best";
         } else if (arg == "--files-from") {
             if (!takeValue("--files-from"))
                 return std::nullopt;

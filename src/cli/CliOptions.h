@@ -23,6 +23,8 @@ struct CliOptions {
     bool skipExisting = false;
     bool recursive = false;
     bool nulSeparated = false;             // -0: --files-from lists are NUL-separated
+    std::optional<std::string> report;     // --report FILE: JSON Lines, "-" for standard output
+    bool keepBest = false;                 // --keep best: only the recommended candidate stays
     std::vector<FileInput> inputs;
 };
 

@@ -184,7 +184,7 @@ void TerminalRows::Notice(const std::string& text)
     DrawLiveLines();
 }
 
-void TerminalRows::PrintResultTable() const
+void TerminalRows::PrintResultTable(const std::vector<std::string>& recommended) const
 {
     // Columns line up by characters, not bytes: "é" takes one place, two bytes.
     auto width = [](const std::string& text) {
@@ -195,19 +195,28 @@ void TerminalRows::PrintResultTable() const
         return text + std::string(to > width(text) ? to - width(text) : 0, ' ');
     };
     const std::string fileHeader = TranslateText("File"), outcomeHeader = TranslateText("Outcome");
-    std::size_t fileWidth = width(fileHeader), outcomeWidth = width(outcomeHeader);
+    const std::string folderHeader = TranslateText("Output folder");
+    std::size_t fileWidth = width(fileHeader), outcomeWidth = width(outcomeHeader), folderWidth = width(folderHeader);
     for (const auto& row : m_rows) {
         fileWidth = std::max(fileWidth, width(row->source.Text()));
         outcomeWidth = std::max(outcomeWidth, width(row->status.Text()));
+        folderWidth = std::max(folderWidth, width(row->link.m_strLink));
     }
-    auto print = [&](const std::string& file, const std::string& outcome, const std::string& folder) {
-        std::fprintf(m_out, "%s  %s  %s\n", padded(file, fileWidth).c_str(), padded(outcome, outcomeWidth).c_str(),
-                     folder.c_str());
+    const bool withRecommended =
+        std::any_of(recommended.begin(), recommended.end(), [](const std::string& text) { return !text.empty(); });
+    auto print = [&](const std::string& file, const std::string& outcome, const std::string& folder,
+                     const std::string& best) {
+        std::string line = padded(file, fileWidth) + "  " + padded(outcome, outcomeWidth) + "  " +
+                           (withRecommended ? padded(folder, folderWidth) + "  " + best : folder);
+        while (!line.empty() && line.back() == ' ')
+            line.pop_back();
+        std::fprintf(m_out, "%s\n", line.c_str());
     };
     std::fputc('\n', m_out);
-    print(fileHeader, outcomeHeader, TranslateText("Output folder"));
-    for (const auto& row : m_rows) {
-        print(row->source.Text(), row->status.Text(), row->link.m_strLink);
+    print(fileHeader, outcomeHeader, folderHeader, TranslateText("Recommended"));
+    for (std::size_t i = 0; i < m_rows.size(); ++i) {
+        const auto& row = m_rows[i];
+        print(row->source.Text(), row->status.Text(), row->link.m_strLink, i < recommended.size() ? recommended[i] : "");
         PrintNotes(m_out, row->status.ToolTip());
     }
     std::fflush(m_out);

@@ -30,8 +30,9 @@ public:
     void FinishRow(int rowIndex);
     // A notice that must not be overwritten by the live lines.
     void Notice(const std::string& text);
-    // File, outcome and output folder of every row, each row's notes under it.
-    void PrintResultTable() const;
+    // File, outcome and output folder of every row, and its recommended
+    // candidate when any row has one, each row's notes under it.
+    void PrintResultTable(const std::vector<std::string>& recommended = {}) const;
     // True when every row was repaired.
     bool AllRepaired() const;
 

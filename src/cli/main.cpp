@@ -15,6 +15,7 @@
 #include "FolderHelpers.h"
 #include "JobFolders.h"
 #include "RepairJob.h"
+#include "Report.h"
 #include "StringCatalog.h"
 #include "TerminalRows.h"
 
@@ -119,6 +120,26 @@ bool CollectFiles(const CliOptions& options, std::vector<std::string>& files, bo
     return true;
 }
 
+// One line per listed file, in the order given; files the run did not reach
+// carry only their path and their row's outcome.
+bool WriteReport(const std::string& path, std::vector<FileReport> reports, TerminalRows& rows)
+{
+    std::FILE* out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
+    if (!out)
+        return false;
+    for (std::size_t i = 0; i < reports.size(); ++i) {
+        FileReport& report = reports[i];
+        const GridRow& row = *rows.Row(static_cast<int>(i));
+        if (report.source.empty()) {
+            report.source = row.source->Text();
+            report.outcome = row.status->Text();
+        }
+        std::fprintf(out, "%s\n", ReportLine(report).c_str());
+    }
+    const bool written = std::fflush(out) == 0 && !std::ferror(out);
+    return (path == "-" || std::fclose(out) == 0) && written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -156,9 +177,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mendarix-cli: no PDF file to repair\n");
         return 2;
     }
-    TerminalRows rows(stdout, ::isatty(STDOUT_FILENO) == 1);
+    // With the report on standard output, the display goes to standard error.
+    const bool reportToStdout = options->report && *options->report == "-";
+    std::FILE* display = reportToStdout ? stderr : stdout;
+    TerminalRows rows(display, ::isatty(::fileno(display)) == 1);
     for (const std::string& file : files)
         rows.AddRow(file);
+    std::vector<FileReport> reports(files.size());
 
     RepairJob* jobPointer = nullptr;
     std::atomic<bool> stopNoticed = false;
@@ -172,6 +197,8 @@ int main(int argc, char** argv)
         }
     };
     hooks.fileFinished = [&](int index) { rows.FinishRow(index); };
+    // Each worker writes only the report of the file it had.
+    hooks.fileReported = [&](int index, const FileReport& report) { reports[static_cast<std::size_t>(index)] = report; };
     if (options->noTools)
         hooks.toolRoutes = nullptr;
 
@@ -186,10 +213,18 @@ int main(int argc, char** argv)
     job.SetToolLimits(limits);
     job.SetWorkers(options->jobs > 0 ? options->jobs : static_cast<int>(std::max(1L, cores)));
     job.SetSkipExisting(options->skipExisting);
+    job.SetKeepBest(options->keepBest);
 
     InstallSignalHandlers();
     job.RunRepairJob(rows);
-    rows.PrintResultTable();
+    std::vector<std::string> recommended;
+    for (const FileReport& report : reports)
+        recommended.push_back(report.candidates.empty() ? std::string() : DescribeCandidate(report.candidates.front()));
+    rows.PrintResultTable(recommended);
+    if (options->report && !WriteReport(*options->report, reports, rows)) {
+        std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options->report->c_str());
+        return 1;
+    }
     if (job.AbortRequested())
         return 130;
     return rows.AllRepaired() && !leftOut ? 0 : 1;

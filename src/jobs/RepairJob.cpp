@@ -1,6 +1,7 @@
 #include "RepairJob.h"
 
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "Assessment.h"
 #include "BinaryFile.h"
 #include "CandidateFiles.h"
 #include "CorvanePdfParser.h"
@@ -206,6 +208,10 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
     const std::string outputFolder = MakeUniqueTargetPath(sourcePath);
     const std::string structuralTarget = outputFolder + "/" + FileNameOf(sourcePath);
     std::vector<std::string> notes;
+    FileReport report;
+    report.source = sourcePath;
+    struct stat source {};
+    report.sourceSize = ::stat(sourcePath.c_str(), &source) == 0 ? static_cast<std::uint64_t>(source.st_size) : 0;
 
     // Whatever else throws (the cells) fails this file only; the batch goes on
     // with the next.
@@ -229,22 +235,22 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
         if (repaired && !m_bAbortRequested)
             MakeSalvage(sourcePath, structuralTarget, yield, notes);
 
+        RouteContext context;
+        context.folders = m_folders;
+        context.folders.workFolder = workFolder;
+        context.wait.pumpEvents = [&] { PumpEvents(yield); };
+        context.wait.abortNow = [this] { return m_bAbortRequested.load(); };
+        context.wait.limits = m_limits;
+        context.report = [&](const std::string& candidate, CandidateProblem problem) {
+            notes.push_back(FileNameOf(candidate) + ": " + ProblemText(problem));
+        };
+        context.progress = [&row](const std::string& status, int percent) {
+            row.status->SetValue(status);
+            if (percent >= 0)
+                row.progress->SetValue(static_cast<std::int32_t>(percent));
+        };
         if (m_hooks.toolRoutes && !m_bAbortRequested) {
             row.status->SetValue(TranslateDisplayText("Step 5 of 5 "));
-            RouteContext context;
-            context.folders = m_folders;
-            context.folders.workFolder = workFolder;
-            context.wait.pumpEvents = [&] { PumpEvents(yield); };
-            context.wait.abortNow = [this] { return m_bAbortRequested.load(); };
-            context.wait.limits = m_limits;
-            context.report = [&](const std::string& candidate, CandidateProblem problem) {
-                notes.push_back(FileNameOf(candidate) + ": " + ProblemText(problem));
-            };
-            context.progress = [&row](const std::string& status, int percent) {
-                row.status->SetValue(status);
-                if (percent >= 0)
-                    row.progress->SetValue(static_cast<std::int32_t>(percent));
-            };
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);
             } catch (...) {
@@ -252,7 +258,10 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
                 notes.push_back(TranslateText("Some candidates could not be made"));
             }
         }
+        report.candidates = RecommendCandidate(context, structuralTarget);
         MarkRow(row, repaired, error, outputFolder, notes);
+        report.outcome = row.status->Text();
+        report.outputFolder = row.link->m_strLink;
     } catch (...) {
         try {
             MarkRow(row, false, std::string(), outputFolder, notes);
@@ -261,6 +270,22 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
         }
     }
     RemoveFolderIfEmpty(outputFolder);
+    if (m_hooks.fileReported)
+        m_hooks.fileReported(turn.index, report);
+}
+
+std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContext& context,
+                                                               const std::string& structuralTarget)
+{
+    const std::vector<std::string> candidates = ExistingCandidates(structuralTarget);
+    if (candidates.empty() || m_bAbortRequested || !PathExists(context.folders.programFolder + "mendarix-assess"))
+        return {};
+    context.Progress(TranslateText("Assessing the candidates"), -1);
+    std::vector<CandidateAssessment> ranked = RankCandidates(AssessCandidates(context, candidates));
+    if (m_bKeepBest)
+        for (std::size_t i = 1; i < ranked.size(); ++i)
+            std::remove(ranked[i].path.c_str());
+    return ranked;
 }
 
 void RepairJob::MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Assessment.h"
 #include "GridCell.h"
 #include "JobFolders.h"
 #include "ToolRoutes.h"
@@ -19,6 +20,15 @@ namespace mendarix {
 // With several workers, files are worked on side by side, each worker with a
 // work folder of its own; output folder names still come out exactly as one
 // worker going down the list would choose them.
+// What a run leaves to say of one file, for a machine-readable report.
+struct FileReport {
+    std::string source;
+    std::uint64_t sourceSize = 0;
+    std::string outcome;                          // as the row shows it
+    std::string outputFolder;                     // empty when the file failed
+    std::vector<CandidateAssessment> candidates;  // best first: the first is the recommended one
+};
+
 class RepairJob {
 public:
     struct Hooks {
@@ -27,6 +37,8 @@ public:
         std::function<void()> pumpEvents;
         // A file's row has its outcome (called by the worker that had the file).
         std::function<void(int rowIndex)> fileFinished;
+        // What the run found for a file it worked on, just before fileFinished.
+        std::function<void(int rowIndex, const FileReport& report)> fileReported;
         // The end of a run (busy already cleared): buttons, completion dialog, hint.
         std::function<void()> runFinished;
         // Runs after each structural rebuild; empty for none.
@@ -50,6 +62,8 @@ public:
     void SetWorkers(int workers) { m_nWorkers = workers < 1 ? 1 : workers; }
     // Leaves alone a file whose output folder already holds its complete rebuild.
     void SetSkipExisting(bool skip) { m_bSkipExisting = skip; }
+    // Keeps only the recommended candidate of each file.
+    void SetKeepBest(bool keepBest) { m_bKeepBest = keepBest; }
 
     // Processes rows[0..] until the rows run out or a stop is asked for. Returns 1.
     int RunRepairJob(GridRows& rows);
@@ -85,6 +99,10 @@ private:
     // The salvage candidate, when the rebuild names objects it does not hold.
     void MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,
                      std::vector<std::string>& notes);
+    // Assesses the candidates made and ranks them (the recommended one first);
+    // with keep-best, removes all but that one.
+    std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context,
+                                                        const std::string& structuralTarget);
     void PumpEvents(YieldState& yield);
 
     JobFolders m_folders;
@@ -93,6 +111,7 @@ private:
     ToolLimits m_limits;
     int m_nWorkers = 1;
     bool m_bSkipExisting = false;
+    bool m_bKeepBest = false;
     std::atomic<bool> m_bBusy = false;
     std::atomic<bool> m_bStopRequested = false;
     std::atomic<bool> m_bAbortRequested = false;

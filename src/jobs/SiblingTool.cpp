@@ -51,7 +51,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 
 // Between fork and exec only async-signal-safe calls: the job may run threads.
 [[noreturn]] void ExecTool(const char* path, char* const* argv, char* const* envp, std::uint64_t addressSpace,
-                           bool quiet)
+                           bool quiet, const char* outputFile)
 {
     ::setpgid(0, 0);
     if (addressSpace != 0) {
@@ -65,6 +65,11 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
         }
+    }
+    if (*outputFile) {
+        const int out = ::open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
+        if (out >= 0)
+            ::dup2(out, STDOUT_FILENO);
     }
     ::execve(path, argv, envp);
     ::_exit(127);
@@ -139,7 +144,8 @@ ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::strin
     if (child < 0)
         return ToolEnd::NotStarted;
     if (child == 0)
-        ExecTool(toolPath.c_str(), argv.data(), envp.data(), wait.limits.addressSpaceBytes, quiet);
+        ExecTool(toolPath.c_str(), argv.data(), envp.data(), wait.limits.addressSpaceBytes, quiet,
+                 wait.outputFile.c_str());
     ::setpgid(child, child);   // also here, so the group exists before any kill
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     const ToolEnd end = WaitForTool(child, pidfd, wait);

@@ -35,6 +35,7 @@ struct ToolWait {
     std::function<bool()> abortNow;     // true: end the tool at once; may be empty
     ToolLimits limits;
     std::vector<std::string> environment;   // "NAME=value" entries added to the tool's environment
+    std::string outputFile;                 // where the tool's standard output goes; empty: nowhere
 };
 
 // The environment variables through which the renderer learns its per-page

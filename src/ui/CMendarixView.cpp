@@ -360,6 +360,18 @@ void CMendarixView::RunRepairJob()
     WaitForRunThread();   // the thread of the run before, already past its end
     mendarix::RepairJob::Hooks hooks;
     hooks.runFinished = [this] { QMetaObject::invokeMethod(this, &CMendarixView::FinishRun, Qt::QueuedConnection); };
+    hooks.fileReported = [this](int row, const mendarix::FileReport& report) {
+        if (report.candidates.empty())
+            return;
+        QStringList lines{Tr("Recommended") + QStringLiteral(": ") +
+                          QString::fromStdString(mendarix::DescribeCandidate(report.candidates.front()))};
+        for (std::size_t i = 1; i < report.candidates.size(); ++i)
+            lines << QString::fromStdString(mendarix::DescribeCandidate(report.candidates[i]));
+        const QString recommended = QString::fromStdString(report.candidates.front().path);
+        QMetaObject::invokeMethod(
+            m_gridProgress, [grid = m_gridProgress, row, lines, recommended] { grid->ShowCandidates(row, lines, recommended); },
+            Qt::QueuedConnection);
+    };
     m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
     m_job->SetDestination(m_strDestination.toStdString());
     m_job->SetToolLimits(app_settings::StoredToolLimits());

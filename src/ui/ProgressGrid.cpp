@@ -4,6 +4,8 @@
 #include "Prompts.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QHeaderView>
@@ -29,7 +31,37 @@ struct ProgressGrid::Cells {
     CProgressItem progress;
     CBCGPGridURLItemEx link;
     mendarix::GridRow row{&source, &status, &progress, &link};
+    QString candidates;    // the candidates with their figures, the recommended one first
+    QString recommended;   // its path
 };
+
+namespace {
+
+bool ShowItemInFileManager(const QString& path)
+{
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << QStringList{QUrl::fromLocalFile(path).toString()} << QString();
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
+}
+
+}  // namespace
+
+void ProgressGrid::ShowCandidates(int row, const QStringList& lines, const QString& recommended)
+{
+    if (row < 0 || row >= RowCount())
+        return;
+    Cells& cells = *m_rows[static_cast<std::size_t>(row)];
+    cells.candidates = lines.join(u'\n');
+    cells.recommended = recommended;
+    for (int column = 0; column < 4; ++column)
+        Show(row, column, column == 0   ? static_cast<const mendarix::GridCell&>(cells.source)
+                          : column == 1 ? static_cast<const mendarix::GridCell&>(cells.status)
+                          : column == 2 ? static_cast<const mendarix::GridCell&>(cells.progress)
+                                        : static_cast<const mendarix::GridCell&>(cells.link));
+}
 
 void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
@@ -84,8 +116,14 @@ ProgressGrid::ProgressGrid(QWidget* parent) : QTableWidget(0, 4, parent)
     horizontalHeader()->setStretchLastSection(true);
     SetHeaders();
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
-        if (column == 3 && row < RowCount() && !m_rows[static_cast<std::size_t>(row)]->link.m_strLink.empty())
-            OpenExternally(QUrl::fromLocalFile(QString::fromStdString(m_rows[static_cast<std::size_t>(row)]->link.m_strLink)));
+        if (column != 3 || row >= RowCount() || m_rows[static_cast<std::size_t>(row)]->link.m_strLink.empty())
+            return;
+        const Cells& cells = *m_rows[static_cast<std::size_t>(row)];
+        // The folder, with the recommended candidate selected where the file
+        // manager offers that (the freedesktop ShowItems call), else just the folder.
+        if (!cells.recommended.isEmpty() && ShowItemInFileManager(cells.recommended))
+            return;
+        OpenExternally(QUrl::fromLocalFile(QString::fromStdString(cells.link.m_strLink)));
     });
 }
 
@@ -155,6 +193,9 @@ void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)
     shown->setForeground(QColor(colour.r, colour.g, colour.b));
     // The source cell's tooltip gives the whole path first.
     QString toolTip = QString::fromStdString(cell.ToolTip());
+    const QString& candidates = m_rows[static_cast<std::size_t>(row)]->candidates;
+    if (!candidates.isEmpty())
+        toolTip = candidates + (toolTip.isEmpty() ? QString() : QStringLiteral("\n") + toolTip);
     if (column == 0)
         toolTip = QString::fromStdString(cell.Text()) + (toolTip.isEmpty() ? QString() : QStringLiteral("\n") + toolTip);
     shown->setToolTip(toolTip);

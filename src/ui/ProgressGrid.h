@@ -54,6 +54,9 @@ public:
     void Show(int row, int column, const mendarix::GridCell& cell);
     // Takes what a cell of a run on the worker thread now shows, and shows it.
     void Apply(int row, int column, const CellState& state);
+    // The row's candidates with their figures, the recommended one first, in
+    // its tooltip; a click on its folder link selects the recommended file.
+    void ShowCandidates(int row, const QStringList& lines, const QString& recommended);
 
     static constexpr int kPercentRole = Qt::UserRole + 1;
     static constexpr int kDoneRole = Qt::UserRole + 2;

@@ -97,6 +97,23 @@ printf '%s\n' "$work/batch/a/report.pdf" "$work/batch/b/Report.pdf" >"$work/list
 check "--skip-existing leaves repaired files alone" test $? -eq 0 -a "$(grep -c 'Already repaired' "$work/skip.txt")" -ge 2
 check "--skip-existing makes no new folder" test "$(ls "$work/nul" | wc -l)" -eq 2
 
+# The report: one JSON object per listed file, in the order given, read by jq.
+"$cli" repair -o "$work/rep" --report - "$work/batch/a/report.pdf" "$work/missing.pdf" "$work/batch/b/Report.pdf" \
+    >"$work/report.jsonl" 2>"$work/report.err"
+check "the report is one JSON object per file" test "$(jq -c . "$work/report.jsonl" | wc -l)" -eq 3
+check "the report keeps the order given" test "$(jq -r .source "$work/report.jsonl" | tr '\n' ' ')" = \
+    "$work/batch/a/report.pdf $work/missing.pdf $work/batch/b/Report.pdf "
+check "the report recommends a candidate of its own folder" \
+    test "$(jq -r 'select(.recommended != null) | .recommended | startswith("'"$work"'/rep/")' "$work/report.jsonl" |
+            sort -u)" = true
+check "the report assesses every candidate" \
+    test "$(jq '[.candidates[] | select(.assessed and .pagesWithContent > 0)] | length' "$work/report.jsonl" |
+            tr '\n' ' ')" = "5 0 5 "
+check "with the report on stdout the table goes to stderr" grep -q "Recommended" "$work/report.err"
+
+"$cli" repair -o "$work/best" --keep best "$work/batch/b/Report.pdf" >/dev/null 2>&1
+check "--keep best leaves exactly the recommended file" test "$(ls "$work/best/REPORT.PDF" | wc -l)" -eq 1
+
 # Four shards of one batch at once into one destination: every file gets its
 # own folder, exactly once, each with a complete rebuild.
 for i in $(seq 1 12); do damaged_pdf "$work/batch/shard-$((i % 5)).pdf" $((i % 3 + 1)); cp "$work/batch/shard-$((i % 5)).pdf" "$work/batch/copy-$i.pdf"; done

@@ -178,6 +178,18 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
     EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("1 file(s) repaired, 0 failed")});
 }
 
+TEST_F(ViewFixture, ARowsToolTipRecommendsTheCandidateThatHoldsMost)
+{
+    Open();
+    ASSERT_EQ(::symlink(MENDARIX_ASSESS, (dir / "program/mendarix-assess").c_str()), 0);
+    const std::string pdf = mendarix::test::SoundPdf(2);
+    StartRun({File("good.pdf", pdf.substr(0, pdf.rfind("xref")))});
+    RunUntilCompleted();
+    const QString toolTip = Find<ProgressGrid>("m_gridProgress")->item(0, 1)->toolTip();
+    EXPECT_TRUE(toolTip.startsWith(QStringLiteral("Recommended: good.pdf, 2 pages, 2 with content")))
+        << toolTip.toStdString();
+}
+
 TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
 {
     // A renderer that takes a second per file keeps the run going while the
