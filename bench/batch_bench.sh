@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Files per minute of a whole batch (every candidate made) with --jobs 1 and
-# --jobs 2, the ratio, and whether both runs made the same files byte for byte.
+# Files per minute of a whole batch (every candidate made and assessed) with
+# --jobs 1 and --jobs 2, the ratio, whether both runs made the same files byte
+# for byte, and the share of a run that assessing the candidates takes.
 # The batch: 48 damaged real PDFs. The originals are manual pages typeset by
 # groff's gropdf and the PDFs Debian's documentation ships; each is damaged three
 # ways: cut at 60 % (an interrupted download), its last 3 % blanked (table and
@@ -48,6 +49,15 @@ for jobs in 1 2; do
     printf '%8d %10.1f %12.1f\n' "$jobs" "$seconds" "${rate[$jobs]}"
 done
 printf '\nratio --jobs 2 / --jobs 1: %.2fx\n' "$(echo "${rate[2]} / ${rate[1]}" | bc -l)"
+
+# What the recommendation costs: mendarix-assess over every candidate the
+# one-worker run made, against that whole run.
+mapfile -t candidates < <(find "$work/out-1" -type f)
+start=$(date +%s.%N)
+"$build/bin/mendarix-assess" "${candidates[@]}" >/dev/null 2>&1
+assessing=$(echo "$(date +%s.%N) - $start" | bc -l)
+printf 'assessing %d candidates: %.1f s, %.1f%% of the --jobs 1 run\n' "${#candidates[@]}" "$assessing" \
+    "$(echo "100 * $assessing / (${#files[@]} * 60 / ${rate[1]})" | bc -l)"
 if diff -r "$work/out-1" "$work/out-2" >/dev/null; then
     echo "both runs made the same $(find "$work/out-1" -type f | wc -l) files, byte for byte"
 else

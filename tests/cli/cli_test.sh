@@ -2,6 +2,7 @@
 # Drives mendarix-cli as a user would and checks exit codes, messages and folders.
 set -u
 cli=$1
+samples=${2:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache"
@@ -110,6 +111,15 @@ check "the report assesses every candidate" \
     test "$(jq '[.candidates[] | select(.assessed and .pagesWithContent > 0)] | length' "$work/report.jsonl" |
             tr '\n' ' ')" = "5 0 5 "
 check "with the report on stdout the table goes to stderr" grep -q "Recommended" "$work/report.err"
+
+if [ -n "$samples" ]; then
+    "$cli" repair -o "$work/samples" --report "$work/samples.jsonl" "$samples"/*.pdf >/dev/null 2>&1
+    check "the bundled samples' report: an object per sample, each with a recommended candidate" \
+        test "$(jq -r '.recommended != null' "$work/samples.jsonl" | sort -u | tr '\n' ' ')" = "true " -a \
+             "$(jq -c . "$work/samples.jsonl" | wc -l)" -eq "$(ls "$samples"/*.pdf | wc -l)"
+    check "the catalog-less sample recommends its salvage" \
+        grep -q '"recommended":"[^"]*no-catalog-root.pdf_salvage.pdf"' "$work/samples.jsonl"
+fi
 
 "$cli" repair -o "$work/best" --keep best "$work/batch/b/Report.pdf" >/dev/null 2>&1
 check "--keep best leaves exactly the recommended file" test "$(ls "$work/best/REPORT.PDF" | wc -l)" -eq 1
