@@ -12,7 +12,4 @@ namespace mendarix {
 // and the recommended one (null when there is none).
 std::string ReportLine(const FileReport& report);
 
-// A JSON string: quotes, backslashes and control characters escaped.
-std::string JsonString(const std::string& text);
-
 }  // namespace mendarix

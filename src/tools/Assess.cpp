@@ -6,13 +6,12 @@
 // A page over the per-page time limit (MENDARIX_PAGE_SECONDS, default 20) counts
 // as empty. A separate process, like the sibling tools: a damaged candidate
 // must not take the job down.
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include <mupdf/fitz.h>
 
+#include "JsonText.h"
 #include "PageWatchdog.h"
 
 namespace {
@@ -28,31 +27,6 @@ struct Assessment {
 void CountWarning(void* user, const char*)
 {
     ++*static_cast<int*>(user);
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
-
-std::chrono::seconds PageLimit()
-{
-    const char* text = std::getenv("MENDARIX_PAGE_SECONDS");
-    const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 20;
-    return std::chrono::seconds(seconds > 0 ? seconds : 0);
 }
 
 // Draws the page into a bounding-box device and a structured-text device.
@@ -131,12 +105,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: mendarix-assess FILE...\n");
         return 2;
     }
-    mendarix::PageWatchdog watchdog(PageLimit());
+    mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
     for (int i = 1; i < argc; ++i) {
         const Assessment a = AssessFile(argv[i], watchdog);
         std::printf("{\"file\":%s,\"opens\":%s,\"pages\":%d,\"pagesWithContent\":%d,\"textCharacters\":%lld,"
                     "\"warnings\":%d}\n",
-                    JsonString(argv[i]).c_str(), a.opens ? "true" : "false", a.pages, a.pagesWithContent,
+                    mendarix::JsonString(argv[i]).c_str(), a.opens ? "true" : "false", a.pages, a.pagesWithContent,
                     a.textCharacters, a.warnings);
         std::fflush(stdout);
     }

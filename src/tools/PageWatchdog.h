@@ -9,6 +9,10 @@
 
 namespace mendarix {
 
+// The per-page limit the job gives a tool (MENDARIX_PAGE_SECONDS; 20 s when
+// unset, none for 0).
+std::chrono::seconds PageLimitFromEnvironment();
+
 // Ends a page's rendering that takes longer than its limit: a thread of its own
 // sets the page's cookie to abort once the limit has passed, and MuPDF's
 // interpreter, which looks at the cookie as it works, then gives up the page.

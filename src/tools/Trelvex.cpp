@@ -21,13 +21,6 @@
 
 namespace {
 
-std::chrono::seconds PageLimit()
-{
-    const char* text = std::getenv("MENDARIX_PAGE_SECONDS");
-    const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 20;
-    return std::chrono::seconds(seconds > 0 ? seconds : 0);
-}
-
 // Renders one page as fz_new_pixmap_from_page_number would, with a cookie the
 // watchdog can abort.
 fz_pixmap* RenderPage(fz_context* ctx, fz_document* doc, int number, fz_cookie* cookie)
@@ -108,7 +101,7 @@ int main(int argc, char** argv)
 
     int rendered = 0;
     fz_var(rendered);
-    mendarix::PageWatchdog watchdog(PageLimit());
+    mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
     for (int page = 0; page < pages; ++page) {
         char name[32];
         std::snprintf(name, sizeof name, "/page-%06d.png", page + 1);
