@@ -10,6 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "ContentOperators.h"
 #include "CutContent.h"
 #include "DictionaryEntries.h"
 #include "PdfSyntax.h"
@@ -26,60 +27,8 @@ constexpr std::size_t kNodeRead = 1 << 20;
 constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
 constexpr const char* kA4 = "[0 0 595 842]";
 
-// The font names a content stream sets ("/F1 12 Tf"), read with the engine's
-// lexer; reading stops where the lexer cannot go on (inline image data, say).
-void CollectFontNames(std::string_view content, std::set<std::string>& names)
-{
-    const PdfSyntax syntax(content);
-    std::string_view previous[2];
-    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
-        const auto end = syntax.ValueEnd(at);
-        if (!end)
-            break;
-        const std::string_view token = content.substr(at, *end - at);
-        if (token == "Tf" && !previous[0].empty() && previous[0][0] == '/')
-            names.emplace(previous[0]);
-        previous[0] = previous[1];
-        previous[1] = token;
-        at = syntax.SkipSpace(*end);
-    }
-}
-
 // A dictionary read from an object's text or from a value: its entries view
 // into the text it keeps (so it is never copied or moved).
-// For every colour space a content stream selects ("/CS0 cs"), how many
-// numbers its colours take ("0.1 0.2 0.3 sc").
-void CountColourComponents(std::string_view content, std::map<std::string, std::size_t>& components)
-{
-    const PdfSyntax syntax(content);
-    std::string_view lastName, fill, stroke;
-    std::size_t numbers = 0;
-    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
-        const auto end = syntax.ValueEnd(at);
-        if (!end)
-            break;
-        const std::string_view token = content.substr(at, *end - at);
-        at = syntax.SkipSpace(*end);
-        if (token[0] == '/') {
-            lastName = token;
-            continue;
-        }
-        if (token.find_first_not_of("0123456789.-+") == std::string_view::npos) {
-            ++numbers;
-            continue;
-        }
-        if (token == "cs" || token == "CS")
-            (token == "cs" ? fill : stroke) = lastName;
-        const std::string_view current = token == "sc" || token == "scn" ? fill
-                                         : token == "SC" || token == "SCN" ? stroke
-                                                                           : std::string_view();
-        if (!current.empty() && numbers > 0)
-            components.emplace(std::string(current), numbers);
-        numbers = 0;
-        lastName = {};
-    }
-}
-
 class Dictionary {
 public:
     // From an object's text ("12 0 obj << ... >>") or from a value ("<< ... >>").
