@@ -13,11 +13,21 @@ struct RecoveredContent {
     std::string content;   // decoded, ending after its last complete operator
 };
 
-// Looks in the last part of sourcePath for the object `number` whose content
-// stream the end of the file cut off (no filter or FlateDecode), and gives the
-// part that decodes, cut after its last complete operator, with an open text
-// object closed. Nothing when there is no such object or nothing survives.
-std::optional<RecoveredContent> RecoverCutContent(const std::string& sourcePath, std::uint32_t number);
+// The one object the end of a file can have cut off: its last one, when no
+// "endobj" follows its header. The file's end is read once, when made.
+class CutOffObject {
+public:
+    explicit CutOffObject(const std::string& sourcePath);
+
+    // The content stream `number`, when it is the object cut off (no filter or
+    // FlateDecode): the part that decodes, ended after its last complete
+    // operator, an open text object closed. Nothing otherwise.
+    std::optional<RecoveredContent> Content(std::uint32_t number) const;
+
+private:
+    std::optional<std::uint32_t> m_number;
+    RecoveredContent m_content;
+};
 
 // content cut after its last complete operator ("Tj", "re", "Q" ...), and "ET"
 // added when a text object is left open.

@@ -34,7 +34,7 @@ std::optional<std::string> DecodeObjectStream(const std::vector<DictionaryEntry>
 {
     const DictionaryEntry* filter = Find(entries, "/Filter");
     const std::string_view name = filter ? filter->value : std::string_view();
-    if (filter && name != "/FlateDecode" && name != "[/FlateDecode]" && name != "[ /FlateDecode ]")
+    if (filter && !IsFlateDecode(name))
         return std::nullopt;
     std::uint64_t predictor = 1, columns = 1;
     if (const DictionaryEntry* parameters = Find(entries, "/DecodeParms")) {

@@ -159,6 +159,13 @@ std::optional<std::uint64_t> ReadUnsigned(std::string_view token)
     return value;
 }
 
+std::uint32_t HeaderGeneration(std::string_view objectText)
+{
+    const PdfSyntax syntax(objectText);
+    const std::size_t generation = syntax.SkipSpace(syntax.TokenEnd(syntax.SkipSpace(0)));
+    return static_cast<std::uint32_t>(ReadUnsigned(syntax.TokenAt(generation)).value_or(0));
+}
+
 bool IsWellFormedObject(std::string_view text)
 {
     const PdfSyntax syntax(text);

@@ -59,6 +59,9 @@ bool IsUnsignedInteger(std::string_view token);
 // The unsigned integer a token of digits reads as (at most 18 of them); nothing otherwise.
 std::optional<std::uint64_t> ReadUnsigned(std::string_view token);
 
+// The generation in an object's header "12 3 obj ..." (3); 0 when unreadable.
+std::uint32_t HeaderGeneration(std::string_view objectText);
+
 // True when text holds exactly one PDF value, read strictly, and nothing else
 // but white space and comments: what an object of an object stream must be.
 bool IsWellFormedObject(std::string_view text);

@@ -27,6 +27,27 @@ std::optional<std::uint32_t> ReferenceNumber(std::string_view value)
     return static_cast<std::uint32_t>(*number);
 }
 
+std::vector<std::uint32_t> ReferencesIn(std::string_view value)
+{
+    std::vector<std::uint32_t> numbers;
+    const PdfSyntax syntax(value);
+    const std::size_t start = syntax.SkipSpace(0);
+    if (start >= value.size() || value[start] != '[') {
+        if (const auto number = ReferenceNumber(value))
+            numbers.push_back(*number);
+        return numbers;
+    }
+    for (std::size_t at = syntax.SkipSpace(start + 1); at < value.size() && value[at] != ']';) {
+        const auto end = syntax.ValueEnd(at);
+        if (!end)
+            break;
+        if (const auto number = ReferenceNumber(value.substr(at, *end - at)))
+            numbers.push_back(*number);
+        at = syntax.SkipSpace(*end);
+    }
+    return numbers;
+}
+
 bool RebuiltFile::Open(const std::string& path)
 {
     if (!m_file.OpenForReading(path))

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "BinaryFile.h"
 
@@ -40,5 +41,8 @@ private:
 
 // The number of a reference value "12 0 R"; nothing for any other value.
 std::optional<std::uint32_t> ReferenceNumber(std::string_view value);
+
+// The numbers a value refers to: one reference, or an array of them ("[3 0 R 5 0 R]").
+std::vector<std::uint32_t> ReferencesIn(std::string_view value);
 
 }  // namespace mendarix

@@ -165,17 +165,9 @@ private:
             m_pages.push_back({number, inherited, node.Find("/Resources") != nullptr});
             return true;
         }
-        // The array's values, read by the engine's one lexer; references are walked.
-        const PdfSyntax array(kids->value);
-        for (std::size_t at = array.SkipSpace(1); at < kids->value.size() && kids->value[at] != ']';) {
-            const auto end = array.ValueEnd(at);
-            if (!end)
-                break;
-            if (const auto kid = ReferenceNumber(kids->value.substr(at, *end - at)))
-                if (!WalkNode(*kid, inherited, depth + 1))
-                    return false;
-            at = array.SkipSpace(*end);
-        }
+        for (std::uint32_t kid : ReferencesIn(kids->value))
+            if (!WalkNode(kid, inherited, depth + 1))
+                return false;
         return true;
     }
 
@@ -226,8 +218,8 @@ private:
                 const auto number = ReferenceNumber(resource.value);
                 if (!number || m_file.Holds(*number) || m_objects.size() >= kMaxSubstitutes)
                     continue;
-                m_objects.emplace(*number, category.key == "/Font" ? FontSubstitute(StandardFontFor(LostFontName(*number)))
-                                                                   : substitute);
+                const bool font = category.key == "/Font";
+                m_objects.emplace(*number, font ? FontSubstitute(StandardFontFor(LostFontName(*number))) : substitute);
                 if (category.key == "/ColorSpace")
                     m_lostColourSpaces.push_back({page, std::string(resource.key), *number});
             }
@@ -312,7 +304,9 @@ private:
         for (std::uint32_t stream : ContentStreams(page)) {
             if (m_file.Holds(stream) || m_objects.count(stream) || m_objects.size() >= kMaxSubstitutes)
                 continue;
-            if (const auto recovered = RecoverCutContent(m_strSource, stream)) {
+            if (!m_cutOff)
+                m_cutOff.emplace(m_strSource);   // the source's end is read once, when first needed
+            if (const auto recovered = m_cutOff->Content(stream)) {
                 m_objects[stream] = "<< /Length " + std::to_string(recovered->content.size()) + " >>\nstream\n" +
                                     recovered->content + "\nendstream";
                 m_generations[stream] = recovered->generation;
@@ -321,55 +315,26 @@ private:
         }
     }
 
-    // The numbers /Contents names: one reference, or an array of them.
+    // The content streams of a page.
     std::vector<std::uint32_t> ContentStreams(std::uint32_t page) const
     {
-        std::vector<std::uint32_t> streams;
         const Dictionary dictionary(m_file.ObjectText(page, kNodeRead));
         const DictionaryEntry* contents = dictionary.Find("/Contents");
-        if (!contents)
-            return streams;
-        const PdfSyntax syntax(contents->value);
-        const bool array = !contents->value.empty() && contents->value[0] == '[';
-        for (std::size_t at = array ? syntax.SkipSpace(1) : 0; at < contents->value.size();) {
-            const auto end = syntax.ValueEnd(at);
-            if (!end)
-                break;
-            if (const auto stream = ReferenceNumber(contents->value.substr(at, *end - at)))
-                streams.push_back(*stream);
-            if (!array)
-                break;
-            at = syntax.SkipSpace(*end);
-        }
-        return streams;
+        return contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>();
     }
 
     std::string DecodedContent(std::uint32_t number) const
     {
         if (const auto recovered = m_recovered.find(number); recovered != m_recovered.end())
             return recovered->second;
-        const std::string object = m_file.ObjectText(number, kContentRead);
-        std::size_t dictionaryEnd = 0;
-        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
-        if (dictionaryEnd == std::string::npos)
-            return {};
-        const std::string_view data = StreamData(object, dictionaryEnd);
-        std::string_view filter;
-        for (const DictionaryEntry& entry : entries)
-            if (entry.key == "/Filter")
-                filter = entry.value;
-        if (filter.empty())
-            return std::string(data);
-        if (filter != "/FlateDecode" && filter != "[/FlateDecode]" && filter != "[ /FlateDecode ]")
-            return {};
-        InflateDamage damage;
-        return Inflate(data, kContentRead, &damage).value_or(std::string());
+        return DecodeStreamObject(m_file.ObjectText(number, kContentRead), kContentRead).value_or(std::string());
     }
 
     std::uint32_t SubstituteFontNumber()
     {
         if (m_nSubstituteFont == 0) {
-            m_nSubstituteFont = std::max<std::uint32_t>(m_file.Size(), m_objects.empty() ? 0 : m_objects.rbegin()->first + 1);
+            const std::uint32_t afterSubstitutes = m_objects.empty() ? 0 : m_objects.rbegin()->first + 1;
+            m_nSubstituteFont = std::max<std::uint32_t>(m_file.Size(), afterSubstitutes);
             m_objects.emplace(m_nSubstituteFont, Substitute("/Font"));
         }
         return m_nSubstituteFont;
@@ -393,18 +358,12 @@ private:
                     dictionary.replace(from, entry.entry.size(), std::string(entry.entry.size(), ' '));
                 }
         m_objects[page.number] = dictionary + added + " >>";
-        m_generations[page.number] = GenerationOf(text);
-    }
-
-    static std::uint32_t GenerationOf(const std::string& header)
-    {
-        const PdfSyntax syntax(header);
-        const std::size_t second = syntax.SkipSpace(syntax.TokenEnd(syntax.SkipSpace(0)));
-        return static_cast<std::uint32_t>(ReadUnsigned(syntax.TokenAt(second)).value_or(0));
+        m_generations[page.number] = HeaderGeneration(text);
     }
 
     const RebuiltFile& m_file;
     std::string m_strSource;
+    std::optional<CutOffObject> m_cutOff;
     YieldFn m_yield;
     void* m_context;
     std::unordered_set<std::uint32_t> m_visited;
@@ -453,31 +412,29 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
         done += piece.size();
     }
     out.Write(std::string("\n"));
-    std::map<std::uint32_t, std::uint64_t> offsets;
+    std::map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> written;   // number -> offset, generation
     for (const auto& [number, body] : plan.Objects()) {
-        offsets[number] = out.Position();
         const auto generation = plan.Generations().find(number);
-        out.Write(std::to_string(number) + " " +
-                  std::to_string(generation == plan.Generations().end() ? 0 : generation->second) + " obj\n" + body +
+        written[number] = {out.Position(), generation == plan.Generations().end() ? 0 : generation->second};
+        out.Write(std::to_string(number) + " " + std::to_string(written[number].second) + " obj\n" + body +
                   "\nendobj\n");
     }
     const std::uint64_t xref = out.Position();
     std::string table = "xref\n";
-    for (const auto& [number, offset] : offsets) {
-        const auto generation = plan.Generations().find(number);
+    for (const auto& [number, place] : written) {
         char entry[32];
-        std::snprintf(entry, sizeof entry, "%010llu %05u n\r\n", static_cast<unsigned long long>(offset),
-                      generation == plan.Generations().end() ? 0u : generation->second);
+        std::snprintf(entry, sizeof entry, "%010llu %05u n\r\n", static_cast<unsigned long long>(place.first),
+                      place.second);
         table += std::to_string(number) + " 1\n" + entry;
     }
-    const std::uint32_t size = std::max<std::uint32_t>(rebuilt.Size(), offsets.rbegin()->first + 1);
+    const std::uint32_t size = std::max<std::uint32_t>(rebuilt.Size(), written.rbegin()->first + 1);
     table += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(*rebuilt.RootNumber()) +
              " 0 R /Prev " + std::to_string(rebuilt.XrefOffset()) + " >>\nstartxref\n" + std::to_string(xref) +
              "\n%%EOF\n";
     out.Write(table);
     out.Close();
     outcome.written = staged.Commit();
-    outcome.substitutes = offsets.size();
+    outcome.substitutes = written.size();
     return outcome;
 }
 

@@ -1,5 +1,9 @@
 #include "StreamDecode.h"
 
+#include <vector>
+
+#include "DictionaryEntries.h"
+
 #include <cstdlib>
 #include <string_view>
 #include <zlib.h>
@@ -54,6 +58,30 @@ std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd)
         ++at;
     const std::size_t end = object.rfind("endstream");
     return object.substr(at, end == std::string_view::npos || end < at ? std::string_view::npos : end - at);
+}
+
+bool IsFlateDecode(std::string_view filter)
+{
+    return filter == "/FlateDecode" || filter == "[/FlateDecode]" || filter == "[ /FlateDecode ]";
+}
+
+std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit)
+{
+    std::size_t dictionaryEnd = 0;
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
+    if (dictionaryEnd == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view data = StreamData(object, dictionaryEnd);
+    std::string_view filter;
+    for (const DictionaryEntry& entry : entries)
+        if (entry.key == "/Filter")
+            filter = entry.value;
+    if (filter.empty())
+        return std::string(data.substr(0, limit));
+    if (!IsFlateDecode(filter))
+        return std::nullopt;
+    InflateDamage damage;
+    return Inflate(data, limit, &damage);
 }
 
 std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t columns)

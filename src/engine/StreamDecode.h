@@ -24,6 +24,15 @@ std::optional<std::string> Inflate(std::string_view data, std::size_t limit, Inf
 // line end, up to the last "endstream" (to the end of object when there is none).
 std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd);
 
+// True for a /Filter value naming FlateDecode alone ("/FlateDecode", "[/FlateDecode]").
+bool IsFlateDecode(std::string_view filter);
+
+// The decoded data of a stream object ("N G obj << ... >> stream ..."): its
+// data as it stands without a filter, inflated with FlateDecode (damaged or cut
+// data gives what inflated before the damage, up to limit bytes). Nothing for
+// any other filter, or when the dictionary cannot be read.
+std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit);
+
 // Undoes PNG predictors (/Predictor 10 to 15) over rows of `columns` bytes plus
 // their filter byte. Nothing when a row's filter type is unknown.
 std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t columns);

@@ -30,9 +30,9 @@ std::vector<std::string> ExistingCandidates(const std::string& structuralTarget)
 {
     std::vector<std::string> found;
     for (const std::string& path :
-         {CandidatePath(structuralTarget, kSalvageSuffix), structuralTarget, CandidatePath(structuralTarget, "_Rep2.pdf"),
-          CandidatePath(structuralTarget, "_Rep1.pdf"), CandidatePath(structuralTarget, "_image2_Rep.pdf"),
-          CandidatePath(structuralTarget, "_image_Rep.pdf")})
+         {CandidatePath(structuralTarget, kSalvageSuffix), structuralTarget,
+          CandidatePath(structuralTarget, kRewriteOfRebuildSuffix), CandidatePath(structuralTarget, kRewriteOfSourceSuffix),
+          CandidatePath(structuralTarget, kImageOfRebuildSuffix), CandidatePath(structuralTarget, kImageOfSourceSuffix)})
         if (PathExists(path))
             found.push_back(path);
     return found;

@@ -1,6 +1,7 @@
 #include "CandidateFiles.h"
 
 #include <cerrno>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,7 +13,7 @@ namespace mendarix {
 namespace {
 
 // The longest suffix a candidate's name adds to the stem.
-constexpr std::size_t kLongestSuffix = sizeof("_image2_Rep.pdf") - 1;
+const std::size_t kLongestSuffix = std::string_view(kImageOfRebuildSuffix).size();
 
 bool WriteAll(int fd, const char* bytes, std::size_t count)
 {

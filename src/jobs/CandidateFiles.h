@@ -5,8 +5,12 @@
 
 namespace mendarix {
 
-// The suffix of the salvage candidate: the rebuild with substitutes for what it lacks.
-inline constexpr const char* kSalvageSuffix = "_salvage.pdf";
+// What each candidate adds to the structural target's name.
+inline constexpr const char* kSalvageSuffix = "_salvage.pdf";            // the rebuild with substitutes
+inline constexpr const char* kImageOfSourceSuffix = "_image_Rep.pdf";
+inline constexpr const char* kRewriteOfSourceSuffix = "_Rep1.pdf";
+inline constexpr const char* kImageOfRebuildSuffix = "_image2_Rep.pdf";   // the longest
+inline constexpr const char* kRewriteOfRebuildSuffix = "_Rep2.pdf";
 
 // The longest name a candidate may have: the file systems' limit, in bytes.
 inline constexpr std::size_t kMaxFileNameBytes = 255;

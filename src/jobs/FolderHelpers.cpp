@@ -29,15 +29,6 @@ void ForEachEntry(const std::string& folder, Visit visit)
     ::closedir(dir);
 }
 
-// path without its trailing slashes: "Temp/" would make the kernel follow a
-// link named Temp even with O_NOFOLLOW.
-std::string WithoutTrailingSlashes(std::string path)
-{
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return path;
-}
-
 int OpenFolderNoFollow(int at, const char* name)
 {
     return ::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
@@ -149,6 +140,13 @@ bool NamesAFile(const std::string& path)
 {
     const std::string name = FileNameOf(path);
     return !name.empty() && name != "." && name != "..";
+}
+
+std::string WithoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
 }
 
 std::string WithTrailingSlash(std::string folder)

@@ -41,6 +41,10 @@ std::string UpperCaseAscii(std::string text);
 // A path the lists accept: its upper-case form holds ".PDF".
 bool IsListablePdfPath(const std::string& path);
 
+// path without its trailing slashes ("/" stays): "Temp/" would make the kernel
+// follow a link named Temp even with O_NOFOLLOW.
+std::string WithoutTrailingSlashes(std::string path);
+
 // folder with a '/' appended unless it already ends with one.
 std::string WithTrailingSlash(std::string folder);
 

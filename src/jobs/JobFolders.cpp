@@ -19,10 +19,7 @@ namespace {
 // A real folder (not a link to one), as its path names it.
 bool IsRealFolder(const std::string& folder, struct stat& info)
 {
-    std::string path = folder;
-    while (path.size() > 1 && path.back() == '/')
-        path.pop_back();
-    return ::lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return ::lstat(WithoutTrailingSlashes(folder).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 // The per-user cache folder, made when missing; empty when it is missing and

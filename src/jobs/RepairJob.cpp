@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_map>
 #include <utility>
 
 #include "Assessment.h"
@@ -71,19 +74,57 @@ bool IsRegularFile(const std::string& path)
 
 }  // namespace
 
-// What the workers share: which row is next, and which rows are finished.
+// One row's turn.
+struct RepairJob::FileTurn {
+    int index = -1;
+    GridRow* row = nullptr;   // null for a row without a source: it is passed over
+    std::string nameRoot;
+    int sameNameBefore = 0;   // earlier rows of the list with the same file name
+};
+
+// What the workers share: which row is next, and, per name root, the rows
+// taken but not finished, so that a file can wait for its earlier namesakes.
 struct RepairJob::RunState {
     std::mutex mutex;
     std::condition_variable rowFinished;
     int next = 0;
-    std::vector<std::string> names;   // upper-cased file name of every row taken
-    std::vector<bool> finished;
-};
+    std::unordered_map<std::string, int> namesTaken;            // upper-cased file name -> rows so far
+    std::unordered_map<std::string, std::set<int>> unfinished;   // name root -> rows taken, not finished
 
-// One row's turn.
-struct RepairJob::FileTurn {
-    int index = -1;
-    int sameNameBefore = 0;   // earlier rows of the list with the same file name
+    // The next row of the list; nothing when the rows ran out.
+    std::optional<FileTurn> Take(GridRows& rows)
+    {
+        std::lock_guard lock(mutex);
+        if (next >= rows.RowCount())
+            return std::nullopt;
+        FileTurn turn;
+        turn.index = next++;
+        GridRow* row = rows.Row(turn.index);
+        if (row && row->IsComplete() && !row->source->Text().empty()) {
+            turn.row = row;
+            const std::string name = UpperCaseAscii(FileNameOf(row->source->Text()));
+            turn.sameNameBefore = namesTaken[name]++;
+            turn.nameRoot = NameRoot(name);
+            unfinished[turn.nameRoot].insert(turn.index);
+        }
+        return turn;
+    }
+
+    // A file waits for every earlier file that could compete for its folder
+    // name, so names never depend on how many workers there are.
+    void WaitForEarlierNamesakes(const FileTurn& turn)
+    {
+        std::unique_lock lock(mutex);
+        rowFinished.wait(lock, [&] { return *unfinished[turn.nameRoot].begin() == turn.index; });
+    }
+
+    void Finish(const FileTurn& turn)
+    {
+        std::lock_guard lock(mutex);
+        if (turn.row)
+            unfinished[turn.nameRoot].erase(turn.index);
+        rowFinished.notify_all();
+    }
 };
 
 RepairJob::RepairJob(JobFolders folders, Hooks hooks) : m_folders(std::move(folders)), m_hooks(std::move(hooks)) {}
@@ -141,49 +182,20 @@ void RepairJob::Work(GridRows& rows, RunState& run, const std::string& workFolde
     yield.job = this;
     for (;;) {
         EmptyFolder(workFolder);
-        FileTurn turn;
-        GridRow* row = nullptr;
-        {
-            std::unique_lock lock(run.mutex);
-            if (run.next >= rows.RowCount())
-                return;
-            turn.index = run.next++;
-            row = rows.Row(turn.index);
-            const bool usable = row && row->IsComplete() && !row->source->Text().empty();
-            const std::string name = usable ? UpperCaseAscii(FileNameOf(row->source->Text())) : std::string();
-            for (const std::string& earlier : run.names)
-                turn.sameNameBefore += !name.empty() && earlier == name;
-            run.names.push_back(name);
-            run.finished.push_back(!usable);
-            lock.unlock();
-            PumpEvents(yield);
-            if (m_bStopRequested) {
-                // The row stays waiting; no later row waits for it.
-                lock.lock();
-                run.finished[turn.index] = true;
-                run.rowFinished.notify_all();
-                return;
+        const std::optional<FileTurn> turn = run.Take(rows);
+        if (!turn)
+            return;
+        PumpEvents(yield);
+        // A stop leaves the row waiting.
+        if (turn->row && !m_bStopRequested) {
+            run.WaitForEarlierNamesakes(*turn);
+            if (!m_bStopRequested) {
+                ProcessFile(*turn->row, *turn, workFolder, yield);
+                if (m_hooks.fileFinished)
+                    m_hooks.fileFinished(turn->index);
             }
-            if (!usable)
-                continue;
-            // A file waits for every earlier file that could compete for its folder
-            // name, so names never depend on how many workers there are.
-            lock.lock();
-            run.rowFinished.wait(lock, [&] {
-                for (int earlier = 0; earlier < turn.index; ++earlier)
-                    if (!run.finished[earlier] && NameRoot(run.names[earlier]) == NameRoot(name))
-                        return false;
-                return true;
-            });
         }
-        if (!m_bStopRequested) {
-            ProcessFile(*row, turn, workFolder, yield);
-            if (m_hooks.fileFinished)
-                m_hooks.fileFinished(turn.index);
-        }
-        std::lock_guard lock(run.mutex);
-        run.finished[turn.index] = true;
-        run.rowFinished.notify_all();
+        run.Finish(*turn);
         if (m_bStopRequested)
             return;
     }

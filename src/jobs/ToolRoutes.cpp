@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <memory>
 
 #include "CandidateFiles.h"
 #include "DClgAximage.h"
@@ -54,14 +53,14 @@ ToolWait RenderingWait(const RouteContext& context, const std::string& label, co
 {
     ToolWait wait = context.wait;
     wait.environment.push_back(std::string(kPageCountFileVariable) + "=" + countFile);
-    auto lastLook = std::make_shared<std::chrono::steady_clock::time_point>();
-    wait.pumpEvents = [&context, label, pageFolder, countFile, lastLook] {
+    wait.pumpEvents = [&context, label, pageFolder, countFile,
+                       lastLook = std::chrono::steady_clock::time_point()]() mutable {
         if (context.wait.pumpEvents)
             context.wait.pumpEvents();
         const auto now = std::chrono::steady_clock::now();
-        if (now - *lastLook < std::chrono::milliseconds(250))
+        if (now - lastLook < std::chrono::milliseconds(250))
             return;
-        *lastLook = now;
+        lastLook = now;
         std::vector<std::string> pages;
         ListFilesInFolder(pages, pageFolder);
         long total = 0;
@@ -70,7 +69,8 @@ ToolWait RenderingWait(const RouteContext& context, const std::string& label, co
                 total = 0;
             std::fclose(count);
         }
-        const int percent = total > 0 ? static_cast<int>(std::min<long>(100, 100 * static_cast<long>(pages.size()) / total)) : -1;
+        const long done = static_cast<long>(pages.size());
+        const int percent = total > 0 ? static_cast<int>(std::min<long>(100, 100 * done / total)) : -1;
         context.Progress(PagesText(label, pages.size(), total), percent);
     };
     return wait;
@@ -156,16 +156,18 @@ void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, c
     if (context.folders.workFolder.empty() || !PathExists(context.folders.programFolder + "Trelvex1"))
         return;
     RunRoutesOn(context, sourcePath,
-                {s, "_" + s, "_" + p, p, CandidatePath(structuralTarget, "_image_Rep.pdf"),
-                 CandidatePath(structuralTarget, "_Rep1.pdf"), "Image of the source", "Rewrite of the source"});
+                {s, "_" + s, "_" + p, p, CandidatePath(structuralTarget, kImageOfSourceSuffix),
+                 CandidatePath(structuralTarget, kRewriteOfSourceSuffix), "Image of the source",
+                 "Rewrite of the source"});
     if (context.Aborting())
         return;
     // The rebuild's own routes run on its salvage when there is one: it holds
     // everything the rebuild holds, and more that a renderer can draw.
     const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
     RunRoutesOn(context, PathExists(salvage) ? salvage : structuralTarget,
-                {r, "_" + r, "_2" + q, q, CandidatePath(structuralTarget, "_image2_Rep.pdf"),
-                 CandidatePath(structuralTarget, "_Rep2.pdf"), "Image of the rebuild", "Rewrite of the rebuild"});
+                {r, "_" + r, "_2" + q, q, CandidatePath(structuralTarget, kImageOfRebuildSuffix),
+                 CandidatePath(structuralTarget, kRewriteOfRebuildSuffix), "Image of the rebuild",
+                 "Rewrite of the rebuild"});
 }
 
 }  // namespace mendarix
