@@ -60,7 +60,7 @@ struct TerminalRows::TerminalRow {
     NotifyingCell<ProgressCell> progress;
     NotifyingCell<LinkCell> link;
     GridRow cells;
-    std::string lastPlain;   // the last plain line written for this row
+    std::string lastStatus;   // the status text of the last plain line written for this row
     std::optional<std::chrono::steady_clock::time_point> started;
 };
 
@@ -77,6 +77,7 @@ void TerminalRows::AddRow(const std::string& sourcePath)
     m_rows.push_back(std::make_unique<TerminalRow>(*this, index));
     m_rows.back()->source.SetValue(sourcePath, false);
     m_rows.back()->status.SetValue(TranslateText("Pending.."), false);
+    m_rows.back()->lastStatus = m_rows.back()->status.Text();
 }
 
 int TerminalRows::RowCount() const
@@ -148,15 +149,14 @@ void TerminalRows::Refresh(int rowIndex)
         row.started = std::chrono::steady_clock::now();
     const std::string line = RowLine(row, rowIndex);
     std::lock_guard lock(m_mutex);
+    if (row.progress.m_bDone)
+        return;   // FinishRow writes the outcome
     if (m_bLiveLines) {
-        if (row.progress.m_bDone)
-            return;   // FinishRow writes the outcome
         EraseLiveLines();
         m_liveLines[rowIndex] = line;
         DrawLiveLines();
-    } else if (line != row.lastPlain && !row.status.Text().empty() && !row.progress.m_bDone &&
-               row.status.Text() != TranslateText("Pending..")) {
-        row.lastPlain = line;
+    } else if (row.status.Text() != row.lastStatus) {
+        row.lastStatus = row.status.Text();
         std::fprintf(m_out, "%s\n", line.c_str());
         std::fflush(m_out);
     }
@@ -169,9 +169,7 @@ void TerminalRows::FinishRow(int rowIndex)
     std::lock_guard lock(m_mutex);
     EraseLiveLines();
     m_liveLines.erase(rowIndex);
-    if (m_bLiveLines || line != row.lastPlain)
-        std::fprintf(m_out, "%s\n", line.c_str());
-    row.lastPlain = line;
+    std::fprintf(m_out, "%s\n", line.c_str());
     PrintNotes(m_out, row.status.ToolTip());
     DrawLiveLines();
 }

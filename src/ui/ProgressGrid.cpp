@@ -31,6 +31,13 @@ struct ProgressGrid::Cells {
     CProgressItem progress;
     CBCGPGridURLItemEx link;
     mendarix::GridRow row{&source, &status, &progress, &link};
+    mendarix::GridCell& At(int column)
+    {
+        return column == 0 ? static_cast<mendarix::GridCell&>(source)
+             : column == 1 ? static_cast<mendarix::GridCell&>(status)
+             : column == 2 ? static_cast<mendarix::GridCell&>(progress)
+                           : static_cast<mendarix::GridCell&>(link);
+    }
     QString candidates;    // the candidates with their figures, the recommended one first
     QString recommended;   // its path
 };
@@ -57,10 +64,7 @@ void ProgressGrid::ShowCandidates(int row, const QStringList& lines, const QStri
     cells.candidates = lines.join(u'\n');
     cells.recommended = recommended;
     for (int column = 0; column < 4; ++column)
-        Show(row, column, column == 0   ? static_cast<const mendarix::GridCell&>(cells.source)
-                          : column == 1 ? static_cast<const mendarix::GridCell&>(cells.status)
-                          : column == 2 ? static_cast<const mendarix::GridCell&>(cells.progress)
-                                        : static_cast<const mendarix::GridCell&>(cells.link));
+        Show(row, column, cells.At(column));
 }
 
 void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
@@ -165,10 +169,7 @@ void ProgressGrid::Apply(int row, int column, const CellState& state)
     if (row < 0 || row >= RowCount())
         return;
     Cells& cells = *m_rows[static_cast<std::size_t>(row)];
-    mendarix::GridCell* cell = column == 0 ? static_cast<mendarix::GridCell*>(&cells.source)
-                             : column == 1 ? static_cast<mendarix::GridCell*>(&cells.status)
-                             : column == 2 ? static_cast<mendarix::GridCell*>(&cells.progress)
-                                           : static_cast<mendarix::GridCell*>(&cells.link);
+    mendarix::GridCell* cell = &cells.At(column);
     if (const auto* text = std::get_if<std::string>(&state.value))
         cell->SetValue(*text, false);
     else
