@@ -69,6 +69,8 @@ ToolWait RenderingWait(const RouteContext& context, const std::string& label, co
                 total = 0;
             std::fclose(count);
         }
+        if (total == 0 && pages.empty())
+            return;   // the renderer has told nothing yet: the candidate's name stays
         const long done = static_cast<long>(pages.size());
         const int percent = total > 0 ? static_cast<int>(std::min<long>(100, 100 * done / total)) : -1;
         context.Progress(PagesText(label, pages.size(), total), percent);

@@ -67,6 +67,12 @@ void ProgressGrid::ShowCandidates(int row, const QStringList& lines, const QStri
         Show(row, column, cells.At(column));
 }
 
+void StatusDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
+{
+    QStyledItemDelegate::initStyleOption(option, index);
+    option->textElideMode = Qt::ElideMiddle;
+}
+
 void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem base = option;
@@ -107,6 +113,7 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 
 ProgressGrid::ProgressGrid(QWidget* parent) : QTableWidget(0, 4, parent)
 {
+    setItemDelegateForColumn(1, new StatusDelegate(this));
     setItemDelegateForColumn(2, new ProgressDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::NoSelection);

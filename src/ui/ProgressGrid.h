@@ -29,6 +29,16 @@ using CProgressItem = QtGridCell<mendarix::ProgressCell>;
 // The link cell: a left click opens m_strLink.
 using CBCGPGridURLItemEx = QtGridCell<mendarix::LinkCell>;
 
+// Shortens a status text in its middle, so both what is being made and how far
+// it is ("Image of the re…: 312 of 672 pages") stay in sight.
+class StatusDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
 // Paints a progress cell: the percentage, then a bar when there is room for one.
 class ProgressDelegate : public QStyledItemDelegate {
 public:

@@ -94,11 +94,11 @@ TEST(RunSiblingTool, ToolsPastTheirLimitOrAbortedAreEndedWithTheirWholeGroup)
 
 TEST(RunImageRoute, TellsHowFarTheRendererIs)
 {
-    // A renderer that gives its page count, then one page every 0.4 s.
+    // A renderer that starts slowly, gives its page count, then one page every 0.4 s.
     test::TempDir dir;
     CreateFolder(dir / "program");
     CreateFolder(dir / "work");
-    WriteScript(dir / "program/Trelvex", "echo 3 > \"$MENDARIX_PAGE_COUNT_FILE\"\nmkdir \"$3\"\n"
+    WriteScript(dir / "program/Trelvex", "sleep 0.6\necho 3 > \"$MENDARIX_PAGE_COUNT_FILE\"\nmkdir \"$3\"\n"
                                           "for p in 1 2 3; do sleep 0.4; touch \"$3/page-00000$p.png\"; done\n");
     test::WriteFile(dir / "in.pdf", "%PDF-1.4\n");
     RouteContext context;
@@ -112,6 +112,8 @@ TEST(RunImageRoute, TellsHowFarTheRendererIs)
     RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf", "Image of the rebuild");
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown.front(), std::make_pair(std::string("Image of the rebuild"), 0));
+    EXPECT_EQ(shown[1].first.rfind("Image of the rebuild: 0 pages", 0), std::string::npos)
+        << "nothing said of pages before the renderer told its count";
     EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(std::string("Image of the rebuild: 1 of 3 pages"), 33)),
               shown.end());
     EXPECT_NE(std::find(shown.begin(), shown.end(), std::make_pair(std::string("Image of the rebuild: 2 of 3 pages"), 66)),
