@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string_view>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -47,9 +48,43 @@ std::string PerUserCacheFolder()
 
 constexpr const char* kPrefixes[] = {"Temp.", "Mendarix-"};
 
+// Every work folder holds this file, written by the run that made it: the only
+// proof a later run accepts that a folder is one of ours. A folder of the
+// user's that merely looks like one ("Temp.photos") never carries it.
+constexpr const char* kMarkerName = ".mendarix-work-folder";
+constexpr std::string_view kMarkerText = "Mendarix work folder: removed when its run ends\n";
+
+bool WriteMarker(int folder)
+{
+    const int fd = ::openat(folder, kMarkerName, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, kMarkerText.data(), kMarkerText.size()) == static_cast<ssize_t>(kMarkerText.size());
+    return ::close(fd) == 0 && written;
+}
+
+// The folder carries our marker: a regular file of this user's, not a link,
+// holding exactly the marker's text.
+bool HasMarker(int folder)
+{
+    const int fd = ::openat(folder, kMarkerName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    char text[128] = {};
+    const bool ours = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                      static_cast<std::size_t>(info.st_size) == kMarkerText.size() &&
+                      ::read(fd, text, sizeof text) == static_cast<ssize_t>(kMarkerText.size()) &&
+                      std::string_view(text, kMarkerText.size()) == kMarkerText;
+    ::close(fd);
+    return ours;
+}
+
 // Removes the work folders under base that runs killed before their end left
-// behind: this user's, untouched for a while, and locked by no running run.
-void RemoveLeftBehindFolders(const std::string& base)
+// behind: named with this base's own prefix, this user's, private (0700),
+// carrying the marker its run wrote, untouched for a while, and locked by no
+// running run. Whatever fails one of these tests is left alone.
+void RemoveLeftBehindFolders(const std::string& base, const char* prefix)
 {
     DIR* dir = ::opendir(base.c_str());
     if (!dir)
@@ -57,33 +92,42 @@ void RemoveLeftBehindFolders(const std::string& base)
     std::vector<std::string> found;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        for (const char* prefix : kPrefixes)
-            if (name.rfind(prefix, 0) == 0 && name.size() == std::strlen(prefix) + 6)
-                found.push_back(WithTrailingSlash(base) + name);
+        if (name.rfind(prefix, 0) == 0 && name.size() == std::strlen(prefix) + 6)
+            found.push_back(WithTrailingSlash(base) + name);
     }
     ::closedir(dir);
     const std::time_t now = std::time(nullptr);
     for (const std::string& folder : found) {
         const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        struct stat info {};
         if (fd < 0)
             continue;
-        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() &&
-            now - info.st_mtime > RunWorkFolder::kStaleSeconds && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700 &&
+            now - info.st_mtime > RunWorkFolder::kStaleSeconds && HasMarker(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
             DeleteFolderTree(folder);
         ::close(fd);
     }
 }
 
-std::string MakeTemporaryFolder(const std::string& base, const char* prefix)
+// A fresh folder under base, locked and marked as ours; fd receives the lock.
+std::string MakeTemporaryFolder(const std::string& base, const char* prefix, int& fd)
 {
     struct stat info {};
     if (base.empty() || !IsRealFolder(base, info))
         return {};
-    RemoveLeftBehindFolders(base);
+    RemoveLeftBehindFolders(base, prefix);
     std::string pattern = WithTrailingSlash(base) + prefix + "XXXXXX";
     if (!::mkdtemp(pattern.data()))
         return {};
+    // Locked before it is marked: a marked folder is never seen unlocked while its run lives.
+    fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || !WriteMarker(fd)) {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        DeleteFolderTree(pattern);
+        return {};
+    }
     return pattern + "/";
 }
 
@@ -91,17 +135,12 @@ std::string MakeTemporaryFolder(const std::string& base, const char* prefix)
 
 RunWorkFolder::RunWorkFolder(const std::string& preferredBase)
 {
-    m_strPath = MakeTemporaryFolder(preferredBase, kPrefixes[0]);
+    m_strPath = MakeTemporaryFolder(preferredBase, kPrefixes[0], m_nLock);
     if (m_strPath.empty())
-        m_strPath = MakeTemporaryFolder(PerUserCacheFolder(), kPrefixes[0]);
+        m_strPath = MakeTemporaryFolder(PerUserCacheFolder(), kPrefixes[0], m_nLock);
     if (m_strPath.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        m_strPath = MakeTemporaryFolder(tmp && *tmp == '/' ? tmp : "/tmp", kPrefixes[1]);
-    }
-    if (!m_strPath.empty()) {
-        m_nLock = ::open(m_strPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (m_nLock >= 0)
-            ::flock(m_nLock, LOCK_EX);
+        m_strPath = MakeTemporaryFolder(tmp && *tmp == '/' ? tmp : "/tmp", kPrefixes[1], m_nLock);
     }
 }
 
@@ -132,11 +171,19 @@ JobFolders MakeJobFolders(const std::string& programFolder, const std::string& w
     return folders;
 }
 
+bool IsBuildTree(const std::string& programFolder)
+{
+    return PathExists(programFolder + "../CMakeCache.txt");
+}
+
 JobFolders ResolveJobFolders()
 {
+    // An installed program folder may well be writable (installed as root, run
+    // as root), but it is no place for the user's documents: only the build
+    // tree keeps its work beside the executables.
     const std::string program = ProgramFolder();
-    const bool writable = ::access(program.c_str(), W_OK) == 0;
-    return MakeJobFolders(program, writable ? program : std::string());
+    const bool workHere = IsBuildTree(program) && ::access(program.c_str(), W_OK) == 0;
+    return MakeJobFolders(program, workHere ? program : std::string());
 }
 
 }  // namespace mendarix

@@ -14,8 +14,11 @@ struct JobFolders {
 // The folder of the running executable, with a trailing '/'.
 std::string ProgramFolder();
 
+// True when programFolder is a build tree's bin/ (its parent holds CMakeCache.txt).
+bool IsBuildTree(const std::string& programFolder);
+
 // The folders for this process: work folders go under the program folder when it
-// is writable, else under the fallbacks of RunWorkFolder.
+// is a writable build tree, else under the fallbacks of RunWorkFolder.
 JobFolders ResolveJobFolders();
 
 // The folders for a given program folder and work base.
@@ -26,8 +29,9 @@ JobFolders MakeJobFolders(const std::string& programFolder, const std::string& w
 // under preferredBase when given, under the per-user cache folder
 // ($XDG_CACHE_HOME/Mendarix/, a real folder of the user's with mode 0700),
 // directly under $TMPDIR or /tmp. A base that is a symbolic link is never used.
-// The folder stays locked (flock) while the run lasts, so that a later run can
-// tell a folder left behind by a run that was killed and remove it.
+// The folder stays locked (flock) while the run lasts and carries a marker file
+// of ours, so that a later run can tell a folder left behind by a run that was
+// killed (marked, unlocked, old) and remove it; nothing unmarked is ever removed.
 class RunWorkFolder {
 public:
     explicit RunWorkFolder(const std::string& preferredBase);
@@ -38,8 +42,8 @@ public:
     // The folder, with a trailing '/'; empty when none could be made.
     const std::string& Path() const { return m_strPath; }
 
-    // Folders a run older than a minute is too young to be left behind:
-    // between mkdtemp and flock a live run's folder is unlocked for an instant.
+    // Folders touched within the last minute are never taken for left behind:
+    // one more guard, should a lock ever be lost on a file system without flock.
     static constexpr int kStaleSeconds = 60;
 
 private:

@@ -79,29 +79,80 @@ TEST(RunWorkFolder, EveryRunGetsAFreshPrivateFolderAndNoBaseThatIsALinkIsUsed)
     EXPECT_TRUE(test::Entries(dir / "elsewhere").empty());
 }
 
+// A folder as a run killed before its end leaves it, or as a user may have
+// one of their own: with or without the run's marker, aged.
+void MakeAgedFolder(const std::string& folder, int ageSeconds, bool marked, mode_t mode = 0700)
+{
+    CreateFolder(folder);
+    ::chmod(folder.c_str(), mode);
+    test::WriteFile(folder + "/copy.pdf", "a user's document");
+    if (marked)
+        test::WriteFile(folder + "/.mendarix-work-folder", "Mendarix work folder: removed when its run ends\n");
+    const timespec times[2] = {{time(nullptr) - ageSeconds, 0}, {time(nullptr) - ageSeconds, 0}};
+    ::utimensat(AT_FDCWD, folder.c_str(), times, 0);
+}
+
+std::vector<std::string> EntriesBesides(const std::string& folder, const RunWorkFolder& work)
+{
+    std::vector<std::string> left = test::Entries(folder);
+    left.erase(std::remove(left.begin(), left.end(), FileNameOf(WithoutTrailingSlashes(work.Path()))), left.end());
+    return left;
+}
+
 TEST(RunWorkFolder, RemovesOnlyTheFoldersKilledRunsLeftBehind)
 {
     test::TempDir dir;
-    auto makeFolder = [&](const std::string& name, int ageSeconds) {
-        const std::string folder = dir / name;
-        CreateFolder(folder);
-        test::WriteFile(folder + "/copy.pdf", "a user's document");
-        const timespec times[2] = {{time(nullptr) - ageSeconds, 0}, {time(nullptr) - ageSeconds, 0}};
-        ::utimensat(AT_FDCWD, folder.c_str(), times, 0);
-    };
-    makeFolder("Temp.kiLLed", 3600);    // a run killed an hour ago
-    makeFolder("Temp.AaBbCc", 3600);    // a run still going, for an hour now
-    makeFolder("Temp.yOuNg1", 5);       // a run that has just begun
-    makeFolder("Temp.longername", 3600);   // not a name of ours
+    MakeAgedFolder(dir / "Temp.kiLLed", 3600, true);    // a run killed an hour ago
+    MakeAgedFolder(dir / "Temp.AaBbCc", 3600, true);    // a run still going, for an hour now
+    MakeAgedFolder(dir / "Temp.yOuNg1", 5, true);       // a run that has just begun
+    MakeAgedFolder(dir / "Temp.longername", 3600, true);   // not a name of ours
+    MakeAgedFolder(dir / "Temp.photos", 3600, false);   // the user's own, named like ours
+    MakeAgedFolder(dir / "Temp.shared", 3600, true, 0755);   // not private: no work folder of ours
+    MakeAgedFolder(dir / "Mendarix-killed", 3600, true);   // the other base's prefix
     const int running = ::open((dir / "Temp.AaBbCc").c_str(), O_RDONLY | O_DIRECTORY);
     ASSERT_EQ(::flock(running, LOCK_EX), 0);
 
     const RunWorkFolder work(dir.Path());
-    std::vector<std::string> left = test::Entries(dir.Path());
-    left.erase(std::remove(left.begin(), left.end(), FileNameOf(work.Path().substr(0, work.Path().size() - 1))),
-               left.end());
-    EXPECT_EQ(left, (std::vector<std::string>{"Temp.AaBbCc", "Temp.longername", "Temp.yOuNg1"}));
+    EXPECT_TRUE(PathExists(work.Path() + ".mendarix-work-folder")) << "a run marks its own folder";
+    EXPECT_EQ(EntriesBesides(dir.Path(), work),
+              (std::vector<std::string>{"Mendarix-killed", "Temp.AaBbCc", "Temp.longername", "Temp.photos",
+                                        "Temp.shared", "Temp.yOuNg1"}));
     ::close(running);
+}
+
+// As under cron: no HOME, no cache folder, work under $TMPDIR, where the
+// user keeps folders of their own that merely look like ours.
+TEST(RunWorkFolder, WithoutHomeTheUsersLookAlikeFoldersInTmpStay)
+{
+    test::TempDir dir;
+    ScopedEnv tmp("TMPDIR", dir.Path());
+    ::unsetenv("XDG_CACHE_HOME");
+    const std::optional<std::string> home = std::getenv("HOME") ? std::optional<std::string>(std::getenv("HOME"))
+                                                                : std::nullopt;
+    ::unsetenv("HOME");
+    MakeAgedFolder(dir / "Mendarix-report", 3600, false);
+    MakeAgedFolder(dir / "Temp.photos", 3600, false);
+    MakeAgedFolder(dir / "Mendarix-killed", 3600, true);
+    {
+        const RunWorkFolder work("");
+        EXPECT_EQ(work.Path().rfind(dir / "Mendarix-", 0), 0u) << work.Path();
+        EXPECT_EQ(EntriesBesides(dir.Path(), work), (std::vector<std::string>{"Mendarix-report", "Temp.photos"}));
+    }
+    EXPECT_EQ(test::ReadFile(dir / "Mendarix-report/copy.pdf"), "a user's document");
+    if (home)
+        ::setenv("HOME", home->c_str(), 1);
+}
+
+TEST(JobFolders, OnlyABuildTreeKeepsItsWorkBesideTheProgram)
+{
+    test::TempDir dir;
+    CreateFolder(dir / "build");
+    CreateFolder(dir / "build/bin");
+    CreateFolder(dir / "lib");
+    CreateFolder(dir / "lib/mendarix");
+    test::WriteFile(dir / "build/CMakeCache.txt", "");
+    EXPECT_TRUE(IsBuildTree(dir / "build/bin/"));
+    EXPECT_FALSE(IsBuildTree(dir / "lib/mendarix/"));
 }
 
 }  // namespace
