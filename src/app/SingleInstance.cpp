@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <sys/un.h>
@@ -11,25 +11,52 @@
 
 namespace {
 
-constexpr std::size_t kMaxHandOver = 1 << 20;   // bytes of paths one start may hand over
 constexpr char kArrived = '1';
+constexpr char kTooLong = '2';
 
+// Each user has a name of their own; the credentials checks below make sure a
+// name squatted by someone else is never taken for ours.
 socklen_t AbstractAddress(const std::string& name, sockaddr_un& address)
 {
+    const std::string own = name + "-uid" + std::to_string(::getuid());
     address = {};
     address.sun_family = AF_UNIX;
     // A leading NUL puts the name in the abstract namespace: no file, no clean-up.
-    const std::size_t length = std::min(name.size(), sizeof(address.sun_path) - 1);
-    std::memcpy(address.sun_path + 1, name.data(), length);
+    const std::size_t length = std::min(own.size(), sizeof(address.sun_path) - 1);
+    std::memcpy(address.sun_path + 1, own.data(), length);
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
-// Neither side waits on the other for long: a stuck peer costs a second at most.
+bool PeerIsThisUser(int fd)
+{
+    ucred credentials {};
+    socklen_t length = sizeof credentials;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
+}
+
+// The sender waits a few seconds at most for a window that does not answer.
 void LimitWaits(int fd)
 {
-    const timeval second{1, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &second, sizeof second);
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &second, sizeof second);
+    const timeval seconds{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &seconds, sizeof seconds);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &seconds, sizeof seconds);
+}
+
+// A connected socket to the holder of the name, when it is a process of this user.
+int ConnectToOwnListener(const std::string& name)
+{
+    sockaddr_un address;
+    const socklen_t size = AbstractAddress(name, address);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    LimitWaits(fd);
+    // For a connected socket SO_PEERCRED gives the listener's credentials.
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || !PeerIsThisUser(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 }  // namespace
@@ -39,13 +66,19 @@ SingleInstance::SingleInstance(const std::string& name)
     sockaddr_un address;
     const socklen_t size = AbstractAddress(name, address);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return;
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || ::listen(fd, 8) != 0) {
-        ::close(fd);
+    if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(fd, 64) == 0) {
+        m_fd = fd;
+        m_bFirst = true;
         return;
     }
-    m_fd = fd;
+    if (fd >= 0)
+        ::close(fd);
+    // The name is taken: by a window of ours, or by someone else's squatter,
+    // which must not keep this user from working.
+    const int own = ConnectToOwnListener(name);
+    m_bFirst = own < 0;
+    if (own >= 0)
+        ::close(own);
 }
 
 SingleInstance::~SingleInstance()
@@ -54,63 +87,79 @@ SingleInstance::~SingleInstance()
         ::close(m_fd);
 }
 
-std::optional<std::vector<std::string>> SingleInstance::ReceiveFiles() const
+int SingleInstance::AcceptPeer() const
 {
-    const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
-    if (peer < 0)
-        return std::nullopt;
-    ucred credentials {};
-    socklen_t length = sizeof credentials;
-    if (::getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != ::getuid()) {
-        ::close(peer);
-        return std::nullopt;
-    }
-    LimitWaits(peer);
-    std::string bytes;
-    char buffer[4096];
+    if (m_fd < 0)
+        return -1;
     for (;;) {
-        const ssize_t got = ::read(peer, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0 || bytes.size() + static_cast<std::size_t>(got) > kMaxHandOver)
-            break;
-        bytes.append(buffer, static_cast<std::size_t>(got));
+        const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (peer < 0)
+            return -1;
+        if (PeerIsThisUser(peer))
+            return peer;
+        ::close(peer);
     }
-    ::write(peer, &kArrived, 1);
-    ::close(peer);
+}
+
+SingleInstance::HandOver SingleInstance::SendFiles(const std::vector<std::string>& paths, const std::string& name)
+{
+    std::string bytes;
+    for (const std::string& path : paths)
+        bytes += path + '\0';
+    if (bytes.size() > kMaxHandOver)
+        return HandOver::TooLong;
+    const int fd = ConnectToOwnListener(name);
+    if (fd < 0)
+        return HandOver::NoInstance;
+    bool sent = true;
+    for (std::size_t done = 0; sent && done < bytes.size();) {
+        const ssize_t put = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        sent = put > 0 || (put < 0 && errno == EINTR);
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+    ::shutdown(fd, SHUT_WR);
+    char answer = 0;
+    const bool answered = ::read(fd, &answer, 1) == 1;
+    ::close(fd);
+    if (answered && answer == kTooLong)
+        return HandOver::TooLong;
+    return sent && answered && answer == kArrived ? HandOver::Delivered : HandOver::NotAnswered;
+}
+
+SingleInstance::Inbox::State SingleInstance::Inbox::Read(int fd)
+{
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            if (m_bytes.size() + static_cast<std::size_t>(got) > kMaxHandOver)
+                return State::TooLong;
+            m_bytes.append(buffer, static_cast<std::size_t>(got));
+        } else if (got == 0) {
+            return State::Complete;
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return State::Waiting;
+        } else if (errno != EINTR) {
+            return State::Closed;
+        }
+    }
+}
+
+std::vector<std::string> SingleInstance::Inbox::Paths() const
+{
     std::vector<std::string> paths;
-    for (std::size_t start = 0; start < bytes.size();) {
-        const std::size_t end = std::min(bytes.find('\0', start), bytes.size());
+    for (std::size_t start = 0; start < m_bytes.size();) {
+        const std::size_t end = std::min(m_bytes.find('\0', start), m_bytes.size());
         if (end > start)
-            paths.push_back(bytes.substr(start, end - start));
+            paths.push_back(m_bytes.substr(start, end - start));
         start = end + 1;
     }
     return paths;
 }
 
-bool SingleInstance::SendFiles(const std::vector<std::string>& paths, const std::string& name)
+void SingleInstance::Inbox::Answer(int fd, State state)
 {
-    sockaddr_un address;
-    const socklen_t size = AbstractAddress(name, address);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    LimitWaits(fd);
-    bool arrived = false;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0) {
-        std::string bytes;
-        for (const std::string& path : paths)
-            bytes += path + '\0';
-        bool sent = true;
-        for (std::size_t done = 0; sent && done < bytes.size();) {
-            const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-            sent = put > 0;
-            done += sent ? static_cast<std::size_t>(put) : 0;
-        }
-        ::shutdown(fd, SHUT_WR);
-        char answer = 0;
-        arrived = sent && ::read(fd, &answer, 1) == 1 && answer == kArrived;
-    }
-    ::close(fd);
-    return arrived;
+    const char answer = state == State::TooLong ? kTooLong : kArrived;
+    if (state == State::Complete || state == State::TooLong)
+        ::send(fd, &answer, 1, MSG_NOSIGNAL | MSG_DONTWAIT);
 }

@@ -1,37 +1,65 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
-// One Mendarix at a time on this machine, whoever runs it: an abstract-namespace
-// Unix socket bound under the guard's name. The kernel releases the name when the
-// process ends, however it ends, so a crash never blocks the next start.
+// One Mendarix window per user: an abstract-namespace Unix socket bound under the
+// guard's name and the user's uid. The kernel releases the name when the process
+// ends, however it ends, so a crash never blocks the next start.
 //
 // The first instance listens on it: a later start with files ("Open with
-// Mendarix") hands them over instead of being turned away. Only a process of
-// the same user is heard, so no other user can put paths into this window.
+// Mendarix") hands them over instead of being turned away. Both ends check the
+// other's credentials: the window hears only its own user, and a later start
+// sends only to a listener of its own user, so a name another user bound first
+// receives nothing and counts as no instance at all.
 class SingleInstance {
 public:
     static constexpr const char* kDefaultName = "Global\\{991327F0-DCC6-8888-9C61-DE9227500055}";
+    // Bytes of paths one start may hand over: a list longer than this is refused whole.
+    static constexpr std::size_t kMaxHandOver = 16u << 20;
 
     explicit SingleInstance(const std::string& name = kDefaultName);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
 
-    // False when another process holds the name.
-    bool IsFirst() const { return m_fd >= 0; }
-    // The listening socket, readable when a later start has files to hand over.
+    // False when a process of this user holds the name.
+    bool IsFirst() const { return m_bFirst; }
+    // The listening socket, readable when a later start connects; -1 when
+    // another user holds the name (this window then hears no hand-over).
     int Descriptor() const { return m_fd; }
 
-    // Takes the files one waiting later start hands over, and tells it they
-    // arrived. Nothing when no one waits, or the sender is another user.
-    std::optional<std::vector<std::string>> ReceiveFiles() const;
+    // The next waiting later start of this user, as a non-blocking connection
+    // the caller owns; -1 when none waits. Other users' connections are closed.
+    int AcceptPeer() const;
 
-    // Hands paths to the first instance; true once it said they arrived.
-    static bool SendFiles(const std::vector<std::string>& paths, const std::string& name = kDefaultName);
+    // How a hand-over ended, as the window answers it.
+    enum class HandOver { Delivered, NoInstance, TooLong, NotAnswered };
+
+    // Hands paths to the first instance of this user.
+    static HandOver SendFiles(const std::vector<std::string>& paths, const std::string& name = kDefaultName);
+
+    // The window's side of one connection: the bytes received so far, read
+    // without blocking as they come.
+    class Inbox {
+    public:
+        enum class State { Waiting, Complete, TooLong, Closed };
+        // Reads what the connection holds now. Complete once the sender closed
+        // its side; TooLong past kMaxHandOver; Closed on an error.
+        State Read(int fd);
+        // The paths of a complete message.
+        std::vector<std::string> Paths() const;
+        // Tells the sender how its hand-over ended; a sender that left already
+        // is no harm (no SIGPIPE).
+        static void Answer(int fd, State state);
+
+    private:
+        std::string m_bytes;
+    };
 
 private:
     int m_fd = -1;
+    bool m_bFirst = false;
 };

@@ -3,12 +3,12 @@
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QMessageBox>
-#include <QSocketNotifier>
 #include <QTranslator>
 
 #include "AppSettings.h"
 #include "CMainFrame.h"
 #include "CMendarixView.h"
+#include "HandOverListener.h"
 #include "JobFolders.h"
 #include "Prompts.h"
 #include "SingleInstance.h"
@@ -27,11 +27,18 @@ int main(int argc, char** argv)
         std::vector<std::string> files;
         for (const QString& path : paths)
             files.push_back(path.toStdString());
-        if (!files.empty() && SingleInstance::SendFiles(files))
+        const SingleInstance::HandOver handed =
+            files.empty() ? SingleInstance::HandOver::NoInstance : SingleInstance::SendFiles(files);
+        if (handed == SingleInstance::HandOver::Delivered)
             return 0;
         // Before the catalog exists, so this is always said in English.
-        QMessageBox::information(nullptr, QStringLiteral("Mendarix"),
-                                 QString::fromStdString(mendarix::TranslateText("Another Instance of Mendarix is running ")));
+        const QString text =
+            handed == SingleInstance::HandOver::TooLong
+                ? QStringLiteral("The window already open was not given these files: the list is longer than %1 MiB. "
+                                 "Add them in smaller groups.")
+                      .arg(SingleInstance::kMaxHandOver >> 20)
+                : QString::fromStdString(mendarix::TranslateText("Another Instance of Mendarix is running "));
+        QMessageBox::information(nullptr, QStringLiteral("Mendarix"), text);
         return 1;
     }
     const QString language = app_settings::StoredLanguage();
@@ -51,14 +58,8 @@ int main(int argc, char** argv)
     if (!paths.isEmpty())
         frame.View()->AddFiles(paths);
     // Files a later start hands over: listed when the file page shows, and the window comes to the front.
-    QSocketNotifier handOver(instance.Descriptor(), QSocketNotifier::Read);
-    QObject::connect(&handOver, &QSocketNotifier::activated, &frame, [&] {
-        const auto files = instance.ReceiveFiles();
-        if (!files)
-            return;
-        QStringList given;
-        for (const std::string& file : *files)
-            given << QString::fromStdString(file);
+    HandOverListener handOver(instance);
+    QObject::connect(&handOver, &HandOverListener::filesHandedOver, &frame, [&](const QStringList& given) {
         if (frame.View()->m_nPage == 0 && !given.isEmpty())
             frame.View()->AddFiles(given);
         frame.raise();

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QPushButton>
+#include <QSet>
 #include <QTextEdit>
 #include <QThread>
 #include <QTimer>
@@ -246,17 +247,21 @@ QStringList CMendarixView::ListedPaths() const
 
 bool CMendarixView::RebuildFileList(const QStringList& paths)
 {
+    // Each path goes in at the top, as the list always did; the items are made
+    // first and go in together, so a long list costs one pass.
     m_listFiles->clear();
     bool network = false;
-    QFileIconProvider icons;
-    for (const QString& path : paths) {
-        if (!mendarix::IsListablePdfPath(path.toStdString()))
+    const QIcon icon = QFileIconProvider().icon(QFileIconProvider::File);
+    QList<QTreeWidgetItem*> items;
+    for (auto path = paths.crbegin(); path != paths.crend(); ++path) {
+        if (!mendarix::IsListablePdfPath(path->toStdString()))
             continue;
-        network = network || IsNetworkPath(path);
-        auto* item = new QTreeWidgetItem({path, FormatFileSize(path)});
-        item->setIcon(0, icons.icon(QFileIconProvider::File));
-        m_listFiles->insertTopLevelItem(0, item);
+        network = network || IsNetworkPath(*path);
+        auto* item = new QTreeWidgetItem({*path, FormatFileSize(*path)});
+        item->setIcon(0, icon);
+        items << item;
     }
+    m_listFiles->addTopLevelItems(items);
     return network;
 }
 
@@ -270,12 +275,14 @@ void CMendarixView::OnAdd()
 void CMendarixView::AddFiles(const QStringList& chosen)
 {
     QStringList listed = ListedPaths();
+    QSet<QString> known(listed.begin(), listed.end());
     for (const QString& picked : chosen) {
         const QString path = CollapseDoubleSlashes(picked);
-        if (listed.contains(path)) {
+        if (known.contains(path)) {
             m_prompts.Message(path + Tr(" already exist in the list"));
             continue;
         }
+        known.insert(path);
         listed << path;
     }
     if (RebuildFileList(listed))

@@ -1,6 +1,7 @@
 #include "FileListRules.h"
 
 #include <QFile>
+#include <sys/stat.h>
 #include <sys/statfs.h>
 
 namespace {
@@ -21,8 +22,10 @@ constexpr long kNetworkFileSystems[] = {
 
 QString FormatFileSize(const QString& path)
 {
-    QFile file(path);
-    const qint64 length = file.open(QIODevice::ReadOnly) ? file.size() : 0;
+    // By stat, never by opening: opening a FIFO would wait for a writer for good.
+    struct stat info {};
+    const qint64 length =
+        ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode) ? info.st_size : 0;
     qint64 kib = length / 1024;
     if (length % 1024 > 512)
         ++kib;

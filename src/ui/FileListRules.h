@@ -3,7 +3,7 @@
 #include <QString>
 
 // "12 KB": the size in KiB, a remainder above 512 bytes rounding up (exactly
-// 512 rounds down); a file that cannot be opened shows 0 KB.
+// 512 rounds down); anything but a regular file shows 0 KB.
 QString FormatFileSize(const QString& path);
 
 // A path from the network: it begins with "//" or lies on a network file

@@ -11,11 +11,17 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <csignal>
+#include <cstring>
 #include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "CDlgCustomMessage.h"
+#include "HandOverListener.h"
 #include "SingleInstance.h"
 #include "WindowFixture.h"
 
@@ -71,27 +77,122 @@ TEST_F(ViewFixture, EveryKeyTheFileMenuShowsDoesWhatItsItemDoes)
     RunUntilCompleted();
 }
 
-TEST(SingleInstance, ALaterStartHandsItsFilesToTheFirst)
+// Runs the window's event loop until done() holds; a hang shows as the test's time limit.
+template <typename Done>
+void ProcessEventsUntil(Done done)
 {
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// A connected socket to the first instance's name, as a later start of this user makes it.
+int ConnectTo(const std::string& name)
+{
+    const std::string own = name + "-uid" + std::to_string(::getuid());
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, own.data(), own.size());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ::connect(fd, reinterpret_cast<const sockaddr*>(&address),
+              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + own.size()));
+    return fd;
+}
+
+TEST(SingleInstance, ALaterStartHandsItsRegularFilesToTheFirstWithoutBlockingIt)
+{
+    mendarix::test::TempDir dir;
+    mendarix::test::WriteFile(dir / "a.pdf", "%PDF");
+    mendarix::test::WriteFile(dir / "b c.pdf", "%PDF");
+    ASSERT_EQ(::mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
     const std::string name = "mendarix-test-files-" + std::to_string(::getpid());
     SingleInstance first(name);
     ASSERT_TRUE(first.IsFirst());
-    EXPECT_FALSE(first.ReceiveFiles()) << "no one waits yet";
+    EXPECT_FALSE(SingleInstance(name).IsFirst()) << "a second start of the same user finds the first";
+    HandOverListener listener(first);
+    QStringList received;
+    bool handedOver = false;
+    QObject::connect(&listener, &HandOverListener::filesHandedOver, [&](const QStringList& files) {
+        received = files;
+        handedOver = true;
+    });
+    ProcessEventsUntil([&] { return handedOver; });   // the probe of the second start above
+    handedOver = false;
+
     const pid_t child = ::fork();
     if (child == 0)
-        ::_exit(SingleInstance::SendFiles({"/docs/a.pdf", "/docs/b c.pdf"}, name) ? 0 : 7);
-    std::optional<std::vector<std::string>> files;
-    for (int tries = 0; tries < 200 && !files; ++tries) {
-        files = first.ReceiveFiles();
-        if (!files)
-            ::usleep(10000);
-    }
+        ::_exit(SingleInstance::SendFiles({dir / "a.pdf", dir / "fifo.pdf", dir / "b c.pdf", dir / "gone.pdf"}, name) ==
+                        SingleInstance::HandOver::Delivered
+                    ? 0
+                    : 7);
+    ProcessEventsUntil([&] { return handedOver; });
     int status = 0;
     ::waitpid(child, &status, 0);
-    ASSERT_TRUE(files);
-    EXPECT_EQ(*files, (std::vector<std::string>{"/docs/a.pdf", "/docs/b c.pdf"}));
+    EXPECT_EQ(received, (QStringList{QString::fromStdString(dir / "a.pdf"), QString::fromStdString(dir / "b c.pdf")}))
+        << "only regular files are passed on; the FIFO is never opened";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the later start is told its files arrived";
-    EXPECT_FALSE(SingleInstance::SendFiles({"/x.pdf"}, name + "-nobody")) << "no first instance: not delivered";
+    EXPECT_EQ(SingleInstance::SendFiles({"/x.pdf"}, name + "-nobody"), SingleInstance::HandOver::NoInstance);
+    EXPECT_EQ(SingleInstance::SendFiles({std::string(SingleInstance::kMaxHandOver, 'x')}, name),
+              SingleInstance::HandOver::TooLong);
+}
+
+TEST(SingleInstance, StalledAndVanishingPeersCostTheWindowNothing)
+{
+    const std::string name = "mendarix-test-peers-" + std::to_string(::getpid());
+    SingleInstance first(name);
+    HandOverListener listener(first, std::chrono::milliseconds(200));
+    int handOvers = 0;
+    QObject::connect(&listener, &HandOverListener::filesHandedOver, [&] { ++handOvers; });
+
+    // A peer that sends half a path and then nothing: dropped at the deadline, nothing listed.
+    const int stalled = ConnectTo(name);
+    ASSERT_EQ(::send(stalled, "/half", 5, 0), 5);
+    ProcessEventsUntil([&] { return listener.OpenConnections() == 1; });
+    ProcessEventsUntil([&] { return listener.OpenConnections() == 0; });
+    EXPECT_EQ(handOvers, 0);
+    ::close(stalled);
+
+    // A peer that leaves before the answer: writing the answer must not end this process (SIGPIPE).
+    const int hasty = ConnectTo(name);
+    ASSERT_EQ(::send(hasty, "/x.pdf", 7, 0), 7);
+    ::close(hasty);
+    ProcessEventsUntil([&] { return handOvers == 1; });
+    EXPECT_EQ(listener.OpenConnections(), 0u);
+}
+
+// Another user who binds this user's name first gets nothing from this user:
+// the later start sends to no one, and this user's window still opens.
+TEST(SingleInstance, ANameAnotherUserHoldsIsNoInstance)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to act as a second user";
+    const std::string name = "mendarix-test-squat-" + std::to_string(::getpid());
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        // Binds the name this (root) user would use, as the user nobody.
+        const std::string own = name + "-uid0";
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(1);
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path + 1, own.data(), own.size());
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
+               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + own.size()));
+        ::listen(fd, 8);
+        ::write(ready[1], "r", 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    EXPECT_EQ(SingleInstance::SendFiles({"/home/victim/secret.pdf"}, name), SingleInstance::HandOver::NoInstance);
+    EXPECT_TRUE(SingleInstance(name).IsFirst()) << "the squatter is no instance of this user's";
+    ::kill(squatter, SIGKILL);
+    ::waitpid(squatter, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
 
 TEST_F(ViewFixture, CloseAsksFirstAndNoKeepsTheWindow)

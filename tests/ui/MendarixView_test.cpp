@@ -41,6 +41,9 @@ TEST(FormatFileSize, RoundsAboveHalfAKibibyte)
         EXPECT_EQ(FormatFileSize(QString::fromStdString(dir / "f.pdf")), QString::fromLatin1(text)) << bytes;
     }
     EXPECT_EQ(FormatFileSize(QString::fromStdString(dir / "missing.pdf")), QStringLiteral("0 KB"));
+    // A FIFO is never opened (that would wait for a writer for good): 0 KB at once.
+    ASSERT_EQ(::mkfifo((dir / "fifo.pdf").c_str(), 0600), 0);
+    EXPECT_EQ(FormatFileSize(QString::fromStdString(dir / "fifo.pdf")), QStringLiteral("0 KB"));
 }
 
 TEST_F(ViewFixture, AddListsPdfsNewestFirstAndRefusesDuplicates)
