@@ -36,5 +36,8 @@ if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -q
-$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Another package manager at work (unattended upgrades, a second terminal)
+# holds apt's lock: wait for it rather than fail at once.
+lock_wait=(-o DPkg::Lock::Timeout=900)
+$sudo apt-get "${lock_wait[@]}" update -q
+$sudo apt-get "${lock_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"

@@ -1,12 +1,35 @@
 #include "Report.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <cstdlib>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FolderHelpers.h"
 #include "JsonText.h"
 
 namespace mendarix {
+namespace {
+
+mode_t CurrentUmask()
+{
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+}  // namespace
 
 std::string ReportLine(const FileReport& report)
 {
-    std::string line = "{\"source\":" + JsonString(report.source) + ",\"size\":" + std::to_string(report.sourceSize) +
+    // A name that is not UTF-8 shows its bad bytes as U+FFFD; its exact bytes follow in base64.
+    const std::string sourceBytes =
+        IsValidUtf8(report.source) ? std::string() : ",\"sourceBytes\":" + JsonString(Base64(report.source));
+    std::string line = "{\"source\":" + JsonString(report.source) + sourceBytes +
+                       ",\"size\":" + std::to_string(report.sourceSize) +
                        ",\"outcome\":" + JsonString(report.outcome) +
                        ",\"outputFolder\":" + (report.outputFolder.empty() ? "null" : JsonString(report.outputFolder)) +
                        ",\"candidates\":[";
@@ -21,6 +44,58 @@ std::string ReportLine(const FileReport& report)
     line += "],\"recommended\":" +
             (report.candidates.empty() ? std::string("null") : JsonString(report.candidates.front().path)) + "}";
     return line;
+}
+
+ReportFile::~ReportFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (!m_strTemporary.empty())
+        ::unlink(m_strTemporary.c_str());
+}
+
+bool ReportFile::Open(const std::string& path, std::string& error)
+{
+    m_strPath = path;
+    if (path == "-")
+        return true;
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        error = S_ISLNK(info.st_mode) ? "is a symbolic link" : S_ISDIR(info.st_mode) ? "is a folder" : "is not a regular file";
+        return false;
+    }
+    std::string pattern = FolderOf(path) + "." + FileNameOf(path) + ".XXXXXX";
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    m_strTemporary = pattern;
+    return true;
+}
+
+bool ReportFile::Commit(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    if (m_strPath == "-") {
+        const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+        return std::fflush(stdout) == 0 && written;
+    }
+    bool written = m_fd >= 0 && ::fchmod(m_fd, 0644 & ~CurrentUmask()) == 0;
+    for (std::size_t done = 0; written && done < text.size();) {
+        const ssize_t put = ::write(m_fd, text.data() + done, text.size() - done);
+        written = put > 0 || (put < 0 && errno == EINTR);
+        done += put > 0 ? static_cast<std::size_t>(put) : 0;
+    }
+    written = written && ::fsync(m_fd) == 0;
+    written = ::close(m_fd) == 0 && written;
+    m_fd = -1;
+    if (!written || ::rename(m_strTemporary.c_str(), m_strPath.c_str()) != 0)
+        return false;
+    m_strTemporary.clear();
+    return true;
 }
 
 }  // namespace mendarix

@@ -59,16 +59,27 @@ std::string AbsolutePath(const std::string& path)
     return error ? path : absolute.lexically_normal().string();
 }
 
-bool ReadWhole(const std::string& path, std::string& text)
+// The whole of a --files-from list; false, with the reason, when it cannot be read.
+bool ReadWhole(const std::string& path, std::string& text, std::string& error)
 {
     if (path == "-") {
         text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
         return true;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    std::error_code problem;
+    if (std::filesystem::is_directory(path, problem)) {
+        error = "is a folder";
         return false;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot be read";
+        return false;
+    }
+    in.exceptions(std::ios::goodbit);
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad())
+        error = "cannot be read";
     return !in.bad();
 }
 
@@ -109,9 +120,9 @@ bool CollectFiles(const CliOptions& options, std::vector<std::string>& files, bo
             add(input.value);
             continue;
         }
-        std::string text;
-        if (!ReadWhole(input.value, text)) {
-            std::fprintf(stderr, "mendarix-cli: cannot read the list %s\n", input.value.c_str());
+        std::string text, error;
+        if (!ReadWhole(input.value, text, error)) {
+            std::fprintf(stderr, "mendarix-cli: the list %s %s\n", input.value.c_str(), error.c_str());
             return false;
         }
         for (const std::string& path : SplitFileList(text, options.nulSeparated))
@@ -122,11 +133,9 @@ bool CollectFiles(const CliOptions& options, std::vector<std::string>& files, bo
 
 // One line per listed file, in the order given; files the run did not reach
 // carry only their path and their row's outcome.
-bool WriteReport(const std::string& path, std::vector<FileReport> reports, TerminalRows& rows)
+bool WriteReport(ReportFile& file, std::vector<FileReport> reports, TerminalRows& rows)
 {
-    std::FILE* out = path == "-" ? stdout : std::fopen(path.c_str(), "w");
-    if (!out)
-        return false;
+    std::vector<std::string> lines;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         FileReport& report = reports[i];
         const GridRow& row = *rows.Row(static_cast<int>(i));
@@ -134,10 +143,9 @@ bool WriteReport(const std::string& path, std::vector<FileReport> reports, Termi
             report.source = row.source->Text();
             report.outcome = row.status->Text();
         }
-        std::fprintf(out, "%s\n", ReportLine(report).c_str());
+        lines.push_back(ReportLine(report));
     }
-    const bool written = std::fflush(out) == 0 && !std::ferror(out);
-    return (path == "-" || std::fclose(out) == 0) && written;
+    return file.Commit(lines);
 }
 
 }  // namespace
@@ -157,6 +165,14 @@ int main(int argc, char** argv)
     if (options->version) {
         std::printf("mendarix-cli %s\n", MENDARIX_VERSION);
         return 0;
+    }
+
+    // The report's place is checked before any work: a path that cannot take it
+    // fails now, not after the whole batch.
+    ReportFile reportFile;
+    if (options->report && !reportFile.Open(*options->report, error)) {
+        std::fprintf(stderr, "mendarix-cli: cannot write the report %s: %s\n", options->report->c_str(), error.c_str());
+        return 2;
     }
 
     std::error_code made;
@@ -216,16 +232,22 @@ int main(int argc, char** argv)
     job.SetKeepBest(options->keepBest);
 
     InstallSignalHandlers();
-    job.RunRepairJob(rows);
+    bool runFailed = false;
+    try {
+        job.RunRepairJob(rows);
+    } catch (const RunFailure& failure) {
+        rows.Notice(std::string("mendarix-cli: the run ended early: ") + failure.what());
+        runFailed = true;
+    }
     std::vector<std::string> recommended;
     for (const FileReport& report : reports)
         recommended.push_back(report.candidates.empty() ? std::string() : DescribeCandidate(report.candidates.front()));
     rows.PrintResultTable(recommended);
-    if (options->report && !WriteReport(*options->report, reports, rows)) {
+    if (options->report && !WriteReport(reportFile, reports, rows)) {
         std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options->report->c_str());
         return 1;
     }
     if (job.AbortRequested())
         return 130;
-    return rows.AllRepaired() && !leftOut ? 0 : 1;
+    return rows.AllRepaired() && !leftOut && !runFailed ? 0 : 1;
 }

@@ -1,11 +1,13 @@
 #include "RepairJob.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -157,6 +159,12 @@ int RepairJob::RunRepairJob(GridRows& rows)
     return 1;
 }
 
+int RepairJob::MaxWorkers()
+{
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return 4 * static_cast<int>(std::clamp(cores, 1L, 1024L));
+}
+
 void RepairJob::RunWorkers(GridRows& rows)
 {
     const RunWorkFolder work(m_folders.workBase);   // removed when the workers are done
@@ -167,10 +175,21 @@ void RepairJob::RunWorkers(GridRows& rows)
         ::mkdir(folder.c_str(), 0700);
         return folder;
     };
+    // More workers than files, or than the machine can run, only cost processes.
+    const int workers = std::max(1, std::min({m_nWorkers, rows.RowCount(), MaxWorkers()}));
     RunState run;
     std::vector<std::thread> helpers;
-    for (int worker = 2; worker <= m_nWorkers; ++worker)
-        helpers.emplace_back([&, worker] { Work(rows, run, workFolderOf(worker)); });
+    try {
+        for (int worker = 2; worker <= workers; ++worker)
+            helpers.emplace_back([&, worker] { Work(rows, run, workFolderOf(worker)); });
+    } catch (const std::system_error& failure) {
+        // The machine refused a thread: the workers that started finish their
+        // files and the run ends, its folders removed, the reason told.
+        RequestStop();
+        for (std::thread& helper : helpers)
+            helper.join();
+        throw RunFailure(std::string("could not start a worker: ") + failure.what());
+    }
     Work(rows, run, workFolderOf(1));
     for (std::thread& helper : helpers)
         helper.join();

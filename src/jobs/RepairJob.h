@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,11 @@ struct FileReport {
     std::string outcome;                          // as the row shows it
     std::string outputFolder;                     // empty when the file failed
     std::vector<CandidateAssessment> candidates;  // best first: the first is the recommended one
+};
+
+// A run that could not go on (the machine refused it a worker thread).
+struct RunFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 class RepairJob {
@@ -58,8 +64,11 @@ public:
     void SetDestination(const std::string& folder);
     const std::string& Destination() const { return m_strDestination; }
     void SetToolLimits(const ToolLimits& limits) { m_limits = limits; }
-    // Files worked on at once (1 by default: one after another, on the calling thread).
+    // Files worked on at once (1 by default: one after another, on the calling
+    // thread); a run never starts more than it has files, nor more than MaxWorkers().
     void SetWorkers(int workers) { m_nWorkers = workers < 1 ? 1 : workers; }
+    // Four workers per online core: tools wait on disk as much as on the processor.
+    static int MaxWorkers();
     // Leaves alone a file whose output folder already holds its complete rebuild.
     void SetSkipExisting(bool skip) { m_bSkipExisting = skip; }
     // Keeps only the recommended candidate of each file.

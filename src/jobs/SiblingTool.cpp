@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -50,10 +51,15 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 }
 
 // Between fork and exec only async-signal-safe calls: the job may run threads.
-[[noreturn]] void ExecTool(const char* path, char* const* argv, char* const* envp, std::uint64_t addressSpace,
-                           bool quiet, const char* outputFile)
+[[noreturn]] void ExecTool(pid_t parent, const char* path, char* const* argv, char* const* envp,
+                           std::uint64_t addressSpace, bool quiet, const char* outputFile)
 {
     ::setpgid(0, 0);
+    // The tool's limits live in the job: a tool must never outlive it (a kill -9
+    // of the job). The parent may have died before this line: then go at once.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent)
+        ::_exit(127);
     if (addressSpace != 0) {
         const rlimit limit{addressSpace, addressSpace};
         ::setrlimit(RLIMIT_AS, &limit);
@@ -140,11 +146,12 @@ ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::strin
     const std::vector<char*> envp = Pointers(envTexts);
     const bool quiet = !std::getenv("MENDARIX_TOOL_OUTPUT");
 
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0)
         return ToolEnd::NotStarted;
     if (child == 0)
-        ExecTool(toolPath.c_str(), argv.data(), envp.data(), wait.limits.addressSpaceBytes, quiet,
+        ExecTool(parent, toolPath.c_str(), argv.data(), envp.data(), wait.limits.addressSpaceBytes, quiet,
                  wait.outputFile.c_str());
     ::setpgid(child, child);   // also here, so the group exists before any kill
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));

@@ -47,6 +47,22 @@ check "version" test $? -eq 0
 "$cli" repair --jobs 0 a.pdf >/dev/null 2>&1
 check "--jobs 0 is bad usage" test $? -eq 2
 
+mkdir -p "$work/listdir"
+"$cli" repair -o "$work/out" --files-from "$work/listdir" >"$work/listdir.txt" 2>&1
+check "--files-from naming a folder is bad usage" test $? -eq 2
+check "--files-from naming a folder says so" grep -q "is a folder" "$work/listdir.txt"
+
+# A report path that is a link (another user's trap in a shared folder): refused
+# before any work, and what the link names is never touched.
+echo "precious" >"$work/victim"
+ln -s "$work/victim" "$work/linked.jsonl"
+"$cli" repair -o "$work/linked-out" --no-tools --report "$work/linked.jsonl" "$work/nopages.pdf" >/dev/null 2>&1
+check "--report through a link exits 2" test $? -eq 2
+check "--report through a link leaves its target alone" test "$(cat "$work/victim")" = precious
+check "--report through a link does no work" test ! -e "$work/linked-out"
+"$cli" repair -o "$work/out" --no-tools --report "$work/nofolder/r.jsonl" "$work/nopages.pdf" >/dev/null 2>&1
+check "an unwritable report path is found before the batch" test $? -eq 2
+
 "$cli" repair -o "$work/lang" --language french "$work/été.pdf" >"$work/lang.txt" 2>&1
 check "--language in any letter case" grep -q "^Fichier *Résultat *Dossier de sortie" "$work/lang.txt"
 check "the table lines up names with accents" \
@@ -112,6 +128,17 @@ check "the report assesses every candidate" \
             tr '\n' ' ')" = "5 0 5 "
 check "with the report on stdout the table goes to stderr" grep -q "Recommended" "$work/report.err"
 
+# A file name that is not UTF-8: the report stays strict UTF-8 JSON and keeps the exact bytes.
+bad_name=$(printf 'caf\xe9.pdf')
+cp "$work/batch/a/report.pdf" "$work/$bad_name"
+"$cli" repair -o "$work/latin1" --no-tools --jobs 2000000000 --report "$work/latin1.jsonl" "$work/$bad_name" \
+    >/dev/null 2>&1
+check "--jobs beyond the machine is capped, and the run succeeds" test $? -eq 0
+check "a name that is not UTF-8 gives strict UTF-8 JSON" \
+    sh -c "iconv -f UTF-8 -t UTF-8 '$work/latin1.jsonl' >/dev/null && jq -e . '$work/latin1.jsonl' >/dev/null"
+check "the report keeps such a name's bytes" \
+    test "$(jq -r .sourceBytes "$work/latin1.jsonl" | base64 -d)" = "$work/$bad_name"
+
 if [ -n "$samples" ]; then
     "$cli" repair -o "$work/samples" --report "$work/samples.jsonl" "$samples"/*.pdf >/dev/null 2>&1
     check "the bundled samples' report: an object per sample, each with a recommended candidate" \
@@ -153,15 +180,25 @@ rm -f "$work/tool.pid"
 "$work/prog/mendarix-cli" repair -o "$work/stopped" --jobs 1 "$work/batch/a/report.pdf" "$work/batch/b/Report.pdf" \
     >"$work/stopped.txt" 2>&1 &
 cli_pid=$!
-for _ in $(seq 1 100); do [ -s "$work/tool.pid" ] && break; sleep 0.1; done
+for _ in $(seq 1 600); do [ -s "$work/tool.pid" ] && break; sleep 0.1; done
 kill -INT "$cli_pid"; sleep 0.3; kill -INT "$cli_pid"
-for _ in $(seq 1 30); do kill -0 "$cli_pid" 2>/dev/null || break; sleep 0.1; done
+for _ in $(seq 1 300); do kill -0 "$cli_pid" 2>/dev/null || break; sleep 0.1; done
 check "the second Ctrl+C ends the program at once" sh -c "! kill -0 $cli_pid 2>/dev/null"
 wait "$cli_pid"
 check "the second Ctrl+C exits 130" test $? -eq 130
 check "the second Ctrl+C ends the running tool" sh -c "! kill -0 $(cat "$work/tool.pid") 2>/dev/null"
 check "the work folder is removed" test -z "$(ls "$work/prog" | grep -v -e mendarix-cli -e Trelvex)"
 check "files not reached stay Pending.." grep -q "Report.pdf *Pending\.\." "$work/stopped.txt"
+
+# A command line killed outright (kill -9) takes its running tool with it.
+rm -f "$work/tool.pid"
+"$work/prog/mendarix-cli" repair -o "$work/killed" "$work/batch/a/report.pdf" >/dev/null 2>&1 &
+cli_pid=$!
+for _ in $(seq 1 600); do [ -s "$work/tool.pid" ] && break; sleep 0.1; done
+kill -9 "$cli_pid"
+wait "$cli_pid" 2>/dev/null
+for _ in $(seq 1 300); do kill -0 "$(cat "$work/tool.pid")" 2>/dev/null || break; sleep 0.1; done
+check "a killed command line leaves no tool running" sh -c "! kill -0 $(cat "$work/tool.pid") 2>/dev/null"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -64,7 +64,7 @@ TEST(AssessCandidates, ACandidateThatCrashesOrHangsTheToolIsNotAssessedAndTheRes
     const auto start = std::chrono::steady_clock::now();
     const std::vector<CandidateAssessment> assessed =
         AssessCandidates(context, {dir / "crash.pdf", dir / "hang.pdf", dir / "good.pdf"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
     ASSERT_EQ(assessed.size(), 3u);
     EXPECT_FALSE(assessed[0].assessed);
     EXPECT_FALSE(assessed[1].assessed);

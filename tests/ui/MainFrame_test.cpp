@@ -139,7 +139,7 @@ TEST(SingleInstance, StalledAndVanishingPeersCostTheWindowNothing)
 {
     const std::string name = "mendarix-test-peers-" + std::to_string(::getpid());
     SingleInstance first(name);
-    HandOverListener listener(first, std::chrono::milliseconds(200));
+    HandOverListener listener(first, std::chrono::seconds(1));
     int handOvers = 0;
     QObject::connect(&listener, &HandOverListener::filesHandedOver, [&] { ++handOvers; });
 
