@@ -19,6 +19,8 @@ const char* const kUsage =
     "  -j, --jobs N          files worked on at once (default: the number of online cores;\n"
     "                        never more than the files, nor 4 per online core)\n"
     "  --tool-timeout S      end a sibling tool after S seconds (default: the setting, 600)\n"
+    "  --file-timeout S      all tool runs of one file together end after S seconds; what is\n"
+    "                        left is skipped and named (default: the setting, 900)\n"
     "  --skip-existing       leave alone a file whose folder already holds its complete rebuild\n"
     "  -r, --recursive       a folder FILE stands for the PDF files under it, in name order\n"
     "  --files-from LIST     also repair the files named in LIST, one per line ('-': stdin)\n"
@@ -108,15 +110,15 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 error = "--jobs needs a whole number of 1 or more, not " + *value;
                 return std::nullopt;
             }
-        } else if (arg == "--tool-timeout") {
+        } else if (arg == "--tool-timeout" || arg == "--file-timeout") {
             int seconds = 0;
-            if (!takeValue("--tool-timeout"))
+            if (!takeValue(arg.c_str()))
                 return std::nullopt;
             if (!ParsePositive(*value, seconds, true)) {
-                error = "--tool-timeout needs a whole number of seconds, not " + *value;
+                error = arg + " needs a whole number of seconds, not " + *value;
                 return std::nullopt;
             }
-            options.toolTimeout = seconds;
+            (arg == "--tool-timeout" ? options.toolTimeout : options.fileTimeout) = seconds;
         } else if (arg == "--report") {
             if (!takeValue("--report"))
                 return std::nullopt;

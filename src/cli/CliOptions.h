@@ -20,6 +20,7 @@ struct CliOptions {
     bool noTools = false;
     int jobs = 0;                          // files at once; 0: the number of online cores
     std::optional<int> toolTimeout;        // seconds; default: the stored setting
+    std::optional<int> fileTimeout;        // seconds of all tool runs of one file; default: the setting
     bool skipExisting = false;
     bool recursive = false;
     bool nulSeparated = false;             // -0: --files-from lists are NUL-separated

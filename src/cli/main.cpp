@@ -221,6 +221,8 @@ int main(int argc, char** argv)
     ToolLimits limits = app_settings::StoredToolLimits();
     if (options->toolTimeout)
         limits.wallSeconds = *options->toolTimeout;
+    if (options->fileTimeout)
+        limits.fileSeconds = *options->fileTimeout;
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
 
     RepairJob job(ResolveJobFolders(), hooks);

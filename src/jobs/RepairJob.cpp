@@ -62,6 +62,8 @@ std::string ProblemText(CandidateProblem problem)
         return TranslateText("skipped: its tool ran past the time limit");
     case CandidateProblem::Crashed:
         return TranslateText("skipped: its tool ended abnormally");
+    case CandidateProblem::OverBudget:
+        return TranslateText("skipped: the file's time budget was spent");
     case CandidateProblem::NotWritten:
         break;
     }
@@ -177,6 +179,7 @@ void RepairJob::RunWorkers(GridRows& rows)
     };
     // More workers than files, or than the machine can run, only cost processes.
     const int workers = std::max(1, std::min({m_nWorkers, rows.RowCount(), MaxWorkers()}));
+    m_nRunWorkers = workers;
     RunState run;
     std::vector<std::thread> helpers;
     try {
@@ -272,6 +275,9 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
         context.wait.pumpEvents = [&] { PumpEvents(yield); };
         context.wait.abortNow = [this] { return m_bAbortRequested.load(); };
         context.wait.limits = m_limits;
+        context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_nRunWorkers);
+        if (m_limits.fileSeconds > 0)
+            context.wait.fileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.fileSeconds);
         context.report = [&](const std::string& candidate, CandidateProblem problem) {
             notes.push_back(FileNameOf(candidate) + ": " + ProblemText(problem));
         };

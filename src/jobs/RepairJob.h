@@ -119,6 +119,7 @@ private:
     std::string m_strDestination;
     ToolLimits m_limits;
     int m_nWorkers = 1;
+    int m_nRunWorkers = 1;   // the workers of the run going on
     bool m_bSkipExisting = false;
     bool m_bKeepBest = false;
     std::atomic<bool> m_bBusy = false;

@@ -1,5 +1,6 @@
 #include "SiblingTool.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -125,9 +126,14 @@ ToolEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait)
             KillGroupAndReap(child);
             return ToolEnd::Aborted;
         }
-        if (wait.limits.wallSeconds > 0 && std::chrono::steady_clock::now() >= deadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (wait.limits.wallSeconds > 0 && now >= deadline) {
             KillGroupAndReap(child);
             return ToolEnd::TimedOut;
+        }
+        if (wait.fileDeadline && now >= *wait.fileDeadline) {
+            KillGroupAndReap(child);
+            return ToolEnd::OverBudget;
         }
         WaitOneSlice(pidfd);
     }
@@ -135,10 +141,20 @@ ToolEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait)
 
 }  // namespace
 
+std::uint64_t AddressSpacePerWorker(std::uint64_t total, int workers)
+{
+    constexpr std::uint64_t kLeast = 512ull << 20;
+    if (total == 0 || workers <= 1)
+        return total;
+    return std::max(std::min(total, kLeast), total / static_cast<std::uint64_t>(workers));
+}
+
 ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::string>& arguments, const ToolWait& wait)
 {
     if (::access(toolPath.c_str(), X_OK) != 0)
         return ToolEnd::NotStarted;
+    if (wait.fileDeadline && std::chrono::steady_clock::now() >= *wait.fileDeadline)
+        return ToolEnd::OverBudget;
     std::vector<std::string> argvTexts{toolPath};
     argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envTexts = ToolEnvironment(wait);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,9 +18,16 @@ inline constexpr std::uint64_t kDefaultAddressSpaceBytes = 4ull << 30;
 // The limits every sibling-tool run is held to.
 struct ToolLimits {
     int wallSeconds = 600;                                       // whole run; 0: none
-    std::uint64_t addressSpaceBytes = kDefaultAddressSpaceBytes;  // setrlimit(RLIMIT_AS) in the tool; 0: none
+    // All tool runs of one file together (routes and assessments); 0: none.
+    int fileSeconds = 900;
+    // setrlimit(RLIMIT_AS) in the tool, shared out among the workers of a run; 0: none.
+    std::uint64_t addressSpaceBytes = kDefaultAddressSpaceBytes;
     int pageSeconds = 20;                                        // one page inside the renderer; 0: none
 };
+
+// The address-space limit of one tool when workers run tools side by side: the
+// whole limit shared out, but never below what a renderer needs to start.
+std::uint64_t AddressSpacePerWorker(std::uint64_t total, int workers);
 
 // How a tool run ended.
 enum class ToolEnd {
@@ -27,6 +36,7 @@ enum class ToolEnd {
     TimedOut,     // ended by the job at the wall-clock limit
     Crashed,      // killed by a signal of its own (a crash, or its memory limit)
     Aborted,      // ended by the job on an abort request
+    OverBudget,   // not started, or ended, because its file's time budget was spent
 };
 
 // What the job does while a tool runs.
@@ -34,6 +44,8 @@ struct ToolWait {
     std::function<void()> pumpEvents;   // keeps the front end alive; may be empty
     std::function<bool()> abortNow;     // true: end the tool at once; may be empty
     ToolLimits limits;
+    // The end of the file's time budget; none when unset.
+    std::optional<std::chrono::steady_clock::time_point> fileDeadline;
     std::vector<std::string> environment;   // "NAME=value" entries added to the tool's environment
     std::string outputFile;                 // where the tool's standard output goes; empty: nowhere
 };

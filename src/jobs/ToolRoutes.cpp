@@ -29,6 +29,9 @@ bool RunTool(const RouteContext& context, const ToolWait& wait, const std::strin
     case ToolEnd::Crashed:
         context.Report(candidate, CandidateProblem::Crashed);
         return false;
+    case ToolEnd::OverBudget:
+        context.Report(candidate, CandidateProblem::OverBudget);
+        return false;
     case ToolEnd::NotStarted:
     case ToolEnd::Aborted:
         return false;

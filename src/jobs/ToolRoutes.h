@@ -13,6 +13,7 @@ enum class CandidateProblem {
     TimedOut,     // its tool ran past its time limit and was ended
     Crashed,      // its tool ended abnormally (a crash, or its memory limit)
     NotWritten,   // writing it failed (a full disk, say); nothing was kept
+    OverBudget,   // its file's time budget was spent before it was done
 };
 
 // What the routes of one file work with.

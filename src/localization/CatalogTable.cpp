@@ -86,6 +86,8 @@ constexpr CatalogRow kRows[] = {
      "übersprungen: sein Werkzeug hat das Zeitlimit überschritten"},
     {"skipped: its tool ended abnormally", "ignoré : son outil s'est arrêté anormalement",
      "übersprungen: sein Werkzeug wurde unerwartet beendet"},
+    {"skipped: the file's time budget was spent", "ignoré : le temps accordé au fichier est épuisé",
+     "übersprungen: die Zeit für diese Datei ist aufgebraucht"},
     {"could not be written", "n'a pas pu être écrit", "konnte nicht geschrieben werden"},
     {"Some candidates could not be made", "Certains candidats n'ont pas pu être créés",
      "Einige Kandidaten konnten nicht erstellt werden"},

@@ -21,6 +21,7 @@ inline constexpr const char* kSupportMailDefault = "support@example.com";
 // Limits of the sibling tools (defaults in ToolLimits); 0 turns a limit off.
 inline constexpr const char* kToolTimeout = "Tools/TimeoutSeconds";
 inline constexpr const char* kPageTimeout = "Tools/PageTimeoutSeconds";
+inline constexpr const char* kFileTimeout = "Tools/FileTimeoutSeconds";
 inline constexpr const char* kToolMemoryMiB = "Tools/MemoryLimitMiB";
 
 }  // namespace mendarix::settings

@@ -35,6 +35,7 @@ mendarix::ToolLimits StoredToolLimits()
     mendarix::ToolLimits limits;
     limits.wallSeconds = NonNegative(settings, keys::kToolTimeout, limits.wallSeconds);
     limits.pageSeconds = NonNegative(settings, keys::kPageTimeout, limits.pageSeconds);
+    limits.fileSeconds = NonNegative(settings, keys::kFileTimeout, limits.fileSeconds);
     const int mib = NonNegative(settings, keys::kToolMemoryMiB, static_cast<int>(limits.addressSpaceBytes >> 20));
     limits.addressSpaceBytes = static_cast<std::uint64_t>(mib) << 20;
     return limits;

@@ -15,8 +15,9 @@ void StoreApplicationLook(int look);
 QString HomePage();
 QString SalesMail();
 QString SupportMail();
-// The sibling tools' limits: Tools/TimeoutSeconds (600), Tools/PageTimeoutSeconds
-// (20), Tools/MemoryLimitMiB (4096); 0 turns a limit off.
+// The sibling tools' limits: Tools/TimeoutSeconds (600), Tools/FileTimeoutSeconds
+// (900, all tool runs of one file), Tools/PageTimeoutSeconds (20),
+// Tools/MemoryLimitMiB (4096, shared out among the workers); 0 turns a limit off.
 mendarix::ToolLimits StoredToolLimits();
 // The path of the settings file.
 QString SettingsFilePath();

@@ -41,6 +41,46 @@ int PruneLostPages(fz_context* ctx, pdf_obj* node, int depth)
     return pages;
 }
 
+// MuPDF gives a saved file's /ID a new second half from the clock, so two
+// rewrites of one file would differ. The second half becomes the MD5 of the
+// input instead, written in place (same length): the same input, the same
+// bytes. The first half, which an encrypted file's key depends on, stays.
+void MakeIdRepeatable(const std::string& input, const std::string& written)
+{
+    unsigned char digest[16];
+    fz_md5 md5;
+    fz_md5_init(&md5);
+    std::FILE* in = std::fopen(input.c_str(), "rb");
+    if (!in)
+        return;
+    unsigned char buffer[1 << 16];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+        fz_md5_update(&md5, buffer, got);
+    std::fclose(in);
+    fz_md5_final(&md5, digest);
+
+    std::FILE* out = std::fopen(written.c_str(), "r+b");
+    if (!out)
+        return;
+    // The trailer (or the cross-reference stream's dictionary) is near the end.
+    std::fseek(out, 0, SEEK_END);
+    const long size = std::ftell(out);
+    const long from = size > (1L << 20) ? size - (1L << 20) : 0;
+    std::string tail(static_cast<std::size_t>(size - from), '\0');
+    std::fseek(out, from, SEEK_SET);
+    tail.resize(std::fread(tail.data(), 1, tail.size(), out));
+    const std::size_t id = tail.rfind("/ID[<");
+    const std::size_t second = id == std::string::npos ? id : tail.find("><", id);
+    if (second != std::string::npos && second + 2 + 33 <= tail.size() && tail[second + 2 + 32] == '>') {
+        char hex[33];
+        for (int i = 0; i < 16; ++i)
+            std::snprintf(hex + 2 * i, 3, "%02X", digest[i]);
+        std::fseek(out, from + static_cast<long>(second + 2), SEEK_SET);
+        std::fwrite(hex, 1, 32, out);
+    }
+    std::fclose(out);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -72,6 +112,7 @@ int main(int argc, char** argv)
         options.do_garbage = 1;
         options.do_encrypt = PDF_ENCRYPT_KEEP;
         pdf_save_document(ctx, doc, temporary.c_str(), &options);
+        MakeIdRepeatable(input, temporary);
     }
     fz_always(ctx) { pdf_drop_document(ctx, doc); }
     fz_catch(ctx)

@@ -92,6 +92,9 @@ mkdir -p "$work/batch/a" "$work/batch/b/deep"
 damaged_pdf "$work/batch/a/report.pdf" 2
 damaged_pdf "$work/batch/b/Report.pdf" 3
 damaged_pdf "$work/batch/b/deep/other.PDF" 1
+# With an /ID, which a rewrite must not make anew on every run.
+printf 'trailer\n<< /Root 1 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> <0123456789ABCDEF0123456789ABCDEF>] >>\n' \
+    >>"$work/batch/b/deep/other.PDF"
 damaged_pdf "$work/batch/b/deep/report.pdf" 4
 cp "$work/nopages.pdf" "$work/batch/a/empty.pdf"
 echo "not a pdf" >"$work/batch/b/notes.txt"
@@ -104,6 +107,8 @@ check "-r takes the PDFs under a folder in name order" \
     "$work/batch/a/empty.pdf $work/batch/a/report.pdf $work/batch/b/Report.pdf $work/batch/b/deep/other.PDF $work/batch/b/deep/report.pdf "
 "$cli" repair -r -o "$work/j3" --jobs 3 "$work/batch" >/dev/null 2>&1
 check "--jobs 1 and --jobs 3 make the same folders, byte for byte" diff -r "$work/j1" "$work/j3"
+check "the rewrites keep the source's /ID" grep -qa "/ID\[<0123456789ABCDEF0123456789ABCDEF>" \
+    "$work/j1/OTHER.PDF/other.PDF_Rep1.pdf"
 check "every candidate of a file is made" test "$(ls "$work/j1/(1)REPORT.PDF" | wc -l)" -eq 5
 
 printf '%s\0' "$work/batch/a/report.pdf" "$work/batch/b/Report.pdf" | "$cli" repair -o "$work/nul" -0 --files-from - \
