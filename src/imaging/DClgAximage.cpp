@@ -95,6 +95,7 @@ DClgAximage::Preparation DClgAximage::PreparePage(const std::string& imagePath, 
 
 bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string& author, const std::string& subject)
 {
+    m_nPagesWritten = 0;
     BinaryFile out;
     ::unlink(outputPath.c_str());   // an existing file is replaced, not written through
     if (!out.OpenForWriting(outputPath))
@@ -228,6 +229,7 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
                                     std::string("startxref"), std::to_string(xref), std::string("%%EOF")})
         line(text);
     out.Close();
+    m_nPagesWritten = pageNumbers.size();
     return true;
 }
 

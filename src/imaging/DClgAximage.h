@@ -24,6 +24,8 @@ public:
     // Writes the document. False when the output cannot be created or a temporary
     // page JPEG cannot be opened (the file then stays unfinished).
     bool WriteImagePdf(const std::string& outputPath, const std::string& author, const std::string& subject);
+    // The pages the last WriteImagePdf wrote: page images that cannot be read are left out.
+    std::size_t PagesWritten() const { return m_nPagesWritten; }
 
 private:
     struct PreparedPage {
@@ -36,6 +38,7 @@ private:
 
     std::string m_strTempFolder;
     std::unique_ptr<IImageControl> m_control;
+    std::size_t m_nPagesWritten = 0;
 };
 
 // The date of the information dictionary: local date as YYYYMMDD, then "+", "-"

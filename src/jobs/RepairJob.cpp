@@ -64,6 +64,8 @@ std::string ProblemText(CandidateProblem problem)
         return TranslateText("skipped: its tool ended abnormally");
     case CandidateProblem::OverBudget:
         return TranslateText("skipped: the file's time budget was spent");
+    case CandidateProblem::NoPage:
+        return TranslateText("not kept: none of its pages could be made into an image");
     case CandidateProblem::NotWritten:
         break;
     }

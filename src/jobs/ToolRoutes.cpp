@@ -143,9 +143,13 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
         DClgAximage writer(context.folders.workFolder);
         for (const std::string& name : pages)
             writer.m_lstPageImages.push_back(pageFolder + "/" + name);
-        if (!PublishCandidate(outputPath,
-                              [&](const std::string& path) { return writer.WriteImagePdf(path, "", ""); }))
-            context.Report(outputPath, CandidateProblem::NotWritten);
+        // A file of no page is no candidate: it is named, not published.
+        bool noPage = false;
+        if (!PublishCandidate(outputPath, [&](const std::string& path) {
+                noPage = writer.WriteImagePdf(path, "", "") && writer.PagesWritten() == 0;
+                return !noPage && writer.PagesWritten() > 0;
+            }))
+            context.Report(outputPath, noPage ? CandidateProblem::NoPage : CandidateProblem::NotWritten);
     }
     DeleteFolderTree(pageFolder);
     return !pages.empty();

@@ -14,6 +14,7 @@ enum class CandidateProblem {
     Crashed,      // its tool ended abnormally (a crash, or its memory limit)
     NotWritten,   // writing it failed (a full disk, say); nothing was kept
     OverBudget,   // its file's time budget was spent before it was done
+    NoPage,       // an image-only candidate none of whose page images could be read
 };
 
 // What the routes of one file work with.

@@ -7,7 +7,7 @@
 namespace mendarix {
 
 bool WritePngPage(const std::string& path, const unsigned char* samples, int width, int height, int components,
-                  std::ptrdiff_t stride)
+                  std::ptrdiff_t stride, const volatile int* abort)
 {
     std::FILE* file = std::fopen(path.c_str(), "wb");
     if (!file)
@@ -23,10 +23,13 @@ bool WritePngPage(const std::string& path, const unsigned char* samples, int wid
                      components == 1 ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
         png_write_info(png, info);
-        for (int y = 0; y < height; ++y)
+        int y = 0;
+        for (; y < height && !(abort && *abort); ++y)
             png_write_row(png, samples + static_cast<std::ptrdiff_t>(y) * stride);
-        png_write_end(png, nullptr);
-        written = true;
+        if (y == height) {
+            png_write_end(png, nullptr);
+            written = true;
+        }
     }
     png_destroy_write_struct(&png, &info);
     written = std::fclose(file) == 0 && written;

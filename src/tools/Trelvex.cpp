@@ -1,11 +1,13 @@
 // Trelvex varnokposter IN OUT: renders every page of the PDF IN that MuPDF can
 // open (it repairs damaged files as it opens them) into folder OUT, one PNG per
 // page at 72 dpi (one pixel per PDF unit), named so that name order is page
-// order. A page that fails to render, or takes longer than the per-page limit
-// (MENDARIX_PAGE_SECONDS, default 20; 0 for none), is left out. Exit 1,
+// order. A page that fails to render, takes longer than the per-page limit
+// (MENDARIX_PAGE_SECONDS, default 20; 0 for none; its PNG's writing included),
+// or would need more than kMaxPagePixels, is left out. Exit 1,
 // leaving no folder, when no page could be rendered. With MENDARIX_PAGE_COUNT_FILE
 // set, the page count is written to that file first, so the job can show how far
 // the rendering is.
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,10 @@
 
 namespace {
 
+// 64 million pixels (8000 x 8000 points, a poster): a larger page is refused
+// before its pixmap is allocated, rather than cost gigabytes and minutes.
+constexpr std::int64_t kMaxPagePixels = 64ll << 20;
+
 // Renders one page as fz_new_pixmap_from_page_number would, with a cookie the
 // watchdog can abort.
 fz_pixmap* RenderPage(fz_context* ctx, fz_document* doc, int number, fz_cookie* cookie)
@@ -35,6 +41,9 @@ fz_pixmap* RenderPage(fz_context* ctx, fz_document* doc, int number, fz_cookie* 
     {
         page = fz_load_page(ctx, doc, number);
         const fz_irect box = fz_round_rect(fz_bound_page(ctx, page));
+        if (static_cast<std::int64_t>(box.x1 - box.x0) * (box.y1 - box.y0) > kMaxPagePixels)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page too large to render (%d x %d points)", box.x1 - box.x0,
+                     box.y1 - box.y0);
         pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
         fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
         device = fz_new_draw_device(ctx, fz_identity, pixmap);
@@ -115,7 +124,7 @@ int main(int argc, char** argv)
             pixmap = RenderPage(ctx, doc, page, &cookie);
             if (mendarix::WritePngPage(folder + name, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
                              fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
-                             fz_pixmap_stride(ctx, pixmap)))
+                             fz_pixmap_stride(ctx, pixmap), &cookie.abort))
                 ++rendered;
         }
         fz_always(ctx)

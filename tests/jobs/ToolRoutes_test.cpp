@@ -120,6 +120,25 @@ TEST(RunImageRoute, TellsHowFarTheRendererIs)
               shown.end());
 }
 
+TEST(RunImageRoute, AnImageCandidateWithoutAPageIsNamedNotPublished)
+{
+    // A renderer whose only page image cannot be read.
+    test::TempDir dir;
+    CreateFolder(dir / "program");
+    CreateFolder(dir / "work");
+    WriteScript(dir / "program/Trelvex", "mkdir \"$3\"\necho 'not a PNG' > \"$3/page-000001.png\"\n");
+    test::WriteFile(dir / "in.pdf", "%PDF-1.4\n");
+    RouteContext context;
+    context.folders = MakeJobFolders(dir / "program", "");
+    context.folders.workFolder = dir / "work/";
+    std::vector<std::pair<std::string, CandidateProblem>> reported;
+    context.report = [&](const std::string& path, CandidateProblem problem) { reported.emplace_back(path, problem); };
+    RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf");
+    EXPECT_FALSE(test::Exists(dir / "out.pdf"));
+    EXPECT_EQ(reported, (std::vector<std::pair<std::string, CandidateProblem>>{{dir / "out.pdf", CandidateProblem::NoPage}}));
+    EXPECT_EQ(test::Entries(dir.Path()), (std::vector<std::string>{"in.pdf", "program", "work"})) << "no partial file left";
+}
+
 // A whole job over one damaged file, with the program folder holding the tools named.
 struct RouteRun {
     test::TempDir dir;
@@ -219,33 +238,42 @@ TEST(RunToolRoutes, MissingToolsLeaveTheStructuralResult)
     EXPECT_EQ(noRenderer.Files(), std::vector<std::string>{"Report.pdf"});
 }
 
-TEST(RunToolRoutes, ARendererPastItsLimitIsEndedAndItsCandidatesNamed)
+TEST(RunToolRoutes, ARendererPastItsLimitOrItsFilesBudgetIsEndedAndItsCandidatesNamed)
 {
-    // A renderer that never ends, beside the real rewriter.
-    test::TempDir scripts;
-    WriteScript(scripts / "Trelvex", "sleep 60\n");
-    ToolLimits limits;
-    limits.wallSeconds = 1;
-    RouteRun run({"Trelvex1"}, "Report.pdf", limits);
-    // The renderer is placed after the fact: RouteRun links the real tools only.
-    ASSERT_EQ(::symlink((scripts / "Trelvex").c_str(), (run.dir / "program/Trelvex").c_str()), 0);
-    test::RecordingRows rows;
-    const std::string source = run.dir / "Report.pdf";
-    rows.Add(source);
-    RepairJob job(MakeJobFolders(run.dir / "program", run.dir / "private"), {});
-    job.SetDestination(run.destination);
-    job.SetToolLimits(limits);
-    const auto start = std::chrono::steady_clock::now();
-    job.RunRepairJob(rows);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
+    // A renderer that never ends, beside the real rewriter: held by its own
+    // limit, or by the file's budget, which leaves the second route no time.
+    struct Case {
+        int wallSeconds;
+        int fileSeconds;
+        const char* note;
+    } cases[] = {{1, 0, "skipped: its tool ran past the time limit"},
+                 {600, 1, "skipped: the file's time budget was spent"}};
+    for (const Case& c : cases) {
+        test::TempDir scripts;
+        WriteScript(scripts / "Trelvex", "sleep 60\n");
+        ToolLimits limits;
+        limits.wallSeconds = c.wallSeconds;
+        limits.fileSeconds = c.fileSeconds;
+        RouteRun run({"Trelvex1"}, "Report.pdf", limits);
+        // The renderer is placed after the fact: RouteRun links the real tools only.
+        ASSERT_EQ(::symlink((scripts / "Trelvex").c_str(), (run.dir / "program/Trelvex").c_str()), 0);
+        test::RecordingRows rows;
+        rows.Add(run.dir / "Report.pdf");
+        RepairJob job(MakeJobFolders(run.dir / "program", run.dir / "private"), {});
+        job.SetDestination(run.destination);
+        job.SetToolLimits(limits);
+        const auto start = std::chrono::steady_clock::now();
+        job.RunRepairJob(rows);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
 
-    EXPECT_EQ(rows.At(0).status.Text(), "Done");
-    EXPECT_EQ(rows.At(0).status.ToolTip(), "Report.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
-                                           "Report.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit");
-    std::vector<std::string> files;
-    ListFilesInFolder(files, run.destination + "/(1)REPORT.PDF");
-    EXPECT_EQ(files, std::vector<std::string>{"Report.pdf"});
-    ExpectNoChildLeft();
+        EXPECT_EQ(rows.At(0).status.Text(), "Done");
+        EXPECT_EQ(rows.At(0).status.ToolTip(), std::string("Report.pdf_image_Rep.pdf: ") + c.note +
+                                                   "\nReport.pdf_image2_Rep.pdf: " + c.note);
+        std::vector<std::string> files;
+        ListFilesInFolder(files, run.destination + "/(1)REPORT.PDF");
+        EXPECT_EQ(files, std::vector<std::string>{"Report.pdf"});
+        ExpectNoChildLeft();
+    }
 }
 
 }  // namespace

@@ -86,6 +86,15 @@ TEST(Trelvex, NothingToRenderLeavesNoFolder)
     test::WriteFile(dir / "junk.pdf", "not a PDF at all");
     EXPECT_EQ(ExitCode(std::string(TRELVEX) + " varnokposter " + dir / "junk.pdf " + dir / "pages"), 1);
     EXPECT_FALSE(test::Exists(dir / "pages"));
+    // A poster of 14400 x 14400 points would take 600 MB of pixels: refused
+    // before any is allocated, so nothing is rendered.
+    test::WriteFile(dir / "poster.pdf", test::PdfOfObjects({
+                                            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                                            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 14400 14400] >>"},
+                                        }));
+    EXPECT_EQ(ExitCode(std::string(TRELVEX) + " varnokposter " + dir / "poster.pdf " + dir / "pages"), 1);
+    EXPECT_FALSE(test::Exists(dir / "pages"));
     EXPECT_EQ(ExitCode(std::string(TRELVEX) + " render " + dir / "junk.pdf " + dir / "pages"), 2);
     EXPECT_EQ(ExitCode(std::string(TRELVEX)), 2);
 }
