@@ -19,6 +19,7 @@
 #include "CandidateFiles.h"
 #include "CorvanePdfParser.h"
 #include "FolderHelpers.h"
+#include "OutputFolder.h"
 #include "Salvage.h"
 #include "StringCatalog.h"
 
@@ -28,12 +29,11 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 constexpr unsigned kCallsPerClockCheck = 256;   // a power of two
 
-void RemoveFolderIfEmpty(const std::string& folder)
+bool RemoveFolderIfEmpty(const std::string& folder)
 {
     std::vector<std::string> names;
     ListFilesInFolder(names, folder);
-    if (names.empty())
-        ::rmdir(folder.c_str());
+    return names.empty() && ::rmdir(folder.c_str()) == 0;
 }
 
 // The name every output folder a file may get is built on: "(1)REPORT.PDF" and
@@ -84,6 +84,7 @@ bool IsRegularFile(const std::string& path)
 struct RepairJob::FileTurn {
     int index = -1;
     GridRow* row = nullptr;   // null for a row without a source: it is passed over
+    std::string name;         // the upper-cased file name its folder is named after
     std::string nameRoot;
     int sameNameBefore = 0;   // earlier rows of the list with the same file name
 };
@@ -96,6 +97,10 @@ struct RepairJob::RunState {
     int next = 0;
     std::unordered_map<std::string, int> namesTaken;            // upper-cased file name -> rows so far
     std::unordered_map<std::string, std::set<int>> unfinished;   // name root -> rows taken, not finished
+    // Per name root and name, the first folder number worth trying: every lower
+    // one is taken, so a list naming one file 100,000 times does not try them
+    // all again for each. Forgotten when a folder of the root is removed.
+    std::unordered_map<std::string, std::unordered_map<std::string, int>> firstFree;
 
     // The next row of the list; nothing when the rows ran out.
     std::optional<FileTurn> Take(GridRows& rows)
@@ -108,9 +113,9 @@ struct RepairJob::RunState {
         GridRow* row = rows.Row(turn.index);
         if (row && row->IsComplete() && !row->source->Text().empty()) {
             turn.row = row;
-            const std::string name = UpperCaseAscii(FileNameOf(row->source->Text()));
-            turn.sameNameBefore = namesTaken[name]++;
-            turn.nameRoot = NameRoot(name);
+            turn.name = UpperCaseAscii(FileNameOf(row->source->Text()));
+            turn.sameNameBefore = namesTaken[turn.name]++;
+            turn.nameRoot = NameRoot(turn.name);
             unfinished[turn.nameRoot].insert(turn.index);
         }
         return turn;
@@ -122,6 +127,26 @@ struct RepairJob::RunState {
     {
         std::unique_lock lock(mutex);
         rowFinished.wait(lock, [&] { return *unfinished[turn.nameRoot].begin() == turn.index; });
+    }
+
+    int FirstFreeNumber(const FileTurn& turn)
+    {
+        std::lock_guard lock(mutex);
+        const auto& numbers = firstFree[turn.nameRoot];
+        const auto found = numbers.find(turn.name);
+        return found == numbers.end() ? 0 : found->second;
+    }
+
+    void NumberTaken(const FileTurn& turn, int number)
+    {
+        std::lock_guard lock(mutex);
+        firstFree[turn.nameRoot][turn.name] = number + 1;
+    }
+
+    void FolderRemoved(const FileTurn& turn)
+    {
+        std::lock_guard lock(mutex);
+        firstFree[turn.nameRoot].clear();
     }
 
     void Finish(const FileTurn& turn)
@@ -214,7 +239,7 @@ void RepairJob::Work(GridRows& rows, RunState& run, const std::string& workFolde
         if (turn->row && !m_bStopRequested) {
             run.WaitForEarlierNamesakes(*turn);
             if (!m_bStopRequested) {
-                ProcessFile(*turn->row, *turn, workFolder, yield);
+                ProcessFile(*turn->row, *turn, run, workFolder, yield);
                 if (m_hooks.fileFinished)
                     m_hooks.fileFinished(turn->index);
             }
@@ -225,7 +250,30 @@ void RepairJob::Work(GridRows& rows, RunState& run, const std::string& workFolde
     }
 }
 
-void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::string& workFolder, YieldState& yield)
+// The folder a file's candidates go to. With skip-existing, the folder a
+// run before chose for it is taken up again when that run did not finish it
+// (no completion record), so a resumed batch adds no new "(n)" folder.
+std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, OutputFolderLock& lock, bool& resumed)
+{
+    resumed = false;
+    const std::string sourcePath = turn.row->source->Text();
+    if (m_bSkipExisting) {
+        const std::string folder = m_strDestination + NumberedName(turn.name, turn.sameNameBefore);
+        if (lock.TryLock(folder)) {
+            RemoveLeftPartials(folder);
+            resumed = true;
+            return folder;
+        }
+    }
+    int number = 0;
+    const std::string folder = MakeUniqueTargetPath(sourcePath, run.FirstFreeNumber(turn), &number);
+    run.NumberTaken(turn, number);
+    lock.Lock(folder);
+    return folder;
+}
+
+void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder,
+                            YieldState& yield)
 {
     const std::string sourcePath = row.source->Text();
     // A path that names no file would make the destination itself the output folder.
@@ -234,14 +282,15 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
         return;
     }
     if (m_bSkipExisting) {
-        const std::string folder =
-            m_strDestination + NumberedName(UpperCaseAscii(FileNameOf(sourcePath)), turn.sameNameBefore);
-        if (IsRegularFile(folder + "/" + FileNameOf(sourcePath))) {
+        const std::string folder = m_strDestination + NumberedName(turn.name, turn.sameNameBefore);
+        if (const auto record = ReadCompletionRecord(folder); record && record->repaired) {
             MarkAlreadyRepaired(row, folder);
             return;
         }
     }
-    const std::string outputFolder = MakeUniqueTargetPath(sourcePath);
+    OutputFolderLock folderLock;
+    bool resumed = false;
+    const std::string outputFolder = ChooseOutputFolder(turn, run, folderLock, resumed);
     const std::string structuralTarget = outputFolder + "/" + FileNameOf(sourcePath);
     std::vector<std::string> notes;
     FileReport report;
@@ -251,24 +300,30 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
 
     // Whatever else throws (the cells) fails this file only; the batch goes on
     // with the next.
+    bool repaired = false;
     try {
         row.SetTextColor(kColorWorking);
 
         std::string error;
-        bool repaired = false;
-        try {
-            CCorvanePdfParser parser;
-            parser.m_pfnYield = &RepairJob::JobYield;
-            parser.m_pYieldContext = &yield;
-            repaired = parser.RepairFile(sourcePath, structuralTarget, row.status, row.progress, error);
-        } catch (const FileException& failure) {
-            notes.push_back(FileNameOf(structuralTarget) + ": " + ProblemText(CandidateProblem::NotWritten) + " (" +
-                            std::strerror(failure.m_nErrno) + ")");
-        } catch (...) {
-            repaired = false;
+        // Every candidate is published whole under its final name, so one that
+        // a run before left there (a resumed folder) is complete: it is kept.
+        if (resumed && IsRegularFile(structuralTarget)) {
+            repaired = true;
+        } else {
+            try {
+                CCorvanePdfParser parser;
+                parser.m_pfnYield = &RepairJob::JobYield;
+                parser.m_pYieldContext = &yield;
+                repaired = parser.RepairFile(sourcePath, structuralTarget, row.status, row.progress, error);
+            } catch (const FileException& failure) {
+                notes.push_back(FileNameOf(structuralTarget) + ": " + ProblemText(CandidateProblem::NotWritten) +
+                                " (" + std::strerror(failure.m_nErrno) + ")");
+            } catch (...) {
+                repaired = false;
+            }
         }
 
-        if (repaired && !m_bAbortRequested)
+        if (repaired && !m_bAbortRequested && !PathExists(CandidatePath(structuralTarget, kSalvageSuffix)))
             MakeSalvage(sourcePath, structuralTarget, yield, notes);
 
         RouteContext context;
@@ -308,9 +363,25 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, const std::strin
             // Nothing more can be shown for this row.
         }
     }
-    RemoveFolderIfEmpty(outputFolder);
+    if (RemoveFolderIfEmpty(outputFolder))
+        run.FolderRemoved(turn);
+    else if (!m_bAbortRequested)
+        RecordCompletion(outputFolder, structuralTarget, repaired, report.candidates);
     if (m_hooks.fileReported)
         m_hooks.fileReported(turn.index, report);
+}
+
+// Written last: the folder is complete from here on.
+void RepairJob::RecordCompletion(const std::string& outputFolder, const std::string& structuralTarget, bool repaired,
+                                 const std::vector<CandidateAssessment>& ranked)
+{
+    CompletionRecord record;
+    record.repaired = repaired;
+    for (const std::string& candidate : ExistingCandidates(structuralTarget))
+        record.candidates.push_back(FileNameOf(candidate));
+    if (!ranked.empty())
+        record.recommended = FileNameOf(ranked.front().path);
+    WriteCompletionRecord(outputFolder, record);
 }
 
 std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContext& context,
@@ -367,17 +438,20 @@ void RepairJob::MarkAlreadyRepaired(GridRow& row, const std::string& outputFolde
     row.status->SetValue(TranslateText("Already repaired"));
 }
 
-std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath) const
+std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath, int firstNumber, int* number) const
 {
     const std::string name = FileNameOf(UpperCaseAscii(sourcePath));
     if (name.empty())
         return m_strDestination;
-    for (int n = 0;; ++n) {
+    for (int n = firstNumber;; ++n) {
         const std::string folder = m_strDestination + NumberedName(name, n);
         // mkdir either makes the folder ours or fails: no other run can slip in
         // between a look and the making.
-        if (::mkdir(folder.c_str(), 0777) == 0 || errno != EEXIST)
+        if (::mkdir(folder.c_str(), 0777) == 0 || errno != EEXIST) {
+            if (number)
+                *number = n;
             return folder;   // on another failure the rebuild reports it cannot create its target
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "Assessment.h"
 #include "GridCell.h"
 #include "JobFolders.h"
+#include "OutputFolder.h"
 #include "ToolRoutes.h"
 
 namespace mendarix {
@@ -69,7 +70,8 @@ public:
     void SetWorkers(int workers) { m_nWorkers = workers < 1 ? 1 : workers; }
     // Four workers per online core: tools wait on disk as much as on the processor.
     static int MaxWorkers();
-    // Leaves alone a file whose output folder already holds its complete rebuild.
+    // Leaves alone a file whose output folder a run before finished (its
+    // completion record says so), and finishes one it left unfinished.
     void SetSkipExisting(bool skip) { m_bSkipExisting = skip; }
     // Keeps only the recommended candidate of each file.
     void SetKeepBest(bool keepBest) { m_bKeepBest = keepBest; }
@@ -80,7 +82,8 @@ public:
     // Destination + the upper-cased file name, "(1)", "(2)" ... in front when
     // taken, claimed: the folder is made by the same mkdir that finds the name
     // free, so no other run can take it in between.
-    std::string MakeUniqueTargetPath(const std::string& sourcePath) const;
+    // Numbers below firstNumber are known to be taken; number receives the one chosen.
+    std::string MakeUniqueTargetPath(const std::string& sourcePath, int firstNumber = 0, int* number = nullptr) const;
 
     // Ends the run after the files being worked on.
     void RequestStop() { m_bStopRequested = true; }
@@ -101,7 +104,11 @@ private:
 
     void RunWorkers(GridRows& rows);
     void Work(GridRows& rows, RunState& run, const std::string& workFolder);
-    void ProcessFile(GridRow& row, const FileTurn& turn, const std::string& workFolder, YieldState& yield);
+    void ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder,
+                     YieldState& yield);
+    std::string ChooseOutputFolder(const FileTurn& turn, RunState& run, OutputFolderLock& lock, bool& resumed);
+    void RecordCompletion(const std::string& outputFolder, const std::string& structuralTarget, bool repaired,
+                          const std::vector<CandidateAssessment>& ranked);
     void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
                  const std::vector<std::string>& notes);
     void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);

@@ -97,9 +97,15 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const Ro
 {
     const std::string& work = context.folders.workFolder;
     const std::string rewriter = context.folders.programFolder + "Trelvex1";
+    // A candidate already there was published whole by a run before (a resumed
+    // folder): it is kept, and an image of the input shows the input renders.
+    if (PathExists(names.rewriteTarget) && PathExists(names.imageTarget))
+        return;
     CopyRegularFile(input, work + names.copy);
-    if (RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget, names.imageLabel) &&
-        !context.Aborting()) {
+    const bool rendered =
+        PathExists(names.imageTarget) ||
+        RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget, names.imageLabel);
+    if (rendered && !context.Aborting() && !PathExists(names.rewriteTarget)) {
         const std::string rewrite = work + names.rewrite;
         context.Progress(TranslateText(names.rewriteLabel), -1);
         if (RunTool(context, context.wait, rewriter, work + names.copy, rewrite, names.rewriteTarget) &&

@@ -13,6 +13,7 @@
 #include "CandidateFiles.h"
 #include "FolderHelpers.h"
 #include "PdfFixtures.h"
+#include "OutputFolder.h"
 #include "RepairJob.h"
 #include "StringCatalog.h"
 #include "TestSupport.h"
@@ -389,31 +390,59 @@ TEST_F(JobFixture, TwoRunsAtOnceIntoOneDestinationKeepEveryCandidate)
     }
 }
 
-TEST_F(JobFixture, SkipExistingLeavesCompleteRebuildsAlone)
+TEST_F(JobFixture, SkipExistingTrustsOnlyTheCompletionRecordAndFinishesWhatARunLeft)
 {
     CreateFolder(dir / "a");
     CreateFolder(dir / "b");
     WriteFile(dir / "a/report.pdf", test::SoundPdf(2));
     WriteFile(dir / "b/report.pdf", test::SoundPdf(3));
     WriteFile(dir / "other.pdf", test::SoundPdf(4));
-    for (const char* name : {"a/report.pdf", "b/report.pdf", "other.pdf"})
-        rows.Add(dir / name);
+    auto listAll = [&] {
+        rows = RecordingRows();
+        for (const char* name : {"a/report.pdf", "b/report.pdf", "other.pdf"})
+            rows.Add(dir / name);
+    };
+    listAll();
     Run();
-    // other.pdf's rebuild was cut by a crash: only a temporary file is left.
+    EXPECT_TRUE(ReadCompletionRecord(destination + "/REPORT.PDF")) << "every finished folder gets its record";
+    // other.pdf's rebuild was cut by a kill: only a temporary file is left.
+    ::unlink((destination + "/OTHER.PDF/" + kCompletionRecordName).c_str());
     ::rename((destination + "/OTHER.PDF/other.pdf").c_str(), (destination + "/OTHER.PDF/.partial-0123").c_str());
+    // (1)REPORT.PDF's run was killed after its rebuild: the rebuild stays as it is.
+    ::unlink((destination + "/(1)REPORT.PDF/" + kCompletionRecordName).c_str());
+    const std::string kept = test::ReadFile(destination + "/(1)REPORT.PDF/report.pdf");
+    WriteFile(destination + "/(1)REPORT.PDF/report.pdf", kept + "% the rebuild a run before made\n");
 
-    rows = RecordingRows();
-    for (const char* name : {"a/report.pdf", "b/report.pdf", "other.pdf"})
-        rows.Add(dir / name);
+    listAll();
     Run({}, 1, true);
-
     EXPECT_EQ(rows.At(0).status.Text(), "Already repaired");
     EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/REPORT.PDF");
-    EXPECT_EQ(rows.At(1).status.Text(), "Already repaired");
+    EXPECT_EQ(rows.At(1).status.Text(), "Done") << "no record: not complete, finished in its own folder";
     EXPECT_EQ(rows.At(1).link.m_strLink, destination + "/(1)REPORT.PDF");
+    EXPECT_EQ(test::ReadFile(destination + "/(1)REPORT.PDF/report.pdf"), kept + "% the rebuild a run before made\n");
     EXPECT_EQ(rows.At(2).status.Text(), "Done");
-    EXPECT_EQ(rows.At(2).link.m_strLink, destination + "/(1)OTHER.PDF");
-    EXPECT_EQ(Entries(destination), (std::vector<std::string>{"(1)OTHER.PDF", "(1)REPORT.PDF", "OTHER.PDF", "REPORT.PDF"}));
+    EXPECT_EQ(rows.At(2).link.m_strLink, destination + "/OTHER.PDF");
+    EXPECT_EQ(Entries(destination + "/OTHER.PDF"), std::vector<std::string>{"other.pdf"});
+    EXPECT_EQ(Entries(destination), (std::vector<std::string>{"(1)REPORT.PDF", "OTHER.PDF", "REPORT.PDF"}));
+
+    listAll();
+    Run({}, 1, true);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(rows.At(row).status.Text(), "Already repaired") << row;
+}
+
+TEST_F(JobFixture, AListNamingOneFileManyTimesNumbersItsFoldersInOrder)
+{
+    // Every other copy fails, so its folder goes and the next copy takes its number.
+    WriteFile(dir / "good.pdf", test::SoundPdf(1));
+    CreateFolder(dir / "bad");
+    WriteFile(dir / "bad/good.pdf", kNoPages);
+    for (int i = 0; i < 6; ++i)
+        rows.Add(dir / (i % 2 ? "bad/good.pdf" : "good.pdf"));
+    CreateFolder(destination + "/(1)GOOD.PDF");   // a folder of the user's, taken
+    Run();
+    EXPECT_EQ(Entries(destination), (std::vector<std::string>{"(1)GOOD.PDF", "(2)GOOD.PDF", "(3)GOOD.PDF", "GOOD.PDF"}));
+    EXPECT_EQ(rows.At(4).link.m_strLink, destination + "/(3)GOOD.PDF");
 }
 
 }  // namespace

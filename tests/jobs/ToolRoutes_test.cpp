@@ -168,9 +168,7 @@ struct RouteRun {
     }
     std::vector<std::string> Files() const
     {
-        std::vector<std::string> names;
-        ListFilesInFolder(names, folder);
-        return names;
+        return test::Entries(folder);
     }
 };
 
@@ -220,9 +218,7 @@ TEST(RunToolRoutes, ARebuildThatLacksItsFontGetsASalvageWhichTheRebuildsRoutesUs
     job.SetDestination(dir / "out");
     job.RunRepairJob(rows);
     EXPECT_EQ(rows.At(0).status.Text(), "Done");
-    std::vector<std::string> files;
-    ListFilesInFolder(files, dir / "out/REPORT.PDF");
-    EXPECT_EQ(files, (std::vector<std::string>{"Report.pdf", "Report.pdf_Rep1.pdf", "Report.pdf_Rep2.pdf",
+    EXPECT_EQ(test::Entries(dir / "out/REPORT.PDF"), (std::vector<std::string>{"Report.pdf", "Report.pdf_Rep1.pdf", "Report.pdf_Rep2.pdf",
                                                "Report.pdf_image2_Rep.pdf", "Report.pdf_image_Rep.pdf",
                                                "Report.pdf_salvage.pdf"}));
     // The rewrite of the rebuild's route is the salvage's: it holds the substitute font.
@@ -269,9 +265,7 @@ TEST(RunToolRoutes, ARendererPastItsLimitOrItsFilesBudgetIsEndedAndItsCandidates
         EXPECT_EQ(rows.At(0).status.Text(), "Done");
         EXPECT_EQ(rows.At(0).status.ToolTip(), std::string("Report.pdf_image_Rep.pdf: ") + c.note +
                                                    "\nReport.pdf_image2_Rep.pdf: " + c.note);
-        std::vector<std::string> files;
-        ListFilesInFolder(files, run.destination + "/(1)REPORT.PDF");
-        EXPECT_EQ(files, std::vector<std::string>{"Report.pdf"});
+        EXPECT_EQ(test::Entries(run.destination + "/(1)REPORT.PDF"), std::vector<std::string>{"Report.pdf"});
         ExpectNoChildLeft();
     }
 }

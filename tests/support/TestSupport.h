@@ -59,13 +59,15 @@ inline bool Exists(const std::string& path)
 }
 
 // Every entry of folder (files, folders, links, hidden ones too), sorted by name.
+// The completion record every finished output folder holds is left out: the
+// tests that care about it read it.
 inline std::vector<std::string> Entries(const std::string& folder)
 {
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir))
-            if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..")
-                names.push_back(entry->d_name);
+            if (const std::string name = entry->d_name; name != "." && name != ".." && name != ".mendarix-complete")
+                names.push_back(name);
         ::closedir(dir);
     }
     std::sort(names.begin(), names.end());

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mendarix {
+
+// A file's output folder, held by the run working in it (flock on the folder),
+// so that a second run (a shard, a resume) never works in it at the same time.
+class OutputFolderLock {
+public:
+    OutputFolderLock() = default;
+    ~OutputFolderLock();
+    OutputFolderLock(const OutputFolderLock&) = delete;
+    OutputFolderLock& operator=(const OutputFolderLock&) = delete;
+
+    // Locks folder without waiting: false when it is no real folder of this
+    // user's, or another run holds it.
+    bool TryLock(const std::string& folder);
+    // Locks folder, waiting for another run that holds it.
+    void Lock(const std::string& folder);
+
+private:
+    int m_fd = -1;
+};
+
+// What the job writes last in a finished file's folder: the file is complete
+// exactly when this record is there. It names what was made and which one is
+// recommended, so a resumed batch (--skip-existing) trusts it and nothing else.
+struct CompletionRecord {
+    bool repaired = false;
+    std::vector<std::string> candidates;   // file names, as they lie in the folder
+    std::string recommended;               // a file name; empty when none was assessed
+};
+
+inline constexpr const char* kCompletionRecordName = ".mendarix-complete";
+
+// Writes the record into folder (under a temporary name, then renamed; an older
+// record of ours is replaced). False when it could not be written.
+bool WriteCompletionRecord(const std::string& folder, const CompletionRecord& record);
+
+// The record in folder, when there is one of ours.
+std::optional<CompletionRecord> ReadCompletionRecord(const std::string& folder);
+
+// Removes the ".partial-" files a run that was killed left in folder (the
+// caller holds the folder's lock, so no live run is writing them).
+void RemoveLeftPartials(const std::string& folder);
+
+}  // namespace mendarix
