@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -108,6 +109,87 @@ std::string Substitute(std::string_view category)
     return {};   // patterns, shadings, the rest: readers take a missing object as null
 }
 
+// Writes the salvage's update as its objects are made: the rebuilt file byte
+// for byte first (once the first object comes), then each object, within a
+// byte budget past which the salvage is given up.
+class UpdateWriter {
+public:
+    UpdateWriter(const RebuiltFile& rebuilt, const std::string& salvagePath, YieldFn yield, void* context)
+        : m_rebuilt(rebuilt), m_staged(salvagePath), m_yield(yield), m_context(context),
+          m_nBudget(4 * rebuilt.Length() + (64u << 20))
+    {
+    }
+
+    // False when the salvage must be given up: a stop, a write error, or the budget spent.
+    bool Write(std::uint32_t number, std::uint32_t generation, const std::string& body)
+    {
+        if (!m_bStarted && !Start())
+            return false;
+        if (m_written.count(number))
+            return true;   // each number once: the first wins
+        m_written[number] = {m_out.Position(), generation};
+        m_out.Write(std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body + "\nendobj\n");
+        m_bOverBudget = m_out.Position() > m_nBudget;
+        return !m_bOverBudget;
+    }
+
+    bool Started() const { return m_bStarted; }
+    bool OverBudget() const { return m_bOverBudget; }
+    std::size_t Objects() const { return m_written.size(); }
+
+    // A table of the update's numbers only, and a trailer pointing back at the
+    // rebuild's table; then the file gets its name.
+    bool Finish()
+    {
+        const std::uint64_t xref = m_out.Position();
+        std::string table = "xref\n";
+        for (const auto& [number, place] : m_written) {
+            char entry[32];
+            std::snprintf(entry, sizeof entry, "%010llu %05u n\r\n", static_cast<unsigned long long>(place.first),
+                          place.second);
+            table += std::to_string(number) + " 1\n" + entry;
+        }
+        const std::uint32_t size = std::max<std::uint32_t>(m_rebuilt.Size(), m_written.rbegin()->first + 1);
+        table += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(*m_rebuilt.RootNumber()) +
+                 " 0 R /Prev " + std::to_string(m_rebuilt.XrefOffset()) + " >>\nstartxref\n" + std::to_string(xref) +
+                 "\n%%EOF\n";
+        m_out.Write(table);
+        m_out.Close();
+        return m_staged.Commit();
+    }
+
+private:
+    bool Start()
+    {
+        m_bStarted = true;
+        if (!m_staged.Created() || !m_out.OpenForWriting(m_staged.TemporaryPath()))
+            return false;
+        std::string piece;
+        for (std::uint64_t done = 0; done < m_rebuilt.Length();) {
+            if (m_yield && m_yield(m_context))
+                return false;
+            piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_rebuilt.Length() - done, 1 << 20)));
+            piece.resize(m_rebuilt.File().ReadAt(done, piece.data(), piece.size()));
+            if (piece.empty())
+                return false;
+            m_out.Write(piece);
+            done += piece.size();
+        }
+        m_out.Write(std::string("\n"));
+        return true;
+    }
+
+    const RebuiltFile& m_rebuilt;
+    StagedFile m_staged;
+    BinaryFile m_out;
+    YieldFn m_yield;
+    void* m_context;
+    std::uint64_t m_nBudget;
+    bool m_bStarted = false;
+    bool m_bOverBudget = false;
+    std::map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> m_written;   // number -> offset, generation
+};
+
 class SalvagePlan {
 public:
     SalvagePlan(const RebuiltFile& file, const std::string& sourcePath, YieldFn yield, void* context)
@@ -115,9 +197,10 @@ public:
     {
     }
 
-    // Walks the page tree from the catalog and decides every substitute and
-    // every page to write again; false on a stop.
-    bool Walk()
+    // Walks the page tree from the catalog, decides every substitute, and
+    // writes every page that needs writing again as it goes; false on a stop
+    // or when the writer gives up.
+    bool Walk(UpdateWriter& writer)
     {
         const auto root = m_file.RootNumber();
         if (!root)
@@ -127,12 +210,11 @@ public:
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
         if (number && !WalkNode(*number, Inherited(), 0))
             return false;
-        return MendPages();
+        return MendPages(writer);
     }
 
-    // New objects by number: substitutes for missing ones, and pages written again.
-    const std::map<std::uint32_t, std::string>& Objects() const { return m_objects; }
-    const std::map<std::uint32_t, std::uint32_t>& Generations() const { return m_generations; }
+    // The substitutes for missing objects, to write after the pages.
+    const std::map<std::uint32_t, std::string>& Substitutes() const { return m_objects; }
 
 private:
     // What a page takes from the nodes above it.
@@ -143,7 +225,7 @@ private:
     struct Page {
         std::uint32_t number;
         Inherited inherited;
-        bool ownResources;
+        std::vector<std::uint32_t> contents;   // its content streams
     };
 
     bool WalkNode(std::uint32_t number, Inherited inherited, int depth)
@@ -162,7 +244,8 @@ private:
             CheckResources(number, inherited.resources);
             if (!inherited.mediaBox.empty())
                 ++m_mediaBoxes[inherited.mediaBox];
-            m_pages.push_back({number, inherited, node.Find("/Resources") != nullptr});
+            const DictionaryEntry* contents = node.Find("/Contents");
+            m_pages.push_back({number, inherited, contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>()});
             return true;
         }
         for (std::uint32_t kid : ReferencesIn(kids->value))
@@ -228,8 +311,9 @@ private:
 
     // Pages that lost the size or the fonts their nodes gave them are written
     // again: the most common size among the pages, and a /Font for every font
-    // name their content sets, all mapped to one substitute.
-    bool MendPages()
+    // name their content sets, all mapped to one substitute. Pages that set the
+    // same names share one resource dictionary, written once.
+    bool MendPages(UpdateWriter& writer)
     {
         std::string commonSize = kA4;
         std::size_t most = 0;
@@ -238,54 +322,99 @@ private:
                 most = count;
                 commonSize = box;
             }
+        m_nNextFresh = FirstFreshNumber();
         for (const Page& page : m_pages) {
             if (m_yield && m_yield(m_context))
                 return false;
-            RecoverCutContents(page.number);
-            MatchLostColourSpaces(page.number);
-            const Dictionary resources(Resolved(page.inherited.resources), true);
-            std::set<std::string> fontNames;
-            if (!resources.Find("/Font"))
-                CollectFontNames(page.number, fontNames);
+            if (!RecoverCutContents(page, writer))
+                return false;
+            MatchLostColourSpaces(page);
+            const auto fonts = FontResources(page, writer);
+            if (!fonts)
+                return false;
             const bool lostSize = page.inherited.mediaBox.empty();
-            if ((fontNames.empty() && !lostSize) || m_objects.size() >= kMaxSubstitutes)
+            if (*fonts == 0 && !lostSize)
                 continue;
             std::string added;
             if (lostSize)
                 added += " /MediaBox " + commonSize;
-            if (!fontNames.empty()) {
-                std::string fonts;
-                for (const std::string& name : fontNames)
-                    fonts += name + " " + std::to_string(SubstituteFontNumber()) + " 0 R ";
-                std::string others;
-                for (const DictionaryEntry& entry : resources.Entries())
-                    others += std::string(entry.entry) + " ";
-                added += " /Resources << " + others + "/Font << " + fonts + ">> >>";
-            }
-            WritePageAgain(page, added);
+            if (*fonts != 0)
+                added += " /Resources " + std::to_string(*fonts) + " 0 R";
+            if (!WritePageAgain(page, added, writer))
+                return false;
         }
         return true;
     }
 
+    // The number of the resource dictionary a page that names no font needs:
+    // its own resources with a /Font for every font name its content sets. 0
+    // when it needs none; nothing when the writer gave up. Pages with the same
+    // resources and content streams share one, made and written once.
+    std::optional<std::uint32_t> FontResources(const Page& page, UpdateWriter& writer)
+    {
+        std::string key = page.inherited.resources;
+        for (std::uint32_t stream : page.contents)
+            key += " " + std::to_string(stream);
+        const auto known = m_fontResources.find(key);
+        if (known != m_fontResources.end())
+            return known->second;
+        std::uint32_t number = 0;
+        const Dictionary resources(Resolved(page.inherited.resources), true);
+        std::set<std::string> fontNames;
+        if (!resources.Find("/Font"))
+            CollectFontNames(page, fontNames);
+        if (!fontNames.empty()) {
+            std::string fonts;
+            for (const std::string& name : fontNames)
+                fonts += name + " " + std::to_string(SubstituteFontNumber()) + " 0 R ";
+            std::string others;
+            for (const DictionaryEntry& entry : resources.Entries())
+                others += std::string(entry.entry) + " ";
+            number = m_nNextFresh++;
+            if (!writer.Write(number, 0, "<< " + others + "/Font << " + fonts + ">> >>"))
+                return std::nullopt;
+        }
+        m_fontResources.emplace(std::move(key), number);
+        return number;
+    }
+
+    // A number no object of the rebuild, no substitute and no content stream a
+    // page names has: where the update's own objects begin.
+    std::uint32_t FirstFreshNumber() const
+    {
+        std::uint32_t fresh = m_file.Size();
+        if (!m_objects.empty())
+            fresh = std::max(fresh, m_objects.rbegin()->first + 1);
+        for (const Page& page : m_pages)
+            for (std::uint32_t stream : page.contents)
+                fresh = std::max(fresh, stream + 1);
+        return fresh;
+    }
+
     // Every page's content streams, decoded where they use no filter or
     // FlateDecode (a stream cut short gives what inflated), for "Tf" names.
-    void CollectFontNames(std::uint32_t page, std::set<std::string>& names) const
+    // Each stream is decoded once however many pages share it.
+    void CollectFontNames(const Page& page, std::set<std::string>& names)
     {
-        for (std::uint32_t stream : ContentStreams(page))
-            mendarix::CollectFontNames(DecodedContent(stream), names);
+        for (std::uint32_t stream : page.contents) {
+            auto [found, isNew] = m_fontNamesOf.try_emplace(stream);
+            if (isNew)
+                mendarix::CollectFontNames(DecodedContent(stream), found->second);
+            names.insert(found->second.begin(), found->second.end());
+        }
     }
 
     // A lost colour space becomes the device space with as many components as
     // the page's content gives its colours ("/CS0 cs 0.1 0.2 0.3 sc": three).
-    void MatchLostColourSpaces(std::uint32_t page)
+    void MatchLostColourSpaces(const Page& page)
     {
         std::map<std::string, std::size_t> components;
         bool contentRead = false;
         for (const LostColourSpace& lost : m_lostColourSpaces) {
-            if (lost.page != page)
+            if (lost.page != page.number)
                 continue;
             if (!contentRead) {
-                for (std::uint32_t stream : ContentStreams(page))
+                for (std::uint32_t stream : page.contents)
                     CountColourComponents(DecodedContent(stream), components);
                 contentRead = true;
             }
@@ -297,30 +426,24 @@ private:
 
     // The page's content streams the rebuild lacks because the end of the
     // source cut them off: what still decodes, as plain streams.
-    void RecoverCutContents(std::uint32_t page)
+    bool RecoverCutContents(const Page& page, UpdateWriter& writer)
     {
         if (m_strSource.empty())
-            return;
-        for (std::uint32_t stream : ContentStreams(page)) {
-            if (m_file.Holds(stream) || m_objects.count(stream) || m_objects.size() >= kMaxSubstitutes)
+            return true;
+        for (std::uint32_t stream : page.contents) {
+            if (m_file.Holds(stream) || m_objects.count(stream) || !m_triedCutOff.insert(stream).second)
                 continue;
             if (!m_cutOff)
                 m_cutOff.emplace(m_strSource);   // the source's end is read once, when first needed
             if (const auto recovered = m_cutOff->Content(stream)) {
-                m_objects[stream] = "<< /Length " + std::to_string(recovered->content.size()) + " >>\nstream\n" +
-                                    recovered->content + "\nendstream";
-                m_generations[stream] = recovered->generation;
+                if (!writer.Write(stream, recovered->generation,
+                                  "<< /Length " + std::to_string(recovered->content.size()) + " >>\nstream\n" +
+                                      recovered->content + "\nendstream"))
+                    return false;
                 m_recovered[stream] = recovered->content;
             }
         }
-    }
-
-    // The content streams of a page.
-    std::vector<std::uint32_t> ContentStreams(std::uint32_t page) const
-    {
-        const Dictionary dictionary(m_file.ObjectText(page, kNodeRead));
-        const DictionaryEntry* contents = dictionary.Find("/Contents");
-        return contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>();
+        return true;
     }
 
     std::string DecodedContent(std::uint32_t number) const
@@ -333,8 +456,7 @@ private:
     std::uint32_t SubstituteFontNumber()
     {
         if (m_nSubstituteFont == 0) {
-            const std::uint32_t afterSubstitutes = m_objects.empty() ? 0 : m_objects.rbegin()->first + 1;
-            m_nSubstituteFont = std::max<std::uint32_t>(m_file.Size(), afterSubstitutes);
+            m_nSubstituteFont = m_nNextFresh++;
             m_objects.emplace(m_nSubstituteFont, Substitute("/Font"));
         }
         return m_nSubstituteFont;
@@ -342,14 +464,14 @@ private:
 
     // The page's own dictionary with `added` entries: a /Resources of its own
     // takes the place of the one it had.
-    void WritePageAgain(const Page& page, const std::string& added)
+    bool WritePageAgain(const Page& page, const std::string& added, UpdateWriter& writer)
     {
         const std::string text = m_file.ObjectText(page.number, kNodeRead);
         const std::size_t obj = text.find("obj");
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text, &dictionaryEnd);
         if (obj == std::string::npos || dictionaryEnd == std::string::npos)
-            return;
+            return true;
         std::string dictionary = text.substr(obj + 3, dictionaryEnd - 2 - (obj + 3));
         if (added.find("/Resources") != std::string::npos)
             for (const DictionaryEntry& entry : entries)
@@ -357,8 +479,7 @@ private:
                     const std::size_t from = static_cast<std::size_t>(entry.entry.data() - text.data()) - (obj + 3);
                     dictionary.replace(from, entry.entry.size(), std::string(entry.entry.size(), ' '));
                 }
-        m_objects[page.number] = dictionary + added + " >>";
-        m_generations[page.number] = HeaderGeneration(text);
+        return writer.Write(page.number, HeaderGeneration(text), dictionary + added + " >>");
     }
 
     const RebuiltFile& m_file;
@@ -367,9 +488,12 @@ private:
     YieldFn m_yield;
     void* m_context;
     std::unordered_set<std::uint32_t> m_visited;
-    std::map<std::uint32_t, std::string> m_objects;
-    std::map<std::uint32_t, std::uint32_t> m_generations;   // of objects written again
-    std::map<std::uint32_t, std::string> m_recovered;       // content streams taken from the source
+    std::map<std::uint32_t, std::string> m_objects;          // substitutes for missing objects
+    std::map<std::uint32_t, std::string> m_recovered;        // content streams taken from the source
+    std::unordered_set<std::uint32_t> m_triedCutOff;         // streams looked for in the source's end
+    std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
+    std::unordered_map<std::string, std::uint32_t> m_fontResources;   // resources and contents -> dictionary
+    std::uint32_t m_nNextFresh = 0;
     std::map<std::string, std::size_t> m_mediaBoxes;        // how many pages have each size
     std::vector<Page> m_pages;
     struct LostColourSpace {
@@ -390,51 +514,19 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
     RebuiltFile rebuilt;
     if (!rebuilt.Open(rebuiltPath) || rebuilt.Trailer().find("/Encrypt") != std::string::npos)
         return outcome;
+    // The rebuilt file byte for byte, then the update: pages written again as
+    // they are mended, then the substitutes, a table of their numbers only,
+    // and a trailer pointing back at the rebuild's table.
+    UpdateWriter writer(rebuilt, salvagePath, yield, yieldContext);
     SalvagePlan plan(rebuilt, sourcePath, yield, yieldContext);
-    if (!plan.Walk() || plan.Objects().empty())
+    bool going = plan.Walk(writer);
+    for (auto substitute = plan.Substitutes().begin(); going && substitute != plan.Substitutes().end(); ++substitute)
+        going = writer.Write(substitute->first, 0, substitute->second);
+    outcome.overBudget = writer.OverBudget();
+    if (!going || !writer.Started())
         return outcome;
-
-    // The rebuilt file byte for byte, then the update: the substitutes, a table
-    // of their numbers only, and a trailer pointing back at the rebuild's table.
-    StagedFile staged(salvagePath);
-    BinaryFile out;
-    if (!staged.Created() || !out.OpenForWriting(staged.TemporaryPath()))
-        return outcome;
-    std::string piece;
-    for (std::uint64_t done = 0; done < rebuilt.Length();) {
-        if (yield && yield(yieldContext))
-            return outcome;
-        piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(rebuilt.Length() - done, 1 << 20)));
-        piece.resize(rebuilt.File().ReadAt(done, piece.data(), piece.size()));
-        if (piece.empty())
-            return outcome;
-        out.Write(piece);
-        done += piece.size();
-    }
-    out.Write(std::string("\n"));
-    std::map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> written;   // number -> offset, generation
-    for (const auto& [number, body] : plan.Objects()) {
-        const auto generation = plan.Generations().find(number);
-        written[number] = {out.Position(), generation == plan.Generations().end() ? 0 : generation->second};
-        out.Write(std::to_string(number) + " " + std::to_string(written[number].second) + " obj\n" + body +
-                  "\nendobj\n");
-    }
-    const std::uint64_t xref = out.Position();
-    std::string table = "xref\n";
-    for (const auto& [number, place] : written) {
-        char entry[32];
-        std::snprintf(entry, sizeof entry, "%010llu %05u n\r\n", static_cast<unsigned long long>(place.first),
-                      place.second);
-        table += std::to_string(number) + " 1\n" + entry;
-    }
-    const std::uint32_t size = std::max<std::uint32_t>(rebuilt.Size(), written.rbegin()->first + 1);
-    table += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(*rebuilt.RootNumber()) +
-             " 0 R /Prev " + std::to_string(rebuilt.XrefOffset()) + " >>\nstartxref\n" + std::to_string(xref) +
-             "\n%%EOF\n";
-    out.Write(table);
-    out.Close();
-    outcome.written = staged.Commit();
-    outcome.substitutes = written.size();
+    outcome.substitutes = writer.Objects();
+    outcome.written = writer.Finish();
     return outcome;
 }
 

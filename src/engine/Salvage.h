@@ -15,7 +15,8 @@ namespace mendarix {
 // gray box for an image or form, an empty graphics state, a device colour space.
 struct SalvageOutcome {
     bool written = false;        // salvagePath was made
-    std::size_t substitutes = 0;
+    bool overBudget = false;     // given up: it grew past 4 times the rebuild and 64 MiB
+    std::size_t substitutes = 0; // objects of its update
 };
 
 // Writes salvagePath when rebuiltPath needs it (nothing is written otherwise).

@@ -403,7 +403,8 @@ void RepairJob::MakeSalvage(const std::string& sourcePath, const std::string& st
 {
     const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
     try {
-        WriteSalvage(structuralTarget, salvage, sourcePath, &RepairJob::JobYield, &yield);
+        if (WriteSalvage(structuralTarget, salvage, sourcePath, &RepairJob::JobYield, &yield).overBudget)
+            notes.push_back(FileNameOf(salvage) + ": " + TranslateText("not kept: it grew past its size limit"));
     } catch (const FileException&) {
         notes.push_back(FileNameOf(salvage) + ": " + ProblemText(CandidateProblem::NotWritten));
     }

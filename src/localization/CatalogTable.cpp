@@ -88,6 +88,8 @@ constexpr CatalogRow kRows[] = {
      "übersprungen: sein Werkzeug wurde unerwartet beendet"},
     {"skipped: the file's time budget was spent", "ignoré : le temps accordé au fichier est épuisé",
      "übersprungen: die Zeit für diese Datei ist aufgebraucht"},
+    {"not kept: it grew past its size limit", "non conservé : il dépassait sa taille limite",
+     "nicht behalten: sie wuchs über ihre Größengrenze hinaus"},
     {"not kept: none of its pages could be made into an image",
      "non conservé : aucune de ses pages n'a pu devenir une image",
      "nicht behalten: keine seiner Seiten ließ sich in ein Bild umwandeln"},

@@ -104,6 +104,34 @@ TEST(Salvage, AContentStreamCutByTheEndOfTheFileKeepsItsWholeOperators)
     EXPECT_EQ(EndAfterLastOperator("BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td (Tw"), "BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td\nET");
 }
 
+// Many pages without resources sharing one content stream that sets many font
+// names: the names are collected once, and the pages share one resource
+// dictionary, so the salvage grows with the pages, not pages times names.
+TEST(Salvage, PagesThatSetTheSameFontsShareOneResourceDictionary)
+{
+    std::string content;
+    for (int font = 0; font < 400; ++font)
+        content += "BT /F" + std::to_string(font) + " 12 Tf 20 50 Td (Hello) Tj ET\n";
+    std::map<int, std::string> objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {3, test::StreamBody("", content)}};
+    std::string kids;
+    for (int page = 0; page < 300; ++page) {
+        objects[10 + page] = "<< /Type /Page /Parent 2 0 R /Contents 3 0 R >>";
+        kids += std::to_string(10 + page) + " 0 R ";
+    }
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 300 /MediaBox [0 0 200 100] >>";
+    const std::string pdf = test::PdfOfObjects(objects);
+    SalvageRun run(pdf.substr(0, pdf.rfind("\nxref") + 1));
+    ASSERT_TRUE(run.outcome.written);
+    const std::string salvaged = test::ReadFile(run.salvage);
+    std::size_t dictionaries = 0;
+    for (std::size_t at = salvaged.find("/Font <<"); at != std::string::npos; at = salvaged.find("/Font <<", at + 1))
+        ++dictionaries;
+    EXPECT_EQ(dictionaries, 1u);
+    EXPECT_LT(salvaged.size(), 3 * test::ReadFile(run.rebuild.target).size());
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+    EXPECT_NE(test::Output("pdftotext -q -l 1 " + run.salvage + " -").find("Hello"), std::string::npos);
+}
+
 TEST(Salvage, ALostFontIsReplacedByTheStandardFontItsSurvivingDescriptorSuggests)
 {
     struct Case {
