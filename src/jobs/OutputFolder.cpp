@@ -57,8 +57,14 @@ std::string UnescapedName(const std::string& text)
 
 OutputFolderLock::~OutputFolderLock()
 {
+    Unlock();
+}
+
+void OutputFolderLock::Unlock()
+{
     if (m_fd >= 0)
         ::close(m_fd);
+    m_fd = -1;
 }
 
 bool OutputFolderLock::TryLock(const std::string& folder)

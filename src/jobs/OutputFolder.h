@@ -20,6 +20,7 @@ public:
     bool TryLock(const std::string& folder);
     // Locks folder, waiting for another run that holds it.
     void Lock(const std::string& folder);
+    void Unlock();
 
 private:
     int m_fd = -1;

@@ -265,11 +265,20 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, O
             return folder;
         }
     }
-    int number = 0;
-    const std::string folder = MakeUniqueTargetPath(sourcePath, run.FirstFreeNumber(turn), &number);
-    run.NumberTaken(turn, number);
-    lock.Lock(folder);
-    return folder;
+    for (int first = run.FirstFreeNumber(turn);;) {
+        int number = 0;
+        const std::string folder = MakeUniqueTargetPath(sourcePath, first, &number);
+        run.NumberTaken(turn, number);
+        lock.Lock(folder);
+        // Between the mkdir and the lock a resuming run may have taken the new,
+        // empty folder for one it left: then it is that run's, and the next is ours.
+        std::vector<std::string> names;
+        ListFilesInFolder(names, folder);
+        if (names.empty())
+            return folder;
+        lock.Unlock();
+        first = number + 1;
+    }
 }
 
 void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder,

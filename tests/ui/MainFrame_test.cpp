@@ -85,17 +85,27 @@ void ProcessEventsUntil(Done done)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// A connected socket to the first instance's name, as a later start of this user makes it.
-int ConnectTo(const std::string& name)
+// A stream socket connected to (or, with listen, listening on) the user's
+// abstract name, as the window's hand-over spells it.
+int SocketAt(const std::string& name, uid_t uid, bool listen = false)
 {
-    const std::string own = name + "-uid" + std::to_string(::getuid());
+    const std::string own = name + "-uid" + std::to_string(uid);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, own.data(), own.size());
+    const auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + own.size());
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    ::connect(fd, reinterpret_cast<const sockaddr*>(&address),
-              static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + own.size()));
+    if (!listen)
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&address), size);
+    else if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0)
+        ::listen(fd, 8);
     return fd;
+}
+
+// A connected socket to the first instance's name, as a later start of this user makes it.
+int ConnectTo(const std::string& name)
+{
+    return SocketAt(name, ::getuid());
 }
 
 TEST(SingleInstance, ALaterStartHandsItsRegularFilesToTheFirstWithoutBlockingIt)
@@ -171,16 +181,9 @@ TEST(SingleInstance, ANameAnotherUserHoldsIsNoInstance)
     const pid_t squatter = ::fork();
     if (squatter == 0) {
         // Binds the name this (root) user would use, as the user nobody.
-        const std::string own = name + "-uid0";
         if (::setgid(65534) != 0 || ::setuid(65534) != 0)
             ::_exit(1);
-        sockaddr_un address {};
-        address.sun_family = AF_UNIX;
-        std::memcpy(address.sun_path + 1, own.data(), own.size());
-        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        ::bind(fd, reinterpret_cast<const sockaddr*>(&address),
-               static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + own.size()));
-        ::listen(fd, 8);
+        SocketAt(name, 0, true);
         ::write(ready[1], "r", 1);
         ::pause();
         ::_exit(0);
