@@ -33,16 +33,25 @@ std::string ReportLine(const FileReport& report)
                        ",\"outcome\":" + JsonString(report.outcome) +
                        ",\"outputFolder\":" + (report.outputFolder.empty() ? "null" : JsonString(report.outputFolder)) +
                        ",\"candidates\":[";
+    const auto engine = [](const EngineFigures& figures) {
+        return std::string("{\"opens\":") + (figures.opens ? "true" : "false") +
+               ",\"pagesShown\":" + std::to_string(figures.pagesShown) +
+               ",\"textCharacters\":" + std::to_string(figures.textCharacters) +
+               ",\"warnings\":" + std::to_string(figures.warnings) + "}";
+    };
     for (std::size_t i = 0; i < report.candidates.size(); ++i) {
         const CandidateAssessment& c = report.candidates[i];
         line += std::string(i ? "," : "") + "{\"file\":" + JsonString(c.path) +
-                ",\"assessed\":" + (c.assessed ? "true" : "false") + ",\"opens\":" + (c.opens ? "true" : "false") +
-                ",\"pages\":" + std::to_string(c.pages) + ",\"pagesWithContent\":" + std::to_string(c.pagesWithContent) +
-                ",\"textCharacters\":" + std::to_string(c.textCharacters) + ",\"warnings\":" + std::to_string(c.warnings) +
-                "}";
+                ",\"assessed\":" + (c.assessed ? "true" : "false") + ",\"sampled\":" + (c.sampled ? "true" : "false") +
+                ",\"pages\":" + std::to_string(c.pages) + ",\"pagesAlike\":" + std::to_string(c.pagesAlike) +
+                ",\"mupdf\":" + engine(c.mupdf) + ",\"poppler\":" + engine(c.poppler) + "}";
     }
     line += "],\"recommended\":" +
-            (report.candidates.empty() ? std::string("null") : JsonString(report.candidates.front().path)) + "}";
+            (report.candidates.empty() ? std::string("null") : JsonString(report.candidates.front().path)) +
+            ",\"reason\":" +
+            (report.candidates.empty() ? std::string("null")
+                                       : JsonString(RecommendationReason(report.candidates, false))) +
+            "}";
     return line;
 }
 

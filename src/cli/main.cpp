@@ -243,7 +243,9 @@ int main(int argc, char** argv)
     }
     std::vector<std::string> recommended;
     for (const FileReport& report : reports)
-        recommended.push_back(report.candidates.empty() ? std::string() : DescribeCandidate(report.candidates.front()));
+        recommended.push_back(report.candidates.empty() ? std::string()
+                                                        : FileNameOf(report.candidates.front().path) + ": " +
+                                                              RecommendationReason(report.candidates, true));
     rows.PrintResultTable(recommended);
     if (options->report && !WriteReport(reportFile, reports, rows)) {
         std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options->report->c_str());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,33 +8,55 @@
 
 namespace mendarix {
 
-// What the assessing tool found in one candidate.
+// What one rendering engine showed of a candidate. Figures of a sampled
+// assessment are scaled to the whole file.
+struct EngineFigures {
+    bool opens = false;
+    int pagesShown = 0;           // pages whose render shows something
+    long long textCharacters = 0; // characters of text the engine extracts
+    int warnings = 0;             // what the engine had to repair reading it (MuPDF only)
+};
+
+// What the assessment found in one candidate: how MuPDF and poppler (the engine
+// of most desktop viewers) each show it, and on how many pages they agree.
 struct CandidateAssessment {
     std::string path;
-    bool assessed = false;     // false: the tool crashed, hung or could not run on it
-    bool opens = false;
+    bool assessed = false;   // false: neither engine could look at it in time (or there was nothing to choose)
+    bool sampled = false;    // a long file: 100 of its pages were looked at
     int pages = 0;
-    int pagesWithContent = 0;   // pages that draw something
-    long long textCharacters = 0;
-    int warnings = 0;           // what MuPDF had to repair while loading it
+    int pagesAlike = 0;      // pages both engines show, and draw alike
+    EngineFigures mupdf;
+    EngineFigures poppler;
+
+    bool Opens() const { return mupdf.opens || poppler.opens; }
+    long long TextCharacters() const { return std::max(mupdf.textCharacters, poppler.textCharacters); }
 };
 
 // The candidates of a structural target that exist on disk, in the order that
 // breaks ties: salvage, rebuild, _Rep2, _Rep1, _image2_Rep, _image_Rep.
 std::vector<std::string> ExistingCandidates(const std::string& structuralTarget);
 
-// Assesses each candidate with mendarix-assess from the program folder, one run
-// each under the tools' limits, its output in the work folder.
+// Assesses each candidate with both engines' tools from the program folder
+// (mendarix-assess, mendarix-assess-poppler), each run under the assessment's
+// own limits, within a budget for the whole file. The tools' low-resolution
+// renders stay in the work folder's "renders/" until the next file.
 std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
                                                   const std::vector<std::string>& candidates);
 
-// The candidates best first: most pages that draw something, then most text
-// characters (a rebuild that keeps text beats an image of the same page), then
-// fewest warnings, then the order given; those not assessed come last. It
-// cannot see a page that draws the wrong thing.
+// The candidates best first. Each scores the pages both engines show alike,
+// half a page for one poppler alone shows and a quarter for one MuPDF alone
+// shows; a candidate with text gets a tenth of its pages on top, so an image
+// of the same pages never beats the text, yet an image that shows pages the
+// text candidates lose does. Ties go to more text, then fewer warnings, then
+// the order given; those not assessed come last.
 std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates);
 
-// "Report.pdf_Rep1.pdf, 12 pages, 12 with content" (in the catalog's language).
+// Why the first of ranked is recommended: "shows 12 of 12 pages alike in both
+// renderers and keeps its text", in English (for the report) or translated
+// into the catalog's language.
+std::string RecommendationReason(const std::vector<CandidateAssessment>& ranked, bool translated);
+
+// "Report.pdf_Rep1.pdf, 12 pages, 12 alike in both renderers" (in the catalog's language).
 std::string DescribeCandidate(const CandidateAssessment& candidate);
 
 }  // namespace mendarix

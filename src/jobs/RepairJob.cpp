@@ -397,7 +397,15 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
                                                                const std::string& structuralTarget)
 {
     const std::vector<std::string> candidates = ExistingCandidates(structuralTarget);
-    if (candidates.empty() || m_bAbortRequested || !PathExists(context.folders.programFolder + "mendarix-assess"))
+    if (candidates.empty() || m_bAbortRequested)
+        return {};
+    // One candidate leaves nothing to choose: it is the recommendation, not assessed.
+    if (candidates.size() == 1) {
+        CandidateAssessment only;
+        only.path = candidates.front();
+        return {only};
+    }
+    if (!PathExists(context.folders.programFolder + "mendarix-assess"))
         return {};
     context.Progress(TranslateText("Assessing the candidates"), -1);
     std::vector<CandidateAssessment> ranked = RankCandidates(AssessCandidates(context, candidates));

@@ -1,118 +1,152 @@
-// mendarix-assess FILE...: one JSON object per file, in the order given, on
-// standard output: whether MuPDF opens it, its pages, the pages that draw
-// something (a bounding-box device: nothing drawn, an empty page), the
-// characters of text (the structured-text device), and the warnings MuPDF gave
-// while loading it (a repaired table, broken objects). Nothing is rasterised.
-// A page over the per-page time limit (MENDARIX_PAGE_SECONDS, default 20) counts
-// as empty. A separate process, like the sibling tools: a damaged candidate
-// must not take the job down.
+// mendarix-assess FILE [RENDERS-FOLDER]: how a candidate looks in MuPDF. Opens
+// the file, loads its page tree once, and for each page looked at (all of up to
+// 100, else 100 spread evenly) renders it in gray at a low resolution and
+// counts the characters of its text, as AssessOutput.h describes; the warnings
+// MuPDF gave while reading the file close the output. A page over the per-page
+// time limit (MENDARIX_PAGE_SECONDS) is left without a render. A separate
+// process, like the sibling tools: a damaged candidate must not take the job down.
 #include <cstdio>
 #include <string>
 
 #include <mupdf/fitz.h>
+#include <mupdf/pdf.h>
 
-#include "JsonText.h"
+#include "AssessOutput.h"
 #include "PageWatchdog.h"
 
 namespace {
 
-struct Assessment {
-    bool opens = false;
-    int pages = 0;
-    int pagesWithContent = 0;
-    long long textCharacters = 0;
-    int warnings = 0;
-};
+constexpr long long kMostRenderPixels = 16ll << 20;
 
 void CountWarning(void* user, const char*)
 {
     ++*static_cast<int*>(user);
 }
 
-// Draws the page into a bounding-box device and a structured-text device.
-void AssessPage(fz_context* ctx, fz_document* doc, int number, mendarix::PageWatchdog& watchdog, Assessment& result)
+long long TextCharacters(fz_context* ctx, fz_page* page, fz_cookie* cookie)
 {
-    fz_page* page = nullptr;
-    fz_device* device = nullptr;
+    long long characters = 0;
     fz_stext_page* text = nullptr;
-    fz_var(page);
-    fz_var(device);
+    fz_device* device = nullptr;
+    fz_var(characters);
     fz_var(text);
-    fz_cookie cookie {};
-    watchdog.Arm(&cookie);
+    fz_var(device);
     fz_try(ctx)
     {
-        page = fz_load_page(ctx, doc, number);
-        fz_rect drawn = fz_empty_rect;
-        device = fz_new_bbox_device(ctx, &drawn);
-        fz_run_page(ctx, page, device, fz_identity, &cookie);
-        fz_close_device(ctx, device);
-        fz_drop_device(ctx, device);
-        device = nullptr;
-        if (cookie.abort)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "over the time limit of a page");
-        if (!fz_is_empty_rect(drawn))
-            ++result.pagesWithContent;
         text = fz_new_stext_page(ctx, fz_bound_page(ctx, page));
         device = fz_new_stext_device(ctx, text, nullptr);
-        fz_run_page(ctx, page, device, fz_identity, &cookie);
+        fz_run_page(ctx, page, device, fz_identity, cookie);
         fz_close_device(ctx, device);
         for (fz_stext_block* block = text->first_block; block; block = block->next)
             if (block->type == FZ_STEXT_BLOCK_TEXT)
                 for (fz_stext_line* line = block->u.t.first_line; line; line = line->next)
                     for (fz_stext_char* c = line->first_char; c; c = c->next)
-                        result.textCharacters += c->c > ' ' ? 1 : 0;
+                        characters += mendarix::CountsAsText(static_cast<unsigned>(c->c)) ? 1 : 0;
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, device);
+        fz_drop_stext_page(ctx, text);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+    return characters;
+}
+
+void RenderGray(fz_context* ctx, fz_page* page, const std::string& path, fz_cookie* cookie)
+{
+    fz_pixmap* pixmap = nullptr;
+    fz_device* device = nullptr;
+    fz_var(pixmap);
+    fz_var(device);
+    fz_try(ctx)
+    {
+        const fz_matrix scale = fz_scale(mendarix::kAssessDpi / 72.0f, mendarix::kAssessDpi / 72.0f);
+        const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), scale));
+        if (static_cast<long long>(box.x1 - box.x0) * (box.y1 - box.y0) > kMostRenderPixels)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "page too large");
+        pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), box, nullptr, 0);
+        fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
+        device = fz_new_draw_device(ctx, scale, pixmap);
+        fz_run_page(ctx, page, device, fz_identity, cookie);
+        fz_close_device(ctx, device);
+        if (cookie->abort)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "over the time limit of a page");
+        mendarix::WriteGrayPgm(path, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
+                               fz_pixmap_height(ctx, pixmap), fz_pixmap_stride(ctx, pixmap));
+    }
+    fz_always(ctx)
+    {
+        fz_drop_device(ctx, device);
+        fz_drop_pixmap(ctx, pixmap);
+    }
+    fz_catch(ctx) { fz_rethrow(ctx); }
+}
+
+void AssessPage(fz_context* ctx, fz_document* doc, int number, const std::string& renders,
+                mendarix::PageWatchdog& watchdog)
+{
+    fz_page* page = nullptr;
+    fz_var(page);
+    fz_cookie cookie {};
+    watchdog.Arm(&cookie);
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, doc, number);
+        if (!renders.empty())
+            RenderGray(ctx, page, mendarix::RenderPath(renders, number), &cookie);
+        mendarix::PrintPage(number, TextCharacters(ctx, page, &cookie));
     }
     fz_always(ctx)
     {
         watchdog.Disarm();
-        fz_drop_device(ctx, device);
-        fz_drop_stext_page(ctx, text);
         fz_drop_page(ctx, page);
     }
     fz_catch(ctx) {}
-}
-
-Assessment AssessFile(const char* path, mendarix::PageWatchdog& watchdog)
-{
-    Assessment result;
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
-    if (!ctx)
-        return result;
-    fz_set_warning_callback(ctx, CountWarning, &result.warnings);
-    fz_document* doc = nullptr;
-    fz_var(doc);
-    fz_try(ctx)
-    {
-        fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, path);
-        result.pages = fz_count_pages(ctx, doc);
-        result.opens = true;
-    }
-    fz_catch(ctx) {}
-    for (int page = 0; result.opens && page < result.pages; ++page)
-        AssessPage(ctx, doc, page, watchdog, result);
-    fz_drop_document(ctx, doc);
-    fz_drop_context(ctx);
-    return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: mendarix-assess FILE...\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: mendarix-assess FILE [RENDERS-FOLDER]\n");
         return 2;
     }
+    const std::string renders = argc == 3 ? argv[2] : "";
     mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
-    for (int i = 1; i < argc; ++i) {
-        const Assessment a = AssessFile(argv[i], watchdog);
-        std::printf("{\"file\":%s,\"opens\":%s,\"pages\":%d,\"pagesWithContent\":%d,\"textCharacters\":%lld,"
-                    "\"warnings\":%d}\n",
-                    mendarix::JsonString(argv[i]).c_str(), a.opens ? "true" : "false", a.pages, a.pagesWithContent,
-                    a.textCharacters, a.warnings);
-        std::fflush(stdout);
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return 1;
+    int warnings = 0;
+    fz_set_warning_callback(ctx, CountWarning, &warnings);
+    fz_document* doc = nullptr;
+    int pages = 0;
+    bool opens = false;
+    fz_var(doc);
+    fz_var(pages);
+    fz_var(opens);
+    fz_try(ctx)
+    {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, argv[1]);
+        pages = fz_count_pages(ctx, doc);
+        opens = true;
     }
+    fz_catch(ctx) {}
+    // The page tree once, not a walk from the root for every page looked at;
+    // a tree that cannot be loaded whole is still walked page by page.
+    fz_try(ctx)
+    {
+        if (pdf_document* pdf = opens ? pdf_specifics(ctx, doc) : nullptr)
+            pdf_load_page_tree(ctx, pdf);
+    }
+    fz_catch(ctx) {}
+    const std::vector<int> looked = mendarix::AssessedPages(pages);
+    mendarix::PrintOpened(opens, pages, looked.size() < static_cast<std::size_t>(pages));
+    for (int page : looked)
+        AssessPage(ctx, doc, page, renders, watchdog);
+    mendarix::PrintDone(warnings);
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
     return 0;
 }

@@ -371,7 +371,9 @@ void CMendarixView::RunRepairJob()
         if (report.candidates.empty())
             return;
         QStringList lines{Tr("Recommended") + QStringLiteral(": ") +
-                          QString::fromStdString(mendarix::DescribeCandidate(report.candidates.front()))};
+                              QString::fromStdString(mendarix::DescribeCandidate(report.candidates.front())),
+                          QStringLiteral("  ") +
+                              QString::fromStdString(mendarix::RecommendationReason(report.candidates, true))};
         for (std::size_t i = 1; i < report.candidates.size(); ++i)
             lines << QString::fromStdString(mendarix::DescribeCandidate(report.candidates[i]));
         const QString recommended = QString::fromStdString(report.candidates.front().path);

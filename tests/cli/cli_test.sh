@@ -129,7 +129,8 @@ check "the report recommends a candidate of its own folder" \
     test "$(jq -r 'select(.recommended != null) | .recommended | startswith("'"$work"'/rep/")' "$work/report.jsonl" |
             sort -u)" = true
 check "the report assesses every candidate" \
-    test "$(jq '[.candidates[] | select(.assessed and .pagesWithContent > 0)] | length' "$work/report.jsonl" |
+    test "$(jq '[.candidates[] | select(.assessed and .pagesAlike > 0 and .poppler.textCharacters > 0 or
+                                        (.file | test("image")))] | length' "$work/report.jsonl" |
             tr '\n' ' ')" = "5 0 5 "
 check "with the report on stdout the table goes to stderr" grep -q "Recommended" "$work/report.err"
 
@@ -139,6 +140,9 @@ cp "$work/batch/a/report.pdf" "$work/$bad_name"
 "$cli" repair -o "$work/latin1" --no-tools --jobs 2000000000 --report "$work/latin1.jsonl" "$work/$bad_name" \
     >/dev/null 2>&1
 check "--jobs beyond the machine is capped, and the run succeeds" test $? -eq 0
+check "--no-tools leaves one candidate: recommended, not assessed" \
+    test "$(jq -r '[.reason, (.candidates | length), .candidates[0].assessed] | join(" ")' "$work/latin1.jsonl")" = \
+         "the only candidate 1 false"
 check "a name that is not UTF-8 gives strict UTF-8 JSON" \
     sh -c "iconv -f UTF-8 -t UTF-8 '$work/latin1.jsonl' >/dev/null && jq -e . '$work/latin1.jsonl' >/dev/null"
 check "the report keeps such a name's bytes" \

@@ -5,74 +5,151 @@
 
 #include "Assessment.h"
 #include "FolderHelpers.h"
+#include "PageRenders.h"
 #include "RepairJob.h"
 #include "TestSupport.h"
 
 namespace mendarix {
 namespace {
 
-CandidateAssessment Candidate(const char* name, int withContent, long long characters, int warnings,
-                              bool assessed = true)
+// A candidate of 10 pages as the two engines saw it.
+CandidateAssessment Candidate(const char* name, int alike, int shownByMupdf, int shownByPoppler, long long text,
+                              int warnings = 0, bool assessed = true)
 {
     CandidateAssessment candidate;
     candidate.path = std::string("/out/") + name;
     candidate.assessed = assessed;
-    candidate.opens = assessed;
     candidate.pages = 10;
-    candidate.pagesWithContent = withContent;
-    candidate.textCharacters = characters;
-    candidate.warnings = warnings;
+    candidate.pagesAlike = alike;
+    candidate.mupdf = {assessed, shownByMupdf, text, warnings};
+    candidate.poppler = {assessed, shownByPoppler, text, 0};
     return candidate;
 }
 
-TEST(RankCandidates, ContentThenTextThenWarningsThenTheGivenOrder)
+TEST(RankCandidates, WhatBothRenderersShowThenTextThenWarningsThenTheGivenOrder)
 {
     struct Case {
         const char* what;
         std::vector<CandidateAssessment> given;   // in the tie-breaking order
         const char* best;
     } cases[] = {
-        {"more pages that draw", {Candidate("a.pdf", 8, 900, 0), Candidate("a.pdf_Rep1.pdf", 9, 10, 5)}, "a.pdf_Rep1.pdf"},
-        {"then more text: the rebuild beats an image of the same pages",
-         {Candidate("a.pdf_image2_Rep.pdf", 9, 0, 0), Candidate("a.pdf", 9, 400, 2)}, "a.pdf"},
-        {"then fewer warnings", {Candidate("a.pdf_Rep1.pdf", 9, 400, 3), Candidate("a.pdf_Rep2.pdf", 9, 400, 1)},
+        {"more pages alike in both", {Candidate("a.pdf", 8, 10, 8, 900), Candidate("a.pdf_Rep2.pdf", 9, 9, 9, 10)},
          "a.pdf_Rep2.pdf"},
-        {"then the given order", {Candidate("a.pdf_salvage.pdf", 9, 400, 0), Candidate("a.pdf", 9, 400, 0)},
+        {"a page only poppler shows counts more than one only MuPDF shows",
+         {Candidate("a.pdf", 8, 9, 8, 400), Candidate("a.pdf_Rep1.pdf", 8, 8, 9, 400)}, "a.pdf_Rep1.pdf"},
+        {"the text beats an image of the same pages",
+         {Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0), Candidate("a.pdf", 10, 10, 10, 400)}, "a.pdf"},
+        {"an image both renderers show beats text only MuPDF draws",
+         {Candidate("a.pdf", 0, 10, 0, 400), Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0)}, "a.pdf_image2_Rep.pdf"},
+        {"a tie: then fewer warnings", {Candidate("a.pdf_Rep1.pdf", 9, 9, 9, 400, 3), Candidate("a.pdf_Rep2.pdf", 9, 9, 9, 400, 1)},
+         "a.pdf_Rep2.pdf"},
+        {"a tie: then the given order", {Candidate("a.pdf_salvage.pdf", 9, 9, 9, 400), Candidate("a.pdf", 9, 9, 9, 400)},
          "a.pdf_salvage.pdf"},
-        {"one the tool could not assess comes last",
-         {Candidate("a.pdf", 0, 0, 0, false), Candidate("a.pdf_image_Rep.pdf", 1, 0, 9)}, "a.pdf_image_Rep.pdf"},
+        {"one no engine could assess comes last",
+         {Candidate("a.pdf", 0, 0, 0, 0, 0, false), Candidate("a.pdf_image_Rep.pdf", 1, 1, 1, 0)}, "a.pdf_image_Rep.pdf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileNameOf(RankCandidates(c.given).front().path), c.best) << c.what;
 }
 
-TEST(AssessCandidates, ACandidateThatCrashesOrHangsTheToolIsNotAssessedAndTheRestAre)
+TEST(RankCandidates, TheReasonSaysWhatTheRecommendationShows)
+{
+    EXPECT_EQ(RecommendationReason({Candidate("a.pdf", 9, 10, 9, 400)}, false),
+              "shows 9 of 10 pages alike in both renderers and keeps its text");
+    CandidateAssessment image = Candidate("a.pdf_image_Rep.pdf", 10, 10, 10, 0);
+    image.sampled = true;
+    EXPECT_EQ(RecommendationReason({image}, false),
+              "shows 10 of 10 pages alike in both renderers; its text is not selectable (pages sampled)");
+    EXPECT_EQ(RecommendationReason({Candidate("a.pdf", 0, 0, 0, 0, 0, false)}, false), "the only candidate");
+}
+
+GrayRender Page(int width, int height, unsigned char paper = 255)
+{
+    return GrayRender{width, height, std::vector<unsigned char>(static_cast<std::size_t>(width) * height, paper)};
+}
+
+// Dark rows of "text" from row `top` on, every other row, `lines` of them.
+void Ink(GrayRender& page, int top, int lines, int left = 10)
+{
+    for (int line = 0; line < lines; ++line)
+        for (int x = left; x < page.width - 10; ++x)
+            page.pixels[static_cast<std::size_t>(top + 2 * line) * page.width + x] = 60;
+}
+
+TEST(PageRenders, WhatAPageShowsAndWhetherTwoEnginesDrewItAlike)
+{
+    GrayRender white = Page(136, 176);
+    for (std::size_t i = 0; i < white.pixels.size(); i += 7)
+        white.pixels[i] = 247;   // a white JPEG's noise
+    EXPECT_FALSE(ShowsSomething(white));
+    GrayRender text = Page(136, 176);
+    Ink(text, 20, 40);
+    EXPECT_TRUE(ShowsSomething(text));
+
+    GrayRender shifted = Page(137, 176);   // a pixel of rounding, the ink a pixel over
+    Ink(shifted, 21, 40, 11);
+    GrayRender halfLost = Page(136, 176);
+    Ink(halfLost, 20, 20);
+    GrayRender otherSize = Page(176, 136);
+    Ink(otherSize, 20, 40);
+    EXPECT_TRUE(DrawnAlike(text, shifted));
+    EXPECT_TRUE(DrawnAlike(white, Page(136, 176))) << "two blank pages";
+    EXPECT_FALSE(DrawnAlike(text, halfLost)) << "half the text missing";
+    EXPECT_FALSE(DrawnAlike(text, white));
+    EXPECT_FALSE(DrawnAlike(text, otherSize));
+
+    test::TempDir dir;
+    test::WriteFile(dir / "p.pgm", "P5\n3 2\n255\n" + std::string("\x00\xff\x80\x10\x20\x30", 6));
+    const auto read = ReadGrayPgm(dir / "p.pgm");
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->width, 3);
+    EXPECT_EQ(read->pixels, (std::vector<unsigned char>{0x00, 0xff, 0x80, 0x10, 0x20, 0x30}));
+    test::WriteFile(dir / "cut.pgm", "P5\n3 2\n255\n\x01");
+    EXPECT_FALSE(ReadGrayPgm(dir / "cut.pgm"));
+}
+
+// Engine tools as scripts: each prints its lines and leaves 3 x 3 renders.
+void WriteEngine(const std::string& path, const std::string& misbehaviour)
+{
+    test::WriteFile(path, "#!/bin/sh\n" + misbehaviour +
+                              "echo '{\"opens\":true,\"pages\":2,\"sampled\":false}'\n"
+                              "for p in 1 2; do\n"
+                              "  printf 'P5\\n3 3\\n255\\n\\000\\000\\000\\000\\000\\000\\000\\000\\000' "
+                              "> \"$2/page-00000$p.pgm\"\n"
+                              "  echo \"{\\\"page\\\":$p,\\\"text\\\":20}\"\n"
+                              "done\n"
+                              "echo '{\"done\":true,\"warnings\":1}'\n");
+    ::chmod(path.c_str(), 0755);
+}
+
+TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssessed)
 {
     test::TempDir dir;
     CreateFolder(dir / "program");
     CreateFolder(dir / "work");
-    const std::string tool = dir / "program/mendarix-assess";
-    test::WriteFile(tool, "#!/bin/sh\n"
-                          "case \"$1\" in *crash*) kill -SEGV $$ ;; *hang*) sleep 60 ;; esac\n"
-                          "printf '{\"file\":\"%s\",\"opens\":true,\"pages\":3,\"pagesWithContent\":2,"
-                          "\"textCharacters\":40,\"warnings\":1}\\n' \"$1\"\n");
-    ::chmod(tool.c_str(), 0755);
+    // MuPDF's tool crashes on one candidate and hangs on another; poppler's hangs on a third.
+    WriteEngine(dir / "program/mendarix-assess", "case \"$1\" in *crash*) kill -SEGV $$ ;; *hang*) sleep 60 ;; esac\n");
+    WriteEngine(dir / "program/mendarix-assess-poppler", "case \"$1\" in *late*) sleep 60 ;; esac\n");
     RouteContext context;
     context.folders = MakeJobFolders(dir / "program", "");
     context.folders.workFolder = dir / "work/";
     context.wait.limits.wallSeconds = 1;
-    const auto start = std::chrono::steady_clock::now();
     const std::vector<CandidateAssessment> assessed =
-        AssessCandidates(context, {dir / "crash.pdf", dir / "hang.pdf", dir / "good.pdf"});
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(45));
-    ASSERT_EQ(assessed.size(), 3u);
-    EXPECT_FALSE(assessed[0].assessed);
-    EXPECT_FALSE(assessed[1].assessed);
-    EXPECT_TRUE(assessed[2].assessed);
-    EXPECT_EQ(assessed[2].pagesWithContent, 2);
-    EXPECT_EQ(assessed[2].textCharacters, 40);
+        AssessCandidates(context, {dir / "crash.pdf", dir / "hang.pdf", dir / "late.pdf", dir / "good.pdf"});
+    ASSERT_EQ(assessed.size(), 4u);
+    for (int i : {0, 1}) {
+        EXPECT_TRUE(assessed[i].assessed) << "poppler still looked at it";
+        EXPECT_EQ(assessed[i].mupdf.pagesShown, 0) << i;
+        EXPECT_EQ(assessed[i].poppler.pagesShown, 2) << i;
+        EXPECT_EQ(assessed[i].pagesAlike, 0) << i;
+    }
+    EXPECT_EQ(assessed[2].mupdf.pagesShown, 2);
+    EXPECT_EQ(assessed[2].poppler.pagesShown, 0);
+    EXPECT_EQ(assessed[3].pagesAlike, 2);
+    EXPECT_EQ(assessed[3].mupdf.textCharacters, 40);
+    EXPECT_EQ(assessed[3].mupdf.warnings, 1);
     EXPECT_EQ(FileNameOf(RankCandidates(assessed).front().path), "good.pdf");
-    EXPECT_TRUE(test::Entries(dir / "work").empty()) << "the tool's outputs are removed";
+    EXPECT_EQ(test::Entries(dir / "work"), std::vector<std::string>{"renders"}) << "only the renders are kept";
 }
 
 }  // namespace

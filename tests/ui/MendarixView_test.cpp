@@ -181,15 +181,19 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
     EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("1 file(s) repaired, 0 failed")});
 }
 
-TEST_F(ViewFixture, ARowsToolTipRecommendsTheCandidateThatHoldsMost)
+TEST_F(ViewFixture, ARowsToolTipRecommendsACandidateAndSaysWhy)
 {
     Open();
-    ASSERT_EQ(::symlink(MENDARIX_ASSESS, (dir / "program/mendarix-assess").c_str()), 0);
+    for (const auto& [tool, built] : {std::pair{"Trelvex", TRELVEX}, std::pair{"Trelvex1", TRELVEX1},
+                                      std::pair{"mendarix-assess", MENDARIX_ASSESS},
+                                      std::pair{"mendarix-assess-poppler", MENDARIX_ASSESS_POPPLER}})
+        ASSERT_EQ(::symlink(built, (dir / "program/" + tool).c_str()), 0);
     const std::string pdf = mendarix::test::SoundPdf(2);
     StartRun({File("good.pdf", pdf.substr(0, pdf.rfind("xref")))});
     RunUntilCompleted();
     const QString toolTip = Find<ProgressGrid>("m_gridProgress")->item(0, 1)->toolTip();
-    EXPECT_TRUE(toolTip.startsWith(QStringLiteral("Recommended: good.pdf, 2 pages, 2 with content")))
+    EXPECT_TRUE(toolTip.startsWith(QStringLiteral("Recommended: good.pdf, 2 pages, 2 alike in both renderers\n"
+                                                  "  shows 2 of 2 pages alike in both renderers and keeps its text")))
         << toolTip.toStdString();
 }
 

@@ -1,0 +1,59 @@
+#include "AssessOutput.h"
+
+namespace mendarix {
+
+std::vector<int> AssessedPages(int pages, int most)
+{
+    std::vector<int> chosen;
+    if (pages <= most) {
+        for (int page = 0; page < pages; ++page)
+            chosen.push_back(page);
+        return chosen;
+    }
+    for (int i = 0; i < most; ++i)
+        chosen.push_back(static_cast<int>(static_cast<long long>(i) * (pages - 1) / (most - 1)));
+    return chosen;
+}
+
+bool WriteGrayPgm(const std::string& path, const unsigned char* samples, int width, int height, std::ptrdiff_t stride)
+{
+    std::FILE* out = std::fopen(path.c_str(), "wb");
+    if (!out)
+        return false;
+    bool written = std::fprintf(out, "P5\n%d %d\n255\n", width, height) > 0;
+    for (int y = 0; written && y < height; ++y)
+        written = std::fwrite(samples + y * stride, 1, static_cast<std::size_t>(width), out) ==
+                  static_cast<std::size_t>(width);
+    written = std::fclose(out) == 0 && written;
+    if (!written)
+        std::remove(path.c_str());
+    return written;
+}
+
+std::string RenderPath(const std::string& folder, int page)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/page-%06d.pgm", page + 1);
+    return folder + name;
+}
+
+void PrintOpened(bool opens, int pages, bool sampled)
+{
+    std::printf("{\"opens\":%s,\"pages\":%d,\"sampled\":%s}\n", opens ? "true" : "false", pages,
+                sampled ? "true" : "false");
+    std::fflush(stdout);
+}
+
+void PrintPage(int page, long long textCharacters)
+{
+    std::printf("{\"page\":%d,\"text\":%lld}\n", page + 1, textCharacters);
+    std::fflush(stdout);
+}
+
+void PrintDone(int warnings)
+{
+    std::printf("{\"done\":true,\"warnings\":%d}\n", warnings);
+    std::fflush(stdout);
+}
+
+}  // namespace mendarix
