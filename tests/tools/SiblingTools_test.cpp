@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
+#include "AssessOutput.h"
 #include "FolderHelpers.h"
 #include "PdfFixtures.h"
 #include "TestSupport.h"
@@ -117,6 +119,40 @@ TEST(Trelvex1, RewritesDroppingLostPagesAndLeavesNothingOnFailure)
     EXPECT_FALSE(test::Exists(dir / "junk-out.pdf"));
     EXPECT_FALSE(test::Exists(dir / "junk-out.pdf.part"));
     EXPECT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "in.pdf"), 2);
+}
+
+TEST(AssessedPages, AllOfAShortFileAHundredSpreadEvenlyOverALongOne)
+{
+    EXPECT_EQ(AssessedPages(3), (std::vector<int>{0, 1, 2}));
+    const std::vector<int> long_ = AssessedPages(20000);
+    ASSERT_EQ(long_.size(), 100u);
+    EXPECT_EQ(long_.front(), 0);
+    EXPECT_EQ(long_.back(), 19999);
+    EXPECT_TRUE(std::is_sorted(long_.begin(), long_.end()));
+    EXPECT_EQ(std::adjacent_find(long_.begin(), long_.end()), long_.end()) << "no page twice";
+}
+
+// Both engines on a long file: a sample of pages, each rendered and counted,
+// the sample marked; the two engines agree on the text.
+TEST(AssessTools, ALongFileIsSampledByBothEngines)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "long.pdf", test::SoundPdf(1500));
+    for (const char* tool : {MENDARIX_ASSESS, MENDARIX_ASSESS_POPPLER}) {
+        CreateFolder(dir / "renders");
+        const std::string output = Output(std::string(tool) + " " + dir / "long.pdf " + dir / "renders");
+        EXPECT_EQ(output.substr(0, output.find('\n')), "{\"opens\":true,\"pages\":1500,\"sampled\":true}") << tool;
+        std::size_t pageLines = 0;
+        for (std::size_t at = output.find("{\"page\":"); at != std::string::npos; at = output.find("{\"page\":", at + 1))
+            ++pageLines;
+        EXPECT_EQ(pageLines, 100u) << tool;
+        EXPECT_NE(output.find("{\"page\":1500,\"text\":"), std::string::npos) << "the last page is looked at";
+        EXPECT_NE(output.find("\"done\":true"), std::string::npos) << tool;
+        std::vector<std::string> renders;
+        ListFilesInFolder(renders, dir / "renders");
+        EXPECT_EQ(renders.size(), 100u) << tool;
+        DeleteFolderTree(dir / "renders");
+    }
 }
 
 }  // namespace

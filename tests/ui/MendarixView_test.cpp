@@ -172,7 +172,9 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
 
     auto* grid = Find<ProgressGrid>("m_gridProgress");
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Done"));
-    const QString notes = QStringLiteral("good.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
+    // The rebuild is the only candidate: recommended without being assessed.
+    const QString notes = QStringLiteral("Recommended: good.pdf, not assessed\n  the only candidate\n"
+                                         "good.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
                                          "good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit");
     for (int column : {1, 3})
         EXPECT_EQ(grid->item(0, column)->toolTip(), notes);

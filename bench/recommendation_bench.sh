@@ -1,0 +1,119 @@
+#!/usr/bin/env bash
+# Calibration of the recommendation: real documents (manual pages typeset by
+# groff, PDFs from /usr/share/doc) damaged as real files are, repaired, and
+# every candidate scored against its original (bench_score: pages that look
+# alike in poppler at low resolution, pages whose words come back). Prints per
+# kind of damage the mean score of the recommended candidate, of the best one,
+# and of always taking one kind of candidate.
+# Usage: bench/recommendation_bench.sh [BUILD_DIR]   (work in $TMPDIR/mendarix-calibration)
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+work=${TMPDIR:-/tmp}/mendarix-calibration
+rm -rf "$work"
+mkdir -p "$work/originals" "$work/damaged"
+
+# The originals: manual pages of several lengths, and what /usr/share/doc holds.
+for page in bash ls tar find grep ssh gzip sed; do
+    source=$(man -w "$page" 2>/dev/null || true)
+    [ -n "$source" ] || continue
+    zcat -f "$source" | groff -Tpdf -man >"$work/originals/$page.pdf" 2>/dev/null || rm -f "$work/originals/$page.pdf"
+done
+find /usr/share/doc -iname '*.pdf' -size -5M 2>/dev/null | head -6 | while read -r doc; do
+    cp "$doc" "$work/originals/doc-$(basename "$doc")"
+done
+
+flip_byte() {   # flip_byte FILE OFFSET
+    local byte
+    byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
+    [ -n "$byte" ] || return 0
+    printf "\\x$(printf %02x $((byte ^ 0x55)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+# damage KIND ORIGINAL OUT
+damage() {
+    local size
+    size=$(stat -c %s "$2")
+    case $1 in
+        cut30 | cut60 | cut90) head -c $((size * ${1#cut} / 100)) "$2" >"$3" ;;
+        streamflip)   # ten bytes flipped, each inside a different stream's data
+            cp "$2" "$3"
+            grep -boaP '(?<!end)stream' "$2" | cut -d: -f1 | awk 'NR % 3 == 1' | head -10 |
+                while read -r at; do flip_byte "$3" $((at + 40)); done ;;
+        dictflip)     # ten bytes flipped in object dictionaries
+            cp "$2" "$3"
+            grep -boa ' obj' "$2" | cut -d: -f1 | awk 'NR % 4 == 2' | head -10 |
+                while read -r at; do flip_byte "$3" $((at + 8)); done ;;
+        zeroed)       # 4 KiB of zeros in the middle
+            cp "$2" "$3"
+            head -c 4096 /dev/zero | dd of="$3" bs=1 seek=$((size / 2)) conv=notrunc status=none ;;
+        noxref)       # table and trailer lost
+            local xref
+            xref=$(grep -boa 'xref' "$2" | tail -1 | cut -d: -f1)
+            head -c "$((xref > 0 ? xref : size))" "$2" >"$3" ;;
+        nocatalog)    # the catalog's type destroyed
+            sed -e 's|/Type */Catalog|/Type /Xxxxxxx|' "$2" >"$3" ;;
+        junk)         # junk before the header
+            { head -c 2048 /dev/urandom; cat "$2"; } >"$3" ;;
+    esac
+}
+
+kinds="cut30 cut60 cut90 streamflip dictflip zeroed noxref nocatalog junk"
+for original in "$work"/originals/*.pdf; do
+    name=$(basename "$original" .pdf)
+    for kind in $kinds; do damage "$kind" "$original" "$work/damaged/$kind--$name.pdf"; done
+done
+
+"$build/bin/mendarix-cli" repair -o "$work/out" --report "$work/report.jsonl" "$work"/damaged/*.pdf >/dev/null 2>&1 || true
+
+# One line per candidate: kind of damage, kind of candidate, recommended?, score.
+while read -r line; do
+    source=$(jq -r .source <<<"$line")
+    base=$(basename "$source" .pdf)
+    kind=${base%%--*}
+    original="$work/originals/${base#*--}.pdf"
+    recommended=$(jq -r '.recommended // ""' <<<"$line")
+    mapfile -t candidates < <(jq -r '.candidates[].file' <<<"$line")
+    [ ${#candidates[@]} -gt 0 ] || { echo "$kind none 1 0"; continue; }
+    "$build/bench/bench_score" "$original" "${candidates[@]}" | while read -r score file; do
+        stem=$(basename "$file")
+        case $stem in
+            *_salvage.pdf) candidate=salvage ;; *_Rep2.pdf) candidate=Rep2 ;; *_Rep1.pdf) candidate=Rep1 ;;
+            *_image2_Rep.pdf) candidate=image2 ;; *_image_Rep.pdf) candidate=image ;; *) candidate=rebuild ;;
+        esac
+        echo "$kind $candidate $([ "$file" = "$recommended" ] && echo 1 || echo 0) $score"
+    done
+done <"$work/report.jsonl" >"$work/scores.txt"
+
+# Per file (its recommended candidate comes first): the recommended score, the
+# best, and each kind's (0 where the kind is missing); then the means.
+awk '
+function flush() {
+    if (file == "") return
+    n[damage]++; n["all"]++
+    rec[damage] += recommended; rec["all"] += recommended
+    top[damage] += best; top["all"] += best
+    for (k in kindsSeen) { fixed[damage, k] += (k in has ? has[k] : 0); fixed["all", k] += (k in has ? has[k] : 0) }
+    delete has
+}
+BEGIN { split("rebuild salvage Rep2 Rep1 image2 image", order, " "); for (i in order) kindsSeen[order[i]] = 1 }
+{
+    if ($3 == 1 || $2 == "none") { flush(); file = NR; damage = $1; best = 0; recommended = 0 }
+    if ($2 == "none") next
+    if ($3 == 1) recommended = $4
+    if ($4 > best) best = $4
+    has[$2] = $4
+}
+END {
+    flush()
+    printf "%-11s %5s %7s %7s", "damage", "files", "recomm.", "best"
+    for (i = 1; i <= 6; i++) printf " %7s", order[i]
+    printf "\n"
+    split("cut30 cut60 cut90 streamflip dictflip zeroed noxref nocatalog junk all", rows, " ")
+    for (r = 1; r <= 10; r++) {
+        d = rows[r]; if (!(d in n)) continue
+        printf "%-11s %5d %7.3f %7.3f", d, n[d], rec[d] / n[d], top[d] / n[d]
+        for (i = 1; i <= 6; i++) printf " %7.3f", fixed[d, order[i]] / n[d]
+        printf "\n"
+    }
+    printf "recommended / best overall: %.1f %%\n", 100 * rec["all"] / top["all"]
+}' "$work/scores.txt"
