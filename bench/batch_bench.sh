@@ -50,14 +50,36 @@ for jobs in 1 2; do
 done
 printf '\nratio --jobs 2 / --jobs 1: %.2fx\n' "$(echo "${rate[2]} / ${rate[1]}" | bc -l)"
 
-# What the recommendation costs: mendarix-assess over every candidate the
-# one-worker run made, against that whole run.
-mapfile -t candidates < <(find "$work/out-1" -type f)
+# What the recommendation costs: both engines' assessing tools over every
+# candidate the one-worker run made, against that whole run.
+mapfile -t candidates < <(find "$work/out-1" -type f -name '*.pdf')
 start=$(date +%s.%N)
-"$build/bin/mendarix-assess" "${candidates[@]}" >/dev/null 2>&1
+for candidate in "${candidates[@]}"; do
+    for tool in mendarix-assess mendarix-assess-poppler; do
+        mkdir -p "$work/renders" && "$build/bin/$tool" "$candidate" "$work/renders" >/dev/null 2>&1 || true
+        rm -rf "$work/renders"
+    done
+done
 assessing=$(echo "$(date +%s.%N) - $start" | bc -l)
-printf 'assessing %d candidates: %.1f s, %.1f%% of the --jobs 1 run\n' "${#candidates[@]}" "$assessing" \
-    "$(echo "100 * $assessing / (${#files[@]} * 60 / ${rate[1]})" | bc -l)"
+printf 'assessing %d candidates in both engines: %.1f s, %.1f%% of the --jobs 1 run\n' "${#candidates[@]}" \
+    "$assessing" "$(echo "100 * $assessing / (${#files[@]} * 60 / ${rate[1]})" | bc -l)"
+
+# A generated 20,000-page file: the rebuild alone, the command line with
+# --no-tools (one candidate: nothing to assess), and assessing the rebuild in
+# both engines (100 pages sampled).
+"$build/bench/make_bench_pdf" 20000 "$work/long.pdf" >/dev/null
+read -r rebuild _ _ _ < <("$build/bench/bench_rebuild" "$work/long.pdf" "$work/long-rebuilt.pdf")
+start=$(date +%s.%N)
+"$build/bin/mendarix-cli" repair -o "$work/long-out" --no-tools "$work/long.pdf" >/dev/null || true
+noTools=$(echo "$(date +%s.%N) - $start" | bc -l)
+start=$(date +%s.%N)
+for tool in mendarix-assess mendarix-assess-poppler; do
+    mkdir -p "$work/renders" && "$build/bin/$tool" "$work/long-rebuilt.pdf" "$work/renders" >/dev/null 2>&1 || true
+    rm -rf "$work/renders"
+done
+longAssess=$(echo "$(date +%s.%N) - $start" | bc -l)
+printf '20,000 pages: rebuild %.1f s, --no-tools run %.1f s (%.2fx), assessing the rebuild in both engines %.1f s\n' \
+    "$rebuild" "$noTools" "$(echo "$noTools / $rebuild" | bc -l)" "$longAssess"
 if diff -r "$work/out-1" "$work/out-2" >/dev/null; then
     echo "both runs made the same $(find "$work/out-1" -type f | wc -l) files, byte for byte"
 else

@@ -13,14 +13,15 @@ rm -rf "$work"
 mkdir -p "$work/originals" "$work/damaged"
 
 # The originals: manual pages of several lengths, and what /usr/share/doc holds.
-for page in bash ls tar find grep ssh gzip sed; do
-    source=$(man -w "$page" 2>/dev/null || true)
-    [ -n "$source" ] || continue
-    zcat -f "$source" | groff -Tpdf -man >"$work/originals/$page.pdf" 2>/dev/null || rm -f "$work/originals/$page.pdf"
-done
-find /usr/share/doc -iname '*.pdf' -size -5M 2>/dev/null | head -6 | while read -r doc; do
-    cp "$doc" "$work/originals/doc-$(basename "$doc")"
-done
+# Ten manual pages, from the longest this machine has to short ones.
+ls -S /usr/share/man/man1/*.1.gz 2>/dev/null | awk 'NR <= 4 || NR % 40 == 0' | head -10 | while read -r source; do
+    page=$(basename "$source" .1.gz)
+    zcat "$source" | groff -Tpdf -man >"$work/originals/$page.pdf" 2>/dev/null || true
+done || true
+find /usr/share/doc -iname '*.pdf' -size +1k -size -5M 2>/dev/null | head -6 | while read -r doc; do
+    cp -L "$doc" "$work/originals/doc-$(basename "$doc")"
+done || true
+find "$work/originals" -size -1k -delete   # what groff could not typeset
 
 flip_byte() {   # flip_byte FILE OFFSET
     local byte
@@ -37,19 +38,19 @@ damage() {
         cut30 | cut60 | cut90) head -c $((size * ${1#cut} / 100)) "$2" >"$3" ;;
         streamflip)   # ten bytes flipped, each inside a different stream's data
             cp "$2" "$3"
-            grep -boaP '(?<!end)stream' "$2" | cut -d: -f1 | awk 'NR % 3 == 1' | head -10 |
+            { grep -boaP '(?<!end)stream' "$2" || true; } | cut -d: -f1 | awk 'NR % 3 == 1' | head -10 |
                 while read -r at; do flip_byte "$3" $((at + 40)); done ;;
         dictflip)     # ten bytes flipped in object dictionaries
             cp "$2" "$3"
-            grep -boa ' obj' "$2" | cut -d: -f1 | awk 'NR % 4 == 2' | head -10 |
+            { grep -boa ' obj' "$2" || true; } | cut -d: -f1 | awk 'NR % 4 == 2' | head -10 |
                 while read -r at; do flip_byte "$3" $((at + 8)); done ;;
         zeroed)       # 4 KiB of zeros in the middle
             cp "$2" "$3"
             head -c 4096 /dev/zero | dd of="$3" bs=1 seek=$((size / 2)) conv=notrunc status=none ;;
         noxref)       # table and trailer lost
             local xref
-            xref=$(grep -boa 'xref' "$2" | tail -1 | cut -d: -f1)
-            head -c "$((xref > 0 ? xref : size))" "$2" >"$3" ;;
+            xref=$({ grep -boa 'xref' "$2" || true; } | tail -1 | cut -d: -f1)
+            head -c "$((${xref:-0} > 0 ? xref : size))" "$2" >"$3" ;;
         nocatalog)    # the catalog's type destroyed
             sed -e 's|/Type */Catalog|/Type /Xxxxxxx|' "$2" >"$3" ;;
         junk)         # junk before the header

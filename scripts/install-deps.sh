@@ -16,7 +16,8 @@ packages=(
   libmupdf-dev libmujs-dev libgumbo-dev libharfbuzz-dev libfreetype-dev
   libopenjp2-7-dev libjbig2dec0-dev zlib1g-dev
   # the second engine that judges the candidates: what most desktop viewers show
-  libpoppler-cpp-dev
+  # (its own classes for the assessing tool, its C++ wrapper for the calibration benchmark)
+  libpoppler-private-dev libpoppler-cpp-dev
   # independent checks in the tests, the peer and the arithmetic of the benchmarks
   qpdf poppler-utils mupdf-tools bc
   # shards of one batch side by side, and a JSON parser for the report, in the command line's tests

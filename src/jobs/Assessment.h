@@ -22,7 +22,7 @@ struct EngineFigures {
 struct CandidateAssessment {
     std::string path;
     bool assessed = false;   // false: neither engine could look at it in time (or there was nothing to choose)
-    bool sampled = false;    // a long file: 100 of its pages were looked at
+    bool sampled = false;    // a long file: a sample of its pages was looked at
     int pages = 0;
     int pagesAlike = 0;      // pages both engines show, and draw alike
     EngineFigures mupdf;

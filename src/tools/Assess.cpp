@@ -1,6 +1,6 @@
 // mendarix-assess FILE [RENDERS-FOLDER]: how a candidate looks in MuPDF. Opens
 // the file, loads its page tree once, and for each page looked at (all of up to
-// 100, else 100 spread evenly) renders it in gray at a low resolution and
+// 24, else 24 spread evenly) renders it in gray at a low resolution and
 // counts the characters of its text, as AssessOutput.h describes; the warnings
 // MuPDF gave while reading the file close the output. A page over the per-page
 // time limit (MENDARIX_PAGE_SECONDS) is left without a render. A separate
@@ -12,6 +12,7 @@
 #include <mupdf/pdf.h>
 
 #include "AssessOutput.h"
+#include "PageRender.h"
 #include "PageWatchdog.h"
 
 namespace {
@@ -54,31 +55,14 @@ long long TextCharacters(fz_context* ctx, fz_page* page, fz_cookie* cookie)
 
 void RenderGray(fz_context* ctx, fz_page* page, const std::string& path, fz_cookie* cookie)
 {
-    fz_pixmap* pixmap = nullptr;
-    fz_device* device = nullptr;
-    fz_var(pixmap);
-    fz_var(device);
+    const fz_matrix scale = fz_scale(mendarix::kAssessDpi / 72.0f, mendarix::kAssessDpi / 72.0f);
+    fz_pixmap* pixmap = mendarix::RenderPageToPixmap(ctx, page, scale, fz_device_gray(ctx), kMostRenderPixels, cookie);
     fz_try(ctx)
     {
-        const fz_matrix scale = fz_scale(mendarix::kAssessDpi / 72.0f, mendarix::kAssessDpi / 72.0f);
-        const fz_irect box = fz_round_rect(fz_transform_rect(fz_bound_page(ctx, page), scale));
-        if (static_cast<long long>(box.x1 - box.x0) * (box.y1 - box.y0) > kMostRenderPixels)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "page too large");
-        pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_gray(ctx), box, nullptr, 0);
-        fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
-        device = fz_new_draw_device(ctx, scale, pixmap);
-        fz_run_page(ctx, page, device, fz_identity, cookie);
-        fz_close_device(ctx, device);
-        if (cookie->abort)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "over the time limit of a page");
         mendarix::WriteGrayPgm(path, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
                                fz_pixmap_height(ctx, pixmap), fz_pixmap_stride(ctx, pixmap));
     }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, device);
-        fz_drop_pixmap(ctx, pixmap);
-    }
+    fz_always(ctx) { fz_drop_pixmap(ctx, pixmap); }
     fz_catch(ctx) { fz_rethrow(ctx); }
 }
 

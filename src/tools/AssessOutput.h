@@ -19,7 +19,9 @@
 namespace mendarix {
 
 inline constexpr double kAssessDpi = 16.0;
-inline constexpr int kMostAssessedPages = 100;
+// Pages looked at per candidate: every candidate costs each engine these pages'
+// interpretation, a twentieth of a second or so for a typical manual.
+inline constexpr int kMostAssessedPages = 24;
 
 // The 0-based pages to look at: all of up to `most` pages; else `most` pages
 // spread evenly, the first and the last among them.

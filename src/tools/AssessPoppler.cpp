@@ -1,30 +1,35 @@
 // mendarix-assess-poppler FILE [RENDERS-FOLDER]: how a candidate looks in
 // poppler, the engine of most Linux desktop viewers and of pdftoppm: the same
 // output as mendarix-assess (AssessOutput.h), from poppler's renders and text.
-// Poppler gives no warnings count of its own here: 0.
+// One output device draws every page, so the fonts are loaded once per file
+// rather than once per page (which poppler's C++ wrapper does). Poppler gives
+// no count of its repairs here: warnings are 0.
 #include <cstdio>
 #include <memory>
 #include <string>
 
-#include <poppler/cpp/poppler-document.h>
-#include <poppler/cpp/poppler-global.h>
-#include <poppler/cpp/poppler-image.h>
-#include <poppler/cpp/poppler-page-renderer.h>
-#include <poppler/cpp/poppler-page.h>
+#include <poppler/Error.h>
+#include <poppler/GlobalParams.h>
+#include <poppler/PDFDoc.h>
+#include <poppler/SplashOutputDev.h>
+#include <poppler/TextOutputDev.h>
+#include <poppler/goo/GooString.h>
+#include <poppler/splash/SplashBitmap.h>
 
 #include "AssessOutput.h"
 
 namespace {
 
-void Quiet(const std::string&, void*) {}
+void Quiet(ErrorCategory, Goffset, const char*) {}
 
-long long TextCharacters(const poppler::page& page)
+// Counts the characters of the UTF-8 text poppler writes out, as pdftotext
+// receives it: bytes that do not continue a sequence.
+void CountCharacters(void* count, const char* text, int length)
 {
-    long long characters = 0;
-    // UTF-16: the second half of a surrogate pair is no character of its own.
-    for (const unsigned short unit : page.text())
-        characters += (unit < 0xDC00 || unit > 0xDFFF) && mendarix::CountsAsText(unit) ? 1 : 0;
-    return characters;
+    for (int at = 0; at < length; ++at) {
+        const auto byte = static_cast<unsigned char>(text[at]);
+        *static_cast<long long*>(count) += (byte & 0xC0) != 0x80 && (byte >= 0x80 || mendarix::CountsAsText(byte));
+    }
 }
 
 }  // namespace
@@ -36,27 +41,30 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string renders = argc == 3 ? argv[2] : "";
-    poppler::set_debug_error_function(Quiet, nullptr);
-    const std::unique_ptr<poppler::document> doc(poppler::document::load_from_file(argv[1]));
-    const int pages = doc && !doc->is_locked() ? doc->pages() : 0;
+    globalParams = std::make_unique<GlobalParams>();
+    setErrorCallback(Quiet);
+    PDFDoc doc(std::make_unique<GooString>(argv[1]));
+    const int pages = doc.isOk() ? doc.getNumPages() : 0;
     const std::vector<int> looked = mendarix::AssessedPages(pages);
     mendarix::PrintOpened(pages > 0, pages, looked.size() < static_cast<std::size_t>(pages));
-    poppler::page_renderer renderer;
-    renderer.set_image_format(poppler::image::format_gray8);
-    renderer.set_render_hint(poppler::page_renderer::antialiasing, true);
-    renderer.set_render_hint(poppler::page_renderer::text_antialiasing, true);
+    SplashColor paper;
+    paper[0] = 0xFF;
+    SplashOutputDev splash(splashModeMono8, 1, false, paper);
+    splash.setFontAntialias(true);
+    splash.setVectorAntialias(true);
+    if (pages > 0)
+        splash.startDoc(&doc);
     for (int number : looked) {
-        const std::unique_ptr<poppler::page> page(doc->create_page(number));
-        if (!page)
-            continue;
         if (!renders.empty()) {
-            const poppler::image image = renderer.render_page(page.get(), mendarix::kAssessDpi, mendarix::kAssessDpi);
-            if (image.is_valid())
-                mendarix::WriteGrayPgm(mendarix::RenderPath(renders, number),
-                                       reinterpret_cast<const unsigned char*>(image.const_data()), image.width(),
-                                       image.height(), image.bytes_per_row());
+            doc.displayPage(&splash, number + 1, mendarix::kAssessDpi, mendarix::kAssessDpi, 0, false, false, false);
+            if (const SplashBitmap* bitmap = splash.getBitmap())
+                mendarix::WriteGrayPgm(mendarix::RenderPath(renders, number), bitmap->getDataPtr(), bitmap->getWidth(),
+                                       bitmap->getHeight(), bitmap->getRowSize());
         }
-        mendarix::PrintPage(number, TextCharacters(*page));
+        long long characters = 0;
+        TextOutputDev text(CountCharacters, &characters, false, 0, false);
+        doc.displayPage(&text, number + 1, 72, 72, 0, false, false, false);
+        mendarix::PrintPage(number, characters);
     }
     mendarix::PrintDone(0);
     return 0;

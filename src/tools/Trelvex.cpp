@@ -18,6 +18,7 @@
 #include <mupdf/fitz.h>
 
 #include "FolderHelpers.h"
+#include "PageRender.h"
 #include "PageWatchdog.h"
 #include "PngPageWriter.h"
 
@@ -28,40 +29,20 @@ namespace {
 constexpr std::int64_t kMaxPagePixels = 64ll << 20;
 
 // Renders one page as fz_new_pixmap_from_page_number would, with a cookie the
-// watchdog can abort.
+// watchdog can abort: one pixel per point.
 fz_pixmap* RenderPage(fz_context* ctx, fz_document* doc, int number, fz_cookie* cookie)
 {
     fz_page* page = nullptr;
     fz_pixmap* pixmap = nullptr;
-    fz_device* device = nullptr;
     fz_var(page);
     fz_var(pixmap);
-    fz_var(device);
     fz_try(ctx)
     {
         page = fz_load_page(ctx, doc, number);
-        const fz_irect box = fz_round_rect(fz_bound_page(ctx, page));
-        if (static_cast<std::int64_t>(box.x1 - box.x0) * (box.y1 - box.y0) > kMaxPagePixels)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "page too large to render (%d x %d points)", box.x1 - box.x0,
-                     box.y1 - box.y0);
-        pixmap = fz_new_pixmap_with_bbox(ctx, fz_device_rgb(ctx), box, nullptr, 0);
-        fz_clear_pixmap_with_value(ctx, pixmap, 0xFF);
-        device = fz_new_draw_device(ctx, fz_identity, pixmap);
-        fz_run_page(ctx, page, device, fz_identity, cookie);
-        fz_close_device(ctx, device);
-        if (cookie->abort)
-            fz_throw(ctx, FZ_ERROR_GENERIC, "over the time limit of a page");
+        pixmap = mendarix::RenderPageToPixmap(ctx, page, fz_identity, fz_device_rgb(ctx), kMaxPagePixels, cookie);
     }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, device);
-        fz_drop_page(ctx, page);
-    }
-    fz_catch(ctx)
-    {
-        fz_drop_pixmap(ctx, pixmap);
-        fz_rethrow(ctx);
-    }
+    fz_always(ctx) { fz_drop_page(ctx, page); }
+    fz_catch(ctx) { fz_rethrow(ctx); }
     return pixmap;
 }
 

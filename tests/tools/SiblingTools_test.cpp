@@ -121,11 +121,11 @@ TEST(Trelvex1, RewritesDroppingLostPagesAndLeavesNothingOnFailure)
     EXPECT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "in.pdf"), 2);
 }
 
-TEST(AssessedPages, AllOfAShortFileAHundredSpreadEvenlyOverALongOne)
+TEST(AssessedPages, AllOfAShortFileASampleSpreadEvenlyOverALongOne)
 {
     EXPECT_EQ(AssessedPages(3), (std::vector<int>{0, 1, 2}));
     const std::vector<int> long_ = AssessedPages(20000);
-    ASSERT_EQ(long_.size(), 100u);
+    ASSERT_EQ(long_.size(), static_cast<std::size_t>(kMostAssessedPages));
     EXPECT_EQ(long_.front(), 0);
     EXPECT_EQ(long_.back(), 19999);
     EXPECT_TRUE(std::is_sorted(long_.begin(), long_.end()));
@@ -145,12 +145,12 @@ TEST(AssessTools, ALongFileIsSampledByBothEngines)
         std::size_t pageLines = 0;
         for (std::size_t at = output.find("{\"page\":"); at != std::string::npos; at = output.find("{\"page\":", at + 1))
             ++pageLines;
-        EXPECT_EQ(pageLines, 100u) << tool;
+        EXPECT_EQ(pageLines, static_cast<std::size_t>(kMostAssessedPages)) << tool;
         EXPECT_NE(output.find("{\"page\":1500,\"text\":"), std::string::npos) << "the last page is looked at";
         EXPECT_NE(output.find("\"done\":true"), std::string::npos) << tool;
         std::vector<std::string> renders;
         ListFilesInFolder(renders, dir / "renders");
-        EXPECT_EQ(renders.size(), 100u) << tool;
+        EXPECT_EQ(renders.size(), static_cast<std::size_t>(kMostAssessedPages)) << tool;
         DeleteFolderTree(dir / "renders");
     }
 }

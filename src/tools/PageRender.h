@@ -1,0 +1,14 @@
+#pragma once
+
+#include <mupdf/fitz.h>
+
+namespace mendarix {
+
+// Draws a loaded page into a new pixmap on white, scaled by `scale`, in
+// `colorspace`; the caller drops it. Throws (fz_throw) when the pixmap would
+// hold more than maxPixels, before allocating it, and when the cookie's
+// watchdog ended the drawing.
+fz_pixmap* RenderPageToPixmap(fz_context* ctx, fz_page* page, fz_matrix scale, fz_colorspace* colorspace,
+                              long long maxPixels, fz_cookie* cookie);
+
+}  // namespace mendarix
