@@ -48,10 +48,10 @@ TEST(Trelvex, RendersEveryPageItCanIntoNumberedPngs)
     EXPECT_EQ(be32(20), 100u);
 }
 
-TEST(Trelvex, APageOverItsTimeLimitIsLeftOutAndTheRestRendered)
+// Page 2 draws a form that draws the next form ten times, nine levels deep:
+// 10^9 rectangles, hours of work in 2.5 KB. Page 1 is a plain blue square.
+std::string NestedFormsBomb()
 {
-    // Page 2 draws a form that draws the next form ten times, nine levels deep:
-    // 10^9 rectangles, hours of work in 2.5 KB.
     std::map<int, std::string> objects = {
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
         {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>"},
@@ -70,8 +70,13 @@ TEST(Trelvex, APageOverItsTimeLimitIsLeftOutAndTheRestRendered)
                                          "<< /X " + std::to_string(11 + level) + " 0 R >> >>", draws)
                       : test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 200 200]", "0 0 1 1 re f");
     }
+    return test::PdfOfObjects(objects);
+}
+
+TEST(Trelvex, APageOverItsTimeLimitIsLeftOutAndTheRestRendered)
+{
     test::TempDir dir;
-    test::WriteFile(dir / "bomb.pdf", test::PdfOfObjects(objects));
+    test::WriteFile(dir / "bomb.pdf", NestedFormsBomb());
 
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(ExitCode("MENDARIX_PAGE_SECONDS=1 " + std::string(TRELVEX) + " varnokposter " + dir / "bomb.pdf " +
@@ -119,6 +124,22 @@ TEST(Trelvex1, RewritesDroppingLostPagesAndLeavesNothingOnFailure)
     EXPECT_FALSE(test::Exists(dir / "junk-out.pdf"));
     EXPECT_FALSE(test::Exists(dir / "junk-out.pdf.part"));
     EXPECT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "in.pdf"), 2);
+}
+
+// Each engine gives up a page past the per-page limit (poppler, which cannot be
+// stopped inside nested forms, by ending): the pages before it stand.
+TEST(AssessTools, APageOverItsTimeLimitIsLeftOutByBothEngines)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "bomb.pdf", NestedFormsBomb());
+    for (const char* tool : {MENDARIX_ASSESS, MENDARIX_ASSESS_POPPLER}) {
+        CreateFolder(dir / "renders");
+        const std::string output =
+            Output("MENDARIX_PAGE_SECONDS=1 " + std::string(tool) + " " + dir / "bomb.pdf " + dir / "renders");
+        EXPECT_NE(output.find("{\"page\":1,\"text\":0}"), std::string::npos) << tool << output;
+        EXPECT_EQ(output.find("{\"page\":2,"), std::string::npos) << tool << output;
+        DeleteFolderTree(dir / "renders");
+    }
 }
 
 TEST(AssessedPages, AllOfAShortFileASampleSpreadEvenlyOverALongOne)
