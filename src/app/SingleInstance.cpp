@@ -16,9 +16,9 @@ constexpr char kTooLong = '2';
 
 // Each user has a name of their own; the credentials checks below make sure a
 // name squatted by someone else is never taken for ours.
-socklen_t AbstractAddress(const std::string& name, sockaddr_un& address)
+socklen_t AbstractAddress(const std::string& name, uid_t user, sockaddr_un& address)
 {
-    const std::string own = name + "-uid" + std::to_string(::getuid());
+    const std::string own = name + "-uid" + std::to_string(user);
     address = {};
     address.sun_family = AF_UNIX;
     // A leading NUL puts the name in the abstract namespace: no file, no clean-up.
@@ -27,11 +27,11 @@ socklen_t AbstractAddress(const std::string& name, sockaddr_un& address)
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length);
 }
 
-bool PeerIsThisUser(int fd)
+bool PeerIsUser(int fd, uid_t user)
 {
     ucred credentials {};
     socklen_t length = sizeof credentials;
-    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == ::getuid();
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == user;
 }
 
 // The sender waits a few seconds at most for a window that does not answer.
@@ -42,17 +42,17 @@ void LimitWaits(int fd)
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &seconds, sizeof seconds);
 }
 
-// A connected socket to the holder of the name, when it is a process of this user.
-int ConnectToOwnListener(const std::string& name)
+// A connected socket to the holder of the name, when it is a process of the user.
+int ConnectToOwnListener(const std::string& name, uid_t user)
 {
     sockaddr_un address;
-    const socklen_t size = AbstractAddress(name, address);
+    const socklen_t size = AbstractAddress(name, user, address);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
     LimitWaits(fd);
     // For a connected socket SO_PEERCRED gives the listener's credentials.
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || !PeerIsThisUser(fd)) {
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), size) != 0 || !PeerIsUser(fd, user)) {
         ::close(fd);
         return -1;
     }
@@ -61,10 +61,10 @@ int ConnectToOwnListener(const std::string& name)
 
 }  // namespace
 
-SingleInstance::SingleInstance(const std::string& name)
+SingleInstance::SingleInstance(const std::string& name, uid_t user) : m_user(user)
 {
     sockaddr_un address;
-    const socklen_t size = AbstractAddress(name, address);
+    const socklen_t size = AbstractAddress(name, user, address);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(fd, 64) == 0) {
         m_fd = fd;
@@ -75,7 +75,7 @@ SingleInstance::SingleInstance(const std::string& name)
         ::close(fd);
     // The name is taken: by a window of ours, or by someone else's squatter,
     // which must not keep this user from working.
-    const int own = ConnectToOwnListener(name);
+    const int own = ConnectToOwnListener(name, user);
     m_bFirst = own < 0;
     if (own >= 0)
         ::close(own);
@@ -95,20 +95,21 @@ int SingleInstance::AcceptPeer() const
         const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (peer < 0)
             return -1;
-        if (PeerIsThisUser(peer))
+        if (PeerIsUser(peer, m_user))
             return peer;
         ::close(peer);
     }
 }
 
-SingleInstance::HandOver SingleInstance::SendFiles(const std::vector<std::string>& paths, const std::string& name)
+SingleInstance::HandOver SingleInstance::SendFiles(const std::vector<std::string>& paths, const std::string& name,
+                                                   uid_t user)
 {
     std::string bytes;
     for (const std::string& path : paths)
         bytes += path + '\0';
     if (bytes.size() > kMaxHandOver)
         return HandOver::TooLong;
-    const int fd = ConnectToOwnListener(name);
+    const int fd = ConnectToOwnListener(name, user);
     if (fd < 0)
         return HandOver::NoInstance;
     bool sent = true;

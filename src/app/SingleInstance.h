@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 // One Mendarix window per user: an abstract-namespace Unix socket bound under the
 // guard's name and the user's uid. The kernel releases the name when the process
 // ends, however it ends, so a crash never blocks the next start.
@@ -20,7 +22,9 @@ public:
     // Bytes of paths one start may hand over: a list longer than this is refused whole.
     static constexpr std::size_t kMaxHandOver = 16u << 20;
 
-    explicit SingleInstance(const std::string& name = kDefaultName);
+    // user: whose name to take and whose peers to hear; this process's own
+    // but in tests, which play another user with it.
+    explicit SingleInstance(const std::string& name = kDefaultName, uid_t user = ::getuid());
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;
@@ -39,7 +43,8 @@ public:
     enum class HandOver { Delivered, NoInstance, TooLong, NotAnswered };
 
     // Hands paths to the first instance of this user.
-    static HandOver SendFiles(const std::vector<std::string>& paths, const std::string& name = kDefaultName);
+    static HandOver SendFiles(const std::vector<std::string>& paths, const std::string& name = kDefaultName,
+                              uid_t user = ::getuid());
 
     // The window's side of one connection: the bytes received so far, read
     // without blocking as they come.
@@ -62,4 +67,5 @@ public:
 private:
     int m_fd = -1;
     bool m_bFirst = false;
+    uid_t m_user;
 };

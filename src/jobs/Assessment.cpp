@@ -72,13 +72,6 @@ EngineRun RunEngine(const RouteContext& context, const ToolWait& wait, const std
     return run;
 }
 
-std::string RenderOf(const std::string& folder, int page)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/page-%06d.pgm", page + 1);
-    return folder + name;
-}
-
 int Scaled(long long count, int looked, int pages)
 {
     return looked == 0 ? 0 : static_cast<int>(std::llround(static_cast<double>(count) * pages / looked));
@@ -99,8 +92,8 @@ void Combine(CandidateAssessment& candidate, const EngineRun& mupdf, const Engin
         looked[page] = true;
     long long shownMupdf = 0, shownPoppler = 0, alike = 0, textMupdf = 0, textPoppler = 0;
     for (const auto& [page, unused] : looked) {
-        const auto renderMupdf = ReadGrayPgm(RenderOf(mupdfRenders, page));
-        const auto renderPoppler = ReadGrayPgm(RenderOf(popplerRenders, page));
+        const auto renderMupdf = ReadGrayPgm(RenderPath(mupdfRenders, page));
+        const auto renderPoppler = ReadGrayPgm(RenderPath(popplerRenders, page));
         const bool showsMupdf = renderMupdf && ShowsSomething(*renderMupdf);
         const bool showsPoppler = renderPoppler && ShowsSomething(*renderPoppler);
         shownMupdf += showsMupdf;

@@ -122,10 +122,13 @@ std::string MakeTemporaryFolder(const std::string& base, const char* prefix, int
     // Locked before it is marked: a marked folder is never seen unlocked while its run lives.
     fd = ::open(pattern.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || !WriteMarker(fd)) {
-        if (fd >= 0)
+        // Only what was just made goes: the marker, if written, and the empty folder.
+        if (fd >= 0) {
+            ::unlinkat(fd, kMarkerName, 0);
             ::close(fd);
+        }
         fd = -1;
-        DeleteFolderTree(pattern);
+        ::rmdir(pattern.c_str());
         return {};
     }
     return pattern + "/";

@@ -1,6 +1,7 @@
 #include "OutputFolder.h"
 
 #include <cstdio>
+#include <string_view>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -156,11 +157,23 @@ std::optional<CompletionRecord> ReadCompletionRecord(const std::string& folder)
 
 void RemoveLeftPartials(const std::string& folder)
 {
+    const int fd = OpenOwnFolder(folder);
+    if (fd < 0)
+        return;
     std::vector<std::string> names;
     ListFilesInFolder(names, folder);
-    for (const std::string& name : names)
-        if (name.rfind(".partial-", 0) == 0)
-            ::unlink((WithTrailingSlash(folder) + name).c_str());
+    for (const std::string& name : names) {
+        // Exactly the names StagedFile gives: ".partial-" and 12 hex digits.
+        constexpr std::string_view kPrefix = ".partial-";
+        if (name.size() != kPrefix.size() + 12 || name.rfind(kPrefix, 0) != 0 ||
+            name.find_first_not_of("0123456789abcdef", kPrefix.size()) != std::string::npos)
+            continue;
+        struct stat info {};
+        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid())
+            ::unlinkat(fd, name.c_str(), 0);
+    }
+    ::close(fd);
 }
 
 }  // namespace mendarix

@@ -44,8 +44,9 @@ bool WriteCompletionRecord(const std::string& folder, const CompletionRecord& re
 // The record in folder, when there is one of ours.
 std::optional<CompletionRecord> ReadCompletionRecord(const std::string& folder);
 
-// Removes the ".partial-" files a run that was killed left in folder (the
-// caller holds the folder's lock, so no live run is writing them).
+// Removes the ".partial-" files a run that was killed left in folder: regular
+// files of this user's with exactly the temporary names candidates are written
+// under (the caller holds the folder's lock, so no live run is writing them).
 void RemoveLeftPartials(const std::string& folder);
 
 }  // namespace mendarix

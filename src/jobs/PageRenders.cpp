@@ -48,6 +48,13 @@ std::optional<GrayRender> ReadGrayPgm(const std::string& path)
     return render;
 }
 
+std::string RenderPath(const std::string& folder, int page)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "/page-%06d.pgm", page + 1);
+    return folder + name;
+}
+
 bool ShowsSomething(const GrayRender& render)
 {
     const auto ink = std::count_if(render.pixels.begin(), render.pixels.end(), [](unsigned char v) { return v < kInk; });

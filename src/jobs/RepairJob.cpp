@@ -29,11 +29,17 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 constexpr unsigned kCallsPerClockCheck = 256;   // a power of two
 
-bool RemoveFolderIfEmpty(const std::string& folder)
+bool HoldsNoFile(const std::string& folder)
 {
     std::vector<std::string> names;
     ListFilesInFolder(names, folder);
-    return names.empty() && ::rmdir(folder.c_str()) == 0;
+    return names.empty();
+}
+
+// rmdir removes nothing but an empty folder.
+bool RemoveFolderIfEmpty(const std::string& folder)
+{
+    return HoldsNoFile(folder) && ::rmdir(folder.c_str()) == 0;
 }
 
 // The name every output folder a file may get is built on: "(1)REPORT.PDF" and
@@ -253,17 +259,15 @@ void RepairJob::Work(GridRows& rows, RunState& run, const std::string& workFolde
 // The folder a file's candidates go to. With skip-existing, the folder a
 // run before chose for it is taken up again when that run did not finish it
 // (no completion record), so a resumed batch adds no new "(n)" folder.
-std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, OutputFolderLock& lock, bool& resumed)
+std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, const std::string& earlierFolder,
+                                          OutputFolderLock& lock, bool& resumed)
 {
     resumed = false;
     const std::string sourcePath = turn.row->source->Text();
-    if (m_bSkipExisting) {
-        const std::string folder = m_strDestination + NumberedName(turn.name, turn.sameNameBefore);
-        if (lock.TryLock(folder)) {
-            RemoveLeftPartials(folder);
-            resumed = true;
-            return folder;
-        }
+    if (m_bSkipExisting && lock.TryLock(earlierFolder)) {
+        RemoveLeftPartials(earlierFolder);
+        resumed = true;
+        return earlierFolder;
     }
     for (int first = run.FirstFreeNumber(turn);;) {
         int number = 0;
@@ -272,9 +276,7 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, O
         lock.Lock(folder);
         // Between the mkdir and the lock a resuming run may have taken the new,
         // empty folder for one it left: then it is that run's, and the next is ours.
-        std::vector<std::string> names;
-        ListFilesInFolder(names, folder);
-        if (names.empty())
+        if (HoldsNoFile(folder))
             return folder;
         lock.Unlock();
         first = number + 1;
@@ -290,16 +292,17 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         MarkRow(row, false, "Unable to open source file", std::string(), {});
         return;
     }
+    // The folder a one-worker run before would have given this file.
+    const std::string earlierFolder = m_strDestination + NumberedName(turn.name, turn.sameNameBefore);
     if (m_bSkipExisting) {
-        const std::string folder = m_strDestination + NumberedName(turn.name, turn.sameNameBefore);
-        if (const auto record = ReadCompletionRecord(folder); record && record->repaired) {
-            MarkAlreadyRepaired(row, folder);
+        if (const auto record = ReadCompletionRecord(earlierFolder); record && record->repaired) {
+            MarkAlreadyRepaired(row, earlierFolder);
             return;
         }
     }
     OutputFolderLock folderLock;
     bool resumed = false;
-    const std::string outputFolder = ChooseOutputFolder(turn, run, folderLock, resumed);
+    const std::string outputFolder = ChooseOutputFolder(turn, run, earlierFolder, folderLock, resumed);
     const std::string structuralTarget = outputFolder + "/" + FileNameOf(sourcePath);
     std::vector<std::string> notes;
     FileReport report;

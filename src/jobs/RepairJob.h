@@ -106,7 +106,8 @@ private:
     void Work(GridRows& rows, RunState& run, const std::string& workFolder);
     void ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder,
                      YieldState& yield);
-    std::string ChooseOutputFolder(const FileTurn& turn, RunState& run, OutputFolderLock& lock, bool& resumed);
+    std::string ChooseOutputFolder(const FileTurn& turn, RunState& run, const std::string& earlierFolder,
+                                   OutputFolderLock& lock, bool& resumed);
     void RecordCompletion(const std::string& outputFolder, const std::string& structuralTarget, bool repaired,
                           const std::vector<CandidateAssessment>& ranked);
     void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,

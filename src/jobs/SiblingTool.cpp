@@ -141,6 +141,13 @@ ToolEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait)
 
 }  // namespace
 
+std::chrono::seconds PageLimitFromEnvironment()
+{
+    const char* text = std::getenv(kPageSecondsVariable);
+    const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 20;
+    return std::chrono::seconds(seconds > 0 ? seconds : 0);
+}
+
 std::uint64_t AddressSpacePerWorker(std::uint64_t total, int workers)
 {
     constexpr std::uint64_t kLeast = 512ull << 20;

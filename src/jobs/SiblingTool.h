@@ -55,6 +55,10 @@ struct ToolWait {
 inline constexpr const char* kPageSecondsVariable = "MENDARIX_PAGE_SECONDS";
 inline constexpr const char* kPageCountFileVariable = "MENDARIX_PAGE_COUNT_FILE";
 
+// In a tool: the per-page limit its job gave it (kPageSecondsVariable; 20 s
+// when unset, none for 0).
+std::chrono::seconds PageLimitFromEnvironment();
+
 // Starts a sibling tool with an argument list (no shell can change the command),
 // stdin from /dev/null, in a process group of its own (a terminal's Ctrl+C
 // reaches the job, never the tool behind its back), under an address-space

@@ -92,11 +92,9 @@ void AssessPage(fz_context* ctx, fz_document* doc, int number, const std::string
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: mendarix-assess FILE [RENDERS-FOLDER]\n");
+    std::string file, renders;
+    if (!mendarix::ReadAssessArguments(argc, argv, "mendarix-assess", file, renders))
         return 2;
-    }
-    const std::string renders = argc == 3 ? argv[2] : "";
     mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
@@ -112,7 +110,7 @@ int main(int argc, char** argv)
     fz_try(ctx)
     {
         fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, argv[1]);
+        doc = fz_open_document(ctx, file.c_str());
         pages = fz_count_pages(ctx, doc);
         opens = true;
     }

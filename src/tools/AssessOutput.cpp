@@ -30,11 +30,15 @@ bool WriteGrayPgm(const std::string& path, const unsigned char* samples, int wid
     return written;
 }
 
-std::string RenderPath(const std::string& folder, int page)
+bool ReadAssessArguments(int argc, char** argv, const char* tool, std::string& file, std::string& renders)
 {
-    char name[32];
-    std::snprintf(name, sizeof name, "/page-%06d.pgm", page + 1);
-    return folder + name;
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: %s FILE [RENDERS-FOLDER]\n", tool);
+        return false;
+    }
+    file = argv[1];
+    renders = argc == 3 ? argv[2] : "";
+    return true;
 }
 
 void PrintOpened(bool opens, int pages, bool sampled)

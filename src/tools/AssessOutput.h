@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "PageRenders.h"
+
 // What both assessing tools (one per rendering engine) share: which pages they
 // look at, where their low-resolution renders go, and the lines they print.
 //
@@ -30,8 +32,9 @@ std::vector<int> AssessedPages(int pages, int most = kMostAssessedPages);
 // Writes an 8-bit gray image as a binary PGM; false on failure.
 bool WriteGrayPgm(const std::string& path, const unsigned char* samples, int width, int height, std::ptrdiff_t stride);
 
-// The render's path for a 0-based page in folder.
-std::string RenderPath(const std::string& folder, int page);
+
+// The tool's arguments: FILE [RENDERS-FOLDER]. False, with the usage said, on others.
+bool ReadAssessArguments(int argc, char** argv, const char* tool, std::string& file, std::string& renders);
 
 void PrintOpened(bool opens, int pages, bool sampled);
 void PrintPage(int page, long long textCharacters);

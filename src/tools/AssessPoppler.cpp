@@ -9,7 +9,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
@@ -23,6 +22,7 @@
 #include <poppler/splash/SplashBitmap.h>
 
 #include "AssessOutput.h"
+#include "SiblingTool.h"
 
 namespace {
 
@@ -93,14 +93,12 @@ void CountCharacters(void* count, const char* text, int length)
 
 int main(int argc, char** argv)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: mendarix-assess-poppler FILE [RENDERS-FOLDER]\n");
+    std::string file, renders;
+    if (!mendarix::ReadAssessArguments(argc, argv, "mendarix-assess-poppler", file, renders))
         return 2;
-    }
-    const std::string renders = argc == 3 ? argv[2] : "";
     globalParams = std::make_unique<GlobalParams>();
     setErrorCallback(Quiet);
-    PDFDoc doc(std::make_unique<GooString>(argv[1]));
+    PDFDoc doc(std::make_unique<GooString>(file));
     const int pages = doc.isOk() ? doc.getNumPages() : 0;
     const std::vector<int> looked = mendarix::AssessedPages(pages);
     mendarix::PrintOpened(pages > 0, pages, looked.size() < static_cast<std::size_t>(pages));
@@ -111,9 +109,8 @@ int main(int argc, char** argv)
     splash.setVectorAntialias(true);
     if (pages > 0)
         splash.startDoc(&doc);
-    // The per-page limit the job gives (MENDARIX_PAGE_SECONDS): a page past it is given up.
-    const char* limit = std::getenv("MENDARIX_PAGE_SECONDS");
-    const long pageSeconds = limit && *limit ? std::strtol(limit, nullptr, 10) : 20;
+    // The per-page limit the job gives: a page past it is given up.
+    const long pageSeconds = static_cast<long>(mendarix::PageLimitFromEnvironment().count());
     PageGuard guard(pageSeconds);
     for (int number : looked) {
         guard.Start();

@@ -1,15 +1,6 @@
 #include "PageWatchdog.h"
 
-#include <cstdlib>
-
 namespace mendarix {
-
-std::chrono::seconds PageLimitFromEnvironment()
-{
-    const char* text = std::getenv("MENDARIX_PAGE_SECONDS");
-    const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 20;
-    return std::chrono::seconds(seconds > 0 ? seconds : 0);
-}
 
 PageWatchdog::PageWatchdog(std::chrono::seconds limit) : m_limit(limit)
 {

@@ -7,11 +7,9 @@
 
 #include <mupdf/fitz.h>
 
-namespace mendarix {
+#include "SiblingTool.h"
 
-// The per-page limit the job gives a tool (MENDARIX_PAGE_SECONDS; 20 s when
-// unset, none for 0).
-std::chrono::seconds PageLimitFromEnvironment();
+namespace mendarix {
 
 // Ends a page's rendering that takes longer than its limit: a thread of its own
 // sets the page's cookie to abort once the limit has passed, and MuPDF's

@@ -405,9 +405,13 @@ TEST_F(JobFixture, SkipExistingTrustsOnlyTheCompletionRecordAndFinishesWhatARunL
     listAll();
     Run();
     EXPECT_TRUE(ReadCompletionRecord(destination + "/REPORT.PDF")) << "every finished folder gets its record";
-    // other.pdf's rebuild was cut by a kill: only a temporary file is left.
+    // other.pdf's rebuild was cut by a kill: only a temporary file is left,
+    // beside a file of the user's with a look-alike name and a link.
     ::unlink((destination + "/OTHER.PDF/" + kCompletionRecordName).c_str());
-    ::rename((destination + "/OTHER.PDF/other.pdf").c_str(), (destination + "/OTHER.PDF/.partial-0123").c_str());
+    ::rename((destination + "/OTHER.PDF/other.pdf").c_str(),
+             (destination + "/OTHER.PDF/.partial-0123456789ab").c_str());
+    WriteFile(destination + "/OTHER.PDF/.partial-notes", "the user's");
+    ::symlink((dir / "other.pdf").c_str(), (destination + "/OTHER.PDF/.partial-aaaaaaaaaaaa").c_str());
     // (1)REPORT.PDF's run was killed after its rebuild: the rebuild stays as it is.
     ::unlink((destination + "/(1)REPORT.PDF/" + kCompletionRecordName).c_str());
     const std::string kept = test::ReadFile(destination + "/(1)REPORT.PDF/report.pdf");
@@ -422,7 +426,10 @@ TEST_F(JobFixture, SkipExistingTrustsOnlyTheCompletionRecordAndFinishesWhatARunL
     EXPECT_EQ(test::ReadFile(destination + "/(1)REPORT.PDF/report.pdf"), kept + "% the rebuild a run before made\n");
     EXPECT_EQ(rows.At(2).status.Text(), "Done");
     EXPECT_EQ(rows.At(2).link.m_strLink, destination + "/OTHER.PDF");
-    EXPECT_EQ(Entries(destination + "/OTHER.PDF"), std::vector<std::string>{"other.pdf"});
+    EXPECT_EQ(Entries(destination + "/OTHER.PDF"),
+              (std::vector<std::string>{".partial-aaaaaaaaaaaa", ".partial-notes", "other.pdf"}))
+        << "only the run's own temporary file goes";
+    EXPECT_EQ(test::ReadFile(dir / "other.pdf"), test::SoundPdf(4)) << "the link's target is untouched";
     EXPECT_EQ(Entries(destination), (std::vector<std::string>{"(1)REPORT.PDF", "OTHER.PDF", "REPORT.PDF"}));
 
     listAll();

@@ -11,7 +11,6 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-#include <csignal>
 #include <cstring>
 #include <optional>
 #include <sys/socket.h>
@@ -170,32 +169,18 @@ TEST(SingleInstance, StalledAndVanishingPeersCostTheWindowNothing)
 }
 
 // Another user who binds this user's name first gets nothing from this user:
-// the later start sends to no one, and this user's window still opens.
+// the later start sends to no one, and this user's window still opens. Here
+// this process plays the squatter, and the user is one with another uid.
 TEST(SingleInstance, ANameAnotherUserHoldsIsNoInstance)
 {
-    if (::geteuid() != 0)
-        GTEST_SKIP() << "needs root to act as a second user";
     const std::string name = "mendarix-test-squat-" + std::to_string(::getpid());
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t squatter = ::fork();
-    if (squatter == 0) {
-        // Binds the name this (root) user would use, as the user nobody.
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(1);
-        SocketAt(name, 0, true);
-        ::write(ready[1], "r", 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    EXPECT_EQ(SingleInstance::SendFiles({"/home/victim/secret.pdf"}, name), SingleInstance::HandOver::NoInstance);
-    EXPECT_TRUE(SingleInstance(name).IsFirst()) << "the squatter is no instance of this user's";
-    ::kill(squatter, SIGKILL);
-    ::waitpid(squatter, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    const uid_t victim = ::getuid() + 1;
+    const int squatter = SocketAt(name, victim, true);
+    EXPECT_EQ(SingleInstance::SendFiles({"/home/victim/secret.pdf"}, name, victim), SingleInstance::HandOver::NoInstance);
+    const SingleInstance window(name, victim);
+    EXPECT_TRUE(window.IsFirst()) << "the squatter is no instance of the victim's";
+    EXPECT_EQ(window.Descriptor(), -1) << "the name stays the squatter's: no hand-over is heard";
+    ::close(squatter);
 }
 
 TEST_F(ViewFixture, CloseAsksFirstAndNoKeepsTheWindow)

@@ -59,12 +59,12 @@ int main(int argc, char** argv)
         about.grab().save(out + QStringLiteral("/about.png"));
     }
 
-    // One shot while the first file is halfway through its copy step.
+    // One shot while a file is halfway through a step, in any language.
     auto* grid = frame.findChild<ProgressGrid*>(QStringLiteral("m_gridProgress"));
     bool running = false;
     QObject::connect(grid, &QTableWidget::itemChanged, &frame, [&](QTableWidgetItem* item) {
-        if (!running && item->column() == 2 && item->data(ProgressGrid::kPercentRole).toInt() >= 40 &&
-            grid->item(item->row(), 1)->text().startsWith(QStringLiteral("Step 2"))) {
+        const int percent = item->data(ProgressGrid::kPercentRole).toInt();
+        if (!running && item->column() == 2 && percent >= 40 && percent < 100) {
             running = true;
             frame.grab().save(out + QStringLiteral("/running.png"));
         }
