@@ -43,30 +43,26 @@ declare -A rate
 printf '%8s %10s %12s\n' jobs "seconds" "files/min"
 for jobs in 1 2; do
     start=$(date +%s.%N)
-    "$build/bin/mendarix-cli" repair -o "$work/out-$jobs" --jobs "$jobs" "${files[@]}" >/dev/null || true
+    "$build/bin/mendarix-cli" repair -o "$work/out-$jobs" --jobs "$jobs" --report "$work/report-$jobs.jsonl" \
+        "${files[@]}" >/dev/null || true
     seconds=$(echo "$(date +%s.%N) - $start" | bc -l)
     rate[$jobs]=$(echo "${#files[@]} * 60 / $seconds" | bc -l)
     printf '%8d %10.1f %12.1f\n' "$jobs" "$seconds" "${rate[$jobs]}"
 done
 printf '\nratio --jobs 2 / --jobs 1: %.2fx\n' "$(echo "${rate[2]} / ${rate[1]}" | bc -l)"
 
-# What the recommendation costs: both engines' assessing tools over every
-# candidate the one-worker run made, against that whole run.
-mapfile -t candidates < <(find "$work/out-1" -type f -name '*.pdf')
-start=$(date +%s.%N)
-for candidate in "${candidates[@]}"; do
-    for tool in mendarix-assess mendarix-assess-poppler; do
-        mkdir -p "$work/renders" && "$build/bin/$tool" "$candidate" "$work/renders" >/dev/null 2>&1 || true
-        rm -rf "$work/renders"
-    done
-done
-assessing=$(echo "$(date +%s.%N) - $start" | bc -l)
-printf 'assessing %d candidates in both engines: %.1f s, %.1f%% of the --jobs 1 run\n' "${#candidates[@]}" \
-    "$assessing" "$(echo "100 * $assessing / (${#files[@]} * 60 / ${rate[1]})" | bc -l)"
+# What the recommendation costs: the time the one-worker run spent telling
+# which candidate to recommend (both engines' tools over every candidate), as
+# its report gives it per file, against that whole run.
+assessing=$(jq -s 'map(.assessingMilliseconds) | add / 1000' "$work/report-1.jsonl")
+printf 'assessing %d candidates: %.1f s, %.1f%% of the --jobs 1 run\n' \
+    "$(jq -s 'map(.candidates | length) | add' "$work/report-1.jsonl")" "$assessing" \
+    "$(echo "100 * $assessing / (${#files[@]} * 60 / ${rate[1]})" | bc -l)"
 
-# A generated 20,000-page file: the rebuild alone, the command line with
-# --no-tools (one candidate: nothing to assess), and assessing the rebuild in
-# both engines (100 pages sampled).
+# A generated 20,000-page file: the rebuild alone; the command line with
+# --no-tools (one candidate: nothing to assess); and what assessing costs it,
+# as the job runs each engine's tool (24 pages sampled), against the --no-tools
+# run with that added (the image routes alone would take minutes on it).
 "$build/bench/make_bench_pdf" 20000 "$work/long.pdf" >/dev/null
 read -r rebuild _ _ _ < <("$build/bench/bench_rebuild" "$work/long.pdf" "$work/long-rebuilt.pdf")
 start=$(date +%s.%N)
@@ -78,8 +74,9 @@ for tool in mendarix-assess mendarix-assess-poppler; do
     rm -rf "$work/renders"
 done
 longAssess=$(echo "$(date +%s.%N) - $start" | bc -l)
-printf '20,000 pages: rebuild %.1f s, --no-tools run %.1f s (%.2fx), assessing the rebuild in both engines %.1f s\n' \
-    "$rebuild" "$noTools" "$(echo "$noTools / $rebuild" | bc -l)" "$longAssess"
+printf '20,000 pages: rebuild %.1f s, --no-tools run %.1f s (%.2fx); assessing the rebuild in both engines %.1f s (%.1f%% of the two together)\n' \
+    "$rebuild" "$noTools" "$(echo "$noTools / $rebuild" | bc -l)" "$longAssess" \
+    "$(echo "100 * $longAssess / ($noTools + $longAssess)" | bc -l)"
 if diff -r "$work/out-1" "$work/out-2" >/dev/null; then
     echo "both runs made the same $(find "$work/out-1" -type f | wc -l) files, byte for byte"
 else

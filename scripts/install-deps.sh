@@ -22,6 +22,8 @@ packages=(
   qpdf poppler-utils mupdf-tools bc
   # shards of one batch side by side, and a JSON parser for the report, in the command line's tests
   parallel jq
+  # JSON read and written by the job (the assessing tools' output)
+  nlohmann-json3-dev
   # real PDFs (manual pages typeset by gropdf) for the batch benchmark
   groff
 )

@@ -51,7 +51,7 @@ std::string ReportLine(const FileReport& report)
             ",\"reason\":" +
             (report.candidates.empty() ? std::string("null")
                                        : JsonString(RecommendationReason(report.candidates, false))) +
-            "}";
+            ",\"assessingMilliseconds\":" + std::to_string(report.assessingMilliseconds) + "}";
     return line;
 }
 

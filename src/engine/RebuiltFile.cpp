@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "CorvanePdfParser.h"
 #include "PdfSyntax.h"
@@ -92,6 +93,22 @@ std::optional<std::uint32_t> RebuiltFile::RootNumber() const
     return root == std::string::npos ? std::nullopt : ReferenceNumber(std::string_view(m_strTrailer).substr(root + 5));
 }
 
+std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t count) const
+{
+    constexpr std::size_t kWindow = 64 * 1024;
+    if (count > kWindow)
+        return m_file.ReadAt(offset, out, count);
+    if (offset < m_nWindowStart || offset + count > m_nWindowStart + m_window.size()) {
+        m_window.resize(kWindow);
+        m_window.resize(m_file.ReadAt(offset, m_window.data(), kWindow));
+        m_nWindowStart = offset;
+    }
+    const std::size_t from = static_cast<std::size_t>(offset - m_nWindowStart);
+    const std::size_t available = std::min(count, m_window.size() - std::min(from, m_window.size()));
+    std::memcpy(out, m_window.data() + from, available);
+    return available;
+}
+
 std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) const
 {
     const auto it = m_offsets.find(number);
@@ -103,7 +120,7 @@ std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) con
         const std::size_t before = text.size();
         const std::size_t wanted = std::min(piece, limit - before);
         text.resize(before + wanted);
-        text.resize(before + m_file.ReadAt(it->second + before, text.data() + before, wanted));
+        text.resize(before + ReadNear(it->second + before, text.data() + before, wanted));
         const std::size_t end = text.find("endobj", before >= 5 ? before - 5 : 0);
         if (end != std::string::npos) {
             text.resize(end);

@@ -31,7 +31,13 @@ public:
     const BinaryFile& File() const { return m_file; }
 
 private:
+    // Reads through a window of the file: the objects of a page sit near each
+    // other, and one read then serves several of them.
+    std::size_t ReadNear(std::uint64_t offset, char* out, std::size_t count) const;
+
     BinaryFile m_file;
+    mutable std::vector<char> m_window;
+    mutable std::uint64_t m_nWindowStart = 0;
     std::uint64_t m_nLength = 0;
     std::uint64_t m_nXrefOffset = 0;
     std::uint32_t m_nSize = 0;

@@ -4,8 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
 
 #include "CandidateFiles.h"
 #include "FolderHelpers.h"
@@ -21,54 +25,107 @@ constexpr int kEngineSeconds = 60;
 constexpr std::uint64_t kEngineAddressSpace = 1ull << 30;
 constexpr int kFileAssessmentSeconds = 180;
 
-// The value after "key": in one line of a tool's output; flat numbers and
-// booleans only, which is all the tools write.
-std::string JsonField(const std::string& line, const char* key)
-{
-    const std::string quoted = std::string("\"") + key + "\":";
-    const std::size_t at = line.find(quoted);
-    if (at == std::string::npos)
-        return {};
-    const std::size_t start = at + quoted.size();
-    return line.substr(start, line.find_first_of(",}", start) - start);
-}
-
-// What an engine's tool printed: the file's figures, and per page looked at
-// (0-based) its characters of text.
+// What an engine's tool printed of one candidate: the file's figures, and per
+// page looked at (0-based) its characters of text.
 struct EngineRun {
     bool opens = false;
     int pages = 0;
     bool sampled = false;
     int warnings = 0;
+    bool done = false;
     std::map<int, long long> textOfPage;
 };
 
-EngineRun RunEngine(const RouteContext& context, const ToolWait& wait, const std::string& tool,
-                    const std::string& candidate, const std::string& renders)
+// Reads the tool's lines into runs, counting "candidate" from first; a line
+// that is not what the tools write is passed over.
+void ReadEngineOutput(const std::string& path, std::size_t first, std::vector<EngineRun>& runs)
 {
-    EngineRun run;
-    ToolWait engineWait = wait;
-    engineWait.outputFile = context.folders.workFolder + NewGuidText() + ".jsonl";
-    ::mkdir(renders.c_str(), 0700);
-    RunSiblingTool(tool, {candidate, renders}, engineWait);
-    // Whatever the tool printed before it ended (or was ended) counts.
-    if (FILE* out = std::fopen(engineWait.outputFile.c_str(), "r")) {
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, out)) {
-            const std::string line = buffer;
-            if (const std::string page = JsonField(line, "page"); !page.empty()) {
-                run.textOfPage[std::atoi(page.c_str()) - 1] = std::atoll(JsonField(line, "text").c_str());
-            } else if (!JsonField(line, "opens").empty()) {
-                run.opens = JsonField(line, "opens") == "true";
-                run.pages = std::atoi(JsonField(line, "pages").c_str());
-                run.sampled = JsonField(line, "sampled") == "true";
-            } else if (!JsonField(line, "done").empty()) {
-                run.warnings = std::atoi(JsonField(line, "warnings").c_str());
-            }
+    std::ifstream in(path);
+    std::string text;
+    while (std::getline(in, text)) {
+        const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
+        if (!line.is_object() || !line.contains("candidate") || !line["candidate"].is_number_unsigned())
+            continue;
+        const std::size_t index = first + line["candidate"].get<std::size_t>();
+        if (index >= runs.size())
+            continue;
+        EngineRun& run = runs[index];
+        if (line.contains("page")) {
+            run.textOfPage[line.value("page", 0) - 1] = line.value("text", 0ll);
+        } else if (line.contains("opens")) {
+            run.opens = line.value("opens", false);
+            run.pages = line.value("pages", 0);
+            run.sampled = line.value("sampled", false);
+        } else if (line.contains("done")) {
+            run.done = true;
+            run.warnings = line.value("warnings", 0);
         }
-        std::fclose(out);
     }
-    std::remove(engineWait.outputFile.c_str());
+}
+
+// One engine's tool on the candidates at `which`, all in one process; the runs
+// of the others stay empty. A candidate that crashes or hangs the tool keeps
+// what the tool printed of it, and the tool starts again on those after it.
+std::vector<EngineRun> RunEngine(const RouteContext& context, const ToolWait& wait, const std::string& tool,
+                                 const std::vector<std::string>& candidates, const std::vector<std::string>& renders,
+                                 const std::vector<std::size_t>& which)
+{
+    std::vector<EngineRun> runs(candidates.size());
+    std::vector<EngineRun> looked(which.size());
+    for (std::size_t first = 0; first < which.size() && !context.Aborting();) {
+        std::vector<std::string> arguments;
+        for (std::size_t k = first; k < which.size(); ++k) {
+            ::mkdir(renders[which[k]].c_str(), 0700);
+            arguments.push_back(candidates[which[k]]);
+            arguments.push_back(renders[which[k]]);
+        }
+        ToolWait engineWait = wait;
+        engineWait.limits.wallSeconds = wait.limits.wallSeconds * static_cast<int>(which.size() - first);
+        engineWait.environment.push_back(std::string(kCandidateSecondsVariable) + "=" +
+                                         std::to_string(wait.limits.wallSeconds));
+        engineWait.outputFile = context.folders.workFolder + NewGuidText() + ".jsonl";
+        const ToolEnd end = RunSiblingTool(tool, arguments, engineWait);
+        // Whatever the tool printed before it ended (or was ended) counts.
+        ReadEngineOutput(engineWait.outputFile, first, looked);
+        std::remove(engineWait.outputFile.c_str());
+        while (first < which.size() && looked[first].done)
+            ++first;
+        if (end == ToolEnd::Finished || end == ToolEnd::Aborted || end == ToolEnd::NotStarted ||
+            (wait.fileDeadline && std::chrono::steady_clock::now() >= *wait.fileDeadline))
+            break;
+        ++first;   // the candidate the tool ended on
+    }
+    for (std::size_t k = 0; k < which.size(); ++k)
+        runs[which[k]] = looked[k];
+    return runs;
+}
+
+// Where the kept renders of an image candidate go in the work folder, with
+// the file that holds its page count.
+std::string PicturesFolder(const std::string& workFolder, const std::string& imageCandidate)
+{
+    return workFolder + "renders/" +
+           (IsCandidateOfKind(imageCandidate, kImageOfRebuildSuffix) ? "pictures-of-rebuild" : "pictures-of-source");
+}
+
+constexpr const char* kPicturesPageCount = "/pages";
+
+// An image candidate's look from the renders kept when it was made: every page
+// looked at shows what its picture shows, and holds no text.
+std::optional<EngineRun> PicturesRun(const std::string& pictures)
+{
+    std::ifstream count(pictures + kPicturesPageCount);
+    int pages = 0;
+    if (!(count >> pages) || pages <= 0)
+        return std::nullopt;
+    EngineRun run;
+    run.opens = true;
+    run.done = true;
+    run.pages = pages;
+    const std::vector<int> looked = AssessedPages(pages);
+    run.sampled = looked.size() < static_cast<std::size_t>(pages);
+    for (int page : looked)
+        run.textOfPage[page] = 0;
     return run;
 }
 
@@ -133,10 +190,26 @@ std::vector<std::string> ExistingCandidates(const std::string& structuralTarget)
     return found;
 }
 
+bool KeepPictures(const std::string& pictures, const std::string& workFolder, const std::string& imageCandidate,
+                  long pages)
+{
+    for (int page : AssessedPages(static_cast<int>(std::min<long>(pages, INT32_MAX))))
+        if (!PathExists(RenderPath(pictures, page)))
+            return false;
+    const std::string kept = PicturesFolder(workFolder, imageCandidate);
+    ::mkdir((workFolder + "renders").c_str(), 0700);
+    std::ofstream(pictures + kPicturesPageCount) << pages << "\n";
+    return pages > 0 && std::rename(pictures.c_str(), kept.c_str()) == 0;
+}
+
 std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
                                                   const std::vector<std::string>& candidates)
 {
-    std::vector<CandidateAssessment> assessed;
+    std::vector<CandidateAssessment> assessed(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        assessed[i].path = candidates[i];
+    if (context.folders.workFolder.empty() || context.Aborting())
+        return assessed;
     ToolWait wait = context.wait;
     wait.limits.wallSeconds = wait.limits.wallSeconds > 0 ? std::min(wait.limits.wallSeconds, kEngineSeconds)
                                                           : kEngineSeconds;
@@ -146,21 +219,35 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
     const auto budget = std::chrono::steady_clock::now() + std::chrono::seconds(kFileAssessmentSeconds);
     wait.fileDeadline = wait.fileDeadline ? std::min(*wait.fileDeadline, budget) : budget;
     const std::string renders = context.folders.workFolder + "renders/";
-    if (!context.folders.workFolder.empty())
-        ::mkdir(renders.c_str(), 0700);
+    ::mkdir(renders.c_str(), 0700);
+
+    // An image candidate is a picture a page: both engines draw a picture
+    // alike, so one look at its pictures stands for both: the renders made
+    // with them when there are, else MuPDF's.
+    std::vector<std::string> mupdfRenders, popplerRenders;
+    std::vector<std::optional<EngineRun>> pictured(candidates.size());
+    std::vector<std::size_t> lookedAtByMupdf, drawings;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        CandidateAssessment candidate;
-        candidate.path = candidates[i];
-        if (!context.folders.workFolder.empty() && !context.Aborting()) {
-            const std::string mupdfRenders = renders + std::to_string(i) + "-mupdf";
-            const std::string popplerRenders = renders + std::to_string(i) + "-poppler";
-            const EngineRun mupdf =
-                RunEngine(context, wait, context.folders.programFolder + "mendarix-assess", candidate.path, mupdfRenders);
-            const EngineRun poppler = RunEngine(context, wait, context.folders.programFolder + "mendarix-assess-poppler",
-                                                candidate.path, popplerRenders);
-            Combine(candidate, mupdf, poppler, mupdfRenders, popplerRenders);
-        }
-        assessed.push_back(candidate);
+        const bool image = IsImageCandidate(candidates[i]);
+        if (image)
+            pictured[i] = PicturesRun(PicturesFolder(context.folders.workFolder, candidates[i]));
+        mupdfRenders.push_back(pictured[i] ? PicturesFolder(context.folders.workFolder, candidates[i])
+                                           : renders + std::to_string(i) + "-mupdf");
+        popplerRenders.push_back(image ? mupdfRenders[i] : renders + std::to_string(i) + "-poppler");
+        if (!pictured[i])
+            lookedAtByMupdf.push_back(i);
+        if (!image)
+            drawings.push_back(i);
+    }
+    std::vector<EngineRun> mupdf = RunEngine(context, wait, context.folders.programFolder + "mendarix-assess",
+                                             candidates, mupdfRenders, lookedAtByMupdf);
+    const std::vector<EngineRun> poppler = RunEngine(context, wait, context.folders.programFolder +
+                                                     "mendarix-assess-poppler", candidates, popplerRenders, drawings);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        if (pictured[i])
+            mupdf[i] = *pictured[i];
+        Combine(assessed[i], mupdf[i], IsImageCandidate(candidates[i]) ? mupdf[i] : poppler[i], mupdfRenders[i],
+                popplerRenders[i]);
     }
     return assessed;
 }

@@ -43,6 +43,13 @@ std::vector<std::string> ExistingCandidates(const std::string& structuralTarget)
 std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
                                                   const std::vector<std::string>& candidates);
 
+// Keeps the renders the renderer made of an image candidate's pages (a folder
+// of page-NNNNNN.pgm, every page the assessment looks at among `pages`) as that
+// candidate's own: the assessment then takes both engines' look at it from
+// them rather than decode its pictures again. False when they cannot be kept.
+bool KeepPictures(const std::string& pictures, const std::string& workFolder, const std::string& imageCandidate,
+                  long pages);
+
 // The candidates best first. Each scores the pages both engines show alike,
 // half a page for one poppler alone shows and a quarter for one MuPDF alone
 // shows; a candidate with text gets a tenth of its pages on top, so an image

@@ -31,6 +31,16 @@ bool WriteAll(int fd, const char* bytes, std::size_t count)
 
 }  // namespace
 
+bool IsCandidateOfKind(const std::string& path, const std::string& suffix)
+{
+    return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+bool IsImageCandidate(const std::string& path)
+{
+    return IsCandidateOfKind(path, kImageOfSourceSuffix) || IsCandidateOfKind(path, kImageOfRebuildSuffix);
+}
+
 std::string CandidatePath(const std::string& structuralTarget, const std::string& suffix)
 {
     std::string stem = FileNameOf(structuralTarget);

@@ -12,6 +12,11 @@ inline constexpr const char* kRewriteOfSourceSuffix = "_Rep1.pdf";
 inline constexpr const char* kImageOfRebuildSuffix = "_image2_Rep.pdf";   // the longest
 inline constexpr const char* kRewriteOfRebuildSuffix = "_Rep2.pdf";
 
+// The candidate's name ends with the suffix of its kind.
+bool IsCandidateOfKind(const std::string& path, const std::string& suffix);
+// An image-only candidate: one picture a page.
+bool IsImageCandidate(const std::string& path);
+
 // The longest name a candidate may have: the file systems' limit, in bytes.
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 

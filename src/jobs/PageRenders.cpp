@@ -27,6 +27,19 @@ std::vector<double> CellInk(const GrayRender& render, int columns, int rows)
 
 }  // namespace
 
+std::vector<int> AssessedPages(int pages, int most)
+{
+    std::vector<int> chosen;
+    if (pages <= most) {
+        for (int page = 0; page < pages; ++page)
+            chosen.push_back(page);
+        return chosen;
+    }
+    for (int i = 0; i < most; ++i)
+        chosen.push_back(static_cast<int>(static_cast<long long>(i) * (pages - 1) / (most - 1)));
+    return chosen;
+}
+
 std::optional<GrayRender> ReadGrayPgm(const std::string& path)
 {
     std::FILE* in = std::fopen(path.c_str(), "rb");

@@ -6,6 +6,16 @@
 
 namespace mendarix {
 
+// The low-resolution renders the assessment judges pages by.
+inline constexpr double kAssessDpi = 16.0;
+// Pages looked at per candidate: every candidate costs each engine these pages'
+// interpretation, a hundredth of a second or so a page of a typical manual.
+inline constexpr int kMostAssessedPages = 24;
+
+// The 0-based pages to look at: all of up to `most` pages; else `most` pages
+// spread evenly, the first and the last among them.
+std::vector<int> AssessedPages(int pages, int most = kMostAssessedPages);
+
 // A low-resolution gray render of a page, as the assessing tools write them
 // (binary PGM, 8 bits): what one engine shows of the page.
 struct GrayRender {

@@ -1,6 +1,7 @@
 #include "RepairJob.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -364,7 +365,10 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                 notes.push_back(TranslateText("Some candidates could not be made"));
             }
         }
+        const auto assessing = std::chrono::steady_clock::now();
         report.candidates = RecommendCandidate(context, structuralTarget);
+        report.assessingMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                           std::chrono::steady_clock::now() - assessing).count();
         MarkRow(row, repaired, error, outputFolder, notes);
         report.outcome = row.status->Text();
         report.outputFolder = row.link->m_strLink;

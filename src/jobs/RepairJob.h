@@ -29,6 +29,7 @@ struct FileReport {
     std::string outcome;                          // as the row shows it
     std::string outputFolder;                     // empty when the file failed
     std::vector<CandidateAssessment> candidates;  // best first: the first is the recommended one
+    long long assessingMilliseconds = 0;          // the time telling which candidate to recommend took
 };
 
 // A run that could not go on (the machine refused it a worker thread).

@@ -51,9 +51,13 @@ struct ToolWait {
 };
 
 // The environment variables through which the renderer learns its per-page
-// limit, and where to write its page count.
+// limit, where to write its page count and where the low-resolution renders of
+// the pages the assessment looks at; and through which the assessing tools
+// learn how long one candidate may take.
 inline constexpr const char* kPageSecondsVariable = "MENDARIX_PAGE_SECONDS";
 inline constexpr const char* kPageCountFileVariable = "MENDARIX_PAGE_COUNT_FILE";
+inline constexpr const char* kPicturesFolderVariable = "MENDARIX_PICTURES_FOLDER";
+inline constexpr const char* kCandidateSecondsVariable = "MENDARIX_CANDIDATE_SECONDS";
 
 // In a tool: the per-page limit its job gave it (kPageSecondsVariable; 20 s
 // when unset, none for 0).

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sys/stat.h>
 
+#include "Assessment.h"
 #include "CandidateFiles.h"
 #include "DClgAximage.h"
 #include "FolderHelpers.h"
@@ -49,13 +51,27 @@ std::string PagesText(const std::string& label, std::size_t done, long total)
     return TranslateText(label) + ": " + text;
 }
 
+// The page count the renderer left in countFile; 0 when it told none.
+long ReadPageCount(const std::string& countFile)
+{
+    long total = 0;
+    if (FILE* count = std::fopen(countFile.c_str(), "r")) {
+        if (std::fscanf(count, "%ld", &total) != 1)
+            total = 0;
+        std::fclose(count);
+    }
+    return total;
+}
+
 // The renderer's wait, telling how far it is: the pages it wrote so far against
-// the page count it left in countFile, looked at a few times a second.
+// the page count it left in countFile, looked at a few times a second. The
+// renderer also leaves the assessment's renders of its pages in pictures.
 ToolWait RenderingWait(const RouteContext& context, const std::string& label, const std::string& pageFolder,
-                       const std::string& countFile)
+                       const std::string& countFile, const std::string& pictures)
 {
     ToolWait wait = context.wait;
     wait.environment.push_back(std::string(kPageCountFileVariable) + "=" + countFile);
+    wait.environment.push_back(std::string(kPicturesFolderVariable) + "=" + pictures);
     wait.pumpEvents = [&context, label, pageFolder, countFile,
                        lastLook = std::chrono::steady_clock::time_point()]() mutable {
         if (context.wait.pumpEvents)
@@ -66,12 +82,7 @@ ToolWait RenderingWait(const RouteContext& context, const std::string& label, co
         lastLook = now;
         std::vector<std::string> pages;
         ListFilesInFolder(pages, pageFolder);
-        long total = 0;
-        if (FILE* count = std::fopen(countFile.c_str(), "r")) {
-            if (std::fscanf(count, "%ld", &total) != 1)
-                total = 0;
-            std::fclose(count);
-        }
+        const long total = ReadPageCount(countFile);
         if (total == 0 && pages.empty())
             return;   // the renderer has told nothing yet: the candidate's name stays
         const long done = static_cast<long>(pages.size());
@@ -135,16 +146,20 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     const std::string copy = context.folders.workFolder + copyName;
     const std::string pageFolder = context.folders.workFolder + pageFolderName;
     const std::string countFile = pageFolder + ".count";
+    const std::string pictures = pageFolder + ".pictures";
     CopyRegularFile(sourcePath, copy);
+    ::mkdir(pictures.c_str(), 0700);
     context.Progress(TranslateText(label), 0);
-    const bool finished =
-        RunTool(context, RenderingWait(context, label, pageFolder, countFile), tool, copy, pageFolder, outputPath);
+    const bool finished = RunTool(context, RenderingWait(context, label, pageFolder, countFile, pictures), tool, copy,
+                                  pageFolder, outputPath);
+    const long total = ReadPageCount(countFile);
     std::remove(copy.c_str());
     std::remove(countFile.c_str());
 
     std::vector<std::string> pages;
     if (finished)
         ListFilesInFolder(pages, pageFolder);
+    bool everyPage = false;
     if (!pages.empty()) {
         DClgAximage writer(context.folders.workFolder);
         for (const std::string& name : pages)
@@ -156,7 +171,13 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
                 return !noPage && writer.PagesWritten() > 0;
             }))
             context.Report(outputPath, noPage ? CandidateProblem::NoPage : CandidateProblem::NotWritten);
+        else
+            everyPage = static_cast<long>(writer.PagesWritten()) == total;
     }
+    // With every page there, page n of the candidate is page n of the input:
+    // the renders made of the input's pages are the candidate's own.
+    if (!everyPage || !KeepPictures(pictures, context.folders.workFolder, outputPath, total))
+        DeleteFolderTree(pictures);
     DeleteFolderTree(pageFolder);
     return !pages.empty();
 }

@@ -1,19 +1,13 @@
 #include "AssessOutput.h"
 
-namespace mendarix {
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
 
-std::vector<int> AssessedPages(int pages, int most)
-{
-    std::vector<int> chosen;
-    if (pages <= most) {
-        for (int page = 0; page < pages; ++page)
-            chosen.push_back(page);
-        return chosen;
-    }
-    for (int i = 0; i < most; ++i)
-        chosen.push_back(static_cast<int>(static_cast<long long>(i) * (pages - 1) / (most - 1)));
-    return chosen;
-}
+#include "SiblingTool.h"
+
+namespace mendarix {
 
 bool WriteGrayPgm(const std::string& path, const unsigned char* samples, int width, int height, std::ptrdiff_t stride)
 {
@@ -30,33 +24,79 @@ bool WriteGrayPgm(const std::string& path, const unsigned char* samples, int wid
     return written;
 }
 
-bool ReadAssessArguments(int argc, char** argv, const char* tool, std::string& file, std::string& renders)
+bool WriteAssessRenderOf(const std::string& path, const unsigned char* samples, int width, int height,
+                         int components, std::ptrdiff_t stride)
 {
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s FILE [RENDERS-FOLDER]\n", tool);
+    const double scale = kAssessDpi / 72.0;
+    const int smallWidth = std::max(1, static_cast<int>(std::lround(width * scale)));
+    const int smallHeight = std::max(1, static_cast<int>(std::lround(height * scale)));
+    // Sums of gray (RGB weighted as for luminance) per small pixel, and how
+    // many pixels of the page each one covers.
+    std::vector<std::uint64_t> sums(static_cast<std::size_t>(smallWidth) * smallHeight, 0);
+    std::vector<std::uint32_t> counts(sums.size(), 0);
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = samples + y * stride;
+        const std::size_t smallRow = static_cast<std::size_t>(static_cast<long long>(y) * smallHeight / height) * smallWidth;
+        for (int x = 0; x < width; ++x) {
+            const unsigned char* pixel = row + static_cast<std::ptrdiff_t>(x) * components;
+            const unsigned gray = components >= 3 ? (77u * pixel[0] + 150u * pixel[1] + 29u * pixel[2]) >> 8 : pixel[0];
+            const std::size_t at = smallRow + static_cast<std::size_t>(static_cast<long long>(x) * smallWidth / width);
+            sums[at] += gray;
+            ++counts[at];
+        }
+    }
+    std::vector<unsigned char> small(sums.size());
+    for (std::size_t i = 0; i < small.size(); ++i)
+        small[i] = static_cast<unsigned char>(counts[i] ? sums[i] / counts[i] : 255);
+    return WriteGrayPgm(path, small.data(), smallWidth, smallHeight, smallWidth);
+}
+
+bool ReadAssessArguments(int argc, char** argv, const char* tool, std::vector<AssessTarget>& targets)
+{
+    targets.clear();
+    if (argc == 2) {
+        targets.push_back({argv[1], ""});
+        return true;
+    }
+    if (argc < 3 || argc % 2 != 1) {
+        std::fprintf(stderr, "usage: %s FILE [RENDERS-FOLDER]\n       %s FILE RENDERS-FOLDER FILE RENDERS-FOLDER...\n",
+                     tool, tool);
         return false;
     }
-    file = argv[1];
-    renders = argc == 3 ? argv[2] : "";
+    for (int at = 1; at + 1 < argc; at += 2)
+        targets.push_back({argv[at], argv[at + 1]});
     return true;
 }
 
-void PrintOpened(bool opens, int pages, bool sampled)
+CandidateClock::CandidateClock()
 {
-    std::printf("{\"opens\":%s,\"pages\":%d,\"sampled\":%s}\n", opens ? "true" : "false", pages,
-                sampled ? "true" : "false");
+    const char* text = std::getenv(kCandidateSecondsVariable);
+    const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 0;
+    m_bLimited = seconds > 0;
+    m_end = std::chrono::steady_clock::now() + std::chrono::seconds(m_bLimited ? seconds : 0);
+}
+
+bool CandidateClock::Over() const
+{
+    return m_bLimited && std::chrono::steady_clock::now() >= m_end;
+}
+
+void PrintOpened(int candidate, bool opens, int pages, bool sampled)
+{
+    std::printf("{\"candidate\":%d,\"opens\":%s,\"pages\":%d,\"sampled\":%s}\n", candidate, opens ? "true" : "false",
+                pages, sampled ? "true" : "false");
     std::fflush(stdout);
 }
 
-void PrintPage(int page, long long textCharacters)
+void PrintPage(int candidate, int page, long long textCharacters)
 {
-    std::printf("{\"page\":%d,\"text\":%lld}\n", page + 1, textCharacters);
+    std::printf("{\"candidate\":%d,\"page\":%d,\"text\":%lld}\n", candidate, page + 1, textCharacters);
     std::fflush(stdout);
 }
 
-void PrintDone(int warnings)
+void PrintDone(int candidate, int warnings)
 {
-    std::printf("{\"done\":true,\"warnings\":%d}\n", warnings);
+    std::printf("{\"candidate\":%d,\"done\":true,\"warnings\":%d}\n", candidate, warnings);
     std::fflush(stdout);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,35 +11,54 @@
 // look at, where their low-resolution renders go, and the lines they print.
 //
 //   mendarix-assess[-poppler] FILE [RENDERS-FOLDER]
+//   mendarix-assess[-poppler] FILE RENDERS-FOLDER FILE RENDERS-FOLDER ...
 //
-// prints JSON Lines on standard output, each written out at once, so that what
-// a tool found before it crashed or was ended still counts:
-//   {"opens":true,"pages":120,"sampled":true}
-//   {"page":1,"text":523}            one per page looked at (1-based), its gray
-//                                    render at kAssessDpi in RENDERS-FOLDER as
-//                                    page-000001.pgm
-//   {"done":true,"warnings":3}       the warnings the engine gave reading the file
+// looks at each FILE in turn (all the candidates of a file in one process: the
+// engine starts and loads its fonts once) and prints JSON Lines on standard
+// output, each written out at once, so that what a tool found before it crashed
+// or was ended still counts; "candidate" is the 0-based place of FILE:
+//   {"candidate":0,"opens":true,"pages":120,"sampled":true}
+//   {"candidate":0,"page":1,"text":523}        one per page looked at (1-based),
+//                                              its gray render at kAssessDpi in
+//                                              RENDERS-FOLDER as page-000001.pgm
+//   {"candidate":0,"done":true,"warnings":3}   the warnings the engine gave reading FILE
+// A candidate past its time (kCandidateSecondsVariable) is done with the pages
+// looked at so far.
 namespace mendarix {
-
-inline constexpr double kAssessDpi = 16.0;
-// Pages looked at per candidate: every candidate costs each engine these pages'
-// interpretation, a twentieth of a second or so for a typical manual.
-inline constexpr int kMostAssessedPages = 24;
-
-// The 0-based pages to look at: all of up to `most` pages; else `most` pages
-// spread evenly, the first and the last among them.
-std::vector<int> AssessedPages(int pages, int most = kMostAssessedPages);
 
 // Writes an 8-bit gray image as a binary PGM; false on failure.
 bool WriteGrayPgm(const std::string& path, const unsigned char* samples, int width, int height, std::ptrdiff_t stride);
 
+// Writes a page drawn at 72 dpi (gray or RGB samples, `components` a pixel) as
+// the gray render at kAssessDpi that the assessing tools would have made of
+// it: each pixel the average of the area it covers. False on failure.
+bool WriteAssessRenderOf(const std::string& path, const unsigned char* samples, int width, int height,
+                         int components, std::ptrdiff_t stride);
 
-// The tool's arguments: FILE [RENDERS-FOLDER]. False, with the usage said, on others.
-bool ReadAssessArguments(int argc, char** argv, const char* tool, std::string& file, std::string& renders);
+// One file to look at, and the folder for its renders ("": none).
+struct AssessTarget {
+    std::string file;
+    std::string renders;
+};
 
-void PrintOpened(bool opens, int pages, bool sampled);
-void PrintPage(int page, long long textCharacters);
-void PrintDone(int warnings);
+// The tool's arguments, as above. False, with the usage said, on others.
+bool ReadAssessArguments(int argc, char** argv, const char* tool, std::vector<AssessTarget>& targets);
+
+// The end of one candidate's time, from kCandidateSecondsVariable (none when
+// unset or 0), counted from the candidate's start.
+class CandidateClock {
+public:
+    CandidateClock();
+    bool Over() const;
+
+private:
+    std::chrono::steady_clock::time_point m_end;
+    bool m_bLimited = false;
+};
+
+void PrintOpened(int candidate, bool opens, int pages, bool sampled);
+void PrintPage(int candidate, int page, long long textCharacters);
+void PrintDone(int candidate, int warnings);
 
 // Characters of text that are neither blank nor control characters.
 inline bool CountsAsText(unsigned codePoint)

@@ -1,15 +1,18 @@
-// mendarix-assess-poppler FILE [RENDERS-FOLDER]: how a candidate looks in
-// poppler, the engine of most Linux desktop viewers and of pdftoppm: the same
-// output as mendarix-assess (AssessOutput.h), from poppler's renders and text.
-// One output device draws every page, so the fonts are loaded once per file
-// rather than once per page (which poppler's C++ wrapper does). A page past the
+// mendarix-assess-poppler FILE [RENDERS-FOLDER] [FILE RENDERS-FOLDER]...: how
+// candidates look in poppler, the engine of most Linux desktop viewers and of
+// pdftoppm: the same output as mendarix-assess (AssessOutput.h), from poppler's
+// renders and the text it draws. One output device draws every page of a file,
+// so its fonts are loaded once per file rather than once per page (which
+// poppler's C++ wrapper does). A page past the
 // per-page limit is left without a render or text, as in mendarix-assess, and
 // one that will not stop ends the tool (see PageGuard).
 // Poppler gives no count of its repairs here: warnings are 0.
-#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,7 +20,6 @@
 #include <poppler/GlobalParams.h>
 #include <poppler/PDFDoc.h>
 #include <poppler/SplashOutputDev.h>
-#include <poppler/TextOutputDev.h>
 #include <poppler/goo/GooString.h>
 #include <poppler/splash/SplashBitmap.h>
 
@@ -46,91 +48,135 @@ bool PastDeadline(void* data)
 // for the pages before stands, as after any tool that ends early.
 class PageGuard {
 public:
-    explicit PageGuard(long seconds) : m_seconds(seconds)
+    explicit PageGuard(long seconds) : m_limit(std::chrono::seconds(seconds + 1))
     {
-        if (m_seconds > 0)
+        if (seconds > 0)
             m_thread = std::thread([this] { Watch(); });
     }
     ~PageGuard()
     {
-        m_quit = true;
+        {
+            std::lock_guard lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
         if (m_thread.joinable())
             m_thread.join();
     }
-    void Start() { m_start = std::chrono::steady_clock::now().time_since_epoch().count(); }
+    void Start()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_deadline = std::chrono::steady_clock::now() + m_limit;
+        }
+        m_changed.notify_all();
+    }
+    // Between candidates: opening the next file is no page.
+    void Stop()
+    {
+        std::lock_guard lock(m_mutex);
+        m_deadline.reset();
+    }
 
 private:
     void Watch()
     {
-        const auto limit = std::chrono::seconds(m_seconds + 1);
+        std::unique_lock lock(m_mutex);
         while (!m_quit) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const auto start = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_start.load()));
-            if (m_start.load() != 0 && std::chrono::steady_clock::now() - start > limit) {
+            if (!m_deadline) {
+                m_changed.wait(lock);
+            } else if (m_changed.wait_until(lock, *m_deadline) == std::cv_status::timeout &&
+                       std::chrono::steady_clock::now() >= *m_deadline) {
                 std::fflush(stdout);
                 std::_Exit(3);
             }
         }
     }
 
-    long m_seconds;
-    std::atomic<std::chrono::steady_clock::rep> m_start{0};
-    std::atomic<bool> m_quit{false};
+    std::chrono::seconds m_limit;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::optional<std::chrono::steady_clock::time_point> m_deadline;
+    bool m_quit = false;
     std::thread m_thread;
 };
 
-// Counts the characters of the UTF-8 text poppler writes out, as pdftotext
-// receives it: bytes that do not continue a sequence.
-void CountCharacters(void* count, const char* text, int length)
-{
-    for (int at = 0; at < length; ++at) {
-        const auto byte = static_cast<unsigned char>(text[at]);
-        *static_cast<long long*>(count) += (byte & 0xC0) != 0x80 && (byte >= 0x80 || mendarix::CountsAsText(byte));
+// Poppler's render that also counts the characters of text it draws: those
+// with a Unicode meaning that is neither blank nor a control character. One
+// interpretation of the page gives both the picture and the text.
+class CountingSplash : public SplashOutputDev {
+public:
+    CountingSplash(SplashColor paper) : SplashOutputDev(splashModeMono8, 1, false, paper) {}
+
+    void drawChar(GfxState* state, double x, double y, double dx, double dy, double originX, double originY,
+                  CharCode code, int nBytes, const Unicode* u, int uLen) override
+    {
+        Count(u, uLen);
+        SplashOutputDev::drawChar(state, x, y, dx, dy, originX, originY, code, nBytes, u, uLen);
     }
+    bool beginType3Char(GfxState* state, double x, double y, double dx, double dy, CharCode code, const Unicode* u,
+                        int uLen) override
+    {
+        Count(u, uLen);
+        return SplashOutputDev::beginType3Char(state, x, y, dx, dy, code, u, uLen);
+    }
+
+    long long characters = 0;
+
+private:
+    void Count(const Unicode* u, int uLen)
+    {
+        for (int i = 0; u && i < uLen; ++i)
+            characters += mendarix::CountsAsText(u[i]) ? 1 : 0;
+    }
+};
+
+void AssessCandidate(int candidate, const mendarix::AssessTarget& target, PageGuard& guard, long pageSeconds)
+{
+    const mendarix::CandidateClock clock;
+    PDFDoc doc(std::make_unique<GooString>(target.file));
+    const int pages = doc.isOk() ? doc.getNumPages() : 0;
+    const std::vector<int> looked = mendarix::AssessedPages(pages);
+    mendarix::PrintOpened(candidate, pages > 0, pages, looked.size() < static_cast<std::size_t>(pages));
+    SplashColor paper;
+    paper[0] = 0xFF;
+    CountingSplash splash(paper);
+    splash.setFontAntialias(true);
+    splash.setVectorAntialias(true);
+    if (pages > 0)
+        splash.startDoc(&doc);
+    for (int number : looked) {
+        if (clock.Over())
+            break;
+        guard.Start();
+        PageDeadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(pageSeconds), pageSeconds <= 0};
+        splash.characters = 0;
+        doc.displayPage(&splash, number + 1, mendarix::kAssessDpi, mendarix::kAssessDpi, 0, false, false, false,
+                        PastDeadline, &deadline);
+        if (PastDeadline(&deadline))
+            continue;
+        if (const SplashBitmap* bitmap = splash.getBitmap(); bitmap && !target.renders.empty())
+            mendarix::WriteGrayPgm(mendarix::RenderPath(target.renders, number), bitmap->getDataPtr(),
+                                   bitmap->getWidth(), bitmap->getHeight(), bitmap->getRowSize());
+        mendarix::PrintPage(candidate, number, splash.characters);
+    }
+    guard.Stop();
+    mendarix::PrintDone(candidate, 0);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string file, renders;
-    if (!mendarix::ReadAssessArguments(argc, argv, "mendarix-assess-poppler", file, renders))
+    std::vector<mendarix::AssessTarget> targets;
+    if (!mendarix::ReadAssessArguments(argc, argv, "mendarix-assess-poppler", targets))
         return 2;
     globalParams = std::make_unique<GlobalParams>();
     setErrorCallback(Quiet);
-    PDFDoc doc(std::make_unique<GooString>(file));
-    const int pages = doc.isOk() ? doc.getNumPages() : 0;
-    const std::vector<int> looked = mendarix::AssessedPages(pages);
-    mendarix::PrintOpened(pages > 0, pages, looked.size() < static_cast<std::size_t>(pages));
-    SplashColor paper;
-    paper[0] = 0xFF;
-    SplashOutputDev splash(splashModeMono8, 1, false, paper);
-    splash.setFontAntialias(true);
-    splash.setVectorAntialias(true);
-    if (pages > 0)
-        splash.startDoc(&doc);
     // The per-page limit the job gives: a page past it is given up.
     const long pageSeconds = static_cast<long>(mendarix::PageLimitFromEnvironment().count());
     PageGuard guard(pageSeconds);
-    for (int number : looked) {
-        guard.Start();
-        PageDeadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(pageSeconds), pageSeconds <= 0};
-        if (!renders.empty()) {
-            doc.displayPage(&splash, number + 1, mendarix::kAssessDpi, mendarix::kAssessDpi, 0, false, false, false,
-                            PastDeadline, &deadline);
-            if (PastDeadline(&deadline))
-                continue;
-            if (const SplashBitmap* bitmap = splash.getBitmap())
-                mendarix::WriteGrayPgm(mendarix::RenderPath(renders, number), bitmap->getDataPtr(), bitmap->getWidth(),
-                                       bitmap->getHeight(), bitmap->getRowSize());
-        }
-        long long characters = 0;
-        TextOutputDev text(CountCharacters, &characters, false, 0, false);
-        doc.displayPage(&text, number + 1, 72, 72, 0, false, false, false, PastDeadline, &deadline);
-        if (PastDeadline(&deadline))
-            continue;
-        mendarix::PrintPage(number, characters);
-    }
-    mendarix::PrintDone(0);
+    for (std::size_t i = 0; i < targets.size(); ++i)
+        AssessCandidate(static_cast<int>(i), targets[i], guard, pageSeconds);
     return 0;
 }

@@ -11,4 +11,8 @@ namespace mendarix {
 fz_pixmap* RenderPageToPixmap(fz_context* ctx, fz_page* page, fz_matrix scale, fz_colorspace* colorspace,
                               long long maxPixels, fz_cookie* cookie);
 
+// The same for a page recorded in a display list.
+fz_pixmap* RenderListToPixmap(fz_context* ctx, fz_display_list* list, fz_matrix scale, fz_colorspace* colorspace,
+                              long long maxPixels, fz_cookie* cookie);
+
 }  // namespace mendarix

@@ -6,7 +6,10 @@
 // or would need more than kMaxPagePixels, is left out. Exit 1,
 // leaving no folder, when no page could be rendered. With MENDARIX_PAGE_COUNT_FILE
 // set, the page count is written to that file first, so the job can show how far
-// the rendering is.
+// the rendering is. With MENDARIX_PICTURES_FOLDER set, the pages the assessment
+// would look at are also written there as its low-resolution gray renders
+// (page-000001.pgm): what the image-only PDF made of these pictures shows.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,7 @@
 
 #include <mupdf/fitz.h>
 
+#include "AssessOutput.h"
 #include "FolderHelpers.h"
 #include "PageRender.h"
 #include "PageWatchdog.h"
@@ -89,6 +93,10 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const char* pictures = std::getenv(mendarix::kPicturesFolderVariable);
+    std::vector<int> pictured;
+    if (pictures && *pictures)
+        pictured = mendarix::AssessedPages(pages);
     int rendered = 0;
     fz_var(rendered);
     mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
@@ -105,8 +113,13 @@ int main(int argc, char** argv)
             pixmap = RenderPage(ctx, doc, page, &cookie);
             if (mendarix::WritePngPage(folder + name, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
                              fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
-                             fz_pixmap_stride(ctx, pixmap), &cookie.abort))
+                             fz_pixmap_stride(ctx, pixmap), &cookie.abort)) {
                 ++rendered;
+                if (std::binary_search(pictured.begin(), pictured.end(), page))
+                    mendarix::WriteAssessRenderOf(mendarix::RenderPath(pictures, page), fz_pixmap_samples(ctx, pixmap),
+                                                  fz_pixmap_width(ctx, pixmap), fz_pixmap_height(ctx, pixmap),
+                                                  fz_pixmap_components(ctx, pixmap), fz_pixmap_stride(ctx, pixmap));
+            }
         }
         fz_always(ctx)
         {

@@ -108,35 +108,46 @@ TEST(PageRenders, WhatAPageShowsAndWhetherTwoEnginesDrewItAlike)
     EXPECT_FALSE(ReadGrayPgm(dir / "cut.pgm"));
 }
 
-// Engine tools as scripts: each prints its lines and leaves 3 x 3 renders.
+// Engine tools as scripts: for each FILE RENDERS pair, its misbehaviour on
+// that file, then its lines and 3 x 3 renders of two black pages.
 void WriteEngine(const std::string& path, const std::string& misbehaviour)
 {
-    test::WriteFile(path, "#!/bin/sh\n" + misbehaviour +
-                              "echo '{\"opens\":true,\"pages\":2,\"sampled\":false}'\n"
-                              "for p in 1 2; do\n"
-                              "  printf 'P5\\n3 3\\n255\\n\\000\\000\\000\\000\\000\\000\\000\\000\\000' "
+    test::WriteFile(path, "#!/bin/sh\n"
+                          "i=0\n"
+                          "while [ $# -ge 2 ]; do\n" +
+                              misbehaviour +
+                              "  echo \"{\\\"candidate\\\":$i,\\\"opens\\\":true,\\\"pages\\\":2,\\\"sampled\\\":false}\"\n"
+                              "  for p in 1 2; do\n"
+                              "    printf 'P5\\n3 3\\n255\\n\\000\\000\\000\\000\\000\\000\\000\\000\\000' "
                               "> \"$2/page-00000$p.pgm\"\n"
-                              "  echo \"{\\\"page\\\":$p,\\\"text\\\":20}\"\n"
-                              "done\n"
-                              "echo '{\"done\":true,\"warnings\":1}'\n");
+                              "    echo \"{\\\"candidate\\\":$i,\\\"page\\\":$p,\\\"text\\\":20}\"\n"
+                              "  done\n"
+                              "  echo \"{\\\"candidate\\\":$i,\\\"done\\\":true,\\\"warnings\\\":1}\"\n"
+                              "  i=$((i + 1)); shift 2\n"
+                              "done\n");
     ::chmod(path.c_str(), 0755);
 }
 
+// Each engine's tool looks at all the candidates of a file in one process; one
+// that crashes or hangs on a candidate is started again on those after it.
 TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssessed)
 {
     test::TempDir dir;
     CreateFolder(dir / "program");
     CreateFolder(dir / "work");
-    // MuPDF's tool crashes on one candidate and hangs on another; poppler's hangs on a third.
+    // MuPDF's tool crashes on one candidate and hangs on another; poppler's
+    // hangs on a third, and would crash on the image, which only MuPDF looks at.
     WriteEngine(dir / "program/mendarix-assess", "case \"$1\" in *crash*) kill -SEGV $$ ;; *hang*) sleep 60 ;; esac\n");
-    WriteEngine(dir / "program/mendarix-assess-poppler", "case \"$1\" in *late*) sleep 60 ;; esac\n");
+    WriteEngine(dir / "program/mendarix-assess-poppler",
+                "case \"$1\" in *late*) sleep 60 ;; *_image_Rep.pdf) kill -SEGV $$ ;; esac\n");
     RouteContext context;
     context.folders = MakeJobFolders(dir / "program", "");
     context.folders.workFolder = dir / "work/";
     context.wait.limits.wallSeconds = 1;
     const std::vector<CandidateAssessment> assessed =
-        AssessCandidates(context, {dir / "crash.pdf", dir / "hang.pdf", dir / "late.pdf", dir / "good.pdf"});
-    ASSERT_EQ(assessed.size(), 4u);
+        AssessCandidates(context, {dir / "crash.pdf", dir / "hang.pdf", dir / "late.pdf", dir / "good.pdf",
+                                   dir / "good.pdf_image_Rep.pdf"});
+    ASSERT_EQ(assessed.size(), 5u);
     for (int i : {0, 1}) {
         EXPECT_TRUE(assessed[i].assessed) << "poppler still looked at it";
         EXPECT_EQ(assessed[i].mupdf.pagesShown, 0) << i;
@@ -148,6 +159,8 @@ TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssesse
     EXPECT_EQ(assessed[3].pagesAlike, 2);
     EXPECT_EQ(assessed[3].mupdf.textCharacters, 40);
     EXPECT_EQ(assessed[3].mupdf.warnings, 1);
+    EXPECT_EQ(assessed[4].poppler.pagesShown, 2) << "the picture MuPDF drew, as poppler draws it";
+    EXPECT_EQ(assessed[4].pagesAlike, 2);
     EXPECT_EQ(FileNameOf(RankCandidates(assessed).front().path), "good.pdf");
     EXPECT_EQ(test::Entries(dir / "work"), std::vector<std::string>{"renders"}) << "only the renders are kept";
 }

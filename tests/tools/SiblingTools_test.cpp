@@ -136,8 +136,8 @@ TEST(AssessTools, APageOverItsTimeLimitIsLeftOutByBothEngines)
         CreateFolder(dir / "renders");
         const std::string output =
             Output("MENDARIX_PAGE_SECONDS=1 " + std::string(tool) + " " + dir / "bomb.pdf " + dir / "renders");
-        EXPECT_NE(output.find("{\"page\":1,\"text\":0}"), std::string::npos) << tool << output;
-        EXPECT_EQ(output.find("{\"page\":2,"), std::string::npos) << tool << output;
+        EXPECT_NE(output.find("{\"candidate\":0,\"page\":1,\"text\":0}"), std::string::npos) << tool << output;
+        EXPECT_EQ(output.find("\"page\":2,"), std::string::npos) << tool << output;
         DeleteFolderTree(dir / "renders");
     }
 }
@@ -153,26 +153,39 @@ TEST(AssessedPages, AllOfAShortFileASampleSpreadEvenlyOverALongOne)
     EXPECT_EQ(std::adjacent_find(long_.begin(), long_.end()), long_.end()) << "no page twice";
 }
 
-// Both engines on a long file: a sample of pages, each rendered and counted,
-// the sample marked; the two engines agree on the text.
+// Both engines on the candidates of a file, in one process: a long file is
+// sampled, each page looked at rendered and counted, the sample marked, and
+// the two engines agree on the text; a file that does not open is said so and
+// the next one is still looked at.
 TEST(AssessTools, ALongFileIsSampledByBothEngines)
 {
     test::TempDir dir;
     test::WriteFile(dir / "long.pdf", test::SoundPdf(1500));
+    test::WriteFile(dir / "junk.pdf", "not a PDF at all");
+    test::WriteFile(dir / "short.pdf", test::SoundPdf(2));
     for (const char* tool : {MENDARIX_ASSESS, MENDARIX_ASSESS_POPPLER}) {
-        CreateFolder(dir / "renders");
-        const std::string output = Output(std::string(tool) + " " + dir / "long.pdf " + dir / "renders");
-        EXPECT_EQ(output.substr(0, output.find('\n')), "{\"opens\":true,\"pages\":1500,\"sampled\":true}") << tool;
+        for (const char* folder : {"renders-long", "renders-junk", "renders-short"})
+            CreateFolder(dir / folder);
+        const std::string output = Output(std::string(tool) + " " + dir / "long.pdf " + dir / "renders-long " +
+                                          dir / "junk.pdf " + dir / "renders-junk " + dir / "short.pdf " +
+                                          dir / "renders-short");
+        EXPECT_EQ(output.substr(0, output.find('\n')),
+                  "{\"candidate\":0,\"opens\":true,\"pages\":1500,\"sampled\":true}") << tool;
         std::size_t pageLines = 0;
-        for (std::size_t at = output.find("{\"page\":"); at != std::string::npos; at = output.find("{\"page\":", at + 1))
+        for (std::size_t at = output.find("{\"candidate\":0,\"page\":"); at != std::string::npos;
+             at = output.find("{\"candidate\":0,\"page\":", at + 1))
             ++pageLines;
         EXPECT_EQ(pageLines, static_cast<std::size_t>(kMostAssessedPages)) << tool;
-        EXPECT_NE(output.find("{\"page\":1500,\"text\":"), std::string::npos) << "the last page is looked at";
-        EXPECT_NE(output.find("\"done\":true"), std::string::npos) << tool;
+        EXPECT_NE(output.find("{\"candidate\":0,\"page\":1500,\"text\":"), std::string::npos) << "the last page";
+        EXPECT_NE(output.find("{\"candidate\":1,\"opens\":false,\"pages\":0,\"sampled\":false}\n"
+                              "{\"candidate\":1,\"done\":true,"),
+                  std::string::npos) << tool << output;
+        EXPECT_NE(output.find("{\"candidate\":2,\"page\":2,\"text\":"), std::string::npos) << tool << output;
         std::vector<std::string> renders;
-        ListFilesInFolder(renders, dir / "renders");
+        ListFilesInFolder(renders, dir / "renders-long");
         EXPECT_EQ(renders.size(), static_cast<std::size_t>(kMostAssessedPages)) << tool;
-        DeleteFolderTree(dir / "renders");
+        for (const char* folder : {"renders-long", "renders-junk", "renders-short"})
+            DeleteFolderTree(dir / folder);
     }
 }
 
