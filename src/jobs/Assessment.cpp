@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <sys/stat.h>
+#include <thread>
 
 #include <nlohmann/json.hpp>
 
@@ -239,10 +240,22 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
         if (!image)
             drawings.push_back(i);
     }
+    // The two engines look side by side: poppler's tool is waited for on a
+    // thread of its own (which pumps no events: the job's thread does that).
+    std::vector<EngineRun> poppler(candidates.size());
+    ToolWait popplerWait = wait;
+    popplerWait.pumpEvents = nullptr;
+    std::thread popplerThread([&] {
+        try {
+            poppler = RunEngine(context, popplerWait, context.folders.programFolder + "mendarix-assess-poppler",
+                                candidates, popplerRenders, drawings);
+        } catch (...) {
+            // Nothing poppler showed counts: its runs stay empty.
+        }
+    });
     std::vector<EngineRun> mupdf = RunEngine(context, wait, context.folders.programFolder + "mendarix-assess",
                                              candidates, mupdfRenders, lookedAtByMupdf);
-    const std::vector<EngineRun> poppler = RunEngine(context, wait, context.folders.programFolder +
-                                                     "mendarix-assess-poppler", candidates, popplerRenders, drawings);
+    popplerThread.join();
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (pictured[i])
             mupdf[i] = *pictured[i];

@@ -137,7 +137,14 @@ TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssesse
     CreateFolder(dir / "work");
     // MuPDF's tool crashes on one candidate and hangs on another; poppler's
     // hangs on a third, and would crash on the image, which only MuPDF looks at.
-    WriteEngine(dir / "program/mendarix-assess", "case \"$1\" in *crash*) kill -SEGV $$ ;; *hang*) sleep 60 ;; esac\n");
+    // The image of the rebuild left its renders when it was made: no engine
+    // decodes its pictures again (MuPDF's tool would crash on it).
+    WriteEngine(dir / "program/mendarix-assess",
+                "case \"$1\" in *crash*|*_image2_Rep.pdf) kill -SEGV $$ ;; *hang*) sleep 60 ;; esac\n");
+    CreateFolder(dir / "pictures");
+    for (int page : {0, 1, 2})
+        test::WriteFile(RenderPath(dir / "pictures", page), "P5\n3 3\n255\n" + std::string(9, page == 1 ? '\xff' : '\0'));
+    ASSERT_TRUE(KeepPictures(dir / "pictures", dir / "work/", dir / "good.pdf_image2_Rep.pdf", 3));
     WriteEngine(dir / "program/mendarix-assess-poppler",
                 "case \"$1\" in *late*) sleep 60 ;; *_image_Rep.pdf) kill -SEGV $$ ;; esac\n");
     RouteContext context;
@@ -146,8 +153,8 @@ TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssesse
     context.wait.limits.wallSeconds = 1;
     const std::vector<CandidateAssessment> assessed =
         AssessCandidates(context, {dir / "crash.pdf", dir / "hang.pdf", dir / "late.pdf", dir / "good.pdf",
-                                   dir / "good.pdf_image_Rep.pdf"});
-    ASSERT_EQ(assessed.size(), 5u);
+                                   dir / "good.pdf_image_Rep.pdf", dir / "good.pdf_image2_Rep.pdf"});
+    ASSERT_EQ(assessed.size(), 6u);
     for (int i : {0, 1}) {
         EXPECT_TRUE(assessed[i].assessed) << "poppler still looked at it";
         EXPECT_EQ(assessed[i].mupdf.pagesShown, 0) << i;
@@ -161,6 +168,9 @@ TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssesse
     EXPECT_EQ(assessed[3].mupdf.warnings, 1);
     EXPECT_EQ(assessed[4].poppler.pagesShown, 2) << "the picture MuPDF drew, as poppler draws it";
     EXPECT_EQ(assessed[4].pagesAlike, 2);
+    EXPECT_EQ(assessed[5].pages, 3) << "the image of the rebuild, judged by its kept renders";
+    EXPECT_EQ(assessed[5].pagesAlike, 2) << "its white page shows nothing";
+    EXPECT_EQ(assessed[5].TextCharacters(), 0);
     EXPECT_EQ(FileNameOf(RankCandidates(assessed).front().path), "good.pdf");
     EXPECT_EQ(test::Entries(dir / "work"), std::vector<std::string>{"renders"}) << "only the renders are kept";
 }
