@@ -22,8 +22,8 @@ packages=(
   qpdf poppler-utils mupdf-tools bc
   # shards of one batch side by side, and a JSON parser for the report, in the command line's tests
   parallel jq
-  # JSON read and written by the job (the assessing tools' output)
-  nlohmann-json3-dev
+  # JSON read and written (the assessing tools' output, the report), and the report's schema checked in the tests
+  nlohmann-json3-dev python3-jsonschema
   # real PDFs (manual pages typeset by gropdf) for the batch benchmark
   groff
 )

@@ -1,155 +1,271 @@
 #include "CliOptions.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <getopt.h>
 
 namespace mendarix {
-
-const char* const kUsage =
-    "Usage: mendarix-cli repair [OPTION]... FILE...\n"
-    "       mendarix-cli --help | --version\n"
-    "\n"
-    "Repairs damaged PDF files. For every FILE a folder named after it (upper case) is\n"
-    "made in DEST (default: the current folder) and filled with the candidate repairs.\n"
-    "\n"
-    "  -o DEST               destination folder, created when missing\n"
-    "  --language L          English, French or German: language of the status texts\n"
-    "                        (default: the one stored in the settings)\n"
-    "  --no-tools            structural rebuild only: no image-only or rewritten candidates\n"
-    "  -j, --jobs N          files worked on at once (default: the number of online cores;\n"
-    "                        never more than the files, nor 4 per online core)\n"
-    "  --tool-timeout S      end a sibling tool after S seconds (default: the setting, 600)\n"
-    "  --file-timeout S      all tool runs of one file together end after S seconds; what is\n"
-    "                        left is skipped and named (default: the setting, 900)\n"
-    "  --skip-existing       leave alone a file whose folder already holds its complete rebuild\n"
-    "  -r, --recursive       a folder FILE stands for the PDF files under it, in name order\n"
-    "  --files-from LIST     also repair the files named in LIST, one per line ('-': stdin)\n"
-    "  -0, --null            the lists of --files-from are separated by NUL bytes\n"
-    "  --report FILE         a JSON Lines report, one object per file ('-': stdout,\n"
-    "                        the display then goes to stderr)\n"
-    "  --keep all|best       best: only each file's recommended candidate stays\n"
-    "\n"
-    "Exit status: 0 every file repaired, 1 some file failed or was left out, 2 bad usage,\n"
-    "130 ended by a second Ctrl+C.\n"
-    "Ctrl+C stops after the files being worked on; a second Ctrl+C ends at once.\n";
-
 namespace {
 
-bool ParsePositive(const std::string& text, int& out, bool zeroAllowed)
+enum class OptionId {
+#define MENDARIX_OPTION(id, longName, shortName, value, help) id,
+#include "Options.def"
+#undef MENDARIX_OPTION
+};
+
+struct OptionSpec {
+    OptionId id;
+    const char* longName;
+    const char* shortName;   // one letter, or empty
+    const char* value;       // the value's name, or empty for a switch
+    const char* help;
+};
+
+constexpr OptionSpec kOptions[] = {
+#define MENDARIX_OPTION(id, longName, shortName, value, help) {OptionId::id, longName, shortName, value, help},
+#include "Options.def"
+#undef MENDARIX_OPTION
+};
+
+constexpr int kFileArgument = 1;   // what getopt_long returns for an operand, in "-" mode
+constexpr int kLongOnly = 256;     // the values of options without a letter start here
+
+int OptionValue(const OptionSpec& spec, std::size_t index)
 {
-    int value = 0;
-    const auto [end, problem] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (problem != std::errc() || end != text.data() + text.size() || value < (zeroAllowed ? 0 : 1))
+    return spec.shortName[0] ? spec.shortName[0] : kLongOnly + static_cast<int>(index);
+}
+
+// "  -j, --jobs=N": the option's spellings as the usage shows them.
+std::string Spellings(const OptionSpec& spec)
+{
+    std::string text = spec.shortName[0] ? std::string("-") + spec.shortName + ", " : std::string("    ");
+    text += std::string("--") + spec.longName;
+    if (spec.value[0])
+        text += std::string("=") + spec.value;
+    return text;
+}
+
+// The help text wrapped at 79 columns, from column `indent` on.
+std::string Wrapped(const std::string& text, std::size_t indent, std::size_t column)
+{
+    std::string out;
+    std::size_t at = column;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos)
+            end = text.size();
+        const std::string word = text.substr(start, end - start);
+        if (at > indent && at + 1 + word.size() > 79) {
+            out += "\n" + std::string(indent, ' ');
+            at = indent;
+        } else if (at > indent) {
+            out += ' ';
+            ++at;
+        } else {
+            out += std::string(indent > at ? indent - at : 0, ' ');
+            at = indent;
+        }
+        out += word;
+        at += word.size();
+        start = end + 1;
+    }
+    return out + "\n";
+}
+
+std::string MakeUsage()
+{
+    std::string usage =
+        "Usage: mendarix-cli repair [OPTION]... FILE...\n"
+        "       mendarix-cli --help | --version\n"
+        "\n"
+        "Repairs damaged PDF files. For every FILE a folder named after it (upper case) is\n"
+        "made in DEST (default: the current folder) and filled with the candidate repairs.\n"
+        "\n";
+    constexpr std::size_t kHelpColumn = 26;
+    for (const OptionSpec& spec : kOptions) {
+        const std::string spellings = "  " + Spellings(spec);
+        usage += spellings;
+        usage += Wrapped(spec.help, kHelpColumn, spellings.size() + 1 >= kHelpColumn ? 79 : spellings.size());
+    }
+    usage +=
+        "\n"
+        "Exit status: 0 every file repaired, 1 some file failed or was left out, 2 bad usage,\n"
+        "130 ended by a second Ctrl+C, 143 by SIGTERM, 129 by SIGHUP.\n"
+        "Ctrl+C stops after the files being worked on; a second Ctrl+C ends at once.\n";
+    return usage;
+}
+
+bool ParseCount(const char* text, int& out, bool zeroAllowed)
+{
+    const std::string value = text;
+    int number = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (problem != std::errc() || end != value.data() + value.size() || number < (zeroAllowed ? 0 : 1))
         return false;
-    out = value;
+    out = number;
     return true;
+}
+
+// English, French or German in any letter case: "german" is German.
+std::optional<std::string> LanguageNamed(const std::string& value)
+{
+    std::string wanted = value;
+    for (char& c : wanted)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const char* language : {"English", "French", "German"}) {
+        std::string name = language;
+        name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+        if (wanted == name)
+            return language;
+    }
+    return std::nullopt;
+}
+
+// Takes one option's value into options; false, with error set, on a bad one.
+bool TakeOption(OptionId id, const char* value, CliOptions& options, std::string& error)
+{
+    int seconds = 0;
+    switch (id) {
+    case OptionId::Output:
+        options.destination = value;
+        return true;
+    case OptionId::Language:
+        options.language = LanguageNamed(value);
+        if (!options.language)
+            error = std::string("unknown language: ") + value + " (English, French or German)";
+        return options.language.has_value();
+    case OptionId::NoTools:
+        options.noTools = true;
+        return true;
+    case OptionId::Jobs:
+        if (!ParseCount(value, options.jobs, false))
+            error = std::string("--jobs needs a whole number of 1 or more, not ") + value;
+        return error.empty();
+    case OptionId::ToolTimeout:
+    case OptionId::FileTimeout:
+        if (!ParseCount(value, seconds, true)) {
+            error = std::string(id == OptionId::ToolTimeout ? "--tool-timeout" : "--file-timeout") +
+                    " needs a whole number of seconds, not " + value;
+            return false;
+        }
+        (id == OptionId::ToolTimeout ? options.toolTimeout : options.fileTimeout) = seconds;
+        return true;
+    case OptionId::SkipExisting:
+        options.skipExisting = true;
+        return true;
+    case OptionId::Recursive:
+        options.recursive = true;
+        return true;
+    case OptionId::FilesFrom:
+        options.inputs.push_back({value, true});
+        return true;
+    case OptionId::Null:
+        options.nulSeparated = true;
+        return true;
+    case OptionId::Report:
+        options.report = value;
+        return true;
+    case OptionId::Keep:
+        if (std::string(value) != "all" && std::string(value) != "best") {
+            error = std::string("--keep takes all or best, not ") + value;
+            return false;
+        }
+        options.keepBest = std::string(value) == "best";
+        return true;
+    case OptionId::Help:
+        options.help = true;
+        return true;
+    case OptionId::Version:
+        options.version = true;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
 
+const std::string& Usage()
+{
+    static const std::string usage = MakeUsage();
+    return usage;
+}
+
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error)
 {
     CliOptions options;
-    if (args.empty()) {
-        error = "no command given";
-        return std::nullopt;
+    // getopt_long's own form of the arguments: argv[0], then each argument.
+    std::vector<std::string> words{"mendarix-cli"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    // "-": operands come back in their place among the options (a --files-from
+    // list joins the batch where it stands); ":": a missing value is told apart.
+    std::string shortOptions = "-:";
+    std::vector<option> longOptions;
+    for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+        const OptionSpec& spec = kOptions[i];
+        const bool takesValue = spec.value[0] != '\0';
+        if (spec.shortName[0])
+            shortOptions += std::string(spec.shortName) + (takesValue ? ":" : "");
+        longOptions.push_back({spec.longName, takesValue ? required_argument : no_argument, nullptr,
+                               OptionValue(spec, i)});
     }
-    if (args[0] == "--help" || args[0] == "-h") {
-        options.help = true;
-        return options;
-    }
-    if (args[0] == "--version") {
-        options.version = true;
-        return options;
-    }
-    if (args[0] != "repair") {
-        error = "unknown command: " + args[0];
-        return std::nullopt;
-    }
-    bool onlyFiles = false;
-    for (std::size_t i = 1; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        const std::string* value = nullptr;
-        auto takeValue = [&](const char* option) {
-            if (i + 1 >= args.size()) {
-                error = std::string(option) + " needs a value";
-                return false;
-            }
-            value = &args[++i];
-            return true;
-        };
-        if (onlyFiles || arg.empty() || arg[0] != '-' || arg == "-") {
-            options.inputs.push_back({arg, false});
-        } else if (arg == "--") {
-            onlyFiles = true;
-        } else if (arg == "-o" || arg == "--output") {
-            if (!takeValue("-o"))
-                return std::nullopt;
-            options.destination = *value;
-        } else if (arg == "--language") {
-            if (!takeValue("--language"))
-                return std::nullopt;
-            // In any letter case: "german" is German.
-            std::string wanted = *value;
-            for (char& c : wanted)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (const char* language : {"English", "French", "German"}) {
-                std::string name = language;
-                name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
-                if (wanted == name)
-                    options.language = language;
-            }
-            if (!options.language) {
-                error = "unknown language: " + *value + " (English, French or German)";
+    longOptions.push_back({nullptr, 0, nullptr, 0});
+
+    bool commandSeen = false;
+    optind = 0;   // glibc: start afresh, whatever an earlier parse left
+    opterr = 0;
+    const int argc = static_cast<int>(words.size());
+    for (int code; (code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
+        const std::string current = argv[static_cast<std::size_t>(optind) - 1];
+        if (code == kFileArgument) {
+            if (!commandSeen && std::string(optarg) != "repair") {
+                error = std::string("unknown command: ") + optarg;
                 return std::nullopt;
             }
-        } else if (arg == "-j" || arg == "--jobs") {
-            if (!takeValue("--jobs"))
-                return std::nullopt;
-            if (!ParsePositive(*value, options.jobs, false)) {
-                error = "--jobs needs a whole number of 1 or more, not " + *value;
-                return std::nullopt;
-            }
-        } else if (arg == "--tool-timeout" || arg == "--file-timeout") {
-            int seconds = 0;
-            if (!takeValue(arg.c_str()))
-                return std::nullopt;
-            if (!ParsePositive(*value, seconds, true)) {
-                error = arg + " needs a whole number of seconds, not " + *value;
-                return std::nullopt;
-            }
-            (arg == "--tool-timeout" ? options.toolTimeout : options.fileTimeout) = seconds;
-        } else if (arg == "--report") {
-            if (!takeValue("--report"))
-                return std::nullopt;
-            options.report = *value;
-        } else if (arg == "--keep") {
-            if (!takeValue("--keep"))
-                return std::nullopt;
-            if (*value != "all" && *value != "best") {
-                error = "--keep takes all or best, not " + *value;
-                return std::nullopt;
-            }
-            options.keepBest = *value == "best";
-        } else if (arg == "--files-from") {
-            if (!takeValue("--files-from"))
-                return std::nullopt;
-            options.inputs.push_back({*value, true});
-        } else if (arg == "--no-tools") {
-            options.noTools = true;
-        } else if (arg == "--skip-existing") {
-            options.skipExisting = true;
-        } else if (arg == "-r" || arg == "--recursive") {
-            options.recursive = true;
-        } else if (arg == "-0" || arg == "--null") {
-            options.nulSeparated = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-            return options;
-        } else {
-            error = "unknown option: " + arg;
+            if (commandSeen)
+                options.inputs.push_back({optarg, false});
+            commandSeen = true;
+            continue;
+        }
+        if (code == '?') {
+            // A known switch given a value ("--no-tools=yes"), or no option at all.
+            const std::string name = current.substr(0, current.find('='));
+            const bool known = optopt != 0 && std::any_of(std::begin(kOptions), std::end(kOptions), [&](const auto& spec) {
+                return OptionValue(spec, static_cast<std::size_t>(&spec - kOptions)) == optopt;
+            });
+            error = known ? name + " takes no value"
+                          : "unknown option: " + (optopt ? std::string("-") + static_cast<char>(optopt) : name);
             return std::nullopt;
         }
+        if (code == ':') {
+            error = current.substr(0, current.find('=')) + " needs a value";
+            return std::nullopt;
+        }
+        for (std::size_t i = 0; i < std::size(kOptions); ++i)
+            if (OptionValue(kOptions[i], i) == code && !TakeOption(kOptions[i].id, optarg, options, error))
+                return std::nullopt;
+        if (options.help || options.version)
+            return options;
+    }
+    // After "--" every argument is a file.
+    for (int i = optind; i < argc; ++i) {
+        if (!commandSeen && words[static_cast<std::size_t>(i)] != "repair") {
+            error = "unknown command: " + words[static_cast<std::size_t>(i)];
+            return std::nullopt;
+        }
+        if (commandSeen)
+            options.inputs.push_back({words[static_cast<std::size_t>(i)], false});
+        commandSeen = true;
+    }
+    if (!commandSeen) {
+        error = "no command given";
+        return std::nullopt;
     }
     if (options.inputs.empty()) {
         error = "no FILE given: name the PDF files to repair";

@@ -29,14 +29,18 @@ struct CliOptions {
     std::vector<FileInput> inputs;
 };
 
-// Parses "repair [options] FILE..." (and --help, --version). On bad usage
-// returns nothing and sets error.
+// Parses "repair [OPTION]... FILE..." (and --help, --version) as GNU tools do:
+// --jobs=2, --jobs 2, -j2, -j 2, grouped letters (-r0), "--" before files that
+// start with '-'; files and --files-from lists keep their order. On bad usage
+// returns nothing and sets error to one line.
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
 
 // Splits a --files-from list: one path per line (a CR before the LF is dropped,
 // empty lines are skipped), or, nulSeparated, one path per NUL-ended field.
 std::vector<std::string> SplitFileList(const std::string& text, bool nulSeparated);
 
-extern const char* const kUsage;
+// The usage text (--help), made from the option table (Options.def), which the
+// man page's OPTIONS section is also made from.
+const std::string& Usage();
 
 }  // namespace mendarix

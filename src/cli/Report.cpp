@@ -11,6 +11,8 @@
 #include "FolderHelpers.h"
 #include "JsonText.h"
 
+#include <nlohmann/json.hpp>
+
 namespace mendarix {
 namespace {
 
@@ -25,34 +27,37 @@ mode_t CurrentUmask()
 
 std::string ReportLine(const FileReport& report)
 {
-    // A name that is not UTF-8 shows its bad bytes as U+FFFD; its exact bytes follow in base64.
-    const std::string sourceBytes =
-        IsValidUtf8(report.source) ? std::string() : ",\"sourceBytes\":" + JsonString(Base64(report.source));
-    std::string line = "{\"source\":" + JsonString(report.source) + sourceBytes +
-                       ",\"size\":" + std::to_string(report.sourceSize) +
-                       ",\"outcome\":" + JsonString(report.outcome) +
-                       ",\"outputFolder\":" + (report.outputFolder.empty() ? "null" : JsonString(report.outputFolder)) +
-                       ",\"candidates\":[";
+    using Json = nlohmann::ordered_json;
     const auto engine = [](const EngineFigures& figures) {
-        return std::string("{\"opens\":") + (figures.opens ? "true" : "false") +
-               ",\"pagesShown\":" + std::to_string(figures.pagesShown) +
-               ",\"textCharacters\":" + std::to_string(figures.textCharacters) +
-               ",\"warnings\":" + std::to_string(figures.warnings) + "}";
+        return Json{{"opens", figures.opens},
+                    {"pagesShown", figures.pagesShown},
+                    {"textCharacters", figures.textCharacters},
+                    {"warnings", figures.warnings}};
     };
-    for (std::size_t i = 0; i < report.candidates.size(); ++i) {
-        const CandidateAssessment& c = report.candidates[i];
-        line += std::string(i ? "," : "") + "{\"file\":" + JsonString(c.path) +
-                ",\"assessed\":" + (c.assessed ? "true" : "false") + ",\"sampled\":" + (c.sampled ? "true" : "false") +
-                ",\"pages\":" + std::to_string(c.pages) + ",\"pagesAlike\":" + std::to_string(c.pagesAlike) +
-                ",\"mupdf\":" + engine(c.mupdf) + ",\"poppler\":" + engine(c.poppler) + "}";
-    }
-    line += "],\"recommended\":" +
-            (report.candidates.empty() ? std::string("null") : JsonString(report.candidates.front().path)) +
-            ",\"reason\":" +
-            (report.candidates.empty() ? std::string("null")
-                                       : JsonString(RecommendationReason(report.candidates, false))) +
-            ",\"assessingMilliseconds\":" + std::to_string(report.assessingMilliseconds) + "}";
-    return line;
+    Json line;
+    line["source"] = report.source;
+    // A name that is not UTF-8 shows its bad bytes as U+FFFD; its exact bytes follow in base64.
+    if (!IsValidUtf8(report.source))
+        line["sourceBytes"] = Base64(report.source);
+    line["size"] = report.sourceSize;
+    line["outcome"] = OutcomeCode(report.outcome);
+    line["status"] = report.status;
+    line["outputFolder"] = report.outputFolder.empty() ? Json(nullptr) : Json(report.outputFolder);
+    line["candidates"] = Json::array();
+    for (const CandidateAssessment& c : report.candidates)
+        line["candidates"].push_back({{"file", c.path},
+                                      {"assessed", c.assessed},
+                                      {"sampled", c.sampled},
+                                      {"pages", c.pages},
+                                      {"pagesAlike", c.pagesAlike},
+                                      {"mupdf", engine(c.mupdf)},
+                                      {"poppler", engine(c.poppler)}});
+    line["recommended"] = report.candidates.empty() ? Json(nullptr) : Json(report.candidates.front().path);
+    line["reason"] =
+        report.candidates.empty() ? Json(nullptr) : Json(RecommendationReason(report.candidates, false));
+    line["assessingMilliseconds"] = report.assessingMilliseconds;
+    // Strict UTF-8 whatever the bytes of the paths: what is not UTF-8 becomes U+FFFD.
+    return line.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 ReportFile::~ReportFile()

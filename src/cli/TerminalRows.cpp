@@ -64,8 +64,8 @@ struct TerminalRows::TerminalRow {
     std::optional<std::chrono::steady_clock::time_point> started;
 };
 
-TerminalRows::TerminalRows(std::FILE* out, bool liveLines)
-    : m_out(out), m_bLiveLines(liveLines), m_nWidth(liveLines ? TerminalWidth(out) : 0)
+TerminalRows::TerminalRows(std::FILE* out, bool liveLines, std::FILE* steps)
+    : m_out(out), m_steps(steps ? steps : out), m_bLiveLines(liveLines), m_nWidth(liveLines ? TerminalWidth(out) : 0)
 {
 }
 
@@ -157,8 +157,8 @@ void TerminalRows::Refresh(int rowIndex)
         DrawLiveLines();
     } else if (row.status.Text() != row.lastStatus) {
         row.lastStatus = row.status.Text();
-        std::fprintf(m_out, "%s\n", line.c_str());
-        std::fflush(m_out);
+        std::fprintf(m_steps, "%s\n", line.c_str());
+        std::fflush(m_steps);
     }
 }
 
@@ -218,11 +218,6 @@ void TerminalRows::PrintResultTable(const std::vector<std::string>& recommended)
         PrintNotes(m_out, row->status.ToolTip());
     }
     std::fflush(m_out);
-}
-
-bool TerminalRows::AllRepaired() const
-{
-    return std::all_of(m_rows.begin(), m_rows.end(), [](const auto& row) { return !row->link.m_strLink.empty(); });
 }
 
 }  // namespace mendarix

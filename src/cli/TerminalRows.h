@@ -14,11 +14,12 @@ namespace mendarix {
 // The rows of a command-line run. Every cell change reaches Refresh(). On a
 // terminal, every file being worked on keeps one live line at the bottom, and a
 // finished file's line moves above them for good; otherwise each status text
-// is one plain line, written out at once. Safe for several workers: each row is
+// is one plain line, written out at once, to `steps` (standard error when the
+// results go to a file or pipe, which then holds results only). Safe for several workers: each row is
 // written by one worker at a time, and the output is shared under a lock.
 class TerminalRows : public GridRows {
 public:
-    TerminalRows(std::FILE* out, bool liveLines);
+    TerminalRows(std::FILE* out, bool liveLines, std::FILE* steps = nullptr);   // steps: out when none
     ~TerminalRows() override;
 
     void AddRow(const std::string& sourcePath);
@@ -33,8 +34,6 @@ public:
     // File, outcome and output folder of every row, and its recommended
     // candidate when any row has one, each row's notes under it.
     void PrintResultTable(const std::vector<std::string>& recommended = {}) const;
-    // True when every row was repaired.
-    bool AllRepaired() const;
 
 private:
     struct TerminalRow;
@@ -44,6 +43,7 @@ private:
     void DrawLiveLines();
 
     std::FILE* m_out;
+    std::FILE* m_steps;
     bool m_bLiveLines;
     std::size_t m_nWidth;
     std::vector<std::unique_ptr<TerminalRow>> m_rows;

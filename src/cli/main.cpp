@@ -24,7 +24,7 @@ using namespace mendarix;
 namespace {
 
 volatile std::sig_atomic_t g_interrupts = 0;   // Ctrl+C presses
-volatile std::sig_atomic_t g_terminate = 0;    // SIGTERM or SIGHUP
+volatile std::sig_atomic_t g_terminate = 0;    // SIGTERM or SIGHUP: the signal's number
 
 void OnInterrupt(int)
 {
@@ -32,9 +32,9 @@ void OnInterrupt(int)
         g_interrupts = g_interrupts + 1;
 }
 
-void OnTerminate(int)
+void OnTerminate(int signal)
 {
-    g_terminate = 1;
+    g_terminate = signal;
 }
 
 // The first Ctrl+C stops after the files being worked on; a second, or a
@@ -131,20 +131,25 @@ bool CollectFiles(const CliOptions& options, std::vector<std::string>& files, bo
     return true;
 }
 
-// One line per listed file, in the order given; files the run did not reach
-// carry only their path and their row's outcome.
-bool WriteReport(ReportFile& file, std::vector<FileReport> reports, TerminalRows& rows)
+// What the run found of each listed file, in the order given; a file the run
+// did not reach carries only its path and its row's text.
+void FillUnreached(std::vector<FileReport>& reports, TerminalRows& rows)
 {
-    std::vector<std::string> lines;
     for (std::size_t i = 0; i < reports.size(); ++i) {
         FileReport& report = reports[i];
-        const GridRow& row = *rows.Row(static_cast<int>(i));
         if (report.source.empty()) {
+            const GridRow& row = *rows.Row(static_cast<int>(i));
             report.source = row.source->Text();
-            report.outcome = row.status->Text();
+            report.status = row.status->Text();
         }
-        lines.push_back(ReportLine(report));
     }
+}
+
+bool WriteReport(ReportFile& file, const std::vector<FileReport>& reports)
+{
+    std::vector<std::string> lines;
+    for (const FileReport& report : reports)
+        lines.push_back(ReportLine(report));
     return file.Commit(lines);
 }
 
@@ -155,11 +160,11 @@ int main(int argc, char** argv)
     std::string error;
     const auto options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
-        std::fprintf(stderr, "mendarix-cli: %s\n\n%s", error.c_str(), kUsage);
+        std::fprintf(stderr, "mendarix-cli: %s\nTry 'mendarix-cli --help' for more information.\n", error.c_str());
         return 2;
     }
     if (options->help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return 0;
     }
     if (options->version) {
@@ -196,7 +201,10 @@ int main(int argc, char** argv)
     // With the report on standard output, the display goes to standard error.
     const bool reportToStdout = options->report && *options->report == "-";
     std::FILE* display = reportToStdout ? stderr : stdout;
-    TerminalRows rows(display, ::isatty(::fileno(display)) == 1);
+    // Off a terminal the step lines go to standard error: what is piped or
+    // written to a file holds the results only.
+    const bool terminal = ::isatty(::fileno(display)) == 1;
+    TerminalRows rows(display, terminal, terminal ? display : stderr);
     for (const std::string& file : files)
         rows.AddRow(file);
     std::vector<FileReport> reports(files.size());
@@ -247,11 +255,17 @@ int main(int argc, char** argv)
                                                         : FileNameOf(report.candidates.front().path) + ": " +
                                                               RecommendationReason(report.candidates, true));
     rows.PrintResultTable(recommended);
-    if (options->report && !WriteReport(reportFile, reports, rows)) {
+    FillUnreached(reports, rows);
+    if (options->report && !WriteReport(reportFile, reports)) {
         std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options->report->c_str());
         return 1;
     }
+    // Ended by a signal: 128 and its number, as shells report it.
+    if (g_terminate)
+        return 128 + g_terminate;
     if (job.AbortRequested())
-        return 130;
-    return rows.AllRepaired() && !leftOut && !runFailed ? 0 : 1;
+        return 128 + SIGINT;
+    const bool allRepaired = std::all_of(reports.begin(), reports.end(),
+                                         [](const FileReport& report) { return IsRepaired(report.outcome); });
+    return allRepaired && !leftOut && !runFailed ? 0 : 1;
 }

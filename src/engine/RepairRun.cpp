@@ -1,6 +1,7 @@
 // The rebuild run: opening the two files, the header line, the steps in order,
 // status and progress display, and the failures the user sees.
 #include <array>
+#include <new>
 #include <cstdio>
 #include <cerrno>
 #include <cstring>
@@ -79,6 +80,8 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         BuildPageTree();
     } catch (const FileException&) {
         throw;   // a write that failed is the caller's to report, never a rebuild
+    } catch (const std::bad_alloc&) {
+        throw;   // so is memory that ran out: the caller names it
     } catch (...) {
         // Without its page tree and catalog the file is no PDF: nothing is kept.
         return false;

@@ -1,6 +1,5 @@
 #include "JsonText.h"
 
-#include <cstdio>
 
 namespace mendarix {
 namespace {
@@ -36,32 +35,6 @@ std::size_t Utf8SequenceAt(const std::string& text, std::size_t at)
 }
 
 }  // namespace
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (std::size_t at = 0; at < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[at]);
-        const std::size_t length = Utf8SequenceAt(text, at);
-        if (length == 0) {
-            out += "\\ufffd";
-            ++at;
-            continue;
-        }
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            out += escaped;
-        } else {
-            out.append(text, at, length);
-        }
-        at += length;
-    }
-    return out + "\"";
-}
 
 bool IsValidUtf8(const std::string& text)
 {

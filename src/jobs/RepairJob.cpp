@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -288,9 +289,21 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                             YieldState& yield)
 {
     const std::string sourcePath = row.source->Text();
+    FileReport report;
+    report.source = sourcePath;
+    struct stat source {};
+    report.sourceSize = ::stat(sourcePath.c_str(), &source) == 0 ? static_cast<std::uint64_t>(source.st_size) : 0;
+    const auto tell = [&](Outcome outcome) {
+        report.outcome = outcome;
+        report.status = row.status->Text();
+        report.outputFolder = row.link->m_strLink;
+        if (m_hooks.fileReported)
+            m_hooks.fileReported(turn.index, report);
+    };
     // A path that names no file would make the destination itself the output folder.
     if (!NamesAFile(sourcePath)) {
         MarkRow(row, false, "Unable to open source file", std::string(), {});
+        tell(Outcome::CannotOpen);
         return;
     }
     // The folder a one-worker run before would have given this file.
@@ -298,6 +311,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     if (m_bSkipExisting) {
         if (const auto record = ReadCompletionRecord(earlierFolder); record && record->repaired) {
             MarkAlreadyRepaired(row, earlierFolder);
+            tell(Outcome::AlreadyRepaired);
             return;
         }
     }
@@ -306,10 +320,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     const std::string outputFolder = ChooseOutputFolder(turn, run, earlierFolder, folderLock, resumed);
     const std::string structuralTarget = outputFolder + "/" + FileNameOf(sourcePath);
     std::vector<std::string> notes;
-    FileReport report;
-    report.source = sourcePath;
-    struct stat source {};
-    report.sourceSize = ::stat(sourcePath.c_str(), &source) == 0 ? static_cast<std::uint64_t>(source.st_size) : 0;
+    Outcome outcome = Outcome::Failed;
 
     // Whatever else throws (the cells) fails this file only; the batch goes on
     // with the next.
@@ -331,6 +342,9 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             } catch (const FileException& failure) {
                 notes.push_back(FileNameOf(structuralTarget) + ": " + ProblemText(CandidateProblem::NotWritten) +
                                 " (" + std::strerror(failure.m_nErrno) + ")");
+            } catch (const std::bad_alloc&) {
+                notes.push_back(FileNameOf(structuralTarget) + ": " +
+                                TranslateText("not written: the machine ran out of memory"));
             } catch (...) {
                 repaired = false;
             }
@@ -370,9 +384,11 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         report.assessingMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - assessing).count();
         MarkRow(row, repaired, error, outputFolder, notes);
-        report.outcome = row.status->Text();
-        report.outputFolder = row.link->m_strLink;
+        outcome = repaired                                   ? Outcome::Repaired
+                  : m_bAbortRequested && error.empty()       ? Outcome::Stopped
+                                                             : OutcomeOfError(error);
     } catch (...) {
+        outcome = m_bAbortRequested ? Outcome::Stopped : Outcome::Failed;
         try {
             MarkRow(row, false, std::string(), outputFolder, notes);
         } catch (...) {
@@ -383,8 +399,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         run.FolderRemoved(turn);
     else if (!m_bAbortRequested)
         RecordCompletion(outputFolder, structuralTarget, repaired, report.candidates);
-    if (m_hooks.fileReported)
-        m_hooks.fileReported(turn.index, report);
+    tell(outcome);
 }
 
 // Written last: the folder is complete from here on.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Assessment.h"
+#include "Outcome.h"
 #include "GridCell.h"
 #include "JobFolders.h"
 #include "OutputFolder.h"
@@ -26,7 +27,8 @@ namespace mendarix {
 struct FileReport {
     std::string source;
     std::uint64_t sourceSize = 0;
-    std::string outcome;                          // as the row shows it
+    Outcome outcome = Outcome::Pending;
+    std::string status;                           // the outcome as the row shows it
     std::string outputFolder;                     // empty when the file failed
     std::vector<CandidateAssessment> candidates;  // best first: the first is the recommended one
     long long assessingMilliseconds = 0;          // the time telling which candidate to recommend took

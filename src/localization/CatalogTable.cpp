@@ -90,6 +90,8 @@ constexpr CatalogRow kRows[] = {
      "übersprungen: die Zeit für diese Datei ist aufgebraucht"},
     {"not kept: it grew past its size limit", "non conservé : il dépassait sa taille limite",
      "nicht behalten: sie wuchs über ihre Größengrenze hinaus"},
+    {"not written: the machine ran out of memory", "non écrit : la machine a manqué de mémoire",
+     "nicht geschrieben: dem Rechner ging der Speicher aus"},
     {"not kept: none of its pages could be made into an image",
      "non conservé : aucune de ses pages n'a pu devenir une image",
      "nicht behalten: keine seiner Seiten ließ sich in ein Bild umwandeln"},

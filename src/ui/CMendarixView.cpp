@@ -367,7 +367,11 @@ void CMendarixView::RunRepairJob()
     WaitForRunThread();   // the thread of the run before, already past its end
     mendarix::RepairJob::Hooks hooks;
     hooks.runFinished = [this] { QMetaObject::invokeMethod(this, &CMendarixView::FinishRun, Qt::QueuedConnection); };
+    m_outcomes.assign(static_cast<std::size_t>(m_gridProgress->RowCount()), mendarix::Outcome::Pending);
     hooks.fileReported = [this](int row, const mendarix::FileReport& report) {
+        QMetaObject::invokeMethod(
+            this, [this, row, outcome = report.outcome] { m_outcomes[static_cast<std::size_t>(row)] = outcome; },
+            Qt::QueuedConnection);
         if (report.candidates.empty())
             return;
         QStringList lines{Tr("Recommended") + QStringLiteral(": ") +
@@ -399,11 +403,9 @@ void CMendarixView::FinishRun()
     m_btnBack->show();
     m_btnStop->hide();
     int repaired = 0, failed = 0;
-    for (int row = 0; row < m_gridProgress->RowCount(); ++row) {
-        const mendarix::GridRow& cells = *m_gridProgress->Row(row);
-        if (cells.progress->m_bDone)
-            ++(cells.link->m_strLink.empty() ? failed : repaired);
-    }
+    for (const mendarix::Outcome outcome : m_outcomes)
+        if (outcome != mendarix::Outcome::Pending)
+            ++(mendarix::IsRepaired(outcome) ? repaired : failed);
     m_prompts.ShowCompletion(m_strDestination,
                              Tr("%1 file(s) repaired, %2 failed").arg(repaired).arg(failed));
     SetHintText(3);

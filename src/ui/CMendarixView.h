@@ -3,8 +3,10 @@
 #include <QPixmap>
 #include <QWidget>
 #include <memory>
+#include <vector>
 
 #include "JobFolders.h"
+#include "Outcome.h"
 
 class ForwardingRows;
 class Prompts;
@@ -73,6 +75,7 @@ private:
     std::unique_ptr<ForwardingRows> m_runRows;   // what the run's thread writes into
     std::unique_ptr<QThread> m_runThread;
     bool m_bRunning = false;                     // from the start of a run to its end
+    std::vector<mendarix::Outcome> m_outcomes;    // of the run's files, as the job reported them
 
     QTextEdit* m_richHint;
     QTreeWidget* m_listFiles;

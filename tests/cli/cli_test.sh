@@ -20,6 +20,12 @@ check "no FILE says so" grep -q "no FILE given" "$work/none.txt"
 "$cli" frobnicate a.pdf >/dev/null 2>&1
 check "unknown command exits 2" test $? -eq 2
 
+"$cli" repair --jobs=x a.pdf >"$work/usage.txt" 2>&1
+check "a usage error exits 2" test $? -eq 2
+check "a usage error is one line and where to look" test "$(cat "$work/usage.txt")" = \
+    "mendarix-cli: --jobs needs a whole number of 1 or more, not x
+Try 'mendarix-cli --help' for more information."
+
 "$cli" repair --language Klingon a.pdf >/dev/null 2>&1
 check "unknown language exits 2" test $? -eq 2
 
@@ -30,9 +36,14 @@ check "unusable destination is named" grep -q "blocker/out" "$work/dest.txt"
 
 printf '%%PDF-1.4\n1 0 obj\n<< >>\nendobj\n%%%%EOF\n' >"$work/nopages.pdf"
 cp "$work/nopages.pdf" "$work/nopages.orig"
-"$cli" repair -o "$work/out" --language German "$work/missing.pdf" "$work/notes.txt" "$work/nopages.pdf" \
-    >"$work/run.txt" 2>"$work/run.err"
+"$cli" repair -o "$work/out" --language German --report "$work/german.jsonl" "$work/missing.pdf" "$work/notes.txt" \
+    "$work/nopages.pdf" >"$work/run.txt" 2>"$work/run.err"
 check "failed files exit 1" test $? -eq 1
+check "off a terminal the step lines go to standard error, the results to standard output" \
+    sh -c "grep -q 'Schritt 1 von 5' '$work/run.err' && ! grep -q 'Schritt' '$work/run.txt' && grep -q 'Keine Daten' '$work/run.txt'"
+check "the report's outcome is a code, its status the displayed text" \
+    test "$(jq -r '.outcome + "|" + .status' "$work/german.jsonl" | tr '\n' ' ')" = \
+         "cannot-open|Quelldatei kann nicht geöffnet werden no-data|Keine Daten gefunden "
 check "destination created" test -d "$work/out"
 check "missing file row, in German" grep -q "missing.pdf *Quelldatei kann nicht geöffnet werden" "$work/run.txt"
 check "no data row, in German" grep -q "nopages.pdf *Keine Daten gefunden" "$work/run.txt"
@@ -153,6 +164,12 @@ if [ -n "$samples" ]; then
     check "the bundled samples' report: an object per sample, each with a recommended candidate" \
         test "$(jq -r '.recommended != null' "$work/samples.jsonl" | sort -u | tr '\n' ' ')" = "true " -a \
              "$(jq -c . "$work/samples.jsonl" | wc -l)" -eq "$(ls "$samples"/*.pdf | wc -l)"
+    check "the bundled samples' report follows its schema" /usr/bin/python3 -c '
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1]))
+for line in open(sys.argv[2], encoding="utf-8"):
+    jsonschema.validate(json.loads(line), schema, cls=jsonschema.Draft202012Validator)
+' "$(dirname "$0")/../../docs/report.schema.json" "$work/samples.jsonl"
     check "the catalog-less sample recommends its salvage" \
         grep -q '"recommended":"[^"]*no-catalog-root.pdf_salvage.pdf"' "$work/samples.jsonl"
 fi
@@ -198,6 +215,20 @@ check "the second Ctrl+C exits 130" test $? -eq 130
 check "the second Ctrl+C ends the running tool" sh -c "! kill -0 $(cat "$work/tool.pid") 2>/dev/null"
 check "the work folder is removed" test -z "$(ls "$work/prog" | grep -v -e mendarix-cli -e Trelvex)"
 check "files not reached stay Pending.." grep -q "Report.pdf *Pending\.\." "$work/stopped.txt"
+
+# SIGTERM ends the run at once as the second Ctrl+C does, and exits 143; the
+# report says which file was not reached.
+rm -f "$work/tool.pid"
+"$work/prog/mendarix-cli" repair -o "$work/termed" --jobs 1 --report "$work/termed.jsonl" "$work/batch/a/report.pdf" \
+    "$work/batch/b/Report.pdf" >/dev/null 2>&1 &
+cli_pid=$!
+for _ in $(seq 1 600); do [ -s "$work/tool.pid" ] && break; sleep 0.1; done
+kill -TERM "$cli_pid"
+wait "$cli_pid"
+check "SIGTERM exits 143" test $? -eq 143
+check "SIGTERM ends the running tool" sh -c "! kill -0 $(cat "$work/tool.pid") 2>/dev/null"
+check "after SIGTERM the report names the file not reached" \
+    test "$(jq -r .outcome "$work/termed.jsonl" | tail -1)" = pending
 
 # A command line killed outright (kill -9) takes its running tool with it.
 rm -f "$work/tool.pid"

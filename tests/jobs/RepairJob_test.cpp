@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include <csignal>
 #include <functional>
 #include <dirent.h>
@@ -200,6 +202,28 @@ TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)
     EXPECT_EQ(rows.At(0).status.Text(), "Pending..");
     EXPECT_FALSE(rows.At(0).progress.m_bDone);
     EXPECT_TRUE(rows.At(0).status.m_shown.empty());
+}
+
+// Memory that runs out inside the rebuild fails that file with a note saying
+// so (it used to be a silent "Fail"), and the batch goes on.
+TEST_F(JobFixture, MemoryRunningOutInTheRebuildIsNamedAndTheBatchGoesOn)
+{
+    // Long enough for the scan to pump events a few times.
+    WriteFile(dir / "big.pdf", "%PDF-1.4\n" + std::string(64 << 20, ' '));
+    WriteFile(dir / "nopages.pdf", kNoPages);
+    rows.Add(dir / "big.pdf");
+    rows.Add(dir / "nopages.pdf");
+    RepairJob::Hooks extra;
+    extra.pumpEvents = [&] {
+        if (rows.At(0).status.Text() == "Step 1 of 5 ")
+            throw std::bad_alloc();
+    };
+    std::vector<Outcome> outcomes(2, Outcome::Pending);
+    hooks.fileReported = [&](int row, const FileReport& report) { outcomes[static_cast<std::size_t>(row)] = report.outcome; };
+    Run(extra);
+    EXPECT_EQ(rows.At(0).status.Text(), "Fail");
+    EXPECT_EQ(rows.At(0).status.ToolTip(), "big.pdf: not written: the machine ran out of memory");
+    EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::Failed, Outcome::NoData}));
 }
 
 TEST_F(JobFixture, StopInsideTheRebuildFailsTheFileLeavesNothingAndEndsTheRun)
