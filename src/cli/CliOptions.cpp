@@ -174,6 +174,9 @@ bool TakeOption(OptionId id, const char* value, CliOptions& options, std::string
         }
         options.keepBest = std::string(value) == "best";
         return true;
+    case OptionId::Verbose:
+        options.verbose = true;
+        return true;
     case OptionId::Help:
         options.help = true;
         return true;

@@ -26,6 +26,7 @@ struct CliOptions {
     bool nulSeparated = false;             // -0: --files-from lists are NUL-separated
     std::optional<std::string> report;     // --report FILE: JSON Lines, "-" for standard output
     bool keepBest = false;                 // --keep best: only the recommended candidate stays
+    bool verbose = false;                  // -v: every file's diagnostics under it
     std::vector<FileInput> inputs;
 };
 

@@ -56,6 +56,12 @@ std::string ReportLine(const FileReport& report)
     line["reason"] =
         report.candidates.empty() ? Json(nullptr) : Json(RecommendationReason(report.candidates, false));
     line["assessingMilliseconds"] = report.assessingMilliseconds;
+    line["diagnostics"] = Json::array();
+    for (const Diagnostic& diagnostic : report.diagnostics)
+        line["diagnostics"].push_back({{"code", diagnostic.code},
+                                       {"offset", diagnostic.offset},
+                                       {"object", diagnostic.object},
+                                       {"message", diagnostic.message}});
     // Strict UTF-8 whatever the bytes of the paths: what is not UTF-8 becomes U+FFFD.
     return line.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

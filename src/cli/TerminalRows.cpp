@@ -162,7 +162,7 @@ void TerminalRows::Refresh(int rowIndex)
     }
 }
 
-void TerminalRows::FinishRow(int rowIndex)
+void TerminalRows::FinishRow(int rowIndex, const std::vector<std::string>& details)
 {
     TerminalRow& row = *m_rows[static_cast<std::size_t>(rowIndex)];
     const std::string line = RowLine(row, rowIndex);
@@ -171,6 +171,8 @@ void TerminalRows::FinishRow(int rowIndex)
     m_liveLines.erase(rowIndex);
     std::fprintf(m_out, "%s\n", line.c_str());
     PrintNotes(m_out, row.status.ToolTip());
+    for (const std::string& detail : details)
+        std::fprintf(m_out, "    %s\n", detail.c_str());
     DrawLiveLines();
 }
 

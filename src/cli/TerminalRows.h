@@ -27,8 +27,9 @@ public:
     GridRow* Row(int index) override;
 
     void Refresh(int rowIndex);
-    // The row's outcome line and notes, once its file is finished.
-    void FinishRow(int rowIndex);
+    // The row's outcome line and notes, once its file is finished, and the
+    // details given for it (one line each, indented).
+    void FinishRow(int rowIndex, const std::vector<std::string>& details = {});
     // A notice that must not be overwritten by the live lines.
     void Notice(const std::string& text);
     // File, outcome and output folder of every row, and its recommended

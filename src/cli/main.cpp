@@ -220,7 +220,14 @@ int main(int argc, char** argv)
             jobPointer->RequestStop();
         }
     };
-    hooks.fileFinished = [&](int index) { rows.FinishRow(index); };
+    // With -v, every diagnostic under its file: "offset 1234, object 12: [no-endobj] ...".
+    hooks.fileFinished = [&](int index) {
+        std::vector<std::string> details;
+        if (options->verbose)
+            for (const Diagnostic& diagnostic : reports[static_cast<std::size_t>(index)].diagnostics)
+                details.push_back(DiagnosticLine(diagnostic));
+        rows.FinishRow(index, details);
+    };
     // Each worker writes only the report of the file it had.
     hooks.fileReported = [&](int index, const FileReport& report) { reports[static_cast<std::size_t>(index)] = report; };
     if (options->noTools)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "BinaryFile.h"
+#include "Diagnostics.h"
 #include "GridCell.h"
 #include "KidsMap.h"
 #include "ObjectOffsetMap.h"
@@ -69,6 +70,8 @@ public:
 
     YieldFn m_pfnYield = nullptr;
     void* m_pYieldContext = nullptr;
+    // Told what the rebuild met and what it did about it; may be null.
+    Diagnostics* m_pDiagnostics = nullptr;
 
     const TokenMarks& Marks() const { return m_marks; }
     std::uint32_t SkippedObjectStreams() const { return m_nSkippedObjectStreams; }
@@ -133,6 +136,11 @@ private:
     // Shows index * 100 / total when index > 0 and the percentage changed.
     void ShowProgress(std::uint64_t index, std::uint64_t total, int& lastShown);
     bool Yield() { return m_pfnYield && m_pfnYield(m_pYieldContext); }
+    void Diagnose(const char* code, std::uint64_t offset, std::uint32_t object, std::string message)
+    {
+        if (m_pDiagnostics)
+            m_pDiagnostics->Add(code, offset, object, std::move(message));
+    }
 
     BinaryFile m_fileSource;
     BinaryFile m_fileTarget;

@@ -112,20 +112,27 @@ void CCorvanePdfParser::CopyObjects()
 
         const std::uint32_t mark = objMarks[i];
         const std::uint32_t end = FirstAfter(m_marks.m_lstEndObjEnds, mark);
-        if (end <= mark)
+        if (end <= mark) {
+            Diagnose("no-endobj", mark, 0, "object header without endobj: not copied");
             continue;
+        }
         const bool pageToken = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
         // Only the object holding the file's first "/Catalog" counts as holding one.
         const ObjectClass kind = ClassifyObject(mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < end,
                                                 pageToken, FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end));
 
         const std::optional<ObjectHeader> header = FindObjectStart(mark);
-        if (!header)
+        if (!header) {
+            Diagnose("unreadable-header", mark, 0, "object header that cannot be read: not copied");
             continue;
+        }
         const std::uint32_t start = header->start;
         const CopiedObject object = CopyObject(start, end - start, kind.holdsPages, pageToken);
         if (!object.valid)
             continue;
+        if (i + 1 < objMarks.size() && objMarks[i + 1] < end)
+            Diagnose("endobj-lost", start, object.number,
+                     "object without its endobj: copied up to the next endobj, with the objects after it");
         // An object whose number reads as 0 is a fragment (such as "endobj 12 0 obj"
         // on one line): its bytes are copied, but it is never listed or referenced.
         const bool numbered = object.number != 0;
@@ -198,8 +205,10 @@ CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t star
     const std::string piece = ReadSource(start, std::min<std::size_t>(length, kChunkSize));
     const std::string_view text = TextOf(piece.data(), piece.size());
     object.number = ReadObjectNumber(text);
-    if (object.number > kMaxObjectNumber)
+    if (object.number > kMaxObjectNumber) {
+        Diagnose("number-out-of-range", start, 0, "object number past the largest a PDF may use: not copied");
         return object;
+    }
     object.valid = true;
     object.outPos = m_fileTarget.Position();
     object.objectStream = text.find("/ObjStm") != std::string_view::npos;
@@ -209,6 +218,7 @@ CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t star
     if (parseOnly)
         return object;
     if (!WithinOutputBudget(length)) {
+        Diagnose("over-budget", start, object.number, "object not copied: the copies grew past their size limit");
         object.valid = false;
         return object;
     }

@@ -85,10 +85,13 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> ReadHeaderPairs(std::string
 void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
 {
     // Without the key, the objects of an encrypted file's streams cannot be read.
-    if (m_marks.m_nEncryptMark != 0)
+    if (m_marks.m_nEncryptMark != 0) {
+        Diagnose("encrypted-object-stream", start, 0, "object stream of an encrypted file: its objects not read");
         return;
+    }
     if (end - start > kObjectStreamLimit) {
         ++m_nSkippedObjectStreams;
+        Diagnose("object-stream-too-large", start, 0, "object stream past the size limit: its objects not read");
         return;
     }
     const std::string object = ReadSource(start, end - start);
@@ -108,6 +111,7 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
                        : std::nullopt;
     if (!data || *first > data->size()) {
         ++m_nSkippedObjectStreams;
+        Diagnose("object-stream-unreadable", start, 0, "object stream that cannot be decoded: its objects not read");
         return;
     }
     m_nInflatedBytes += data->size();
@@ -119,8 +123,11 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
         if (Yield())
             return;
         const bool last = i + 1 == pairs.size();
-        if (last && damage.cut)
-            break;   // where it ends is not known
+        if (last && damage.cut) {
+            Diagnose("object-stream-entry-refused", start, pairs[i].second,
+                     "last object of a damaged object stream: where it ends is not known, not copied");
+            break;
+        }
         const auto [begin, number] = pairs[i];
         const std::uint64_t stop = last ? data->size() : pairs[i + 1].first;
         std::string_view bytes = std::string_view(*data).substr(begin, stop - begin);
@@ -131,6 +138,9 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
         // damage: from such data only objects that read as PDF are taken.
         if (!damage.damaged || IsWellFormedObject(bytes))
             AddCompressedObject(number, bytes);
+        else
+            Diagnose("object-stream-entry-refused", start, number,
+                     "object of a damaged object stream that does not read as PDF: not copied");
     }
 }
 

@@ -71,6 +71,10 @@ void CCorvanePdfParser::AdoptListedPages()
         if (page.parent != 0 && !namesOtherObject)
             continue;
         const auto lister = firstListedBy.find(page.number);
+        Diagnose(lister == firstListedBy.end() ? "page-without-parent" : "page-adopted", page.start, page.number,
+                 std::string(namesOtherObject ? "page whose /Parent names no page-tree node"
+                                              : "page without /Parent") +
+                     (lister == firstListedBy.end() ? ": placed under a new node" : ": placed under the node listing it"));
         page.parent = lister != firstListedBy.end() ? lister->second : 0;
     }
 }

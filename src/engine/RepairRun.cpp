@@ -88,6 +88,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     }
 
     if (m_pageTable.empty()) {
+        Diagnose("no-pages", 0, 0, "no page object survived");
         strError = "No data found";
         return false;
     }

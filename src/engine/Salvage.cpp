@@ -215,6 +215,8 @@ public:
 
     // The substitutes for missing objects, to write after the pages.
     const std::map<std::uint32_t, std::string>& Substitutes() const { return m_objects; }
+    // The content streams the end of the rebuild's source cut off, taken from it.
+    const std::map<std::uint32_t, std::string>& RecoveredContents() const { return m_recovered; }
 
 private:
     // What a page takes from the nodes above it.
@@ -508,7 +510,7 @@ private:
 }  // namespace
 
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
-                            const std::string& sourcePath, YieldFn yield, void* yieldContext)
+                            const std::string& sourcePath, YieldFn yield, void* yieldContext, Diagnostics* diagnostics)
 {
     SalvageOutcome outcome;
     RebuiltFile rebuilt;
@@ -527,6 +529,19 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
         return outcome;
     outcome.substitutes = writer.Objects();
     outcome.written = writer.Finish();
+    if (outcome.written && diagnostics) {
+        for (const auto& [number, content] : plan.RecoveredContents())
+            diagnostics->Add("content-recovered", 0, number,
+                             "content stream the end of the file cut off: taken from the damaged file up to its "
+                             "last complete operator");
+        for (const auto& [number, substitute] : plan.Substitutes())
+            diagnostics->Add(substitute.find("/Font") != std::string::npos ? "font-substituted"
+                                                                            : "resource-substituted",
+                             0, number,
+                             substitute.find("/Font") != std::string::npos
+                                 ? "font lost: a standard font stands in for it"
+                                 : "resource lost: an empty one of its kind stands in for it");
+    }
     return outcome;
 }
 

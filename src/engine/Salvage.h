@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "Diagnostics.h"
+
 #include "GridCell.h"
 
 namespace mendarix {
@@ -24,8 +26,9 @@ struct SalvageOutcome {
 // content stream the end of that file cut off is taken from it, as far as it
 // decodes. Encrypted rebuilds are left alone: a substitute cannot be encrypted
 // without the key. File errors surface as FileException.
+// What it mended is told to diagnostics, when given, once the salvage is written.
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
                             const std::string& sourcePath = std::string(), YieldFn yield = nullptr,
-                            void* yieldContext = nullptr);
+                            void* yieldContext = nullptr, Diagnostics* diagnostics = nullptr);
 
 }  // namespace mendarix

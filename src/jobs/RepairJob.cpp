@@ -63,21 +63,45 @@ std::string NumberedName(const std::string& name, int n)
     return n == 0 ? name : "(" + std::to_string(n) + ")" + name;
 }
 
-std::string ProblemText(CandidateProblem problem)
+// What a missing candidate's note says, in English: the catalog's key.
+const char* ProblemKey(CandidateProblem problem)
 {
     switch (problem) {
     case CandidateProblem::TimedOut:
-        return TranslateText("skipped: its tool ran past the time limit");
+        return "skipped: its tool ran past the time limit";
     case CandidateProblem::Crashed:
-        return TranslateText("skipped: its tool ended abnormally");
+        return "skipped: its tool ended abnormally";
     case CandidateProblem::OverBudget:
-        return TranslateText("skipped: the file's time budget was spent");
+        return "skipped: the file's time budget was spent";
     case CandidateProblem::NoPage:
-        return TranslateText("not kept: none of its pages could be made into an image");
+        return "not kept: none of its pages could be made into an image";
     case CandidateProblem::NotWritten:
         break;
     }
-    return TranslateText("could not be written");
+    return "could not be written";
+}
+
+// The code a missing candidate's diagnostic carries.
+const char* ProblemCode(CandidateProblem problem)
+{
+    switch (problem) {
+    case CandidateProblem::TimedOut:
+        return "tool-time-limit";
+    case CandidateProblem::Crashed:
+        return "tool-crashed";
+    case CandidateProblem::OverBudget:
+        return "file-time-budget";
+    case CandidateProblem::NoPage:
+        return "no-page-image";
+    case CandidateProblem::NotWritten:
+        break;
+    }
+    return "not-written";
+}
+
+std::string ProblemText(CandidateProblem problem)
+{
+    return TranslateText(ProblemKey(problem));
 }
 
 bool IsRegularFile(const std::string& path)
@@ -290,12 +314,14 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
 {
     const std::string sourcePath = row.source->Text();
     FileReport report;
+    Diagnostics diagnostics;   // what the rebuild, the salvage and the routes met
     report.source = sourcePath;
     struct stat source {};
     report.sourceSize = ::stat(sourcePath.c_str(), &source) == 0 ? static_cast<std::uint64_t>(source.st_size) : 0;
     const auto tell = [&](Outcome outcome) {
         report.outcome = outcome;
         report.status = row.status->Text();
+        report.diagnostics = diagnostics.Entries();
         report.outputFolder = row.link->m_strLink;
         if (m_hooks.fileReported)
             m_hooks.fileReported(turn.index, report);
@@ -338,6 +364,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                 CCorvanePdfParser parser;
                 parser.m_pfnYield = &RepairJob::JobYield;
                 parser.m_pYieldContext = &yield;
+                parser.m_pDiagnostics = &diagnostics;
                 repaired = parser.RepairFile(sourcePath, structuralTarget, row.status, row.progress, error);
             } catch (const FileException& failure) {
                 notes.push_back(FileNameOf(structuralTarget) + ": " + ProblemText(CandidateProblem::NotWritten) +
@@ -351,7 +378,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         }
 
         if (repaired && !m_bAbortRequested && !PathExists(CandidatePath(structuralTarget, kSalvageSuffix)))
-            MakeSalvage(sourcePath, structuralTarget, yield, notes);
+            MakeSalvage(sourcePath, structuralTarget, yield, notes, diagnostics);
 
         RouteContext context;
         context.folders = m_folders;
@@ -364,6 +391,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             context.wait.fileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.fileSeconds);
         context.report = [&](const std::string& candidate, CandidateProblem problem) {
             notes.push_back(FileNameOf(candidate) + ": " + ProblemText(problem));
+            diagnostics.Add(ProblemCode(problem), 0, 0, FileNameOf(candidate) + ": " + ProblemKey(problem));
         };
         context.progress = [&row](const std::string& status, int percent) {
             row.status->SetValue(status);
@@ -438,11 +466,11 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
 }
 
 void RepairJob::MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,
-                            std::vector<std::string>& notes)
+                            std::vector<std::string>& notes, Diagnostics& diagnostics)
 {
     const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
     try {
-        if (WriteSalvage(structuralTarget, salvage, sourcePath, &RepairJob::JobYield, &yield).overBudget)
+        if (WriteSalvage(structuralTarget, salvage, sourcePath, &RepairJob::JobYield, &yield, &diagnostics).overBudget)
             notes.push_back(FileNameOf(salvage) + ": " + TranslateText("not kept: it grew past its size limit"));
     } catch (const FileException&) {
         notes.push_back(FileNameOf(salvage) + ": " + ProblemText(CandidateProblem::NotWritten));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Assessment.h"
+#include "Diagnostics.h"
 #include "Outcome.h"
 #include "GridCell.h"
 #include "JobFolders.h"
@@ -32,6 +33,7 @@ struct FileReport {
     std::string outputFolder;                     // empty when the file failed
     std::vector<CandidateAssessment> candidates;  // best first: the first is the recommended one
     long long assessingMilliseconds = 0;          // the time telling which candidate to recommend took
+    std::vector<Diagnostic> diagnostics;          // what the repair met, in the order met
 };
 
 // A run that could not go on (the machine refused it a worker thread).
@@ -118,7 +120,7 @@ private:
     void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);
     // The salvage candidate, when the rebuild names objects it does not hold.
     void MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,
-                     std::vector<std::string>& notes);
+                     std::vector<std::string>& notes, Diagnostics& diagnostics);
     // Assesses the candidates made and ranks them (the recommended one first);
     // with keep-best, removes all but that one.
     std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context,

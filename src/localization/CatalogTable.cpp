@@ -131,6 +131,7 @@ constexpr CatalogRow kRows[] = {
      "zeigt %1 von %2 Seiten in beiden Renderern gleich; sein Text ist nicht auswählbar"},
     {"(pages sampled)", "(pages échantillonnées)", "(Seiten stichprobenartig)"},
     {"Recommended", "Recommandé", "Empfohlen"},
+    {"Diagnostics: %1", "Diagnostics : %1", "Diagnosen: %1"},
     {"Assessing the candidates", "Évaluation des candidats", "Bewertung der Kandidaten"},
     {"%1 file(s) repaired, %2 failed", "%1 fichier(s) réparé(s), %2 en échec", "%1 Datei(en) repariert, %2 fehlgeschlagen"},
     {"Are you sure you want to switch tool language?", "Voulez-vous vraiment changer la langue de l'outil ?",

@@ -380,6 +380,12 @@ void CMendarixView::RunRepairJob()
                               QString::fromStdString(mendarix::RecommendationReason(report.candidates, true))};
         for (std::size_t i = 1; i < report.candidates.size(); ++i)
             lines << QString::fromStdString(mendarix::DescribeCandidate(report.candidates[i]));
+        // What the repair met: how many things, and the first few.
+        if (!report.diagnostics.empty()) {
+            lines << Tr("Diagnostics: %1").arg(report.diagnostics.size());
+            for (std::size_t i = 0; i < std::min<std::size_t>(3, report.diagnostics.size()); ++i)
+                lines << QStringLiteral("  ") + QString::fromStdString(mendarix::DiagnosticLine(report.diagnostics[i]));
+        }
         const QString recommended = QString::fromStdString(report.candidates.front().path);
         QMetaObject::invokeMethod(
             m_gridProgress, [grid = m_gridProgress, row, lines, recommended] { grid->ShowCandidates(row, lines, recommended); },

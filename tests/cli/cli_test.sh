@@ -41,6 +41,11 @@ cp "$work/nopages.pdf" "$work/nopages.orig"
 check "failed files exit 1" test $? -eq 1
 check "off a terminal the step lines go to standard error, the results to standard output" \
     sh -c "grep -q 'Schritt 1 von 5' '$work/run.err' && ! grep -q 'Schritt' '$work/run.txt' && grep -q 'Keine Daten' '$work/run.txt'"
+check "the report gives what the repair met" \
+    test "$(jq -c '.diagnostics' "$work/german.jsonl" | tail -1)" = \
+         '[{"code":"no-pages","offset":0,"object":0,"message":"no page object survived"}]'
+"$cli" repair -o "$work/out" -v "$work/nopages.pdf" >"$work/verbose.txt" 2>/dev/null
+check "-v shows what the repair met under the file" grep -q "^    \[no-pages\] no page object survived" "$work/verbose.txt"
 check "the report's outcome is a code, its status the displayed text" \
     test "$(jq -r '.outcome + "|" + .status' "$work/german.jsonl" | tr '\n' ' ')" = \
          "cannot-open|Quelldatei kann nicht geöffnet werden no-data|Keine Daten gefunden "

@@ -28,6 +28,7 @@ struct EngineRun {
     RecordingCell<> status;
     RecordingCell<ProgressCell> progress;
     YieldScript yield;
+    Diagnostics diagnostics;
     std::unique_ptr<CCorvanePdfParser> parser = std::make_unique<CCorvanePdfParser>();
     std::string error = "untouched";
     bool result = false;
@@ -44,6 +45,7 @@ struct EngineRun {
         yield.stopAt = stopAt;
         parser->m_pfnYield = &YieldScript::Fn;
         parser->m_pYieldContext = &yield;
+        parser->m_pDiagnostics = &diagnostics;
         result = parser->RepairFile(source, target, &status, &progress, error);
     }
 

@@ -15,12 +15,22 @@ struct SalvageRun {
     test::EngineRun rebuild;
     std::string salvage = rebuild.dir / "salvage.pdf";
     SalvageOutcome outcome;
+    Diagnostics diagnostics;
 
     explicit SalvageRun(const std::string& bytes) : rebuild(bytes)
     {
         rebuild.DestroyParser();
         EXPECT_TRUE(rebuild.result) << rebuild.error;
-        outcome = WriteSalvage(rebuild.target, salvage, rebuild.source);
+        outcome = WriteSalvage(rebuild.target, salvage, rebuild.source, nullptr, nullptr, &diagnostics);
+    }
+
+    // The salvage's diagnostics as code and object number.
+    std::vector<std::pair<std::string, std::uint32_t>> Said() const
+    {
+        std::vector<std::pair<std::string, std::uint32_t>> said;
+        for (const Diagnostic& diagnostic : diagnostics.Entries())
+            said.push_back({diagnostic.code, diagnostic.object});
+        return said;
     }
 };
 
@@ -38,6 +48,7 @@ TEST(Salvage, MissingResourcesGetSubstitutesInAnUpdateAfterTheUnchangedRebuild)
     SalvageRun fontLost(Blank(cut, at[5], at[10]));
     ASSERT_TRUE(fontLost.outcome.written);
     EXPECT_EQ(fontLost.outcome.substitutes, 1u);
+    EXPECT_EQ(fontLost.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"font-substituted", 5}}));
     const std::string rebuilt = test::ReadFile(fontLost.rebuild.target);
     const std::string salvaged = test::ReadFile(fontLost.salvage);
     EXPECT_EQ(salvaged.substr(0, rebuilt.size()), rebuilt) << "the rebuild's bytes stay as they are";
@@ -51,6 +62,7 @@ TEST(Salvage, MissingResourcesGetSubstitutesInAnUpdateAfterTheUnchangedRebuild)
     // Nothing missing: no salvage.
     SalvageRun whole(cut);
     EXPECT_FALSE(whole.outcome.written);
+    EXPECT_TRUE(whole.Said().empty());
     EXPECT_FALSE(test::Exists(whole.salvage));
 }
 
@@ -96,6 +108,9 @@ TEST(Salvage, AContentStreamCutByTheEndOfTheFileKeepsItsWholeOperators)
         });
         SalvageRun run(pdf.substr(0, pdf.rfind("\nxref") + 1) + c.stream);
         ASSERT_TRUE(run.outcome.written) << c.what;
+        EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"content-recovered", 9}})) << c.what;
+        ASSERT_EQ(run.rebuild.diagnostics.Entries().size(), 1u) << c.what;
+        EXPECT_EQ(run.rebuild.diagnostics.Entries()[0].code, "no-endobj") << "the rebuild left the cut object out";
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << c.what << test::Output("qpdf --check " + run.salvage);
         const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
         EXPECT_NE(words.find("First line"), std::string::npos) << c.what << ": " << words;

@@ -173,7 +173,11 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
     auto* grid = Find<ProgressGrid>("m_gridProgress");
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Done"));
     // The rebuild is the only candidate: recommended without being assessed.
+    // Then what the repair met, counted, the first few with their codes.
     const QString notes = QStringLiteral("Recommended: good.pdf, not assessed\n  the only candidate\n"
+                                         "Diagnostics: 2\n"
+                                         "  [tool-time-limit] good.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
+                                         "  [tool-time-limit] good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit\n"
                                          "good.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
                                          "good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit");
     for (int column : {1, 3})

@@ -1,0 +1,31 @@
+#include "Diagnostics.h"
+
+namespace mendarix {
+
+void Diagnostics::Add(std::string code, std::uint64_t offset, std::uint32_t object, std::string message)
+{
+    if (m_entries.size() < kMost)
+        m_entries.push_back({std::move(code), offset, object, std::move(message)});
+    else
+        ++m_nLeftOut;
+}
+
+std::string DiagnosticLine(const Diagnostic& diagnostic)
+{
+    std::string where;
+    if (diagnostic.offset != 0)
+        where += "offset " + std::to_string(diagnostic.offset);
+    if (diagnostic.object != 0)
+        where += (where.empty() ? "" : ", ") + std::string("object ") + std::to_string(diagnostic.object);
+    return "[" + diagnostic.code + "] " + where + (where.empty() ? "" : ": ") + diagnostic.message;
+}
+
+std::vector<Diagnostic> Diagnostics::Entries() const
+{
+    std::vector<Diagnostic> entries = m_entries;
+    if (m_nLeftOut > 0)
+        entries.push_back({"more", 0, 0, std::to_string(m_nLeftOut) + " more left out"});
+    return entries;
+}
+
+}  // namespace mendarix

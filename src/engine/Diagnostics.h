@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace mendarix {
+
+// One thing a repair met and what it did about it: a stable code, where in the
+// file it was (byte offset, object number; 0 when not known), and a short
+// English message for whoever reads the report.
+struct Diagnostic {
+    std::string code;
+    std::uint64_t offset = 0;
+    std::uint32_t object = 0;
+    std::string message;
+
+    bool operator==(const Diagnostic& other) const = default;
+};
+
+// A diagnostic on one line, as the command line's -v and the window's tooltip
+// show it: "[no-endobj] offset 1234, object 12: object header without endobj".
+std::string DiagnosticLine(const Diagnostic& diagnostic);
+
+// What one file's repair met, in the order met. Kept in memory for that file
+// only, and capped: after kMost entries one "more" entry says how many were
+// left out, so a file of a million damaged objects cannot fill the memory.
+class Diagnostics {
+public:
+    static constexpr std::size_t kMost = 1000;
+
+    void Add(std::string code, std::uint64_t offset, std::uint32_t object, std::string message);
+    // The entries, with the "more" entry last when any were left out.
+    std::vector<Diagnostic> Entries() const;
+    std::size_t Count() const { return m_entries.size() + m_nLeftOut; }
+
+private:
+    std::vector<Diagnostic> m_entries;
+    std::size_t m_nLeftOut = 0;
+};
+
+}  // namespace mendarix
