@@ -40,6 +40,14 @@ std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std:
     return entries;
 }
 
+const DictionaryEntry* FindEntry(const std::vector<DictionaryEntry>& entries, std::string_view key)
+{
+    for (const DictionaryEntry& entry : entries)
+        if (entry.key == key)
+            return &entry;
+    return nullptr;
+}
+
 std::optional<std::uint64_t> IntegerEntry(const std::vector<DictionaryEntry>& entries, std::string_view key)
 {
     for (const DictionaryEntry& entry : entries)

@@ -21,6 +21,9 @@ struct DictionaryEntry {
 // when given, receives the offset just past the closing ">>" (npos if not reached).
 std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std::size_t* dictionaryEnd = nullptr);
 
+// The entry of key (the whole key: "/O" is not "/Open"); null when there is none.
+const DictionaryEntry* FindEntry(const std::vector<DictionaryEntry>& entries, std::string_view key);
+
 // The value of key when it is a plain non-negative integer.
 std::optional<std::uint64_t> IntegerEntry(const std::vector<DictionaryEntry>& entries, std::string_view key);
 

@@ -57,11 +57,13 @@ std::uint32_t GenerationBefore(std::string_view header)
 
 // "/Filter /Standard" with its owner and user keys: the security handler's
 // dictionary of a password-encrypted file.
+// Read by the lexer: /Filter is /Standard, and the keys /O and /U themselves
+// are there (not merely something starting with them, such as /Open or /URI).
 bool IsStandardEncryptionDictionary(std::string_view text)
 {
-    const bool standard = text.find("/Filter /Standard") != std::string_view::npos ||
-                          text.find("/Filter/Standard") != std::string_view::npos;
-    return standard && text.find("/O") != std::string_view::npos && text.find("/U") != std::string_view::npos;
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text);
+    const DictionaryEntry* filter = FindEntry(entries, "/Filter");
+    return filter && filter->value == "/Standard" && FindEntry(entries, "/O") && FindEntry(entries, "/U");
 }
 
 // The kids an array's text lists, read as "N G R" references. A number that is

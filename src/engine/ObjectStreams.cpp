@@ -18,26 +18,18 @@ constexpr std::size_t kObjectStreamLimit = 256u << 20;
 // What all object streams of one rebuild may inflate to together.
 constexpr std::size_t kInflateBudget = 1u << 30;
 
-const DictionaryEntry* Find(const std::vector<DictionaryEntry>& entries, std::string_view key)
-{
-    for (const DictionaryEntry& entry : entries)
-        if (entry.key == key)
-            return &entry;
-    return nullptr;
-}
-
 // The decoded data of an object stream that uses no filter or FlateDecode, with
 // or without PNG predictors; nothing for any other filter. Damaged compressed
 // data gives what inflated before the damage, and damage says how it stands.
 std::optional<std::string> DecodeObjectStream(const std::vector<DictionaryEntry>& entries, std::string_view data,
                                               std::size_t limit, InflateDamage& damage)
 {
-    const DictionaryEntry* filter = Find(entries, "/Filter");
+    const DictionaryEntry* filter = FindEntry(entries, "/Filter");
     const std::string_view name = filter ? filter->value : std::string_view();
     if (filter && !IsFlateDecode(name))
         return std::nullopt;
     std::uint64_t predictor = 1, columns = 1;
-    if (const DictionaryEntry* parameters = Find(entries, "/DecodeParms")) {
+    if (const DictionaryEntry* parameters = FindEntry(entries, "/DecodeParms")) {
         const std::string object = "0 0 obj " + std::string(parameters->value);
         const auto inner = ReadDictionaryEntries(object);
         predictor = IntegerEntry(inner, "/Predictor").value_or(1);
@@ -97,7 +89,7 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
     const std::string object = ReadSource(start, end - start);
     std::size_t dictionaryEnd = 0;
     const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
-    const DictionaryEntry* type = Find(entries, "/Type");
+    const DictionaryEntry* type = FindEntry(entries, "/Type");
     if (!type || type->value != "/ObjStm" || dictionaryEnd == std::string_view::npos)
         return;
     const auto count = IntegerEntry(entries, "/N");

@@ -165,6 +165,26 @@ TEST(RebuildUnderPdftoppm, AnEncryptedFileThatLostItsEncryptEntryStillDecrypts)
               std::string::npos);
 }
 
+// A dictionary that merely looks like a standard encryption dictionary (its
+// keys only start with /O and /U) is no encryption: pointing the trailer at it
+// would make readers try to decrypt a plain file.
+TEST(RebuildUnderPdftoppm, ALookAlikeOfAnEncryptionDictionaryIsNoEncryption)
+{
+    const std::string pdf = test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R /OpenAction [3 0 R /Fit] >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"},
+        {4, test::StreamBody("", "BT /F1 12 Tf 20 50 Td (Plain text) Tj ET")},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {6, "<< /Filter /Standard /Open true /URI (https://example.invalid) >>"},
+    });
+    test::EngineRun run(pdf.substr(0, pdf.rfind("\nxref") + 1));
+    run.DestroyParser();
+    ASSERT_TRUE(run.result) << run.error;
+    EXPECT_EQ(test::ReadFile(run.target).find("/Encrypt"), std::string::npos);
+    EXPECT_NE(test::Output("pdftotext -q " + run.target + " -").find("Plain text"), std::string::npos);
+}
+
 TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOriginal)
 {
     std::map<int, std::size_t> at;
