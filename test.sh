@@ -9,14 +9,12 @@ export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
 plain=failed
-if scripts/build.sh && ctest --test-dir build --output-on-failure --parallel "$(nproc)"; then
+if scripts/build.sh release && ctest --preset release --parallel "$(nproc)"; then
   plain=passed
 fi
 
 sanitized=failed
-if MENDARIX_BUILD_DIR=build-asan scripts/build.sh -DMENDARIX_SANITIZE=ON &&
-   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 ASAN_OPTIONS=detect_leaks=1 \
-     ctest --test-dir build-asan --output-on-failure --parallel "$(nproc)"; then
+if scripts/build.sh sanitizers && ctest --preset sanitizers --parallel "$(nproc)"; then
   sanitized=passed
 fi
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Configures (once) and builds Mendarix into build/; executables land in build/bin/.
+# Builds Mendarix with one of the CMakePresets.json presets: release (default,
+# into build/; executables land in build/bin/) or sanitizers (build-asan/).
+# Configures every time, which costs a second or two and takes in any change of
+# the preset's options.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build_dir=${MENDARIX_BUILD_DIR:-build}
-if [ ! -f "$build_dir/build.ninja" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
-fi
-cmake --build "$build_dir" --parallel "$(nproc)"
+preset=${1:-release}
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" --parallel "$(nproc)"
