@@ -1,16 +1,17 @@
 // mendarix-assess FILE [RENDERS-FOLDER] [FILE RENDERS-FOLDER]...: how
-// candidates look in MuPDF. Opens each file, loads its page tree once, and for
-// each page looked at (all of up to 24, else 24 spread evenly) records the page
+// candidates look in MuPDF. Opens each file and, for each page looked at (all of up to 24, else 24 spread evenly) records the page
 // once and from that record renders it in gray at a low resolution and counts
 // the characters of its text, as AssessOutput.h describes; the warnings MuPDF
 // gave while reading the file close its lines. A page over the per-page time
 // limit (MENDARIX_PAGE_SECONDS) is left without a render. A separate process,
 // like the sibling tools: a damaged candidate must not take the job down.
+// Pages are found by MuPDF's walk of the tree: with at most 24 looked at, that
+// stays cheap even in a flat tree of many thousand pages (and loading the tree's
+// map leaks in the MuPDF Debian ships).
 #include <cstdio>
 #include <string>
 
 #include <mupdf/fitz.h>
-#include <mupdf/pdf.h>
 
 #include "AssessOutput.h"
 #include "PageRender.h"
@@ -122,14 +123,6 @@ void AssessCandidate(fz_context* ctx, int candidate, const mendarix::AssessTarge
         doc = fz_open_document(ctx, target.file.c_str());
         pages = fz_count_pages(ctx, doc);
         opens = true;
-    }
-    fz_catch(ctx) {}
-    // The page tree once, not a walk from the root for every page looked at;
-    // a tree that cannot be loaded whole is still walked page by page.
-    fz_try(ctx)
-    {
-        if (pdf_document* pdf = opens ? pdf_specifics(ctx, doc) : nullptr)
-            pdf_load_page_tree(ctx, pdf);
     }
     fz_catch(ctx) {}
     const std::vector<int> looked = mendarix::AssessedPages(pages);
