@@ -156,6 +156,7 @@ private:
     std::unordered_map<std::uint32_t, std::vector<std::string>> m_inheritedEntries;
     ObjectOffsetMap m_objectOffsets;
     std::uint32_t m_nCatalogStart = 0;    // 0 = no catalog found
+    std::unordered_set<std::uint32_t> m_catalogNumbers;   // of every object read as a catalog
     // The last standard encryption dictionary copied: what a trailer that lost its
     // /Encrypt entry points at. 0 = none.
     std::uint32_t m_nEncryptionNumber = 0;

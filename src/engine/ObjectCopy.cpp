@@ -141,6 +141,7 @@ void CCorvanePdfParser::CopyObjects()
         const ObjectRow row{object.number, start, end, object.parent <= kMaxObjectNumber ? object.parent : 0};
 
         if (kind.catalog) {
+            m_catalogNumbers.insert(object.number);
             // The first catalog in file order is kept: one read out of an
             // earlier object stream stands.
             if (!m_catalogText) {

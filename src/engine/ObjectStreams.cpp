@@ -150,6 +150,7 @@ void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_vi
         parent = 0;
 
     if (kind.catalog) {
+        m_catalogNumbers.insert(number);
         // The first catalog in file order is kept.
         if (!m_catalogText && m_nCatalogStart == 0)
             m_catalogText = object;

@@ -67,7 +67,8 @@ void CCorvanePdfParser::AdoptListedPages()
         firstListedBy.emplace(kid, node);
     for (ObjectRow& page : m_pageTable) {
         const bool isNode = m_inheritedEntries.count(page.parent) != 0;
-        const bool namesOtherObject = !isNode && m_objectOffsets.Contains(page.parent);
+        const bool namesOtherObject =
+            !isNode && (m_objectOffsets.Contains(page.parent) || m_catalogNumbers.count(page.parent) != 0);
         if (page.parent != 0 && !namesOtherObject)
             continue;
         const auto lister = firstListedBy.find(page.number);
@@ -143,9 +144,13 @@ void CCorvanePdfParser::BuildPageTree()
     if (std::any_of(plan.begin(), plan.end(), [](const NodeWrite& node) { return node.number == 0; }))
         RenumberParentless(plan, parentlessNode);
     // Cuts /Parent cycles and double listings, and counts the pages each node holds.
-    KeepTreeShape(plan, m_nNewRootNum, [&](std::uint32_t number) {
-        return index.IsPageNumber(number) && m_objectOffsets.Contains(number);
-    });
+    KeepTreeShape(
+        plan, m_nNewRootNum,
+        [&](std::uint32_t number) { return index.IsPageNumber(number) && m_objectOffsets.Contains(number); },
+        [&](std::uint32_t page) {
+            const std::uint32_t parent = index.PageParentOf(page);
+            return parent == 0 ? parentlessNode : parent;
+        });
     ParentsFromTree(plan, m_nNewRootNum);
 
     std::unordered_set<std::uint32_t> written;

@@ -43,6 +43,13 @@ public:
     // The /Parent of a rebuilt node: who listed it, else its own old /Parent, else root.
     std::uint32_t ParentOf(std::uint32_t node, std::uint32_t root) const;
 
+    // The /Parent of page (of its first row, once adopted); 0 for none.
+    std::uint32_t PageParentOf(std::uint32_t page) const
+    {
+        const auto it = m_pageParent.find(page);
+        return it == m_pageParent.end() ? 0 : it->second;
+    }
+
     // The numbers the old node chains climb to.
     std::vector<std::uint32_t> FindTops() const;
     // Tops in the order old arrays list them, the rest after.

@@ -20,7 +20,8 @@ void RenumberParentless(std::vector<NodeWrite>& plan, std::uint32_t freshNumber)
 }
 
 void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
-                   const std::function<bool(std::uint32_t)>& isCopiedPage)
+                   const std::function<bool(std::uint32_t)>& isCopiedPage,
+                   const std::function<std::uint32_t(std::uint32_t)>& ownParentOf)
 {
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> kidsOf;   // as planned
     std::vector<std::uint32_t> order;
@@ -29,8 +30,9 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
             order.push_back(node.number);
 
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> keptKids;
-    std::unordered_map<std::uint32_t, std::uint32_t> pagesBelow;
+    std::vector<std::uint32_t> postOrder;   // every kept node after the nodes below it
     std::unordered_set<std::uint32_t> reached;
+    std::unordered_map<std::uint32_t, std::uint32_t> keeperOf;   // page -> the node that keeps it
 
     // Depth first without recursion, so that a deep old tree cannot exhaust the stack.
     auto walkFrom = [&](std::uint32_t start) {
@@ -46,19 +48,23 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
             Frame& frame = stack.back();
             const std::vector<std::uint32_t>& kids = kidsOf[frame.node];
             if (frame.next == kids.size()) {
-                std::uint32_t pages = 0;
-                for (std::uint32_t kid : keptKids[frame.node])
-                    pages += kidsOf.count(kid) ? pagesBelow[kid] : 1;
-                pagesBelow[frame.node] = pages;
+                postOrder.push_back(frame.node);
                 stack.pop_back();
                 continue;
             }
+            const std::uint32_t node = frame.node;
             const std::uint32_t kid = kids[frame.next++];
             if (!kidsOf.count(kid)) {
-                if (isCopiedPage(kid))
-                    keptKids[frame.node].push_back(kid);
+                if (!isCopiedPage(kid))
+                    continue;
+                // A page listed by several nodes stays under one: the node its
+                // own /Parent names, else the first that lists it.
+                const auto [keeper, first] = keeperOf.emplace(kid, node);
+                if (!first && ownParentOf(kid) == node)
+                    keeper->second = node;
+                keptKids[node].push_back(kid);
             } else if (reached.insert(kid).second) {
-                keptKids[frame.node].push_back(kid);
+                keptKids[node].push_back(kid);
                 keptKids[kid];
                 stack.push_back({kid, 0});
             }
@@ -68,6 +74,22 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
         walkFrom(root);
     for (std::uint32_t number : order)
         walkFrom(number);
+
+    // Each page once, under its keeper; then the pages below every node, counted
+    // from the bottom up.
+    std::unordered_map<std::uint32_t, std::uint32_t> pagesBelow;
+    for (std::uint32_t number : postOrder) {
+        std::vector<std::uint32_t>& kids = keptKids[number];
+        std::unordered_set<std::uint32_t> placed;
+        std::erase_if(kids, [&](std::uint32_t kid) {
+            const auto keeper = keeperOf.find(kid);
+            return keeper != keeperOf.end() && (keeper->second != number || !placed.insert(kid).second);
+        });
+        std::uint32_t pages = 0;
+        for (std::uint32_t kid : kids)
+            pages += kidsOf.count(kid) ? pagesBelow[kid] : 1;
+        pagesBelow[number] = pages;
+    }
 
     for (NodeWrite& node : plan) {
         node.kids = keptKids[node.number];

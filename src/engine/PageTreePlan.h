@@ -30,9 +30,13 @@ void RenumberParentless(std::vector<NodeWrite>& plan, std::uint32_t freshNumber)
 // values may claim pages that no /Kids lists any more, such as pages an
 // incremental update deleted). A kid that is neither a written node nor a page
 // the target holds is left out too: a reference to nothing. A node planned
-// twice gets the same kids twice.
+// twice gets the same kids twice. A page listed more than once (by two nodes,
+// or twice in one array) stays at one place only: under the node its own
+// /Parent names (ownParentOf) when that node lists it, else where it is first
+// listed; so no page appears twice in the tree.
 void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
-                   const std::function<bool(std::uint32_t)>& isCopiedPage);
+                   const std::function<bool(std::uint32_t)>& isCopiedPage,
+                   const std::function<std::uint32_t(std::uint32_t)>& ownParentOf);
 
 // Sets the /Parent of every written node but the root from the tree as
 // KeepTreeShape left it: the node that keeps it as a kid; a node no node keeps

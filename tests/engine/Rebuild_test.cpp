@@ -255,6 +255,46 @@ TEST(Rebuild, EveryParentNamesANodeTheFileHolds)
                                    .Finish(9));
 }
 
+TEST(Rebuild, EveryPageOnceUnderTheNodeThatListsIt)
+{
+    const std::string page3 = "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj";
+    const std::string page5 = "5 0 obj\n<< /Type /Page /Parent 7 0 R >>\nendobj";
+    // Root 2 lists page 3 twice and node 7, which lists page 3 again: page 3
+    // stays under 2, the node its /Parent names, once.
+    const std::string listedThrice = "%PDF-1.4\n2 0 obj\n<< /Type /Pages /Kids [3 0 R 3 0 R 7 0 R] /Count 4 >>\nendobj\n"
+                                     "7 0 obj\n<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 5 0 R] /Count 2 >>\nendobj\n" +
+                                     page3 + "\n" + page5 + "\n" + kTail;
+    EXPECT_EQ(Rebuild(listedThrice), ExpectedPdf()
+                                         .Copied(3, page3)
+                                         .Copied(5, page5)
+                                         .Node(2, "3 0 R 7 0 R ", 2, 8)
+                                         .Node(7, "5 0 R ", 1, 2)
+                                         .Node(2, "3 0 R 7 0 R ", 2, 8)
+                                         .Root(8, "2 0 R ", 2)
+                                         .FixedCatalog(9, 8)
+                                         .Finish(9));
+
+    // Pages whose /Parent names the catalog, a page or a font go under the
+    // node that lists them; none of those objects becomes a node.
+    for (const std::string& parent : {std::string("1 0 R"), std::string("4 0 R"), std::string("6 0 R")}) {
+        const std::string catalog = "1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj";
+        const std::string page = "3 0 obj\n<< /Type /Page /Parent " + parent + " >>\nendobj";
+        const std::string page4 = "4 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj";
+        const std::string font = "6 0 obj\n<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>\nendobj";
+        const std::string source = "%PDF-1.4\n" + catalog + "\n2 0 obj\n<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>\nendobj\n" +
+                                   page + "\n" + page4 + "\n" + font + "\n" + kTail;
+        EXPECT_EQ(Rebuild(source), ExpectedPdf()
+                                       .Copied(3, page)
+                                       .Copied(4, page4)
+                                       .Copied(6, font)
+                                       .Node(2, "3 0 R 4 0 R ", 2, 7)
+                                       .Root(7, "2 0 R ", 2)
+                                       .Object(8, "8 0 obj\n<< /Type /Catalog /Pages 7 0 R >>\nendobj\r\n")
+                                       .Finish(8))
+            << parent;
+    }
+}
+
 TEST(Rebuild, NodesPassOnWhatTheirPagesInherit)
 {
     // Old root 2 (no /Parent) with a box and inline resources; node 3 with /Rotate;

@@ -184,6 +184,7 @@ private:
             if (catalogFlag) {
                 catalogStart = objStart;
                 catalogLength = length;
+                catalogNumbers.push_back(n);
             } else if (pageFlag) {
                 if (n != 0)
                     pages.push_back({n, objStart, d, parent});
@@ -393,7 +394,8 @@ private:
     }
 
     // A page whose /Parent is missing, or names a surviving object that is no
-    // /Pages object, goes under the first node whose /Kids lists it, else none.
+    // /Pages object (the catalog too), goes under the first node whose /Kids
+    // lists it, else none.
     void AdoptListedPages()
     {
         for (Row& page : pages) {
@@ -402,6 +404,7 @@ private:
                 isNode = isNode || entry.first == page.parent;
             for (const Offset& o : offsets)
                 isObject = isObject || o.number == page.parent;
+            isObject = isObject || Has(catalogNumbers, page.parent);
             if (page.parent != 0 && (isNode || !isObject))
                 continue;
             u32 lister = 0;
@@ -475,7 +478,6 @@ private:
             if (!Has(planned, w.number))
                 planned.push_back(w.number);
         std::vector<std::pair<u32, std::vector<u32>>> kept;
-        std::vector<std::pair<u32, u32>> counts;
         auto plannedKids = [&](u32 n) {
             for (const Write& w : plan)
                 if (w.number == n)
@@ -488,29 +490,38 @@ private:
                     return true;
             return false;
         };
-        auto countOf = [&](u32 n) {
-            for (const auto& [node, c] : counts)
-                if (node == n)
-                    return c;
+        // A page listed more than once stays under the node its /Parent names
+        // when that node lists it, else under the first that lists it.
+        std::vector<std::pair<u32, u32>> keeperOf;   // page, node
+        auto ownParent = [&](u32 page) {
+            for (const Row& r : pages)
+                if (r.number == page)
+                    return r.parent == 0 ? m + 3 : r.parent;
             return 0u;
         };
         std::function<void(u32)> walk = [&](u32 n) {
             std::vector<u32> keep;
             for (u32 kid : plannedKids(n)) {
                 if (!Has(planned, kid)) {
-                    if (IsPage(kid) && isCopied(kid))
+                    if (IsPage(kid) && isCopied(kid)) {
                         keep.push_back(kid);
+                        bool listed = false;
+                        for (auto& [page, node] : keeperOf)
+                            if (page == kid) {
+                                listed = true;
+                                if (ownParent(kid) == n)
+                                    node = n;
+                            }
+                        if (!listed)
+                            keeperOf.push_back({kid, n});
+                    }
                 } else if (!Has(reached, kid)) {
                     reached.push_back(kid);
                     keep.push_back(kid);
                     walk(kid);
                 }
             }
-            u32 c = 0;
-            for (u32 kid : keep)
-                c += Has(planned, kid) ? countOf(kid) : 1;
             kept.push_back({n, keep});
-            counts.push_back({n, c});
         };
         reached.push_back(root);
         walk(root);
@@ -519,11 +530,30 @@ private:
                 reached.push_back(n);
                 walk(n);
             }
+        for (auto& [n, keep] : kept) {
+            std::vector<u32> once;
+            for (u32 kid : keep) {
+                bool elsewhere = false;
+                for (const auto& [page, node] : keeperOf)
+                    elsewhere = elsewhere || (page == kid && node != n);
+                if (Has(planned, kid) || (!elsewhere && !Has(once, kid)))
+                    once.push_back(kid);
+            }
+            keep = once;
+        }
+        std::function<u32(u32)> pagesUnder = [&](u32 n) {
+            u32 c = 0;
+            for (const auto& [node, keep] : kept)
+                if (node == n)
+                    for (u32 kid : keep)
+                        c += Has(planned, kid) ? pagesUnder(kid) : 1;
+            return c;
+        };
         for (Write& w : plan) {
             for (const auto& [node, keep] : kept)
                 if (node == w.number)
                     w.kids = keep;
-            w.count = countOf(w.number);
+            w.count = pagesUnder(w.number);
         }
         // Parents from the pruned tree: the node that keeps it; else the planned
         // parent when written; else the root.
@@ -629,6 +659,7 @@ private:
     std::vector<std::pair<u32, std::vector<std::string>>> inherited;
     std::vector<Offset> offsets;
     u32 catalogStart = 0, catalogLength = 0, root = 0, catalog = 0, size = 0;
+    std::vector<u32> catalogNumbers;
     std::uint64_t xrefAt = 0;
 };
 
