@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     std::string error;
     CCorvanePdfParser parser;
     auto start = std::chrono::steady_clock::now();
-    const bool repaired = parser.RepairFile(source, target, nullptr, nullptr, error);
+    const bool repaired = parser.RepairFile(source, target, nullptr, error);
     const double rebuild = SecondsSince(start);
     std::remove(target.c_str());
 

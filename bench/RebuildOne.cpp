@@ -16,7 +16,7 @@ int main(int argc, char** argv)
     mendarix::CCorvanePdfParser parser;
     std::string error;
     const auto start = std::chrono::steady_clock::now();
-    const bool repaired = parser.RepairFile(argv[1], argv[2], nullptr, nullptr, error);
+    const bool repaired = parser.RepairFile(argv[1], argv[2], nullptr, error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);

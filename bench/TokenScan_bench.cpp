@@ -57,7 +57,7 @@ void RunOnce(benchmark::State& state, YieldFn yield, void* context)
         parser.m_pYieldContext = context;
         std::string error;
         std::remove(kTarget);   // the rebuild never writes over an existing file
-        parser.RepairFile(source, kTarget, nullptr, nullptr, error);
+        parser.RepairFile(source, kTarget, nullptr, error);
         benchmark::DoNotOptimize(parser.Marks().m_lstEndObjEnds.size());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));

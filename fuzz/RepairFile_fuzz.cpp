@@ -13,12 +13,12 @@ bool NeverStop(void*)
     return false;
 }
 
-// Counts what the engine shows, so that cell writes are exercised too.
-class CountingCell : public mendarix::GridCell {
+// Counts what the engine tells, so that its progress calls are exercised too.
+class CountingProgress : public mendarix::RepairProgress {
 public:
-    using GridCell::GridCell;
-    void Redraw() override { ++redraws; }
-    int redraws = 0;
+    void Step(const std::string&) override { ++calls; }
+    void Percent(int) override { ++calls; }
+    int calls = 0;
 };
 
 }  // namespace
@@ -34,13 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fwrite(data, 1, size, file);
         std::fclose(file);
     }
-    CountingCell status;
-    CountingCell progress{std::int32_t{0}};
+    CountingProgress progress;
     mendarix::CCorvanePdfParser parser;
     parser.m_pfnYield = &NeverStop;
     std::string error;
     try {
-        parser.RepairFile(source, target, &status, &progress, error);
+        parser.RepairFile(source, target, &progress, error);
     } catch (const mendarix::FileException&) {
         // File errors are the caller's to catch; the job does.
     }

@@ -10,7 +10,7 @@
 
 #include "BinaryFile.h"
 #include "Diagnostics.h"
-#include "GridCell.h"
+#include "RepairProgress.h"
 #include "KidsMap.h"
 #include "ObjectOffsetMap.h"
 #include "PageTreePlan.h"
@@ -64,9 +64,9 @@ public:
 
     // Rebuilds strSource into strTarget. True when the target was written
     // completely and no stop was asked for; otherwise false, with strError set for
-    // the failures the user is to see (untouched on a stop). The cells may be null.
-    bool RepairFile(const std::string& strSource, const std::string& strTarget, GridCell* statusItem,
-                    GridCell* progressItem, std::string& strError);
+    // the failures the user is to see (untouched on a stop). progress may be null.
+    bool RepairFile(const std::string& strSource, const std::string& strTarget, RepairProgress* progress,
+                    std::string& strError);
 
     YieldFn m_pfnYield = nullptr;
     void* m_pYieldContext = nullptr;
@@ -174,8 +174,7 @@ private:
     std::uint64_t m_nXrefOffset = 0;
     std::uint32_t m_nTrailerSize = 0;
 
-    GridCell* m_pStatusItem = nullptr;
-    GridCell* m_pProgressItem = nullptr;
+    RepairProgress* m_pProgress = nullptr;
 };
 
 }  // namespace mendarix

@@ -1,5 +1,5 @@
 // The rebuild run: opening the two files, the header line, the steps in order,
-// status and progress display, and the failures the user sees.
+// the steps and progress it tells, and the failures the user sees.
 #include <array>
 #include <new>
 #include <cstdio>
@@ -9,7 +9,6 @@
 
 #include "CorvanePdfParser.h"
 #include "StagedFile.h"
-#include "StringCatalog.h"
 
 namespace mendarix {
 namespace {
@@ -25,15 +24,12 @@ std::size_t CountCharacters(const std::string& utf8)
 }  // namespace
 
 bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::string& strTarget,
-                                   GridCell* statusItem, GridCell* progressItem, std::string& strError)
+                                   RepairProgress* progress, std::string& strError)
 {
     if (Yield())
         return false;
 
-    m_pStatusItem = statusItem;
-    m_pProgressItem = progressItem;
-    if (m_pStatusItem)
-        m_pStatusItem->SetTextColor(kColorWorking);
+    m_pProgress = progress;
     ShowStatus("Opening File..");
 
     if (!m_fileSource.OpenForReading(strSource)) {
@@ -131,8 +127,8 @@ void CCorvanePdfParser::WriteText(const std::string& text)
 
 void CCorvanePdfParser::ShowStatus(const char* englishText)
 {
-    if (m_pStatusItem)
-        m_pStatusItem->SetValue(TranslateDisplayText(englishText));
+    if (m_pProgress)
+        m_pProgress->Step(englishText);
 }
 
 void CCorvanePdfParser::ShowProgress(std::uint64_t index, std::uint64_t total, int& lastShown)
@@ -143,8 +139,8 @@ void CCorvanePdfParser::ShowProgress(std::uint64_t index, std::uint64_t total, i
     if (percent == lastShown)
         return;
     lastShown = percent;
-    if (m_pProgressItem)
-        m_pProgressItem->SetValue(static_cast<std::int32_t>(percent));
+    if (m_pProgress)
+        m_pProgress->Percent(percent);
 }
 
 }  // namespace mendarix

@@ -5,7 +5,7 @@
 
 #include "Diagnostics.h"
 
-#include "GridCell.h"
+#include "RepairProgress.h"
 
 namespace mendarix {
 

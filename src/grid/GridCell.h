@@ -95,7 +95,4 @@ public:
     virtual GridRow* Row(int index) = 0;   // nullptr when the row is missing
 };
 
-// Called by long loops; returns true when the user has asked to stop.
-using YieldFn = bool (*)(void* context);
-
 }  // namespace mendarix

@@ -31,6 +31,18 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 constexpr unsigned kCallsPerClockCheck = 256;   // a power of two
 
+// A rebuild's steps, translated, in the row's status cell; its percentage in
+// the progress cell.
+class RowProgress : public RepairProgress {
+public:
+    explicit RowProgress(const GridRow& row) : m_row(row) {}
+    void Step(const std::string& englishStep) override { m_row.status->SetValue(TranslateDisplayText(englishStep)); }
+    void Percent(int percent) override { m_row.progress->SetValue(static_cast<std::int32_t>(percent)); }
+
+private:
+    const GridRow& m_row;
+};
+
 bool HoldsNoFile(const std::string& folder)
 {
     std::vector<std::string> names;
@@ -365,7 +377,8 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                 parser.m_pfnYield = &RepairJob::JobYield;
                 parser.m_pYieldContext = &yield;
                 parser.m_pDiagnostics = &diagnostics;
-                repaired = parser.RepairFile(sourcePath, structuralTarget, row.status, row.progress, error);
+                RowProgress progress(row);
+                repaired = parser.RepairFile(sourcePath, structuralTarget, &progress, error);
             } catch (const FileException& failure) {
                 notes.push_back(FileNameOf(structuralTarget) + ": " + ProblemText(CandidateProblem::NotWritten) +
                                 " (" + std::strerror(failure.m_nErrno) + ")");

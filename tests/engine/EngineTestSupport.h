@@ -20,13 +20,20 @@ struct YieldScript {
     }
 };
 
-// One RepairFile run over a source given as bytes, with recording cells.
+// What a rebuild told: its steps and the percentages within them, in order.
+struct RecordingProgress : RepairProgress {
+    std::vector<std::string> steps;
+    std::vector<int> percents;
+    void Step(const std::string& englishStep) override { steps.push_back(englishStep); }
+    void Percent(int percent) override { percents.push_back(percent); }
+};
+
+// One RepairFile run over a source given as bytes, recording its progress.
 struct EngineRun {
     TempDir dir;
     std::string source = dir / "source.pdf";
     std::string target = dir / "target.pdf";
-    RecordingCell<> status;
-    RecordingCell<ProgressCell> progress;
+    RecordingProgress progress;
     YieldScript yield;
     Diagnostics diagnostics;
     std::unique_ptr<CCorvanePdfParser> parser = std::make_unique<CCorvanePdfParser>();
@@ -46,7 +53,7 @@ struct EngineRun {
         parser->m_pfnYield = &YieldScript::Fn;
         parser->m_pYieldContext = &yield;
         parser->m_pDiagnostics = &diagnostics;
-        result = parser->RepairFile(source, target, &status, &progress, error);
+        result = parser->RepairFile(source, target, &progress, error);
     }
 
     // Ends the engine's life, closing whatever file it still holds.

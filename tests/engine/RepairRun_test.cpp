@@ -8,7 +8,6 @@
 
 #include "EngineTestSupport.h"
 #include "PdfFixtures.h"
-#include "StringCatalog.h"
 
 namespace mendarix {
 namespace {
@@ -88,7 +87,7 @@ TEST(RepairFile, StopBeforeOpeningTouchesNothing)
     EXPECT_FALSE(run.result);
     EXPECT_EQ(run.error, "untouched");
     EXPECT_FALSE(test::Exists(run.target));
-    EXPECT_TRUE(run.status.m_shown.empty());
+    EXPECT_TRUE(run.progress.steps.empty());
 }
 
 TEST(RepairFile, HeaderKeepsKnownVersionsOnly)
@@ -131,42 +130,32 @@ TEST(RepairFile, AStoppedRebuildLeavesNoFileBehind)
 
 TEST(RepairFile, APageTreeThatCannotBeBuiltIsAFailureAndLeavesNoFile)
 {
-    // The progress cell throws once step 3 has begun, as anything inside the
+    // The progress throws once step 3 has begun, as anything inside the
     // page-tree step might.
-    struct StatusCell : test::RecordingCell<> {
-        bool inStep3 = false;
-        void Redraw() override { inStep3 = Text() == "Step 3 of 5 "; }
-    };
-    struct ThrowingCell : test::RecordingCell<ProgressCell> {
-        const StatusCell* status = nullptr;
-        void Redraw() override
+    struct ThrowingProgress : test::RecordingProgress {
+        void Percent(int percent) override
         {
-            if (status->inStep3)
+            if (!steps.empty() && steps.back() == "Step 3 of 5 ")
                 throw std::runtime_error("page tree");
+            RecordingProgress::Percent(percent);
         }
     };
     test::TempDir dir;
     test::WriteFile(dir / "source.pdf", test::SoundPdf(6));
-    StatusCell status;
-    ThrowingCell progress;
-    progress.status = &status;
+    ThrowingProgress progress;
     std::string error = "untouched";
     CCorvanePdfParser parser;
-    EXPECT_FALSE(parser.RepairFile(dir / "source.pdf", dir / "target.pdf", &status, &progress, error));
+    EXPECT_FALSE(parser.RepairFile(dir / "source.pdf", dir / "target.pdf", &progress, error));
     EXPECT_EQ(error, "untouched") << "shown as Fail";
     EXPECT_EQ(test::Entries(dir.Path()), std::vector<std::string>{"source.pdf"});
 }
 
-TEST(RepairFile, ShowsItsStepsInTheStatusCellInBlue)
+TEST(RepairFile, TellsItsStepsInEnglish)
 {
-    BuildCatalog("German");
     EngineRun run("%PDF-1.4\n1 0 obj\n<< >>\nendobj\n%%EOF\n");
-    BuildCatalog("English");
-    // The step texts keep the blank they end in, in every language.
-    EXPECT_EQ(run.status.m_shown, (std::vector<std::string>{"", "Datei wird geöffnet..", "Datei geöffnet..",
-                                                           "Schritt 1 von 5 ", "Schritt 2 von 5 ",
-                                                           "Schritt 3 von 5 "}));
-    EXPECT_EQ(run.status.TextColor(), kColorWorking);
+    // The step texts keep the blank they end in: the catalog's keys do.
+    EXPECT_EQ(run.progress.steps, (std::vector<std::string>{"Opening File..", "Opening File done..", "Step 1 of 5 ",
+                                                            "Step 2 of 5 ", "Step 3 of 5 "}));
     EXPECT_EQ(run.error, "No data found");
 }
 

@@ -124,7 +124,7 @@ TEST(ScanTokens, ShowsEachWholePercentOnce)
 {
     EngineRun run(std::string(3 * 65536, 'x'));
     // Windows start at 0, 65524, 131048 and 196572; 0% is never shown.
-    EXPECT_EQ(run.progress.m_shown, (std::vector<std::string>{"33", "66", "99"}));
+    EXPECT_EQ(run.progress.percents, (std::vector<int>{33, 66, 99}));
 }
 
 }  // namespace

@@ -172,6 +172,9 @@ TEST_F(JobFixture, TheRoutesNeverChangeTheOutcomeAndTheirFailuresAreNamed)
     BuildCatalog("English");
 
     EXPECT_EQ(calls, 2);
+    // The rebuild's steps were shown translated, the blank they end in kept.
+    const std::vector<std::string>& shown = rows.At(1).status.m_shown;
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Étape 2 de 5 "), shown.end());
     EXPECT_EQ(rows.At(0).status.Text(), "Fait");
     EXPECT_EQ(rows.At(0).status.TextColor(), kColorRepaired);
     EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/ONE.PDF");
