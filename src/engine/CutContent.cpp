@@ -1,6 +1,7 @@
 #include "CutContent.h"
 
-#include <cctype>
+#include <algorithm>
+#include <iterator>
 
 #include "BinaryFile.h"
 #include "PdfSyntax.h"
@@ -12,11 +13,37 @@ namespace {
 constexpr std::size_t kTailSearched = 64u << 20;   // a cut stream lies at the end of the file
 constexpr std::size_t kContentLimit = 64u << 20;
 
+// Every operator a content stream may hold, sorted.
+constexpr std::string_view kOperators[] = {
+    "\"", "'", "B", "B*", "BDC", "BI", "BMC", "BT", "BX", "CS", "DP", "Do", "EI", "EMC", "ET",
+    "EX", "F", "G", "ID", "J", "K", "M", "MP", "Q", "RG", "S", "SC", "SCN", "T*", "TD", "TJ", "TL",
+    "Tc", "Td", "Tf", "Tj", "Tm", "Tr", "Ts", "Tw", "Tz", "W", "W*", "b", "b*", "c", "cm", "cs",
+    "d", "d0", "d1", "f", "f*", "g", "gs", "h", "i", "j", "k", "l", "m", "n", "q", "re", "rg",
+    "ri", "s", "sc", "scn", "sh", "v", "w", "y"};
+static_assert(std::is_sorted(std::begin(kOperators), std::end(kOperators)));
+
 bool IsOperator(std::string_view token)
 {
-    if (token.empty() || (!std::isalpha(static_cast<unsigned char>(token[0])) && token[0] != '\'' && token[0] != '"'))
-        return false;
-    return token != "true" && token != "false" && token != "null";
+    return std::binary_search(std::begin(kOperators), std::end(kOperators), token);
+}
+
+bool IsKeyword(std::string_view token)
+{
+    return !token.empty() && !PdfSyntax::IsDelimiter(token[0]) &&
+           token.find_first_not_of("0123456789+-.") != std::string_view::npos;
+}
+
+// Past the "EI" that ends the inline image whose data starts at at.
+std::optional<std::size_t> InlineImageEnd(std::string_view content, std::size_t at)
+{
+    for (std::size_t ei = content.find("EI", at); ei != std::string_view::npos; ei = content.find("EI", ei + 1)) {
+        const bool before = ei > at && PdfSyntax::IsWhiteSpace(content[ei - 1]);
+        const bool after = ei + 2 == content.size() || PdfSyntax::IsWhiteSpace(content[ei + 2]) ||
+                           PdfSyntax::IsDelimiter(content[ei + 2]);
+        if (before && after)
+            return ei + 2;
+    }
+    return std::nullopt;
 }
 
 // Where the file's last object header ("N G obj", at the start of a line) begins.
@@ -36,19 +63,38 @@ std::string EndAfterLastOperator(std::string_view content)
     const PdfSyntax syntax(content);
     std::size_t end = 0;
     bool textOpen = false, textOpenAtEnd = false;
+    int saved = 0, savedAtEnd = 0;   // graphics states saved by "q" and not restored
+    int compatibility = 0;           // inside BX ... EX, unknown operators are allowed
     for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
-        const auto valueEnd = syntax.ValueEnd(at);
+        const auto valueEnd = syntax.ValueEnd(at, true);
         if (!valueEnd || *valueEnd > content.size())
             break;
-        const std::string_view token = content.substr(at, *valueEnd - at);
+        std::size_t next = *valueEnd;
+        const std::string_view token = content.substr(at, next - at);
         if (IsOperator(token)) {
+            if (token == "ID") {   // binary image data up to "EI"
+                const auto imageEnd = InlineImageEnd(content, next + 1);
+                if (!imageEnd)
+                    break;
+                next = *imageEnd;
+            }
             textOpen = token == "BT" ? true : token == "ET" ? false : textOpen;
-            end = *valueEnd;
+            saved += token == "q" ? 1 : token == "Q" && saved > 0 ? -1 : 0;
+            compatibility += token == "BX" ? 1 : token == "EX" && compatibility > 0 ? -1 : 0;
+            end = next;
             textOpenAtEnd = textOpen;
+            savedAtEnd = saved;
+        } else if (IsKeyword(token) && token != "true" && token != "false" && token != "null" && compatibility == 0) {
+            break;   // no content stream holds this word: the damage begins here
         }
-        at = syntax.SkipSpace(*valueEnd);
+        at = syntax.SkipSpace(next);
     }
-    return std::string(content.substr(0, end)) + (textOpenAtEnd ? "\nET" : "");
+    std::string kept(content.substr(0, end));
+    if (textOpenAtEnd)
+        kept += "\nET";
+    for (int i = 0; i < savedAtEnd; ++i)
+        kept += "\nQ";
+    return kept;
 }
 
 CutOffObject::CutOffObject(const std::string& sourcePath)

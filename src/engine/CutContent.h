@@ -29,8 +29,11 @@ private:
     RecoveredContent m_content;
 };
 
-// content cut after its last complete operator ("Tj", "re", "Q" ...), and "ET"
-// added when a text object is left open.
+// Decoded content that may be damaged or cut, as far as it reads: up to the
+// first bytes no content stream holds (a value the lexer refuses, control or
+// non-ASCII bytes outside strings, a word that is no operator outside BX ... EX),
+// then cut after the last complete operator before them ("Tj", "re", "Q" ...),
+// with an open text object ended ("ET") and saved graphics states restored ("Q").
 std::string EndAfterLastOperator(std::string_view content);
 
 }  // namespace mendarix

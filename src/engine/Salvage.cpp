@@ -216,7 +216,10 @@ public:
     // The substitutes for missing objects, to write after the pages.
     const std::map<std::uint32_t, std::string>& Substitutes() const { return m_objects; }
     // The content streams the end of the rebuild's source cut off, taken from it.
+    // Content streams written again: taken from the source's cut end, or
+    // repaired (the rebuild's own stream, decoding part-way).
     const std::map<std::uint32_t, std::string>& RecoveredContents() const { return m_recovered; }
+    bool Repaired(std::uint32_t stream) const { return m_repaired.count(stream) != 0; }
 
 private:
     // What a page takes from the nodes above it.
@@ -328,7 +331,7 @@ private:
         for (const Page& page : m_pages) {
             if (m_yield && m_yield(m_context))
                 return false;
-            if (!RecoverCutContents(page, writer))
+            if (!RecoverCutContents(page, writer) || !RepairDamagedContents(page, writer))
                 return false;
             MatchLostColourSpaces(page);
             const auto fonts = FontResources(page, writer);
@@ -448,6 +451,30 @@ private:
         return true;
     }
 
+    // The page's content streams the rebuild holds whose data stops decoding
+    // part-way (a bad block or checksum): what decodes, ended after its last
+    // complete operator, written as plain streams in their place.
+    bool RepairDamagedContents(const Page& page, UpdateWriter& writer)
+    {
+        for (std::uint32_t stream : page.contents) {
+            if (!m_file.Holds(stream) || m_recovered.count(stream) || !m_checkedContents.insert(stream).second)
+                continue;
+            const std::string object = m_file.ObjectText(stream, kContentRead);
+            InflateDamage damage;
+            const auto decoded = DecodeStreamObject(object, kContentRead, &damage);
+            if (!decoded || !damage.damaged)
+                continue;
+            const std::string content = EndAfterLastOperator(*decoded);
+            if (!writer.Write(stream, HeaderGeneration(object),
+                              "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                                  "\nendstream"))
+                return false;
+            m_recovered[stream] = content;
+            m_repaired.insert(stream);
+        }
+        return true;
+    }
+
     std::string DecodedContent(std::uint32_t number) const
     {
         if (const auto recovered = m_recovered.find(number); recovered != m_recovered.end())
@@ -493,6 +520,8 @@ private:
     std::map<std::uint32_t, std::string> m_objects;          // substitutes for missing objects
     std::map<std::uint32_t, std::string> m_recovered;        // content streams taken from the source
     std::unordered_set<std::uint32_t> m_triedCutOff;         // streams looked for in the source's end
+    std::unordered_set<std::uint32_t> m_checkedContents;     // streams of the rebuild decoded to look for damage
+    std::set<std::uint32_t> m_repaired;                      // of those, the ones written again
     std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
     std::unordered_map<std::string, std::uint32_t> m_fontResources;   // resources and contents -> dictionary
     std::uint32_t m_nNextFresh = 0;
@@ -531,9 +560,14 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
     outcome.written = writer.Finish();
     if (outcome.written && diagnostics) {
         for (const auto& [number, content] : plan.RecoveredContents())
-            diagnostics->Add("content-recovered", 0, number,
-                             "content stream the end of the file cut off: taken from the damaged file up to its "
-                             "last complete operator");
+            if (plan.Repaired(number))
+                diagnostics->Add("content-repaired", 0, number,
+                                 "content stream whose data stops decoding part-way: written up to its last "
+                                 "complete operator before the damage");
+            else
+                diagnostics->Add("content-recovered", 0, number,
+                                 "content stream the end of the file cut off: taken from the damaged file up to "
+                                 "its last complete operator");
         for (const auto& [number, substitute] : plan.Substitutes())
             diagnostics->Add(substitute.find("/Font") != std::string::npos ? "font-substituted"
                                                                             : "resource-substituted",

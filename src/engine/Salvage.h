@@ -15,6 +15,9 @@ namespace mendarix {
 // byte for byte, with an incremental update that puts a substitute under every
 // missing number a page's resources name: a standard font for a font, a light
 // gray box for an image or form, an empty graphics state, a device colour space.
+// A page's content stream whose data stops decoding part-way (a bad block or
+// checksum in FlateDecode) is written again in the update, plain, as far as it
+// decodes and ends after its last complete operator.
 struct SalvageOutcome {
     bool written = false;        // salvagePath was made
     bool overBudget = false;     // given up: it grew past 4 times the rebuild and 64 MiB

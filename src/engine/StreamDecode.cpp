@@ -65,7 +65,7 @@ bool IsFlateDecode(std::string_view filter)
     return filter == "/FlateDecode" || filter == "[/FlateDecode]" || filter == "[ /FlateDecode ]";
 }
 
-std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit)
+std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit, InflateDamage* damage)
 {
     std::size_t dictionaryEnd = 0;
     const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
@@ -80,8 +80,8 @@ std::optional<std::string> DecodeStreamObject(std::string_view object, std::size
         return std::string(data.substr(0, limit));
     if (!IsFlateDecode(filter))
         return std::nullopt;
-    InflateDamage damage;
-    return Inflate(data, limit, &damage);
+    InflateDamage noted;
+    return Inflate(data, limit, damage ? damage : &noted);
 }
 
 std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t columns)

@@ -29,9 +29,11 @@ bool IsFlateDecode(std::string_view filter);
 
 // The decoded data of a stream object ("N G obj << ... >> stream ..."): its
 // data as it stands without a filter, inflated with FlateDecode (damaged or cut
-// data gives what inflated before the damage, up to limit bytes). Nothing for
-// any other filter, or when the dictionary cannot be read.
-std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit);
+// data gives what inflated before the damage, up to limit bytes, and *damage,
+// when given, says how it stands). Nothing for any other filter, or when the
+// dictionary cannot be read.
+std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit,
+                                              InflateDamage* damage = nullptr);
 
 // Undoes PNG predictors (/Predictor 10 to 15) over rows of `columns` bytes plus
 // their filter byte. Nothing when a row's filter type is unknown.

@@ -116,7 +116,71 @@ TEST(Salvage, AContentStreamCutByTheEndOfTheFileKeepsItsWholeOperators)
         EXPECT_NE(words.find("First line"), std::string::npos) << c.what << ": " << words;
         EXPECT_NE(words.find("Second line"), std::string::npos) << c.what << ": " << words;
     }
-    EXPECT_EQ(EndAfterLastOperator("BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td (Tw"), "BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td\nET");
+}
+
+TEST(Salvage, AContentStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
+{
+    std::string content;
+    for (int line = 1; line <= 60; ++line)
+        content += "q BT /F1 10 Tf 20 " + std::to_string(800 - 12 * line) + " Td (Line " + std::to_string(line) +
+                   ") Tj ET Q\n";
+    const std::string packed = test::Deflate(content);
+    std::string flipped = packed;
+    for (std::size_t at = packed.size() / 2; at < packed.size() / 2 + 10; ++at)
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+    auto pdfWith = [](const std::string& data) {
+        return test::PdfOfObjects({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 800] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 9 0 R >>"},
+            {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+            {9, test::StreamBody("/Filter /FlateDecode", data)},
+        });
+    };
+    SalvageRun run(pdfWith(flipped));
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"content-repaired", 9}}));
+    const std::string rebuilt = test::ReadFile(run.rebuild.target);
+    const std::string salvaged = test::ReadFile(run.salvage);
+    EXPECT_EQ(salvaged.substr(0, rebuilt.size()), rebuilt) << "the rebuild's bytes stay as they are";
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+    // The repaired stream: the content up to the damage, ended after its last
+    // whole operator, the text object and saved state it left open closed.
+    const std::string repaired = salvaged.substr(rebuilt.size());
+    const std::size_t data = repaired.find("stream\n") + 7;
+    std::string kept = repaired.substr(data, repaired.find("\nendstream") - data);
+    ASSERT_GT(kept.size(), content.size() / 4);
+    for (const std::string closer : {"\nQ", "\nET"})
+        if (kept.ends_with(closer))
+            kept.resize(kept.size() - closer.size());
+    EXPECT_EQ(content.compare(0, kept.size(), kept), 0) << kept;
+    const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
+    EXPECT_NE(words.find("Line 1\n"), std::string::npos) << words;
+    EXPECT_NE(words.find("Line 20"), std::string::npos) << words;
+
+    // A sound stream is left alone: no salvage.
+    SalvageRun sound(pdfWith(packed));
+    EXPECT_FALSE(sound.outcome.written);
+    EXPECT_TRUE(sound.Said().empty());
+}
+
+TEST(EndAfterLastOperator, KeepsWhatReadsAsContentAndClosesWhatItOpened)
+{
+    const struct {
+        const char* what;
+        std::string content;
+        std::string kept;
+    } cases[] = {
+        {"cut in a string", "BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td (Tw", "BT /F1 12 Tf 20 80 Td (One) Tj 0 -15 Td\nET"},
+        {"a word no content holds", "q 1 0 0 1 5 5 cm 0 0 m 9 9 l S xqzv 1 1 m S Q", "q 1 0 0 1 5 5 cm 0 0 m 9 9 l S\nQ"},
+        {"bytes past ASCII", "q 0 0 10 10 re f 0 0 5 \x93\xfe re f Q", "q 0 0 10 10 re f\nQ"},
+        {"states nested", "q q BT (a) Tj ET Q 2 w", "q q BT (a) Tj ET Q 2 w\nQ"},
+        {"an inline image", "q BI /W 1 /H 1 /BPC 8 /CS /G ID \xff\x01 EI Q x!", "q BI /W 1 /H 1 /BPC 8 /CS /G ID \xff\x01 EI Q"},
+        {"unknown operators inside BX ... EX", "BX 1 foo EX 0 g", "BX 1 foo EX 0 g"},
+        {"whole", "0 0 m 5 5 l S", "0 0 m 5 5 l S"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EndAfterLastOperator(c.content), c.kept) << c.what;
 }
 
 // Many pages without resources sharing one content stream that sets many font
