@@ -26,6 +26,7 @@ constexpr std::size_t kMaxSubstitutes = 100000;   // bounds what one salvage may
 constexpr int kMaxTreeDepth = 256;
 constexpr std::size_t kNodeRead = 1 << 20;
 constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
+constexpr std::size_t kFontRead = 32u << 20;       // of one embedded font program, packed or inflated
 constexpr const char* kA4 = "[0 0 595 842]";
 
 // A dictionary read from an object's text or from a value: its entries view
@@ -220,6 +221,8 @@ public:
     // repaired (the rebuild's own stream, decoding part-way).
     const std::map<std::uint32_t, std::string>& RecoveredContents() const { return m_recovered; }
     bool Repaired(std::uint32_t stream) const { return m_repaired.count(stream) != 0; }
+    // Fonts (or a composite font's descriptor) written again because their program fails.
+    bool FontFailed(std::uint32_t number) const { return m_failedFonts.count(number) != 0; }
 
 private:
     // What a page takes from the nodes above it.
@@ -302,16 +305,93 @@ private:
             if (substitute.empty())
                 continue;
             const Dictionary names(Resolved(category.value), true);
+            const bool font = category.key == "/Font";
             for (const DictionaryEntry& resource : names.Entries()) {
                 const auto number = ReferenceNumber(resource.value);
-                if (!number || m_file.Holds(*number) || m_objects.size() >= kMaxSubstitutes)
+                if (!number || m_objects.size() >= kMaxSubstitutes)
                     continue;
-                const bool font = category.key == "/Font";
+                if (m_file.Holds(*number)) {
+                    if (font && m_checkedFonts.insert(*number).second)
+                        CheckFontProgram(*number);
+                    continue;
+                }
                 m_objects.emplace(*number, font ? FontSubstitute(StandardFontFor(LostFontName(*number))) : substitute);
                 if (category.key == "/ColorSpace")
                     m_lostColourSpaces.push_back({page, std::string(resource.key), *number});
             }
         }
+    }
+
+    // A font whose embedded program fails to decode (a bad block or checksum,
+    // or data that ends too soon) draws nothing in most readers. A simple font
+    // becomes the standard font closest to its name, keeping its encoding,
+    // widths and text mapping; a composite font's descriptor is written again
+    // without the program, so readers draw it with a face of their own and its
+    // text mapping still gives the words.
+    void CheckFontProgram(std::uint32_t number)
+    {
+        const Dictionary font(m_file.ObjectText(number, kNodeRead));
+        const DictionaryEntry* subtype = font.Find("/Subtype");
+        if (!subtype)
+            return;
+        if (subtype->value == "/Type0") {
+            const DictionaryEntry* descendants = font.Find("/DescendantFonts");
+            const std::vector<std::uint32_t> numbers =
+                descendants ? ReferencesIn(Resolved(descendants->value)) : std::vector<std::uint32_t>();
+            if (numbers.empty())
+                return;
+            const Dictionary descendant(m_file.ObjectText(numbers.front(), kNodeRead));
+            const DictionaryEntry* descriptor = descendant.Find("/FontDescriptor");
+            const auto descriptorNumber = descriptor ? ReferenceNumber(descriptor->value) : std::nullopt;
+            if (!descriptorNumber)
+                return;
+            const std::string text = m_file.ObjectText(*descriptorNumber, kNodeRead);
+            const Dictionary entries(text);
+            std::string kept;
+            bool failed = false;
+            for (const DictionaryEntry& entry : entries.Entries()) {
+                if (entry.key.rfind("/FontFile", 0) == 0 && ProgramFails(entry.value))
+                    failed = true;
+                else
+                    kept += " " + std::string(entry.key) + " " + std::string(entry.value);
+            }
+            if (failed) {
+                m_objects[*descriptorNumber] = "<<" + kept + " >>";
+                m_failedFonts.insert(*descriptorNumber);
+            }
+            return;
+        }
+        if (subtype->value != "/Type1" && subtype->value != "/TrueType" && subtype->value != "/MMType1")
+            return;
+        const DictionaryEntry* descriptor = font.Find("/FontDescriptor");
+        if (!descriptor)
+            return;
+        const Dictionary descriptorEntries(Resolved(descriptor->value), true);
+        bool failed = false;
+        for (const DictionaryEntry& entry : descriptorEntries.Entries())
+            failed = failed || (entry.key.rfind("/FontFile", 0) == 0 && ProgramFails(entry.value));
+        if (!failed)
+            return;
+        const DictionaryEntry* baseFont = font.Find("/BaseFont");
+        std::string substitute =
+            "<< /Type /Font /Subtype /Type1 /BaseFont /" + StandardFontFor(baseFont ? baseFont->value : "");
+        for (const char* key : {"/Encoding", "/ToUnicode", "/FirstChar", "/LastChar", "/Widths"})
+            if (const DictionaryEntry* entry = font.Find(key))
+                substitute += " " + std::string(key) + " " + std::string(entry->value);
+        m_objects[number] = substitute + " >>";
+        m_failedFonts.insert(number);
+    }
+
+    // True when the font program a /FontFile value names is held but does not
+    // decode to its end. Programs under other filters cannot be told.
+    bool ProgramFails(std::string_view value) const
+    {
+        const auto number = ReferenceNumber(value);
+        if (!number || !m_file.Holds(*number))
+            return false;
+        InflateDamage damage;
+        const auto decoded = DecodeStreamObject(m_file.ObjectText(*number, kFontRead), kFontRead, &damage);
+        return decoded && (damage.damaged || damage.unfinished);
     }
 
     // Pages that lost the size or the fonts their nodes gave them are written
@@ -521,6 +601,8 @@ private:
     std::map<std::uint32_t, std::string> m_recovered;        // content streams taken from the source
     std::unordered_set<std::uint32_t> m_triedCutOff;         // streams looked for in the source's end
     std::unordered_set<std::uint32_t> m_checkedContents;     // streams of the rebuild decoded to look for damage
+    std::unordered_set<std::uint32_t> m_checkedFonts;        // fonts of the rebuild whose programs were tried
+    std::set<std::uint32_t> m_failedFonts;                   // of those, the ones written again
     std::set<std::uint32_t> m_repaired;                      // of those, the ones written again
     std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
     std::unordered_map<std::string, std::uint32_t> m_fontResources;   // resources and contents -> dictionary
@@ -569,7 +651,12 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
                                  "content stream the end of the file cut off: taken from the damaged file up to "
                                  "its last complete operator");
         for (const auto& [number, substitute] : plan.Substitutes())
-            diagnostics->Add(substitute.find("/Font") != std::string::npos ? "font-substituted"
+            if (plan.FontFailed(number))
+                diagnostics->Add("font-program-failed", 0, number,
+                                 "embedded font program that fails to decode: a standard face stands in, its "
+                                 "encoding, widths and text mapping kept");
+            else
+                diagnostics->Add(substitute.find("/Font") != std::string::npos ? "font-substituted"
                                                                             : "resource-substituted",
                              0, number,
                              substitute.find("/Font") != std::string::npos

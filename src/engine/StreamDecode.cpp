@@ -37,6 +37,8 @@ std::optional<std::string> Inflate(std::string_view data, std::size_t limit, Inf
     const bool checksumOnly =
         status == Z_DATA_ERROR && stream.msg && std::string_view(stream.msg) == "incorrect data check";
     inflateEnd(&stream);
+    if (damage && status == Z_BUF_ERROR)
+        damage->unfinished = true;
     if (status == Z_STREAM_END || status == Z_BUF_ERROR)
         return out;
     if (!damage || status != Z_DATA_ERROR)

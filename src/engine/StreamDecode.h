@@ -11,6 +11,7 @@ namespace mendarix {
 struct InflateDamage {
     bool damaged = false;   // the data did not inflate cleanly: some bytes out may be wrong
     bool cut = false;       // the output stops at the damage, before the data's end
+    bool unfinished = false;   // the data ended before the zlib stream did (not counted as damage)
 };
 
 // Inflates zlib data (FlateDecode). Nothing when the data would inflate past

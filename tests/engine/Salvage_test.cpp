@@ -164,6 +164,74 @@ TEST(Salvage, AContentStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
     EXPECT_TRUE(sound.Said().empty());
 }
 
+// A font whose embedded program is damaged: a simple font becomes a standard
+// face with its encoding, widths and text mapping; a composite font keeps its
+// dictionaries, its descriptor written again without the program.
+TEST(Salvage, AFontWhoseProgramFailsToDecodeGetsAStandardFace)
+{
+    std::string program = test::Deflate(std::string(4000, 'G') + "glyph outlines");
+    for (std::size_t at = 20; at < 30; ++at)
+        program[at] = static_cast<char>(program[at] ^ 0x5A);
+    const std::string content = "BT /F1 12 Tf 20 50 Td (Hello) Tj ET";
+    const std::string descriptor = "<< /Type /FontDescriptor /FontName /Arial-BoldMT /Flags 32 "
+                                   "/FontBBox [0 0 1000 1000] /ItalicAngle 0 /Ascent 900 /Descent -200 "
+                                   "/CapHeight 700 /StemV 80 /FontFile2 8 0 R >>";
+    const struct {
+        const char* what;
+        std::map<int, std::string> fontObjects;
+        int written;
+        std::string substitute;
+    } cases[] = {
+        {"simple",
+         {{5, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial-BoldMT /FirstChar 32 /LastChar 126 "
+              "/Widths 9 0 R /Encoding /WinAnsiEncoding /FontDescriptor 7 0 R >>"},
+          {9, "[" + std::string(95 * 4, ' ').replace(0, 4, "278 ") + "]"}},
+         5,
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica-Bold /Encoding /WinAnsiEncoding /FirstChar 32 "
+         "/LastChar 126 /Widths 9 0 R >>"},
+        {"composite",
+         {{5, "<< /Type /Font /Subtype /Type0 /BaseFont /Arial-BoldMT /Encoding /Identity-H "
+              "/DescendantFonts [6 0 R] >>"},
+          {6, "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Arial-BoldMT "
+              "/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 7 0 R >>"}},
+         7,
+         "<< /Type /FontDescriptor /FontName /Arial-BoldMT /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+         "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"},
+    };
+    for (const auto& c : cases) {
+        std::map<int, std::string> objects = {
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"},
+            {4, test::StreamBody("", content)},
+            {7, descriptor},
+            {8, test::StreamBody("/Filter /FlateDecode /Length1 4014", program)},
+        };
+        objects.insert(c.fontObjects.begin(), c.fontObjects.end());
+        SalvageRun run(test::PdfOfObjects(objects));
+        ASSERT_TRUE(run.outcome.written) << c.what;
+        EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{
+                                  {"font-program-failed", static_cast<std::uint32_t>(c.written)}}))
+            << c.what;
+        const std::string salvaged = test::ReadFile(run.salvage);
+        EXPECT_NE(salvaged.find(std::to_string(c.written) + " 0 obj\n" + c.substitute), std::string::npos)
+            << c.what << ": " << salvaged.substr(test::ReadFile(run.rebuild.target).size());
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << c.what << test::Output("qpdf --check " + run.salvage);
+    }
+
+    // The program whole: nothing to salvage.
+    std::map<int, std::string> sound = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"},
+        {4, test::StreamBody("", content)},
+        {5, "<< /Type /Font /Subtype /TrueType /BaseFont /Arial-BoldMT /FontDescriptor 7 0 R >>"},
+        {7, descriptor},
+        {8, test::StreamBody("/Filter /FlateDecode", test::Deflate("glyph outlines"))},
+    };
+    EXPECT_FALSE(SalvageRun(test::PdfOfObjects(sound)).outcome.written);
+}
+
 TEST(EndAfterLastOperator, KeepsWhatReadsAsContentAndClosesWhatItOpened)
 {
     const struct {
