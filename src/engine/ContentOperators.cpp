@@ -21,6 +21,25 @@ void CollectFontNames(std::string_view content, std::set<std::string>& names)
     }
 }
 
+ContentShape ReadContentShape(std::string_view content)
+{
+    static const std::set<std::string_view> kPainting = {"Tj", "TJ", "'", "\"", "f", "F", "f*", "B", "B*", "b",
+                                                         "b*", "S", "s", "Do", "sh", "EI"};
+    ContentShape shape;
+    const PdfSyntax syntax(content);
+    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
+        const auto end = syntax.ValueEnd(at);
+        if (!end)
+            break;
+        const std::string_view token = content.substr(at, *end - at);
+        shape.paints = shape.paints || kPainting.count(token) != 0;
+        shape.glyphProcedure = shape.glyphProcedure || token == "d0" || token == "d1";
+        shape.unrestoredStates += token == "q" ? 1 : token == "Q" && shape.unrestoredStates > 0 ? -1 : 0;
+        at = syntax.SkipSpace(*end);
+    }
+    return shape;
+}
+
 void CountColourComponents(std::string_view content, std::map<std::string, std::size_t>& components)
 {
     const PdfSyntax syntax(content);

@@ -15,6 +15,16 @@ constexpr std::size_t kEntryLength = 20;
 
 }  // namespace
 
+std::vector<std::uint32_t> RebuiltFile::Numbers() const
+{
+    std::vector<std::uint32_t> numbers;
+    numbers.reserve(m_offsets.size());
+    for (const auto& [number, offset] : m_offsets)
+        numbers.push_back(number);
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
 std::optional<std::uint32_t> ReferenceNumber(std::string_view value)
 {
     const PdfSyntax syntax(value);

@@ -25,6 +25,8 @@ public:
     std::optional<std::uint32_t> RootNumber() const;
 
     bool Holds(std::uint32_t number) const { return m_offsets.count(number) != 0; }
+    // The numbers of the objects in use, ascending.
+    std::vector<std::uint32_t> Numbers() const;
     // The object's text from its header on, up to its "endobj" or `limit` bytes.
     std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const;
 

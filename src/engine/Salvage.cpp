@@ -27,6 +27,7 @@ constexpr int kMaxTreeDepth = 256;
 constexpr std::size_t kNodeRead = 1 << 20;
 constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
 constexpr std::size_t kFontRead = 32u << 20;       // of one embedded font program, packed or inflated
+constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
 constexpr const char* kA4 = "[0 0 595 842]";
 
 // A dictionary read from an object's text or from a value: its entries view
@@ -211,7 +212,7 @@ public:
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
         if (number && !WalkNode(*number, Inherited(), 0))
             return false;
-        return MendPages(writer);
+        return MendPages(writer) && (!number || AddPagesOfLostPageObjects(*number, writer));
     }
 
     // The substitutes for missing objects, to write after the pages.
@@ -223,6 +224,8 @@ public:
     bool Repaired(std::uint32_t stream) const { return m_repaired.count(stream) != 0; }
     // Fonts (or a composite font's descriptor) written again because their program fails.
     bool FontFailed(std::uint32_t number) const { return m_failedFonts.count(number) != 0; }
+    // Pages made of content streams no page named: the page's number and its streams.
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& MadePages() const { return m_madePages; }
 
 private:
     // What a page takes from the nodes above it.
@@ -322,6 +325,132 @@ private:
         }
     }
 
+    // The most common page size among the pages; A4 when none has one.
+    std::string CommonSize() const
+    {
+        std::string commonSize = kA4;
+        std::size_t most = 0;
+        for (const auto& [box, count] : m_mediaBoxes)
+            if (count > most) {
+                most = count;
+                commonSize = box;
+            }
+        return commonSize;
+    }
+
+    // Content streams that no page names, because the page objects that named
+    // them were cut away, zeroed or lost with an object stream, become pages
+    // after the surviving ones, in the order of their numbers: the most common
+    // page size, a substitute for every font name the content sets, nothing
+    // else invented. A stream that leaves graphics states saved is one page with
+    // the streams numbered right after it, until the states are restored, as a
+    // page's list of streams was. The root node is written again with them.
+    bool AddPagesOfLostPageObjects(std::uint32_t root, UpdateWriter& writer)
+    {
+        std::unordered_set<std::uint32_t> named;
+        for (const Page& page : m_pages)
+            named.insert(page.contents.begin(), page.contents.end());
+        struct Group {
+            std::vector<std::uint32_t> streams;
+            bool paints = false;
+            int unrestored = 0;
+        };
+        std::vector<Group> found;
+        std::uint32_t previous = 0;
+        for (std::uint32_t number : m_file.Numbers()) {
+            if (m_yield && m_yield(m_context))
+                return false;
+            if (named.count(number) || m_visited.count(number))
+                continue;
+            const auto content = LostPageContent(number, writer);
+            if (!content)
+                return false;
+            if (content->empty())
+                continue;
+            const ContentShape shape = ReadContentShape(*content);
+            if (found.empty() || found.back().unrestored <= 0 || number != previous + 1)
+                found.emplace_back();
+            found.back().streams.push_back(number);
+            found.back().paints = found.back().paints || shape.paints;
+            found.back().unrestored += shape.unrestoredStates;
+            previous = number;
+        }
+        std::vector<std::vector<std::uint32_t>> groups;
+        for (Group& group : found)
+            if (group.paints)
+                groups.push_back(std::move(group.streams));
+        if (groups.empty())
+            return true;
+
+        const std::string size = CommonSize();
+        std::string kids;
+        for (const std::vector<std::uint32_t>& group : groups) {
+            Page page{m_nNextFresh++, {}, group};
+            const auto fonts = FontResources(page, writer);
+            if (!fonts)
+                return false;
+            std::string contents;
+            for (std::uint32_t stream : group)
+                contents += std::to_string(stream) + " 0 R ";
+            std::string dictionary = "<< /Type /Page /Parent " + std::to_string(root) + " 0 R /MediaBox " + size;
+            if (*fonts != 0)
+                dictionary += " /Resources " + std::to_string(*fonts) + " 0 R";
+            if (!writer.Write(page.number, 0, dictionary + " /Contents [" + contents + "] >>"))
+                return false;
+            kids += " " + std::to_string(page.number) + " 0 R";
+            m_madePages.push_back({page.number, group});
+        }
+        // The root with the new pages after its own kids.
+        const std::string text = m_file.ObjectText(root, kNodeRead);
+        const Dictionary node(text);
+        std::string rewritten = "<<";
+        for (const DictionaryEntry& entry : node.Entries()) {
+            std::string value(entry.value);
+            if (entry.key == "/Kids" && value.size() >= 2 && value.back() == ']')
+                value.insert(value.size() - 1, kids + " ");
+            else if (entry.key == "/Count")
+                value = std::to_string(ReadUnsigned(value).value_or(0) + groups.size());
+            rewritten += " " + std::string(entry.key) + " " + value;
+        }
+        return writer.Write(root, HeaderGeneration(text), rewritten + " >>");
+    }
+
+    // The content of a stream that reads as a page's: a plain or FlateDecode
+    // stream whose dictionary says nothing else, with nothing but content
+    // operators, and no glyph; empty for any other object. A stream damaged part-way is written again,
+    // as far as it decodes. Nothing when the writer gave up.
+    std::optional<std::string> LostPageContent(std::uint32_t number, UpdateWriter& writer)
+    {
+        const std::string head = m_file.ObjectText(number, kStreamHeadRead);
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
+        if (dictionaryEnd == std::string::npos || head.find("stream", dictionaryEnd) == std::string::npos)
+            return std::string();
+        for (const DictionaryEntry& entry : entries)
+            if (entry.key != "/Length" && !(entry.key == "/Filter" && IsFlateDecode(entry.value)))
+                return std::string();
+        const std::string object = m_file.ObjectText(number, kContentRead);
+        InflateDamage damage;
+        const auto decoded = DecodeStreamObject(object, kContentRead, &damage);
+        if (!decoded)
+            return std::string();
+        const std::string content = EndAfterLastOperator(*decoded);
+        const ContentShape shape = ReadContentShape(content);
+        // Most of a sound stream must read as content: a stream of anything else
+        // may start with a few bytes that do.
+        if (content.empty() || shape.glyphProcedure ||
+            (!damage.damaged && content.size() * 10 < decoded->size() * 9))
+            return std::string();
+        if (damage.damaged) {
+            if (!writer.Write(number, HeaderGeneration(object),
+                              "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"))
+                return std::nullopt;
+            m_recovered[number] = content;
+            m_repaired.insert(number);
+        }
+        return content;
+    }
+
     // A font whose embedded program fails to decode (a bad block or checksum,
     // or data that ends too soon) draws nothing in most readers. A simple font
     // becomes the standard font closest to its name, keeping its encoding,
@@ -400,13 +529,7 @@ private:
     // same names share one resource dictionary, written once.
     bool MendPages(UpdateWriter& writer)
     {
-        std::string commonSize = kA4;
-        std::size_t most = 0;
-        for (const auto& [box, count] : m_mediaBoxes)
-            if (count > most) {
-                most = count;
-                commonSize = box;
-            }
+        const std::string commonSize = CommonSize();
         m_nNextFresh = FirstFreshNumber();
         for (const Page& page : m_pages) {
             if (m_yield && m_yield(m_context))
@@ -603,6 +726,7 @@ private:
     std::unordered_set<std::uint32_t> m_checkedContents;     // streams of the rebuild decoded to look for damage
     std::unordered_set<std::uint32_t> m_checkedFonts;        // fonts of the rebuild whose programs were tried
     std::set<std::uint32_t> m_failedFonts;                   // of those, the ones written again
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> m_madePages;
     std::set<std::uint32_t> m_repaired;                      // of those, the ones written again
     std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
     std::unordered_map<std::string, std::uint32_t> m_fontResources;   // resources and contents -> dictionary
@@ -639,8 +763,15 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
     if (!going || !writer.Started())
         return outcome;
     outcome.substitutes = writer.Objects();
+    outcome.madePages = plan.MadePages().size();
     outcome.written = writer.Finish();
     if (outcome.written && diagnostics) {
+        for (const auto& [page, streams] : plan.MadePages()) {
+            std::string numbers;
+            for (std::uint32_t stream : streams)
+                numbers += (numbers.empty() ? "" : ", ") + std::to_string(stream);
+            diagnostics->Add("page-made", 0, page, "page made of content streams no page named: objects " + numbers);
+        }
         for (const auto& [number, content] : plan.RecoveredContents())
             if (plan.Repaired(number))
                 diagnostics->Add("content-repaired", 0, number,

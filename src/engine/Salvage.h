@@ -17,11 +17,13 @@ namespace mendarix {
 // gray box for an image or form, an empty graphics state, a device colour space.
 // A page's content stream whose data stops decoding part-way (a bad block or
 // checksum in FlateDecode) is written again in the update, plain, as far as it
-// decodes and ends after its last complete operator.
+// decodes and ends after its last complete operator. Content streams no page
+// names (their page objects lost) become pages after the surviving ones.
 struct SalvageOutcome {
     bool written = false;        // salvagePath was made
     bool overBudget = false;     // given up: it grew past 4 times the rebuild and 64 MiB
     std::size_t substitutes = 0; // objects of its update
+    std::size_t madePages = 0;   // pages made of content streams no page named
 };
 
 // Writes salvagePath when rebuiltPath needs it (nothing is written otherwise).

@@ -483,8 +483,15 @@ void RepairJob::MakeSalvage(const std::string& sourcePath, const std::string& st
 {
     const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
     try {
-        if (WriteSalvage(structuralTarget, salvage, sourcePath, &RepairJob::JobYield, &yield, &diagnostics).overBudget)
+        const SalvageOutcome outcome =
+            WriteSalvage(structuralTarget, salvage, sourcePath, &RepairJob::JobYield, &yield, &diagnostics);
+        if (outcome.overBudget)
             notes.push_back(FileNameOf(salvage) + ": " + TranslateText("not kept: it grew past its size limit"));
+        if (outcome.written && outcome.madePages > 0) {
+            std::string made = TranslateText("%1 pages made of content streams whose page objects were lost");
+            made.replace(made.find("%1"), 2, std::to_string(outcome.madePages));
+            notes.push_back(FileNameOf(salvage) + ": " + made);
+        }
     } catch (const FileException&) {
         notes.push_back(FileNameOf(salvage) + ": " + ProblemText(CandidateProblem::NotWritten));
     }

@@ -232,6 +232,45 @@ TEST(Salvage, AFontWhoseProgramFailsToDecodeGetsAStandardFace)
     EXPECT_FALSE(SalvageRun(test::PdfOfObjects(sound)).outcome.written);
 }
 
+// Pages whose page objects were destroyed while their content streams
+// survive come back after the surviving pages, one for each stream or for the
+// streams that one saved state holds together; glyph procedures and other
+// streams stay what they are.
+TEST(Salvage, ContentStreamsNoPageNamesBecomePagesAfterTheSurvivingOnes)
+{
+    auto text = [](const std::string& words) { return "BT /F1 24 Tf 20 50 Td (" + words + ") Tj ET"; };
+    std::map<int, std::string> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 5 0 R 7 0 R 9 0 R] /Count 4 /MediaBox [0 0 300 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents 4 0 R >>"},
+        {4, test::StreamBody("", text("Page one"))},
+        {5, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents 6 0 R >>"},
+        {6, test::StreamBody("/Filter /FlateDecode", test::Deflate(text("Lost one")))},
+        {7, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents 8 0 R >>"},
+        {8, test::StreamBody("", text("Page three"))},
+        {9, "<< /Type /Page /Parent 2 0 R /Contents [10 0 R 11 0 R 12 0 R] >>"},
+        {10, test::StreamBody("", "q 1 0 0 1 0 0 cm")},
+        {11, test::StreamBody("", text("Lost two"))},
+        {12, test::StreamBody("", "Q")},
+        {13, test::StreamBody("", "500 0 d0 0 0 m 400 700 l f")},   // a Type 3 glyph
+        {14, test::StreamBody("", "/CIDInit /ProcSet findresource begin 12 dict begin begincmap endcmap")},
+        {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    };
+    std::string pdf = test::PdfOfObjects(objects);
+    for (const char* lost : {"5 0 obj", "9 0 obj"}) {
+        const std::size_t at = pdf.find(lost);
+        pdf = Blank(pdf, at, pdf.find("endobj", at) + 6);
+    }
+    SalvageRun run(pdf);
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(run.outcome.madePages, 2u);
+    EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{
+                              {"page-made", 23}, {"page-made", 26}, {"font-substituted", 24}}));
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+    EXPECT_EQ(test::Output("qpdf --show-npages " + run.salvage), "4\n");
+    EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Page one\n\n\fPage three\n\n\fLost one\n\n\fLost two\n\n\f");
+}
+
 TEST(EndAfterLastOperator, KeepsWhatReadsAsContentAndClosesWhatItOpened)
 {
     const struct {
