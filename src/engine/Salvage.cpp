@@ -212,7 +212,8 @@ public:
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
         if (number && !WalkNode(*number, Inherited(), 0))
             return false;
-        return MendPages(writer) && (!number || AddPagesOfLostPageObjects(*number, writer));
+        return MendPages(writer) && RepairDamagedForms(writer) &&
+               (!number || AddPagesOfLostPageObjects(*number, writer));
     }
 
     // The substitutes for missing objects, to write after the pages.
@@ -316,6 +317,8 @@ private:
                 if (m_file.Holds(*number)) {
                     if (font && m_checkedFonts.insert(*number).second)
                         CheckFontProgram(*number);
+                    else if (category.key == "/XObject")
+                        m_xObjects.insert(*number);
                     continue;
                 }
                 m_objects.emplace(*number, font ? FontSubstitute(StandardFontFor(LostFontName(*number))) : substitute);
@@ -415,8 +418,8 @@ private:
         return writer.Write(root, HeaderGeneration(text), rewritten + " >>");
     }
 
-    // The content of a stream that reads as a page's: a plain or FlateDecode
-    // stream whose dictionary says nothing else, with nothing but content
+    // The content of a stream that reads as a page's: a stream whose
+    // dictionary says nothing but its length and filters we undo, with nothing but content
     // operators, and no glyph; empty for any other object. A stream damaged part-way is written again,
     // as far as it decodes. Nothing when the writer gave up.
     std::optional<std::string> LostPageContent(std::uint32_t number, UpdateWriter& writer)
@@ -427,7 +430,7 @@ private:
         if (dictionaryEnd == std::string::npos || head.find("stream", dictionaryEnd) == std::string::npos)
             return std::string();
         for (const DictionaryEntry& entry : entries)
-            if (entry.key != "/Length" && !(entry.key == "/Filter" && IsFlateDecode(entry.value)))
+            if (entry.key != "/Length" && !(entry.key == "/Filter" && DecodesFilters(entry.value)))
                 return std::string();
         const std::string object = m_file.ObjectText(number, kContentRead);
         InflateDamage damage;
@@ -655,26 +658,53 @@ private:
     }
 
     // The page's content streams the rebuild holds whose data stops decoding
-    // part-way (a bad block or checksum): what decodes, ended after its last
-    // complete operator, written as plain streams in their place.
+    // part-way (a bad block or checksum, junk in ASCII data): what decodes,
+    // ended after its last complete operator, written as plain streams in
+    // their place.
     bool RepairDamagedContents(const Page& page, UpdateWriter& writer)
     {
-        for (std::uint32_t stream : page.contents) {
-            if (!m_file.Holds(stream) || m_recovered.count(stream) || !m_checkedContents.insert(stream).second)
-                continue;
-            const std::string object = m_file.ObjectText(stream, kContentRead);
-            InflateDamage damage;
-            const auto decoded = DecodeStreamObject(object, kContentRead, &damage);
-            if (!decoded || !damage.damaged)
-                continue;
-            const std::string content = EndAfterLastOperator(*decoded);
-            if (!writer.Write(stream, HeaderGeneration(object),
-                              "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                                  "\nendstream"))
+        for (std::uint32_t stream : page.contents)
+            if (m_file.Holds(stream) && !m_recovered.count(stream) && m_checkedContents.insert(stream).second &&
+                !RepairIfDamaged(stream, writer))
                 return false;
-            m_recovered[stream] = content;
-            m_repaired.insert(stream);
+        return true;
+    }
+
+    // The form XObjects the pages' resources name, repaired as content streams
+    // are; their dictionaries keep every entry but the filter and length.
+    bool RepairDamagedForms(UpdateWriter& writer)
+    {
+        for (std::uint32_t number : m_xObjects) {
+            if (m_yield && m_yield(m_context))
+                return false;
+            const Dictionary head(m_file.ObjectText(number, kStreamHeadRead));
+            const DictionaryEntry* subtype = head.Find("/Subtype");
+            if (subtype && subtype->value == "/Form" && !RepairIfDamaged(number, writer))
+                return false;
         }
+        return true;
+    }
+
+    // Writes the stream `number` again, plain, as far as it decodes, when its
+    // data stops decoding part-way; false when the writer gave up.
+    bool RepairIfDamaged(std::uint32_t number, UpdateWriter& writer)
+    {
+        const std::string object = m_file.ObjectText(number, kContentRead);
+        InflateDamage damage;
+        const auto decoded = DecodeStreamObject(object, kContentRead, &damage);
+        if (!decoded || !damage.damaged)
+            return true;
+        const std::string content = EndAfterLastOperator(*decoded);
+        std::string entries;
+        for (const DictionaryEntry& entry : ReadDictionaryEntries(object))
+            if (entry.key != "/Length" && entry.key != "/Filter" && entry.key != "/DecodeParms")
+                entries += std::string(entry.entry) + " ";
+        if (!writer.Write(number, HeaderGeneration(object),
+                          "<< " + entries + "/Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                              "\nendstream"))
+            return false;
+        m_recovered[number] = content;
+        m_repaired.insert(number);
         return true;
     }
 
@@ -726,6 +756,7 @@ private:
     std::unordered_set<std::uint32_t> m_checkedContents;     // streams of the rebuild decoded to look for damage
     std::unordered_set<std::uint32_t> m_checkedFonts;        // fonts of the rebuild whose programs were tried
     std::set<std::uint32_t> m_failedFonts;                   // of those, the ones written again
+    std::set<std::uint32_t> m_xObjects;                      // held objects the pages name as XObjects
     std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> m_madePages;
     std::set<std::uint32_t> m_repaired;                      // of those, the ones written again
     std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream

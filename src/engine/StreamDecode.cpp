@@ -1,12 +1,14 @@
 #include "StreamDecode.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <iterator>
+#include <string_view>
 #include <vector>
+#include <zlib.h>
 
 #include "DictionaryEntries.h"
-
-#include <cstdlib>
-#include <string_view>
-#include <zlib.h>
+#include "PdfSyntax.h"
 
 namespace mendarix {
 
@@ -67,6 +69,196 @@ bool IsFlateDecode(std::string_view filter)
     return filter == "/FlateDecode" || filter == "[/FlateDecode]" || filter == "[ /FlateDecode ]";
 }
 
+namespace {
+
+int HexValue(char c)
+{
+    return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+}
+
+// ASCIIHexDecode: pairs of hex digits up to ">"; any other byte but white space is damage.
+std::string AsciiHexDecode(std::string_view data, bool& damaged)
+{
+    std::string out;
+    int high = -1;
+    for (char c : data) {
+        if (c == '>')
+            break;
+        if (PdfSyntax::IsWhiteSpace(c))
+            continue;
+        const int value = HexValue(c);
+        if (value < 0) {
+            damaged = true;
+            return out;
+        }
+        if (high < 0) {
+            high = value;
+        } else {
+            out += static_cast<char>(high * 16 + value);
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        out += static_cast<char>(high * 16);
+    return out;
+}
+
+// ASCII85Decode: groups of five of "!" to "u", "z" for four zeros, up to "~>";
+// any other byte but white space is damage.
+std::string Ascii85Decode(std::string_view data, bool& damaged)
+{
+    std::string out;
+    std::uint64_t group = 0;
+    int count = 0;
+    auto flush = [&](int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((group >> (24 - 8 * i)) & 0xFF);
+    };
+    for (char c : data) {
+        if (c == '~')
+            break;
+        if (PdfSyntax::IsWhiteSpace(c))
+            continue;
+        if (c == 'z' && count == 0) {
+            out.append(4, '\0');
+            continue;
+        }
+        if (c < '!' || c > 'u') {
+            damaged = true;
+            return out;
+        }
+        group = group * 85 + static_cast<std::uint64_t>(c - '!');
+        if (++count == 5) {
+            if (group > 0xFFFFFFFFull) {
+                damaged = true;
+                return out;
+            }
+            flush(4);
+            group = 0;
+            count = 0;
+        }
+    }
+    if (count > 1) {   // a last, short group: padded with "u"
+        for (int i = count; i < 5; ++i)
+            group = group * 85 + 84;
+        flush(count - 1);
+    }
+    return out;
+}
+
+// LZWDecode with the early change PDF uses by default; a code past the
+// table is damage.
+std::string LzwDecode(std::string_view data, std::size_t limit, bool& damaged)
+{
+    std::vector<std::string> table;
+    auto reset = [&] {
+        table.assign(258, std::string());
+        for (int i = 0; i < 256; ++i)
+            table[static_cast<std::size_t>(i)] = std::string(1, static_cast<char>(i));
+    };
+    reset();
+    std::string out, previous;
+    int width = 9;
+    std::uint32_t buffer = 0;
+    int bits = 0;
+    for (unsigned char byte : data) {
+        buffer = (buffer << 8) | byte;
+        bits += 8;
+        while (bits >= width) {
+            const std::uint32_t code = (buffer >> (bits - width)) & ((1u << width) - 1);
+            bits -= width;
+            if (code == 256) {   // clear
+                reset();
+                width = 9;
+                previous.clear();
+                continue;
+            }
+            if (code == 257)   // end of data
+                return out;
+            std::string entry;
+            if (code < table.size())
+                entry = table[code];
+            else if (code == table.size() && !previous.empty())
+                entry = previous + previous[0];
+            else {
+                damaged = true;
+                return out;
+            }
+            out += entry;
+            if (out.size() > limit)
+                return out;
+            if (!previous.empty() && table.size() < 4096)
+                table.push_back(previous + entry[0]);
+            previous = entry;
+            const std::size_t next = table.size() + 1;   // one code early, as PDF's LZW does by default
+            width = next >= 2048 ? 12 : next >= 1024 ? 11 : next >= 512 ? 10 : 9;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string_view> FilterNames(std::string_view filter)
+{
+    std::vector<std::string_view> names;
+    const PdfSyntax syntax(filter);
+    std::size_t at = syntax.SkipSpace(0);
+    if (at < filter.size() && filter[at] == '[')
+        at = syntax.SkipSpace(at + 1);
+    while (at < filter.size() && filter[at] == '/') {
+        const std::size_t end = syntax.TokenEnd(at + 1);
+        names.push_back(filter.substr(at, end - at));
+        at = syntax.SkipSpace(end);
+    }
+    return names;
+}
+
+bool DecodesFilters(std::string_view filter)
+{
+    static constexpr std::string_view kKnown[] = {"/FlateDecode", "/Fl", "/LZWDecode", "/LZW", "/ASCIIHexDecode",
+                                                  "/AHx", "/ASCII85Decode", "/A85"};
+    for (std::string_view name : FilterNames(filter))
+        if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown))
+            return false;
+    return true;
+}
+
+std::optional<std::string> DecodeFilters(std::string_view data, std::string_view filter, std::size_t limit,
+                                         InflateDamage* damage)
+{
+    if (!DecodesFilters(filter))
+        return std::nullopt;
+    InflateDamage noted;
+    InflateDamage& found = damage ? *damage : noted;
+    std::string decoded(data);
+    for (std::string_view name : FilterNames(filter)) {
+        bool damaged = false;
+        if (name == "/FlateDecode" || name == "/Fl") {
+            InflateDamage step;
+            auto inflated = Inflate(decoded, limit, &step);
+            if (!inflated)
+                return std::nullopt;
+            decoded = std::move(*inflated);
+            damaged = step.damaged;
+            found.cut = found.cut || step.cut;
+            found.unfinished = found.unfinished || step.unfinished;
+        } else if (name == "/LZWDecode" || name == "/LZW") {
+            decoded = LzwDecode(decoded, limit, damaged);
+        } else if (name == "/ASCIIHexDecode" || name == "/AHx") {
+            decoded = AsciiHexDecode(decoded, damaged);
+        } else {
+            decoded = Ascii85Decode(decoded, damaged);
+        }
+        if (decoded.size() > limit)
+            return std::nullopt;
+        if (damaged && name.find("Fl") == std::string_view::npos)
+            found.cut = true;
+        found.damaged = found.damaged || damaged;
+    }
+    return decoded;
+}
+
 std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit, InflateDamage* damage)
 {
     std::size_t dictionaryEnd = 0;
@@ -75,15 +267,15 @@ std::optional<std::string> DecodeStreamObject(std::string_view object, std::size
         return std::nullopt;
     const std::string_view data = StreamData(object, dictionaryEnd);
     std::string_view filter;
-    for (const DictionaryEntry& entry : entries)
+    for (const DictionaryEntry& entry : entries) {
         if (entry.key == "/Filter")
             filter = entry.value;
+        if (entry.key == "/DecodeParms" && entry.value.find("/Predictor") != std::string_view::npos)
+            return std::nullopt;
+    }
     if (filter.empty())
         return std::string(data.substr(0, limit));
-    if (!IsFlateDecode(filter))
-        return std::nullopt;
-    InflateDamage noted;
-    return Inflate(data, limit, damage ? damage : &noted);
+    return DecodeFilters(data, filter, limit, damage);
 }
 
 std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t columns)

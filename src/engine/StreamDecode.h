@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mendarix {
 
@@ -28,11 +29,24 @@ std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd);
 // True for a /Filter value naming FlateDecode alone ("/FlateDecode", "[/FlateDecode]").
 bool IsFlateDecode(std::string_view filter);
 
+// The filters a /Filter value names, in the order they apply ("/A" or "[/A /B]").
+std::vector<std::string_view> FilterNames(std::string_view filter);
+
+// True when every filter named is one DecodeFilters undoes.
+bool DecodesFilters(std::string_view filter);
+
+// The data with the filters undone in turn: FlateDecode, LZWDecode,
+// ASCIIHexDecode and ASCII85Decode (short names too). Damaged data gives what
+// decoded before the damage, *damage saying so. Nothing for another filter, or
+// when the output would pass limit bytes.
+std::optional<std::string> DecodeFilters(std::string_view data, std::string_view filter, std::size_t limit,
+                                         InflateDamage* damage = nullptr);
+
 // The decoded data of a stream object ("N G obj << ... >> stream ..."): its
-// data as it stands without a filter, inflated with FlateDecode (damaged or cut
-// data gives what inflated before the damage, up to limit bytes, and *damage,
-// when given, says how it stands). Nothing for any other filter, or when the
-// dictionary cannot be read.
+// data with its filters undone as DecodeFilters does (damaged or cut data gives
+// what decoded before the damage, up to limit bytes, and *damage, when given,
+// says how it stands). Nothing for filters with parameters (predictors) or
+// other filters, or when the dictionary cannot be read.
 std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit,
                                               InflateDamage* damage = nullptr);
 

@@ -118,7 +118,10 @@ TEST(Salvage, AContentStreamCutByTheEndOfTheFileKeepsItsWholeOperators)
     }
 }
 
-TEST(Salvage, AContentStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
+// A content stream or form whose data stops decoding part-way is written
+// again as far as it decodes: Flate with bad blocks, junk in ASCII data over
+// Flate, and a form the page draws.
+TEST(Salvage, AStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
 {
     std::string content;
     for (int line = 1; line <= 60; ++line)
@@ -128,38 +131,62 @@ TEST(Salvage, AContentStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
     std::string flipped = packed;
     for (std::size_t at = packed.size() / 2; at < packed.size() / 2 + 10; ++at)
         flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
-    auto pdfWith = [](const std::string& data) {
+    std::string hex;
+    for (unsigned char c : packed) {
+        static const char kDigits[] = "0123456789abcdef";
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    const std::string hexWithJunk = hex.substr(0, hex.size() / 2) + "#!" + hex.substr(hex.size() / 2 + 2) + ">";
+    auto pdfWith = [](const std::string& stream9, const std::string& pageContent) {
         return test::PdfOfObjects({
             {1, "<< /Type /Catalog /Pages 2 0 R >>"},
             {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 800] >>"},
-            {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 9 0 R >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> /XObject << /X1 9 0 R >> >> "
+                "/Contents " + std::string(pageContent.empty() ? "9 0 R" : "8 0 R") + " >>"},
             {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
-            {9, test::StreamBody("/Filter /FlateDecode", data)},
+            {8, test::StreamBody("", pageContent)},
+            {9, stream9},
         });
     };
-    SalvageRun run(pdfWith(flipped));
-    ASSERT_TRUE(run.outcome.written);
-    EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"content-repaired", 9}}));
-    const std::string rebuilt = test::ReadFile(run.rebuild.target);
-    const std::string salvaged = test::ReadFile(run.salvage);
-    EXPECT_EQ(salvaged.substr(0, rebuilt.size()), rebuilt) << "the rebuild's bytes stay as they are";
-    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
-    // The repaired stream: the content up to the damage, ended after its last
-    // whole operator, the text object and saved state it left open closed.
-    const std::string repaired = salvaged.substr(rebuilt.size());
-    const std::size_t data = repaired.find("stream\n") + 7;
-    std::string kept = repaired.substr(data, repaired.find("\nendstream") - data);
-    ASSERT_GT(kept.size(), content.size() / 4);
-    for (const std::string closer : {"\nQ", "\nET"})
-        if (kept.ends_with(closer))
-            kept.resize(kept.size() - closer.size());
-    EXPECT_EQ(content.compare(0, kept.size(), kept), 0) << kept;
-    const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
-    EXPECT_NE(words.find("Line 1\n"), std::string::npos) << words;
-    EXPECT_NE(words.find("Line 20"), std::string::npos) << words;
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 300 800] /Resources << /Font << /F1 5 0 R >> >> ";
+    const struct {
+        const char* what;
+        std::string stream9;
+        std::string pageContent;   // empty: stream 9 is the page's content
+        std::string keptEntries;
+    } cases[] = {
+        {"Flate with bad blocks", test::StreamBody("/Filter /FlateDecode", flipped), "", ""},
+        {"junk in hex over Flate", test::StreamBody("/Filter [/ASCIIHexDecode /FlateDecode]", hexWithJunk), "", ""},
+        {"a form", test::StreamBody(form + "/Filter /FlateDecode", flipped), "/X1 Do", form},
+    };
+    for (const auto& c : cases) {
+        SalvageRun run(pdfWith(c.stream9, c.pageContent));
+        ASSERT_TRUE(run.outcome.written) << c.what;
+        EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"content-repaired", 9}})) << c.what;
+        const std::string rebuilt = test::ReadFile(run.rebuild.target);
+        const std::string salvaged = test::ReadFile(run.salvage);
+        EXPECT_EQ(salvaged.substr(0, rebuilt.size()), rebuilt) << "the rebuild's bytes stay as they are";
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << c.what << test::Output("qpdf --check " + run.salvage);
+        // The repaired stream: its other entries, then the content up to the
+        // damage, ended after its last whole operator, the text object and
+        // saved state it left open closed.
+        const std::string repaired = salvaged.substr(rebuilt.size());
+        EXPECT_NE(repaired.find("9 0 obj\n<< " + c.keptEntries + "/Length "), std::string::npos) << c.what << repaired;
+        const std::size_t data = repaired.find("stream\n") + 7;
+        std::string kept = repaired.substr(data, repaired.find("\nendstream") - data);
+        ASSERT_GT(kept.size(), content.size() / 4) << c.what;
+        for (const std::string closer : {"\nQ", "\nET"})
+            if (kept.ends_with(closer))
+                kept.resize(kept.size() - closer.size());
+        EXPECT_EQ(content.compare(0, kept.size(), kept), 0) << c.what << kept;
+        const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
+        EXPECT_NE(words.find("Line 1\n"), std::string::npos) << c.what << words;
+        EXPECT_NE(words.find("Line 20"), std::string::npos) << c.what << words;
+    }
 
     // A sound stream is left alone: no salvage.
-    SalvageRun sound(pdfWith(packed));
+    SalvageRun sound(pdfWith(test::StreamBody("/Filter /FlateDecode", packed), ""));
     EXPECT_FALSE(sound.outcome.written);
     EXPECT_TRUE(sound.Said().empty());
 }
