@@ -15,6 +15,8 @@ packages=(
   # renderer and rewriter of the sibling tools; MuPDF's static library names none of its dependencies
   libmupdf-dev libmujs-dev libgumbo-dev libharfbuzz-dev libfreetype-dev
   libopenjp2-7-dev libjbig2dec0-dev zlib1g-dev
+  # hashes and AES: objects in the object streams of encrypted files
+  libssl-dev
   # the second engine that judges the candidates: what most desktop viewers show
   # (its own classes for the assessing tool, its C++ wrapper for the calibration benchmark)
   libpoppler-private-dev libpoppler-cpp-dev

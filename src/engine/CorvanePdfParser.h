@@ -11,6 +11,7 @@
 #include "BinaryFile.h"
 #include "Diagnostics.h"
 #include "RepairProgress.h"
+#include "StandardSecurity.h"
 #include "KidsMap.h"
 #include "ObjectOffsetMap.h"
 #include "PageTreePlan.h"
@@ -121,7 +122,8 @@ private:
     void ParseKids(std::uint32_t kidsOffset, std::uint32_t length, std::uint32_t number);
     void ReplaceKids(std::uint32_t number, std::string_view text);
     void ReadObjectStream(std::uint32_t start, std::uint32_t end);
-    void AddCompressedObject(std::uint32_t number, std::string_view bytes);
+    void AddCompressedObject(std::uint32_t number, std::string_view bytes, const StandardSecurity* security);
+    const StandardSecurity* Security();
     void RecordNode(const ObjectRow& row);
     bool WithinOutputBudget(std::uint64_t bytes);
 
@@ -129,6 +131,7 @@ private:
     void AdoptListedPages();
     void WritePagesNode(const NodeWrite& node, const std::unordered_set<std::uint32_t>& written);
     void WriteCatalog(std::uint32_t root);
+    std::string EncryptedForNewNumber(const std::string& text, const std::string& oldObject);
     std::string ReadSource(std::uint32_t offset, std::size_t count) const;
 
     void WriteText(const std::string& text);
@@ -157,6 +160,9 @@ private:
     ObjectOffsetMap m_objectOffsets;
     std::uint32_t m_nCatalogStart = 0;    // 0 = no catalog found
     std::unordered_set<std::uint32_t> m_catalogNumbers;   // of every object read as a catalog
+    bool m_bCatalogTextPlain = false;    // m_catalogText came decrypted out of an encrypted stream
+    std::optional<StandardSecurity> m_security;   // the key of an encrypted file, when the empty password opens it
+    bool m_bSecurityTried = false;
     // The last standard encryption dictionary copied: what a trailer that lost its
     // /Encrypt entry points at. 0 = none.
     std::uint32_t m_nEncryptionNumber = 0;

@@ -8,6 +8,7 @@
 #include "CorvanePdfParser.h"
 #include "DictionaryEntries.h"
 #include "PdfSyntax.h"
+#include "StandardSecurity.h"
 #include "StreamDecode.h"
 
 namespace mendarix {
@@ -74,11 +75,54 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> ReadHeaderPairs(std::string
 
 }  // namespace
 
+// The key of an encrypted file, when the empty password opens it: the
+// dictionary /Encrypt names (in the trailer or inline), and the first /ID.
+const StandardSecurity* CCorvanePdfParser::Security()
+{
+    if (m_bSecurityTried)
+        return m_security ? &*m_security : nullptr;
+    m_bSecurityTried = true;
+    const std::string entry = ReadSource(m_marks.m_nEncryptMark, 256);
+    const PdfSyntax syntax(entry);
+    const std::size_t value = syntax.SkipSpace(8);   // past "/Encrypt"
+    std::string dictionary;
+    if (entry.compare(value, 2, "<<") == 0) {
+        dictionary = ReadSource(m_marks.m_nEncryptMark + static_cast<std::uint32_t>(value), 1 << 16);
+    } else if (const auto number = ReadUnsigned(syntax.TokenAt(value))) {
+        // The dictionary's object: the last whose header has that number.
+        for (auto mark = m_marks.m_lstObjMarks.rbegin(); mark != m_marks.m_lstObjMarks.rend(); ++mark) {
+            const auto header = FindObjectStart(*mark);
+            if (!header)
+                continue;
+            const std::string text = ReadSource(header->start, 1 << 16);
+            if (ReadUnsigned(PdfSyntax(text).TokenAt(0)) != number)
+                continue;
+            const std::size_t obj = text.find("obj");
+            dictionary = text.substr(obj + 3, text.find("endobj") - (obj + 3));
+            break;
+        }
+    }
+    std::string firstId;
+    if (m_marks.m_nIdMark != 0) {
+        const std::string id = ReadSource(m_marks.m_nIdMark, 1024);
+        const PdfSyntax idSyntax(id);
+        const std::size_t open = id.find('[');
+        const std::size_t first = open == std::string::npos ? id.size() : idSyntax.SkipSpace(open + 1);
+        if (const auto end = first < id.size() ? idSyntax.ValueEnd(first) : std::nullopt)
+            firstId = StringBytes(std::string_view(id).substr(first, *end - first)).value_or(std::string());
+    }
+    m_security = StandardSecurity::OpenWithEmptyPassword(dictionary, firstId);
+    return m_security ? &*m_security : nullptr;
+}
+
 void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
 {
-    // Without the key, the objects of an encrypted file's streams cannot be read.
-    if (m_marks.m_nEncryptMark != 0) {
-        Diagnose("encrypted-object-stream", start, 0, "object stream of an encrypted file: its objects not read");
+    // The objects of an encrypted file's streams are read with the empty
+    // password's key; without it they cannot be.
+    const StandardSecurity* security = m_marks.m_nEncryptMark != 0 ? Security() : nullptr;
+    if (m_marks.m_nEncryptMark != 0 && !security) {
+        Diagnose("encrypted-object-stream", start, 0,
+                 "object stream of an encrypted file the empty password does not open: its objects not read");
         return;
     }
     if (end - start > kObjectStreamLimit) {
@@ -98,9 +142,16 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
     // small streams that each inflate to the limit cannot make a huge file.
     const std::size_t limit = std::min<std::size_t>(kObjectStreamLimit, kInflateBudget - m_nInflatedBytes);
     InflateDamage damage;
+    std::string decrypted;
+    std::string_view streamData = StreamData(object, dictionaryEnd);
+    if (security) {
+        const auto number = ReadUnsigned(PdfSyntax(object).TokenAt(0));
+        decrypted = security->Decrypt(static_cast<std::uint32_t>(number.value_or(0)), HeaderGeneration(object),
+                                      streamData);
+        streamData = decrypted;
+    }
     const std::optional<std::string> data =
-        count && first ? DecodeObjectStream(entries, StreamData(object, dictionaryEnd), limit, damage)
-                       : std::nullopt;
+        count && first ? DecodeObjectStream(entries, streamData, limit, damage) : std::nullopt;
     if (!data || *first > data->size()) {
         ++m_nSkippedObjectStreams;
         Diagnose("object-stream-unreadable", start, 0, "object stream that cannot be decoded: its objects not read");
@@ -129,7 +180,7 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
         // Damaged data may have come out wrong for a while before zlib saw the
         // damage: from such data only objects that read as PDF are taken.
         if (!damage.damaged || IsWellFormedObject(bytes))
-            AddCompressedObject(number, bytes);
+            AddCompressedObject(number, bytes, security);
         else
             Diagnose("object-stream-entry-refused", start, number,
                      "object of a damaged object stream that does not read as PDF: not copied");
@@ -138,7 +189,8 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
 
 // Classifies an object from a stream by the rules for plain objects and, unless
 // it is a page-tree node, writes it as a plain object.
-void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_view bytes)
+void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_view bytes,
+                                            const StandardSecurity* security)
 {
     if (number == 0)
         return;
@@ -152,8 +204,10 @@ void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_vi
     if (kind.catalog) {
         m_catalogNumbers.insert(number);
         // The first catalog in file order is kept.
-        if (!m_catalogText && m_nCatalogStart == 0)
+        if (!m_catalogText && m_nCatalogStart == 0) {
             m_catalogText = object;
+            m_bCatalogTextPlain = security != nullptr;
+        }
     } else if (kind.page) {
         m_pageTable.push_back({number, 0, 0, parent});
     } else if (kind.node) {
@@ -165,7 +219,9 @@ void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_vi
     }
     if (!kind.holdsPages && WithinOutputBudget(object.size())) {
         m_objectOffsets.RecordObjectOffset(number, m_fileTarget.Position());
-        m_fileTarget.Write(object);
+        // In an encrypted file every string is encrypted with its object's key;
+        // in the stream the stream's encryption covered them.
+        m_fileTarget.Write(security ? EncryptStrings(object, *security, number, 0) : object);
         m_fileTarget.Write("\n", 1);
     }
 }

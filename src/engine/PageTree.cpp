@@ -9,6 +9,7 @@
 #include "CorvanePdfParser.h"
 #include "PageTreeIndex.h"
 #include "PageTreePlan.h"
+#include "PdfSyntax.h"
 
 namespace mendarix {
 namespace {
@@ -180,6 +181,26 @@ void CCorvanePdfParser::WritePagesNode(const NodeWrite& node, const std::unorder
     WriteText(text);
 }
 
+// The catalog takes a new number: in an encrypted file its strings are
+// encrypted again for that number (decrypted first when they come from a plain
+// object), when the empty password gives the key; else they stay as they are.
+std::string CCorvanePdfParser::EncryptedForNewNumber(const std::string& text, const std::string& oldObject)
+{
+    const StandardSecurity* security = m_marks.m_nEncryptMark != 0 ? Security() : nullptr;
+    if (!security)
+        return text;
+    if (m_bCatalogTextPlain)
+        return EncryptStrings(text, *security, m_nCatalogNum, 0);
+    const auto oldNumber = ReadUnsigned(PdfSyntax(oldObject).TokenAt(0));
+    if (!oldNumber)
+        return text;
+    const std::uint32_t oldGeneration = HeaderGeneration(oldObject);
+    return TransformStrings(text, [&](const std::string& bytes) {
+        return security->Encrypt(m_nCatalogNum, 0,
+                                 security->Decrypt(static_cast<std::uint32_t>(*oldNumber), oldGeneration, bytes));
+    });
+}
+
 void CCorvanePdfParser::WriteCatalog(std::uint32_t root)
 {
     m_objectOffsets.RecordObjectOffset(m_nCatalogNum, m_fileTarget.Position());
@@ -191,8 +212,10 @@ void CCorvanePdfParser::WriteCatalog(std::uint32_t root)
         const std::string head = m_catalogText ? *m_catalogText
                                                : ReadSource(m_nCatalogStart, std::min<std::size_t>(m_nCatalogLength, kCatalogWindow));
         if (const auto parts = FindCatalogParts(head)) {
-            WriteText(number + " 0 obj" + head.substr(parts->objEnd, parts->pagesAt - parts->objEnd) + pages +
-                      head.substr(parts->rAt + 1));
+            std::string text = number + " 0 obj" + head.substr(parts->objEnd, parts->pagesAt - parts->objEnd) + pages +
+                               head.substr(parts->rAt + 1);
+            text = EncryptedForNewNumber(text, head);
+            WriteText(text);
             if (!m_catalogText)
                 for (std::uint64_t done = head.size(); done < m_nCatalogLength;) {
                     const std::string more = ReadSource(static_cast<std::uint32_t>(m_nCatalogStart + done),

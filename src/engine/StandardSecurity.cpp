@@ -1,0 +1,328 @@
+// The standard security handler, revisions 2 to 6, for the empty user
+// password only: the file key is worked out as the handler prescribes and
+// checked against /U; nothing is tried that needs a password someone knows.
+#include "StandardSecurity.h"
+
+#include <openssl/evp.h>
+
+#include <array>
+#include <vector>
+
+#include "DictionaryEntries.h"
+#include "PdfSyntax.h"
+
+namespace mendarix {
+namespace {
+
+constexpr unsigned char kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A, 0x41, 0x64, 0x00, 0x4E,
+                                        0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
+                                        0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
+
+std::string Digest(const EVP_MD* kind, std::string_view data)
+{
+    unsigned char out[EVP_MAX_MD_SIZE];
+    unsigned int size = 0;
+    EVP_Digest(data.data(), data.size(), out, &size, kind, nullptr);
+    return std::string(reinterpret_cast<const char*>(out), size);
+}
+
+std::string Rc4(std::string_view key, std::string_view data)
+{
+    std::array<unsigned char, 256> s;
+    for (int i = 0; i < 256; ++i)
+        s[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
+    for (std::size_t i = 0, j = 0; i < 256; ++i) {
+        j = (j + s[i] + static_cast<unsigned char>(key[i % key.size()])) & 0xFF;
+        std::swap(s[i], s[j]);
+    }
+    std::string out(data);
+    std::size_t i = 0, j = 0;
+    for (char& c : out) {
+        i = (i + 1) & 0xFF;
+        j = (j + s[i]) & 0xFF;
+        std::swap(s[i], s[j]);
+        c = static_cast<char>(c ^ s[(s[i] + s[j]) & 0xFF]);
+    }
+    return out;
+}
+
+// AES in CBC mode without padding (the caller pads); nothing when it fails.
+std::optional<std::string> AesCbc(bool encrypt, std::string_view key, std::string_view iv, std::string_view data)
+{
+    const EVP_CIPHER* cipher = key.size() == 32 ? EVP_aes_256_cbc() : EVP_aes_128_cbc();
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    if (!context)
+        return std::nullopt;
+    std::string out(data.size() + 32, '\0');
+    int written = 0, last = 0;
+    const bool done =
+        EVP_CipherInit_ex(context, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
+                          reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) == 1 &&
+        EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
+        EVP_CipherUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &written,
+                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) == 1 &&
+        EVP_CipherFinal_ex(context, reinterpret_cast<unsigned char*>(out.data()) + written, &last) == 1;
+    EVP_CIPHER_CTX_free(context);
+    if (!done)
+        return std::nullopt;
+    out.resize(static_cast<std::size_t>(written + last));
+    return out;
+}
+
+// Algorithm 2.B of revision 6 (with revision 5, one SHA-256) for the empty
+// password; userKey is empty as it is when the user password is checked.
+std::string HashOfRevision(int revision, std::string_view salt)
+{
+    std::string k = Digest(EVP_sha256(), salt);
+    if (revision == 5)
+        return k;
+    for (int round = 0;; ++round) {
+        std::string k1;
+        for (int i = 0; i < 64; ++i)
+            k1 += k;
+        const auto e = AesCbc(true, std::string_view(k).substr(0, 16), std::string_view(k).substr(16, 16), k1);
+        if (!e)
+            return {};
+        int sum = 0;
+        for (int i = 0; i < 16; ++i)
+            sum += static_cast<unsigned char>((*e)[static_cast<std::size_t>(i)]);
+        k = Digest(sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512(), *e);
+        if (round >= 63 && static_cast<unsigned char>(e->back()) <= round + 1 - 32)
+            break;
+    }
+    return k.substr(0, 32);
+}
+
+std::string Bytes(const std::vector<DictionaryEntry>& entries, std::string_view key)
+{
+    const DictionaryEntry* entry = FindEntry(entries, key);
+    return entry ? StringBytes(entry->value).value_or(std::string()) : std::string();
+}
+
+}  // namespace
+
+std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::string_view encryptionDictionary,
+                                                                        std::string_view firstId)
+{
+    const std::string text = "0 0 obj " + std::string(encryptionDictionary);
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text);
+    const DictionaryEntry* filter = FindEntry(entries, "/Filter");
+    const auto revision = IntegerEntry(entries, "/R");
+    if (!filter || filter->value != "/Standard" || !revision || *revision < 2 || *revision > 6)
+        return std::nullopt;
+    const std::string o = Bytes(entries, "/O"), u = Bytes(entries, "/U");
+    StandardSecurity security;
+    if (*revision >= 5) {
+        // AES-256: the key is unwrapped from /UE with a hash of the password and /U's key salt.
+        const std::string ue = Bytes(entries, "/UE");
+        if (u.size() < 48 || ue.size() < 32)
+            return std::nullopt;
+        const int r = static_cast<int>(*revision);
+        if (HashOfRevision(r, u.substr(32, 8)) != u.substr(0, 32))
+            return std::nullopt;
+        const auto key = AesCbc(false, HashOfRevision(r, u.substr(40, 8)), std::string(16, '\0'), ue.substr(0, 32));
+        if (!key)
+            return std::nullopt;
+        security.m_fileKey = *key;
+        security.m_aes = true;
+        security.m_revision5 = true;
+        return security;
+    }
+    if (o.size() < 32 || u.size() < 16)
+        return std::nullopt;
+    const std::size_t length =
+        *revision == 2 ? 5 : std::min<std::size_t>(16, IntegerEntry(entries, "/Length").value_or(40) / 8);
+    const std::int64_t p = [&] {
+        const DictionaryEntry* entry = FindEntry(entries, "/P");
+        return entry ? std::strtoll(std::string(entry->value).c_str(), nullptr, 10) : 0;
+    }();
+    std::string input(reinterpret_cast<const char*>(kPadding), 32);
+    input += o.substr(0, 32);
+    for (int i = 0; i < 4; ++i)
+        input += static_cast<char>((static_cast<std::uint32_t>(p) >> (8 * i)) & 0xFF);
+    input += firstId;
+    const DictionaryEntry* metadata = FindEntry(entries, "/EncryptMetadata");
+    if (*revision >= 4 && metadata && metadata->value == "false")
+        input += std::string(4, '\xFF');
+    std::string key = Digest(EVP_md5(), input).substr(0, length);
+    if (*revision >= 3)
+        for (int i = 0; i < 50; ++i)
+            key = Digest(EVP_md5(), key).substr(0, length);
+
+    // The check of the user password: /U as this key makes it.
+    const std::string padding(reinterpret_cast<const char*>(kPadding), 32);
+    bool opens = false;
+    if (*revision == 2) {
+        opens = Rc4(key, padding) == u.substr(0, 32);
+    } else {
+        std::string x = Rc4(key, Digest(EVP_md5(), padding + std::string(firstId)));
+        for (int i = 1; i <= 19; ++i) {
+            std::string stepKey = key;
+            for (char& c : stepKey)
+                c = static_cast<char>(c ^ i);
+            x = Rc4(stepKey, x);
+        }
+        opens = x == u.substr(0, 16);
+    }
+    if (!opens)
+        return std::nullopt;
+    security.m_fileKey = key;
+    // Revision 4 names its method in the crypt filter streams use.
+    security.m_aes = *revision == 4 && text.find("/AESV2") != std::string::npos;
+    return security;
+}
+
+std::string StandardSecurity::ObjectKey(std::uint32_t number, std::uint32_t generation) const
+{
+    if (m_revision5)
+        return m_fileKey;
+    std::string input = m_fileKey;
+    for (int i = 0; i < 3; ++i)
+        input += static_cast<char>((number >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 2; ++i)
+        input += static_cast<char>((generation >> (8 * i)) & 0xFF);
+    if (m_aes)
+        input += "sAlT";
+    return Digest(EVP_md5(), input).substr(0, std::min<std::size_t>(m_fileKey.size() + 5, 16));
+}
+
+std::string StandardSecurity::Decrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const
+{
+    const std::string key = ObjectKey(number, generation);
+    if (!m_aes)
+        return Rc4(key, data);
+    if (data.size() < 32 || data.size() % 16 != 0)
+        return {};
+    auto plain = AesCbc(false, key, data.substr(0, 16), data.substr(16));
+    if (!plain || plain->empty())
+        return {};
+    const auto padding = static_cast<unsigned char>(plain->back());
+    if (padding >= 1 && padding <= 16 && padding <= plain->size())
+        plain->resize(plain->size() - padding);
+    return *plain;
+}
+
+std::string StandardSecurity::Encrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const
+{
+    const std::string key = ObjectKey(number, generation);
+    if (!m_aes)
+        return Rc4(key, data);
+    // The same bytes always encrypt alike, so that a rebuild is written the
+    // same way every time: the vector comes from the key and the data.
+    const std::string iv = Digest(EVP_md5(), key + std::string(data)).substr(0, 16);
+    std::string padded(data);
+    padded.append(16 - padded.size() % 16, static_cast<char>(16 - padded.size() % 16));
+    return iv + AesCbc(true, key, iv, padded).value_or(std::string());
+}
+
+std::optional<std::string> StringBytes(std::string_view value)
+{
+    if (value.size() >= 2 && value.front() == '<' && value[1] != '<') {
+        std::string out;
+        int high = -1;
+        for (char c : value.substr(1)) {
+            if (c == '>')
+                break;
+            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (digit < 0)
+                continue;
+            if (high < 0) {
+                high = digit;
+            } else {
+                out += static_cast<char>(high * 16 + digit);
+                high = -1;
+            }
+        }
+        if (high >= 0)
+            out += static_cast<char>(high * 16);
+        return out;
+    }
+    if (value.size() < 2 || value.front() != '(' || value.back() != ')')
+        return std::nullopt;
+    const std::string_view body = value.substr(1, value.size() - 2);
+    std::string out;
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\r') {   // an end of line in a string is one line feed
+            out += '\n';
+            if (i + 1 < body.size() && body[i + 1] == '\n')
+                ++i;
+            continue;
+        }
+        if (body[i] != '\\' || i + 1 == body.size()) {
+            out += body[i];
+            continue;
+        }
+        const char c = body[++i];
+        switch (c) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        case 'b': out += '\b'; break;
+        case 'f': out += '\f'; break;
+        case '\r':
+            if (i + 1 < body.size() && body[i + 1] == '\n')
+                ++i;
+            break;   // a line continued
+        case '\n': break;
+        default:
+            if (c >= '0' && c <= '7') {
+                int code = c - '0';
+                for (int digits = 1; digits < 3 && i + 1 < body.size() && body[i + 1] >= '0' && body[i + 1] <= '7';
+                     ++digits)
+                    code = code * 8 + (body[++i] - '0');
+                out += static_cast<char>(code & 0xFF);
+            } else {
+                out += c;   // \( \) \\ and any other escaped byte stand for themselves
+            }
+        }
+    }
+    return out;
+}
+
+std::string EncryptStrings(std::string_view text, const StandardSecurity& security, std::uint32_t number,
+                           std::uint32_t generation)
+{
+    return TransformStrings(text, [&](const std::string& bytes) { return security.Encrypt(number, generation, bytes); });
+}
+
+std::string TransformStrings(std::string_view text, const std::function<std::string(const std::string&)>& transform)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    const PdfSyntax syntax(text);
+    std::string out;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        const bool hex = c == '<' && at + 1 < text.size() && text[at + 1] != '<';
+        if (c == '%') {   // a comment, to the end of its line
+            const std::size_t end = text.find_first_of("\r\n", at);
+            const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+            out += text.substr(at, stop - at);
+            at = stop;
+            continue;
+        }
+        if (c != '(' && !hex) {
+            out += c;
+            at += c == '<' ? 2 : 1;   // "<<" whole
+            if (c == '<')
+                out += '<';
+            continue;
+        }
+        const auto end = syntax.ValueEnd(at);
+        const auto bytes = end ? StringBytes(text.substr(at, *end - at)) : std::nullopt;
+        if (!bytes) {   // a string that never closes: the rest as it stands
+            out += text.substr(at);
+            break;
+        }
+        out += '<';
+        for (unsigned char b : transform(*bytes)) {
+            out += kDigits[b >> 4];
+            out += kDigits[b & 15];
+        }
+        out += '>';
+        at = *end;
+    }
+    return out;
+}
+
+}  // namespace mendarix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mendarix {
+
+// PDF's standard security handler opened with the empty user password, the
+// common case of files encrypted only to restrict what a reader may do (RC4 of
+// 40 to 128 bits, AES-128, AES-256). It gives each object's key, and decrypts
+// and encrypts strings and streams with it, so that objects kept in an
+// encrypted object stream can be read and written out as plain objects of a
+// file that stays encrypted as it was.
+class StandardSecurity {
+public:
+    // Nothing when the dictionary is no standard one of a known revision, or
+    // when the empty password does not open it. firstId is the first string of
+    // the trailer's /ID, as bytes.
+    static std::optional<StandardSecurity> OpenWithEmptyPassword(std::string_view encryptionDictionary,
+                                                                 std::string_view firstId);
+
+    std::string Decrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const;
+    std::string Encrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const;
+
+private:
+    std::string ObjectKey(std::uint32_t number, std::uint32_t generation) const;
+
+    std::string m_fileKey;
+    bool m_aes = false;
+    bool m_revision5 = false;   // AES-256: every object uses the file key itself
+};
+
+// The bytes a string value stands for: a literal string with its escapes, or a
+// hex string. Nothing for any other value.
+std::optional<std::string> StringBytes(std::string_view value);
+
+// An object's text with every string in it changed by transform (given the
+// string's bytes), each written as a hex string; the rest byte for byte.
+std::string TransformStrings(std::string_view text, const std::function<std::string(const std::string&)>& transform);
+
+// Every string encrypted for object number and generation.
+std::string EncryptStrings(std::string_view text, const StandardSecurity& security, std::uint32_t number,
+                           std::uint32_t generation);
+
+}  // namespace mendarix

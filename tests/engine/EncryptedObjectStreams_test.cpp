@@ -1,0 +1,69 @@
+// Encrypted files that keep their objects in object streams: with the empty
+// user password the objects are read and written out as plain objects whose
+// strings are encrypted for their own numbers, so the rebuild stays encrypted
+// as the source was. The encrypted sources are made by qpdf from a plain file
+// built here.
+#include <gtest/gtest.h>
+
+#include "EngineTestSupport.h"
+#include "PdfFixtures.h"
+
+namespace mendarix {
+namespace {
+
+std::string PlainSource()
+{
+    return test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R /Lang (en-GB) >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 300 100] "
+            "/Resources << /Font << /F1 7 0 R >> >> >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R /PieceInfo << /Note << /Private (kept \\(safe\\)) >> >> >>"},
+        {4, test::StreamBody("", "BT /F1 24 Tf 20 50 Td (Hello one) Tj ET")},
+        {5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>"},
+        {6, test::StreamBody("", "BT /F1 24 Tf 20 50 Td (Hello two) Tj ET")},
+        {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    });
+}
+
+TEST(EncryptedObjectStreams, TheEmptyPasswordOpensThemAndTheRebuildStaysEncrypted)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "plain.pdf", PlainSource());
+    for (const std::string encryption : {"40", "128 --use-aes=n", "128 --use-aes=y", "256"}) {
+        const std::string encrypted = dir / "encrypted.pdf";
+        ASSERT_EQ(test::ExitCode("qpdf --allow-weak-crypto --encrypt '' owner " + encryption +
+                                 " -- --object-streams=generate " + dir / "plain.pdf " + encrypted),
+                  0)
+            << encryption;
+        // Junk before the header: no offset of the file is right any more.
+        test::EngineRun run("junk before the header\n" + test::ReadFile(encrypted));
+        run.DestroyParser();
+        ASSERT_TRUE(run.result) << encryption << ": " << run.error;
+        for (const Diagnostic& diagnostic : run.diagnostics.Entries())
+            EXPECT_NE(diagnostic.code, "encrypted-object-stream") << encryption;
+        EXPECT_NE(test::Output("qpdf --show-encryption " + run.target).find("User password = "), std::string::npos)
+            << encryption << ": still encrypted, and the empty password opens it";
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << encryption << test::Output("qpdf --check " + run.target);
+        EXPECT_EQ(test::Output("pdftotext -q " + run.target + " -"), "Hello one\n\n\fHello two\n\n\f") << encryption;
+        const std::string decrypted = test::Output("qpdf --qdf --object-streams=disable --decrypt " + run.target + " -");
+        EXPECT_NE(decrypted.find("/Lang (en-GB)"), std::string::npos) << encryption << ": the catalog's string";
+        EXPECT_NE(decrypted.find("/Private (kept \\(safe\\))"), std::string::npos) << encryption << ": a page's string";
+    }
+}
+
+TEST(EncryptedObjectStreams, WithoutTheEmptyPasswordTheirObjectsAreNotRead)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "plain.pdf", PlainSource());
+    ASSERT_EQ(test::ExitCode("qpdf --encrypt secret owner 256 -- --object-streams=generate " + dir / "plain.pdf " +
+                             dir / "encrypted.pdf"),
+              0);
+    test::EngineRun run(test::ReadFile(dir / "encrypted.pdf"));
+    EXPECT_FALSE(run.result);
+    EXPECT_EQ(run.error, "No data found");
+    ASSERT_FALSE(run.diagnostics.Entries().empty());
+    EXPECT_EQ(run.diagnostics.Entries().front().code, "encrypted-object-stream");
+}
+
+}  // namespace
+}  // namespace mendarix
