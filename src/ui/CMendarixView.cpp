@@ -245,19 +245,18 @@ QStringList CMendarixView::ListedPaths() const
     return paths;
 }
 
-bool CMendarixView::RebuildFileList(const QStringList& paths)
+bool CMendarixView::AppendToFileList(const QStringList& paths)
 {
-    // Each path goes in at the top, as the list always did; the items are made
-    // first and go in together, so a long list costs one pass.
-    m_listFiles->clear();
+    // The paths go in after the listed ones, in the order given; the items are
+    // made first and go in together, so a long list costs one pass.
     bool network = false;
     const QIcon icon = QFileIconProvider().icon(QFileIconProvider::File);
     QList<QTreeWidgetItem*> items;
-    for (auto path = paths.crbegin(); path != paths.crend(); ++path) {
-        if (!mendarix::IsListablePdfPath(path->toStdString()))
+    for (const QString& path : paths) {
+        if (!mendarix::IsListablePdfPath(path.toStdString()))
             continue;
-        network = network || IsNetworkPath(*path);
-        auto* item = new QTreeWidgetItem({*path, FormatFileSize(*path)});
+        network = network || IsNetworkPath(path);
+        auto* item = new QTreeWidgetItem({path, FormatFileSize(path)});
         item->setIcon(0, icon);
         items << item;
     }
@@ -274,8 +273,9 @@ void CMendarixView::OnAdd()
 
 void CMendarixView::AddFiles(const QStringList& chosen)
 {
-    QStringList listed = ListedPaths();
+    const QStringList listed = ListedPaths();
     QSet<QString> known(listed.begin(), listed.end());
+    QStringList added;
     for (const QString& picked : chosen) {
         const QString path = CollapseDoubleSlashes(picked);
         if (known.contains(path)) {
@@ -283,9 +283,9 @@ void CMendarixView::AddFiles(const QStringList& chosen)
             continue;
         }
         known.insert(path);
-        listed << path;
+        added << path;
     }
-    if (RebuildFileList(listed))
+    if (AppendToFileList(added))
         m_prompts.Message(Tr("You are selecting the file from network. \r\nIt's advisable to copy the file to local "
                              "computer for better saving results "));
 }

@@ -32,7 +32,7 @@ public:
 
     // Replaces the list by paths, each inserted at the top (so the order
     // reverses). True when one of them is a network path.
-    bool RebuildFileList(const QStringList& paths);
+    bool AppendToFileList(const QStringList& paths);
     QStringList ListedPaths() const;   // top to bottom
     // Adds paths as the Add command does with what the file dialog returns.
     void AddFiles(const QStringList& paths);

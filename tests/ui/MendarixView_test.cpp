@@ -46,24 +46,24 @@ TEST(FormatFileSize, RoundsAboveHalfAKibibyte)
     EXPECT_EQ(FormatFileSize(QString::fromStdString(dir / "fifo.pdf")), QStringLiteral("0 KB"));
 }
 
-TEST_F(ViewFixture, AddListsPdfsNewestFirstAndRefusesDuplicates)
+TEST_F(ViewFixture, AddListsPdfsInTheOrderChosenAndRefusesDuplicates)
 {
     Open();
     const QString a = File("a.pdf"), b = File("b.PDF"), c = File("c.pdf");
     prompts.files = {{a, b, QString::fromStdString(dir / "notes.txt")}};
     Find("m_btnAdd")->click();
-    EXPECT_EQ(Listed(), (QStringList{b, a})) << "rows go in at the top; the text file is not listed";
+    EXPECT_EQ(Listed(), (QStringList{a, b})) << "the text file is not listed";
 
     QString doubled = c;
     doubled.replace(QStringLiteral("/c.pdf"), QStringLiteral("//c.pdf"));
     prompts.files = {{a, doubled}};
     Find("m_btnAdd")->click();
-    EXPECT_EQ(Listed(), (QStringList{c, a, b})) << "the refill reverses what was listed";
+    EXPECT_EQ(Listed(), (QStringList{a, b, c})) << "new files after the listed ones";
     EXPECT_EQ(prompts.messages, QStringList{a + QStringLiteral(" already exist in the list")});
 
-    prompts.files = {{}};   // cancelled: the list is still refilled
+    prompts.files = {{}};   // cancelled: nothing changes
     Find("m_btnAdd")->click();
-    EXPECT_EQ(Listed(), (QStringList{b, a, c}));
+    EXPECT_EQ(Listed(), (QStringList{a, b, c}));
     EXPECT_EQ(Find<QTreeWidget>("m_listFiles")->topLevelItem(0)->text(1), QStringLiteral("0 KB"));
 }
 
@@ -84,7 +84,7 @@ TEST_F(ViewFixture, RemoveSelectedRemoveAllAndTheirRefusals)
     for (int row : {0, 2, 3})
         list->topLevelItem(row)->setSelected(true);
     Find("m_btnRemove")->click();
-    EXPECT_EQ(Listed(), (QStringList{five[3], five[0]})) << "listed 5 4 3 2 1; rows 0, 2 and 3 go";
+    EXPECT_EQ(Listed(), (QStringList{five[1], five[4]})) << "listed 1 2 3 4 5; rows 0, 2 and 3 go";
 
     prompts.answers = {false, true};
     Find("m_btnRemoveAll")->click();
@@ -134,9 +134,9 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
         QString source, status, link;
         QColor colour;
     } rows[] = {
-        {missing, QStringLiteral("Unable to open source file"), QString(), QColor(255, 0, 0)},
-        {empty, QStringLiteral("No data found"), QString(), QColor(255, 0, 0)},
         {good, QStringLiteral("Done"), QString::fromStdString(dir / "out/GOOD.PDF"), QColor(0, 255, 0)},
+        {empty, QStringLiteral("No data found"), QString(), QColor(255, 0, 0)},
+        {missing, QStringLiteral("Unable to open source file"), QString(), QColor(255, 0, 0)},
     };
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(grid->item(row, 0)->text(), rows[row].source);
@@ -155,7 +155,7 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
 
     Find("m_btnBack")->click();
     EXPECT_EQ(View().m_nPage, 0);
-    EXPECT_EQ(Listed(), (QStringList{missing, empty, good}));
+    EXPECT_EQ(Listed(), (QStringList{good, empty, missing}));
     EXPECT_TRUE(Find<QTreeWidget>("m_listFiles")->isVisible());
 }
 
@@ -234,7 +234,7 @@ TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
     Open();
     const QString big = File("big.pdf", "%PDF-1.4\n" + std::string(24 << 20, ' '));
     const QString second = File("second.pdf", "%PDF-1.4\n");
-    prompts.files = {{second, big}};   // listed: big, then second
+    prompts.files = {{big, second}};
     Find("m_btnAdd")->click();
     prompts.folders = {QString::fromStdString(dir.Path())};
     prompts.answers = {false, true};   // the first Stop is taken back, the second stands

@@ -37,7 +37,7 @@ int main(int argc, char** argv)
     QStringList files;
     for (int i = 3; i < argc; ++i)
         files << QString::fromLocal8Bit(argv[i]);
-    frame.View()->RebuildFileList(files);
+    frame.View()->AppendToFileList(files);
     auto settle = [] {
         QElapsedTimer timer;
         timer.start();
