@@ -219,6 +219,8 @@ void CMainFrame::CreateShortcuts()
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this), &QShortcut::activated, this,
             &CMainFrame::Print);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &CMainFrame::ShowHelp);
+    // Quits as Exit does, as on every Linux desktop (a busy run refuses to close).
+    connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this), &QShortcut::activated, this, &QWidget::close);
 }
 
 void CMainFrame::CreateLanguageButtons()

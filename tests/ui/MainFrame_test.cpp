@@ -74,6 +74,12 @@ TEST_F(ViewFixture, EveryKeyTheFileMenuShowsDoesWhatItsItemDoes)
     QTest::keySequence(frame->windowHandle(), QKeySequence(QStringLiteral("Ctrl+S")));
     EXPECT_EQ(View().m_nPage, 1);
     RunUntilCompleted();
+    // Ctrl+Q quits, as on every desktop, asking first as Exit does.
+    ASSERT_TRUE(frame->isVisible());
+    prompts.answers = {true};
+    QTest::keySequence(frame->windowHandle(), QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(prompts.questions.count(QStringLiteral("Do you want to close the software?")), 1);
+    EXPECT_FALSE(frame->isVisible());
 }
 
 // Runs the window's event loop until done() holds; a hang shows as the test's time limit.
