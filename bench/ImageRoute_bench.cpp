@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "DClgAximage.h"
-#include "FolderHelpers.h"
-#include "SiblingTool.h"
+#include "imaging/DClgAximage.h"
+#include "jobs/FolderHelpers.h"
+#include "jobs/SiblingTool.h"
 
 using namespace mendarix;
 

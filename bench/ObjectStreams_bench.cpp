@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "CorvanePdfParser.h"
-#include "DictionaryEntries.h"
-#include "StreamDecode.h"
+#include "engine/CorvanePdfParser.h"
+#include "engine/DictionaryEntries.h"
+#include "engine/StreamDecode.h"
 
 using namespace mendarix;
 

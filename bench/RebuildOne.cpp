@@ -5,7 +5,7 @@
 #include <string>
 #include <sys/resource.h>
 
-#include "CorvanePdfParser.h"
+#include "engine/CorvanePdfParser.h"
 
 int main(int argc, char** argv)
 {

@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
-#include "Salvage.h"
+#include "engine/Salvage.h"
 
 int main(int argc, char** argv)
 {

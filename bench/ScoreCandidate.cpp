@@ -17,7 +17,7 @@
 #include <poppler/cpp/poppler-page-renderer.h>
 #include <poppler/cpp/poppler-page.h>
 
-#include "PageRenders.h"
+#include "jobs/PageRenders.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <random>
 #include <string>
 
-#include "CorvanePdfParser.h"
-#include "JobFolders.h"
-#include "RepairJob.h"
+#include "engine/CorvanePdfParser.h"
+#include "jobs/JobFolders.h"
+#include "jobs/RepairJob.h"
 
 using namespace mendarix;
 

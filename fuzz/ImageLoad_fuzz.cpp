@@ -5,7 +5,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "CAximagectrl1.h"
+#include "imaging/CAximagectrl1.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

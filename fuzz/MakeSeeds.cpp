@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "CAximagectrl1.h"
+#include "imaging/CAximagectrl1.h"
 #include "PdfFixtures.h"
 #include "TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "CorvanePdfParser.h"
+#include "engine/CorvanePdfParser.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CAboutDlg.h"
+#include "app/CAboutDlg.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -6,11 +6,11 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "AppSettings.h"
-#include "Prompts.h"
-#include "Artwork.h"
-#include "CDlgCustomMessage.h"
-#include "Translate.h"
+#include "settings/AppSettings.h"
+#include "ui/Prompts.h"
+#include "ui/Artwork.h"
+#include "ui/CDlgCustomMessage.h"
+#include "ui/Translate.h"
 
 namespace {
 

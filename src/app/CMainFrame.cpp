@@ -1,4 +1,4 @@
-#include "CMainFrame.h"
+#include "app/CMainFrame.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -20,12 +20,12 @@
 #include <QToolButton>
 #include <QUrl>
 
-#include "AppSettings.h"
-#include "Artwork.h"
-#include "CAboutDlg.h"
-#include "CMendarixView.h"
-#include "Prompts.h"
-#include "Translate.h"
+#include "settings/AppSettings.h"
+#include "ui/Artwork.h"
+#include "app/CAboutDlg.h"
+#include "ui/CMendarixView.h"
+#include "ui/Prompts.h"
+#include "ui/Translate.h"
 
 namespace {
 

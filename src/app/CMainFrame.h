@@ -3,7 +3,7 @@
 #include <QMainWindow>
 #include <QString>
 
-#include "JobFolders.h"
+#include "jobs/JobFolders.h"
 
 class CMendarixView;
 class Prompts;

@@ -1,4 +1,4 @@
-#include "HandOverListener.h"
+#include "app/HandOverListener.h"
 
 #include <QFile>
 #include <QSocketNotifier>

@@ -6,7 +6,7 @@
 #include <map>
 #include <memory>
 
-#include "SingleInstance.h"
+#include "app/SingleInstance.h"
 
 class QSocketNotifier;
 class QTimer;

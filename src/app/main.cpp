@@ -5,14 +5,14 @@
 #include <QMessageBox>
 #include <QTranslator>
 
-#include "AppSettings.h"
-#include "CMainFrame.h"
-#include "CMendarixView.h"
-#include "HandOverListener.h"
-#include "JobFolders.h"
-#include "Prompts.h"
-#include "SingleInstance.h"
-#include "StringCatalog.h"
+#include "settings/AppSettings.h"
+#include "app/CMainFrame.h"
+#include "ui/CMendarixView.h"
+#include "app/HandOverListener.h"
+#include "jobs/JobFolders.h"
+#include "ui/Prompts.h"
+#include "app/SingleInstance.h"
+#include "localization/StringCatalog.h"
 
 int main(int argc, char** argv)
 {

@@ -1,4 +1,4 @@
-#include "Report.h"
+#include "cli/Report.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FolderHelpers.h"
-#include "JsonText.h"
+#include "jobs/FolderHelpers.h"
+#include "jobs/JsonText.h"
 
 #include <nlohmann/json.hpp>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "RepairJob.h"
+#include "jobs/RepairJob.h"
 
 namespace mendarix {
 

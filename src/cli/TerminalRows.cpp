@@ -1,4 +1,4 @@
-#include "TerminalRows.h"
+#include "cli/TerminalRows.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,8 +6,8 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
-#include "FolderHelpers.h"
-#include "StringCatalog.h"
+#include "jobs/FolderHelpers.h"
+#include "localization/StringCatalog.h"
 
 namespace mendarix {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "GridCell.h"
+#include "grid/GridCell.h"
 
 namespace mendarix {
 

@@ -10,14 +10,14 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "AppSettings.h"
-#include "CliOptions.h"
-#include "FolderHelpers.h"
-#include "JobFolders.h"
-#include "RepairJob.h"
-#include "Report.h"
-#include "StringCatalog.h"
-#include "TerminalRows.h"
+#include "settings/AppSettings.h"
+#include "cli/CliOptions.h"
+#include "jobs/FolderHelpers.h"
+#include "jobs/JobFolders.h"
+#include "jobs/RepairJob.h"
+#include "cli/Report.h"
+#include "localization/StringCatalog.h"
+#include "cli/TerminalRows.h"
 
 using namespace mendarix;
 

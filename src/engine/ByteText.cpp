@@ -1,4 +1,4 @@
-#include "ByteText.h"
+#include "engine/ByteText.h"
 
 #include <cstring>
 #include <limits>

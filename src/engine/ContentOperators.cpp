@@ -1,6 +1,6 @@
-#include "ContentOperators.h"
+#include "engine/ContentOperators.h"
 
-#include "PdfSyntax.h"
+#include "engine/PdfSyntax.h"
 
 namespace mendarix {
 

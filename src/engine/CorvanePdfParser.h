@@ -8,13 +8,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "BinaryFile.h"
-#include "Diagnostics.h"
-#include "RepairProgress.h"
-#include "StandardSecurity.h"
-#include "KidsMap.h"
-#include "ObjectOffsetMap.h"
-#include "PageTreePlan.h"
+#include "files/BinaryFile.h"
+#include "engine/Diagnostics.h"
+#include "engine/RepairProgress.h"
+#include "engine/StandardSecurity.h"
+#include "engine/KidsMap.h"
+#include "engine/ObjectOffsetMap.h"
+#include "engine/PageTreePlan.h"
 
 namespace mendarix {
 

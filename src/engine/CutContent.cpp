@@ -1,11 +1,11 @@
-#include "CutContent.h"
+#include "engine/CutContent.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "BinaryFile.h"
-#include "PdfSyntax.h"
-#include "StreamDecode.h"
+#include "files/BinaryFile.h"
+#include "engine/PdfSyntax.h"
+#include "engine/StreamDecode.h"
 
 namespace mendarix {
 namespace {

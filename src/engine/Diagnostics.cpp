@@ -1,4 +1,4 @@
-#include "Diagnostics.h"
+#include "engine/Diagnostics.h"
 
 namespace mendarix {
 

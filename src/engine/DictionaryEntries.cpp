@@ -1,6 +1,6 @@
-#include "DictionaryEntries.h"
+#include "engine/DictionaryEntries.h"
 
-#include "PdfSyntax.h"
+#include "engine/PdfSyntax.h"
 
 namespace mendarix {
 namespace {

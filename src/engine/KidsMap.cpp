@@ -1,4 +1,4 @@
-#include "KidsMap.h"
+#include "engine/KidsMap.h"
 
 #include <algorithm>
 

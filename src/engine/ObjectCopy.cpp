@@ -6,10 +6,10 @@
 #include <optional>
 #include <vector>
 
-#include "ByteText.h"
-#include "CorvanePdfParser.h"
-#include "DictionaryEntries.h"
-#include "PdfSyntax.h"
+#include "engine/ByteText.h"
+#include "engine/CorvanePdfParser.h"
+#include "engine/DictionaryEntries.h"
+#include "engine/PdfSyntax.h"
 
 namespace mendarix {
 namespace {

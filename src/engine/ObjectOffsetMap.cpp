@@ -1,4 +1,4 @@
-#include "ObjectOffsetMap.h"
+#include "engine/ObjectOffsetMap.h"
 
 #include <algorithm>
 

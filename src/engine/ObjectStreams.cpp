@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <map>
 
-#include "ByteText.h"
-#include "CorvanePdfParser.h"
-#include "DictionaryEntries.h"
-#include "PdfSyntax.h"
-#include "StandardSecurity.h"
-#include "StreamDecode.h"
+#include "engine/ByteText.h"
+#include "engine/CorvanePdfParser.h"
+#include "engine/DictionaryEntries.h"
+#include "engine/PdfSyntax.h"
+#include "engine/StandardSecurity.h"
+#include "engine/StreamDecode.h"
 
 namespace mendarix {
 namespace {

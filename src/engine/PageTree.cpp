@@ -5,11 +5,11 @@
 #include <optional>
 #include <unordered_map>
 
-#include "ByteText.h"
-#include "CorvanePdfParser.h"
-#include "PageTreeIndex.h"
-#include "PageTreePlan.h"
-#include "PdfSyntax.h"
+#include "engine/ByteText.h"
+#include "engine/CorvanePdfParser.h"
+#include "engine/PageTreeIndex.h"
+#include "engine/PageTreePlan.h"
+#include "engine/PdfSyntax.h"
 
 namespace mendarix {
 namespace {

@@ -1,4 +1,4 @@
-#include "PageTreeIndex.h"
+#include "engine/PageTreeIndex.h"
 
 namespace mendarix {
 

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "CorvanePdfParser.h"
-#include "KidsMap.h"
+#include "engine/CorvanePdfParser.h"
+#include "engine/KidsMap.h"
 
 namespace mendarix {
 

@@ -1,4 +1,4 @@
-#include "PageTreePlan.h"
+#include "engine/PageTreePlan.h"
 
 #include <unordered_map>
 #include <unordered_set>

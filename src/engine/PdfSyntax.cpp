@@ -1,4 +1,4 @@
-#include "PdfSyntax.h"
+#include "engine/PdfSyntax.h"
 
 namespace mendarix {
 namespace {

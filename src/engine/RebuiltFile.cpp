@@ -1,11 +1,11 @@
-#include "RebuiltFile.h"
+#include "engine/RebuiltFile.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
-#include "CorvanePdfParser.h"
-#include "PdfSyntax.h"
+#include "engine/CorvanePdfParser.h"
+#include "engine/PdfSyntax.h"
 
 namespace mendarix {
 namespace {

@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "BinaryFile.h"
+#include "files/BinaryFile.h"
 
 namespace mendarix {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <sys/stat.h>
 
-#include "CorvanePdfParser.h"
-#include "StagedFile.h"
+#include "engine/CorvanePdfParser.h"
+#include "files/StagedFile.h"
 
 namespace mendarix {
 namespace {

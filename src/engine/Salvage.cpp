@@ -1,7 +1,7 @@
 // The salvage candidate, in stages: read the rebuilt file back, walk every page
 // it lists with what it inherits, find the resources whose objects are missing,
 // and append substitutes for them as an incremental update.
-#include "Salvage.h"
+#include "engine/Salvage.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,13 +11,13 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ContentOperators.h"
-#include "CutContent.h"
-#include "DictionaryEntries.h"
-#include "PdfSyntax.h"
-#include "RebuiltFile.h"
-#include "StagedFile.h"
-#include "StreamDecode.h"
+#include "engine/ContentOperators.h"
+#include "engine/CutContent.h"
+#include "engine/DictionaryEntries.h"
+#include "engine/PdfSyntax.h"
+#include "engine/RebuiltFile.h"
+#include "files/StagedFile.h"
+#include "engine/StreamDecode.h"
 
 namespace mendarix {
 namespace {

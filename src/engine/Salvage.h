@@ -3,9 +3,9 @@
 #include <cstddef>
 #include <string>
 
-#include "Diagnostics.h"
+#include "engine/Diagnostics.h"
 
-#include "RepairProgress.h"
+#include "engine/RepairProgress.h"
 
 namespace mendarix {
 

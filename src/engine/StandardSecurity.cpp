@@ -1,15 +1,15 @@
 // The standard security handler, revisions 2 to 6, for the empty user
 // password only: the file key is worked out as the handler prescribes and
 // checked against /U; nothing is tried that needs a password someone knows.
-#include "StandardSecurity.h"
+#include "engine/StandardSecurity.h"
 
 #include <openssl/evp.h>
 
 #include <array>
 #include <vector>
 
-#include "DictionaryEntries.h"
-#include "PdfSyntax.h"
+#include "engine/DictionaryEntries.h"
+#include "engine/PdfSyntax.h"
 
 namespace mendarix {
 namespace {

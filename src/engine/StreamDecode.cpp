@@ -1,4 +1,4 @@
-#include "StreamDecode.h"
+#include "engine/StreamDecode.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -7,8 +7,8 @@
 #include <vector>
 #include <zlib.h>
 
-#include "DictionaryEntries.h"
-#include "PdfSyntax.h"
+#include "engine/DictionaryEntries.h"
+#include "engine/PdfSyntax.h"
 
 namespace mendarix {
 

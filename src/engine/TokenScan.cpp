@@ -2,7 +2,7 @@
 #include <array>
 #include <cstring>
 
-#include "CorvanePdfParser.h"
+#include "engine/CorvanePdfParser.h"
 
 namespace mendarix {
 namespace {

@@ -1,8 +1,8 @@
 // Step 4: the cross-reference table over every written object, and the trailer.
 #include <cstdio>
 
-#include "ByteText.h"
-#include "CorvanePdfParser.h"
+#include "engine/ByteText.h"
+#include "engine/CorvanePdfParser.h"
 
 namespace mendarix {
 namespace {

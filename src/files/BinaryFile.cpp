@@ -1,4 +1,4 @@
-#include "BinaryFile.h"
+#include "files/BinaryFile.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "GridCell.h"
+#include "grid/GridCell.h"
 
 #include <cctype>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "CAximagectrl1.h"
+#include "imaging/CAximagectrl1.h"
 
 #include <csetjmp>
 #include <cstdio>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageControl.h"
+#include "imaging/ImageControl.h"
 
 namespace mendarix {
 

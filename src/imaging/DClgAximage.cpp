@@ -1,16 +1,16 @@
 // The image-only PDF writer: catalog, information dictionary and font first,
 // then per page a page object, a content stream and a JPEG image object, then
 // the page tree, the cross-reference table and the trailer, in one forward pass.
-#include "DClgAximage.h"
+#include "imaging/DClgAximage.h"
 
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "BinaryFile.h"
-#include "CAximagectrl1.h"
-#include "GuidText.h"
+#include "files/BinaryFile.h"
+#include "imaging/CAximagectrl1.h"
+#include "imaging/GuidText.h"
 
 namespace mendarix {
 namespace {

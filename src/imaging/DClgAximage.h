@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "ImageControl.h"
+#include "imaging/ImageControl.h"
 
 namespace mendarix {
 

@@ -1,4 +1,4 @@
-#include "GuidText.h"
+#include "imaging/GuidText.h"
 
 #include <cstdint>
 #include <cstdio>

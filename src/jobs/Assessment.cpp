@@ -1,4 +1,4 @@
-#include "Assessment.h"
+#include "jobs/Assessment.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,11 +12,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "CandidateFiles.h"
-#include "FolderHelpers.h"
-#include "GuidText.h"
-#include "PageRenders.h"
-#include "StringCatalog.h"
+#include "jobs/CandidateFiles.h"
+#include "jobs/FolderHelpers.h"
+#include "imaging/GuidText.h"
+#include "jobs/PageRenders.h"
+#include "localization/StringCatalog.h"
 
 namespace mendarix {
 namespace {

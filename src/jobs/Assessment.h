@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ToolRoutes.h"
+#include "jobs/ToolRoutes.h"
 
 namespace mendarix {
 

@@ -1,4 +1,4 @@
-#include "CandidateFiles.h"
+#include "jobs/CandidateFiles.h"
 
 #include <cerrno>
 #include <string_view>
@@ -6,8 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FolderHelpers.h"
-#include "StagedFile.h"
+#include "jobs/FolderHelpers.h"
+#include "files/StagedFile.h"
 
 namespace mendarix {
 namespace {

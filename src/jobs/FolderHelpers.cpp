@@ -1,4 +1,4 @@
-#include "FolderHelpers.h"
+#include "jobs/FolderHelpers.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "JobFolders.h"
+#include "jobs/JobFolders.h"
 
 #include <climits>
 #include <cstdlib>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "FolderHelpers.h"
+#include "jobs/FolderHelpers.h"
 
 namespace mendarix {
 namespace {

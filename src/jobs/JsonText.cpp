@@ -1,4 +1,4 @@
-#include "JsonText.h"
+#include "jobs/JsonText.h"
 
 
 namespace mendarix {

@@ -1,4 +1,4 @@
-#include "Outcome.h"
+#include "jobs/Outcome.h"
 
 namespace mendarix {
 

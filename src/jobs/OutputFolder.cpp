@@ -1,4 +1,4 @@
-#include "OutputFolder.h"
+#include "jobs/OutputFolder.h"
 
 #include <cstdio>
 #include <string_view>
@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "BinaryFile.h"
-#include "FolderHelpers.h"
-#include "StagedFile.h"
+#include "files/BinaryFile.h"
+#include "jobs/FolderHelpers.h"
+#include "files/StagedFile.h"
 
 namespace mendarix {
 namespace {

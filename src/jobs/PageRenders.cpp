@@ -1,4 +1,4 @@
-#include "PageRenders.h"
+#include "jobs/PageRenders.h"
 
 #include <algorithm>
 #include <cstdio>

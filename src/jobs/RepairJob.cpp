@@ -1,4 +1,4 @@
-#include "RepairJob.h"
+#include "jobs/RepairJob.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,14 +16,14 @@
 #include <unordered_map>
 #include <utility>
 
-#include "Assessment.h"
-#include "BinaryFile.h"
-#include "CandidateFiles.h"
-#include "CorvanePdfParser.h"
-#include "FolderHelpers.h"
-#include "OutputFolder.h"
-#include "Salvage.h"
-#include "StringCatalog.h"
+#include "jobs/Assessment.h"
+#include "files/BinaryFile.h"
+#include "jobs/CandidateFiles.h"
+#include "engine/CorvanePdfParser.h"
+#include "jobs/FolderHelpers.h"
+#include "jobs/OutputFolder.h"
+#include "engine/Salvage.h"
+#include "localization/StringCatalog.h"
 
 namespace mendarix {
 namespace {

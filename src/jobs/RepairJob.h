@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "Assessment.h"
-#include "Diagnostics.h"
-#include "Outcome.h"
-#include "GridCell.h"
-#include "JobFolders.h"
-#include "OutputFolder.h"
-#include "ToolRoutes.h"
+#include "jobs/Assessment.h"
+#include "engine/Diagnostics.h"
+#include "jobs/Outcome.h"
+#include "grid/GridCell.h"
+#include "jobs/JobFolders.h"
+#include "jobs/OutputFolder.h"
+#include "jobs/ToolRoutes.h"
 
 namespace mendarix {
 

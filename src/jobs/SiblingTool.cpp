@@ -1,4 +1,4 @@
-#include "SiblingTool.h"
+#include "jobs/SiblingTool.h"
 
 #include <algorithm>
 #include <cerrno>

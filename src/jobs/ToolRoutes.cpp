@@ -1,16 +1,16 @@
-#include "ToolRoutes.h"
+#include "jobs/ToolRoutes.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
 
-#include "Assessment.h"
-#include "CandidateFiles.h"
-#include "DClgAximage.h"
-#include "FolderHelpers.h"
-#include "GuidText.h"
-#include "StringCatalog.h"
+#include "jobs/Assessment.h"
+#include "jobs/CandidateFiles.h"
+#include "imaging/DClgAximage.h"
+#include "jobs/FolderHelpers.h"
+#include "imaging/GuidText.h"
+#include "localization/StringCatalog.h"
 
 namespace mendarix {
 namespace {

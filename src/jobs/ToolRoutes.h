@@ -3,8 +3,8 @@
 #include <functional>
 #include <string>
 
-#include "JobFolders.h"
-#include "SiblingTool.h"
+#include "jobs/JobFolders.h"
+#include "jobs/SiblingTool.h"
 
 namespace mendarix {
 

@@ -1,4 +1,4 @@
-#include "CatalogTable.h"
+#include "localization/CatalogTable.h"
 
 namespace mendarix {
 namespace {

@@ -1,6 +1,6 @@
-#include "StringCatalog.h"
+#include "localization/StringCatalog.h"
 
-#include "CatalogTable.h"
+#include "localization/CatalogTable.h"
 
 namespace mendarix {
 namespace {

@@ -1,9 +1,9 @@
-#include "AppSettings.h"
+#include "settings/AppSettings.h"
 
 #include <QSettings>
 #include <QStandardPaths>
 
-#include "SettingsKeys.h"
+#include "localization/SettingsKeys.h"
 
 namespace app_settings {
 namespace {

@@ -13,9 +13,9 @@
 
 #include <mupdf/fitz.h>
 
-#include "AssessOutput.h"
-#include "PageRender.h"
-#include "PageWatchdog.h"
+#include "tools/AssessOutput.h"
+#include "tools/PageRender.h"
+#include "tools/PageWatchdog.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "AssessOutput.h"
+#include "tools/AssessOutput.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
-#include "SiblingTool.h"
+#include "jobs/SiblingTool.h"
 
 namespace mendarix {
 

@@ -23,8 +23,8 @@
 #include <poppler/goo/GooString.h>
 #include <poppler/splash/SplashBitmap.h>
 
-#include "AssessOutput.h"
-#include "SiblingTool.h"
+#include "tools/AssessOutput.h"
+#include "jobs/SiblingTool.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "PageRender.h"
+#include "tools/PageRender.h"
 
 namespace mendarix {
 namespace {

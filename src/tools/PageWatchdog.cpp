@@ -1,4 +1,4 @@
-#include "PageWatchdog.h"
+#include "tools/PageWatchdog.h"
 
 namespace mendarix {
 

@@ -7,7 +7,7 @@
 
 #include <mupdf/fitz.h>
 
-#include "SiblingTool.h"
+#include "jobs/SiblingTool.h"
 
 namespace mendarix {
 

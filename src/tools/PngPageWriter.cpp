@@ -1,4 +1,4 @@
-#include "PngPageWriter.h"
+#include "tools/PngPageWriter.h"
 
 #include <csetjmp>
 #include <cstdio>

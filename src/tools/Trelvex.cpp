@@ -20,11 +20,11 @@
 
 #include <mupdf/fitz.h>
 
-#include "AssessOutput.h"
-#include "FolderHelpers.h"
-#include "PageRender.h"
-#include "PageWatchdog.h"
-#include "PngPageWriter.h"
+#include "tools/AssessOutput.h"
+#include "jobs/FolderHelpers.h"
+#include "tools/PageRender.h"
+#include "tools/PageWatchdog.h"
+#include "tools/PngPageWriter.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "Artwork.h"
+#include "ui/Artwork.h"
 
-#include "Translate.h"
+#include "ui/Translate.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "CDlgCustomMessage.h"
+#include "ui/CDlgCustomMessage.h"
 
-#include "Prompts.h"
+#include "ui/Prompts.h"
 
 #include <QDesktopServices>
 #include <QDialogButtonBox>
@@ -9,7 +9,7 @@
 #include <QStyle>
 #include <QUrl>
 
-#include "Translate.h"
+#include "ui/Translate.h"
 
 CMyStatic::CMyStatic(QWidget* parent) : QLabel(parent)
 {

@@ -1,4 +1,4 @@
-#include "CMendarixView.h"
+#include "ui/CMendarixView.h"
 
 #include <QCoreApplication>
 #include <QFileIconProvider>
@@ -13,15 +13,15 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include "AppSettings.h"
-#include "Artwork.h"
-#include "FileListRules.h"
-#include "FolderHelpers.h"
-#include "ForwardingRows.h"
-#include "ProgressGrid.h"
-#include "Prompts.h"
-#include "RepairJob.h"
-#include "Translate.h"
+#include "settings/AppSettings.h"
+#include "ui/Artwork.h"
+#include "ui/FileListRules.h"
+#include "jobs/FolderHelpers.h"
+#include "ui/ForwardingRows.h"
+#include "ui/ProgressGrid.h"
+#include "ui/Prompts.h"
+#include "jobs/RepairJob.h"
+#include "ui/Translate.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "JobFolders.h"
-#include "Outcome.h"
+#include "jobs/JobFolders.h"
+#include "jobs/Outcome.h"
 
 class ForwardingRows;
 class Prompts;

@@ -1,4 +1,4 @@
-#include "FileListRules.h"
+#include "ui/FileListRules.h"
 
 #include <QFile>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "ForwardingRows.h"
+#include "ui/ForwardingRows.h"
 
 #include <QMetaObject>
 #include <QPointer>
 
-#include "ProgressGrid.h"
+#include "ui/ProgressGrid.h"
 
 namespace {
 

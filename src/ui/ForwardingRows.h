@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "GridCell.h"
+#include "grid/GridCell.h"
 
 class ProgressGrid;
 

@@ -1,7 +1,7 @@
-#include "ProgressGrid.h"
+#include "ui/ProgressGrid.h"
 
-#include "ForwardingRows.h"
-#include "Prompts.h"
+#include "ui/ForwardingRows.h"
+#include "ui/Prompts.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -12,8 +12,8 @@
 #include <QPainter>
 #include <QUrl>
 
-#include "StringCatalog.h"
-#include "Translate.h"
+#include "localization/StringCatalog.h"
+#include "ui/Translate.h"
 
 template <typename Base>
 void QtGridCell<Base>::Redraw()

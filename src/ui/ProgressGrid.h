@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "GridCell.h"
+#include "grid/GridCell.h"
 
 class ProgressGrid;
 struct CellState;

@@ -1,12 +1,12 @@
-#include "Prompts.h"
+#include "ui/Prompts.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
-#include "CDlgCustomMessage.h"
-#include "Translate.h"
+#include "ui/CDlgCustomMessage.h"
+#include "ui/Translate.h"
 
 void QtPrompts::Message(const QString& text)
 {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "StringCatalog.h"
+#include "localization/StringCatalog.h"
 
 // The catalog lookup at the Qt edge: an English text in, the chosen language's out.
 inline QString Tr(const QString& english)

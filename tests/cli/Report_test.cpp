@@ -2,8 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "Report.h"
-#include "StringCatalog.h"
+#include "cli/Report.h"
+#include "localization/StringCatalog.h"
 
 namespace mendarix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "DictionaryEntries.h"
+#include "engine/DictionaryEntries.h"
 
 namespace mendarix {
 namespace {

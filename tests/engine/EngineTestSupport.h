@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "CorvanePdfParser.h"
+#include "engine/CorvanePdfParser.h"
 #include "TestSupport.h"
 
 namespace mendarix::test {

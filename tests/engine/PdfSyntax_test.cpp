@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "CorvanePdfParser.h"
-#include "DictionaryEntries.h"
-#include "PdfSyntax.h"
+#include "engine/CorvanePdfParser.h"
+#include "engine/DictionaryEntries.h"
+#include "engine/PdfSyntax.h"
 
 namespace mendarix {
 namespace {

@@ -1,6 +1,6 @@
 #include "ReferenceRebuild.h"
 
-#include "DictionaryEntries.h"
+#include "engine/DictionaryEntries.h"
 
 #include <algorithm>
 #include <cstdint>

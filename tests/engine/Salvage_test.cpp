@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "CutContent.h"
+#include "engine/CutContent.h"
 #include "EngineTestSupport.h"
 #include "PdfFixtures.h"
-#include "Salvage.h"
+#include "engine/Salvage.h"
 
 namespace mendarix {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "PdfFixtures.h"
-#include "StreamDecode.h"
+#include "engine/StreamDecode.h"
 
 namespace mendarix {
 namespace {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "GridCell.h"
+#include "grid/GridCell.h"
 #include "TestSupport.h"
 
 namespace mendarix {

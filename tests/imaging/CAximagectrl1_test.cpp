@@ -3,7 +3,7 @@
 #include <png.h>
 #include <zlib.h>
 
-#include "CAximagectrl1.h"
+#include "imaging/CAximagectrl1.h"
 #include "TestSupport.h"
 
 namespace mendarix {

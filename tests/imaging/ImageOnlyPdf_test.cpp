@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "DClgAximage.h"
+#include "imaging/DClgAximage.h"
 #include "TestSupport.h"
 
 namespace mendarix {

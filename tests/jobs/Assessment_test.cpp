@@ -3,10 +3,10 @@
 #include <chrono>
 #include <sys/stat.h>
 
-#include "Assessment.h"
-#include "FolderHelpers.h"
-#include "PageRenders.h"
-#include "RepairJob.h"
+#include "jobs/Assessment.h"
+#include "jobs/FolderHelpers.h"
+#include "jobs/PageRenders.h"
+#include "jobs/RepairJob.h"
 #include "TestSupport.h"
 
 namespace mendarix {

@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <sys/stat.h>
 
-#include "CandidateFiles.h"
-#include "FolderHelpers.h"
+#include "jobs/CandidateFiles.h"
+#include "jobs/FolderHelpers.h"
 #include "TestSupport.h"
 
 namespace mendarix {

@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "FolderHelpers.h"
+#include "jobs/FolderHelpers.h"
 #include "TestSupport.h"
 
 namespace mendarix {

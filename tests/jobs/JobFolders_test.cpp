@@ -7,8 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FolderHelpers.h"
-#include "JobFolders.h"
+#include "jobs/FolderHelpers.h"
+#include "jobs/JobFolders.h"
 #include "TestSupport.h"
 
 namespace mendarix {

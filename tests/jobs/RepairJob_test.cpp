@@ -11,13 +11,13 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include "BinaryFile.h"
-#include "CandidateFiles.h"
-#include "FolderHelpers.h"
+#include "files/BinaryFile.h"
+#include "jobs/CandidateFiles.h"
+#include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
-#include "OutputFolder.h"
-#include "RepairJob.h"
-#include "StringCatalog.h"
+#include "jobs/OutputFolder.h"
+#include "jobs/RepairJob.h"
+#include "localization/StringCatalog.h"
 #include "TestSupport.h"
 
 namespace mendarix {

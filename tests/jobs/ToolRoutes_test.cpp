@@ -6,12 +6,12 @@
 #include <map>
 #include <sys/wait.h>
 
-#include "FolderHelpers.h"
+#include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
-#include "RepairJob.h"
-#include "SiblingTool.h"
+#include "jobs/RepairJob.h"
+#include "jobs/SiblingTool.h"
 #include "TestSupport.h"
-#include "ToolRoutes.h"
+#include "jobs/ToolRoutes.h"
 
 namespace mendarix {
 namespace {

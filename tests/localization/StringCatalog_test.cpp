@@ -2,8 +2,8 @@
 
 #include <set>
 
-#include "CatalogTable.h"
-#include "StringCatalog.h"
+#include "localization/CatalogTable.h"
+#include "localization/StringCatalog.h"
 
 namespace mendarix {
 namespace {

@@ -5,7 +5,7 @@
 #include <deque>
 #include <functional>
 
-#include "Prompts.h"
+#include "ui/Prompts.h"
 
 // Answers the window's questions from a script and records what it was told.
 class ScriptedPrompts : public Prompts {

@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "GridCell.h"
+#include "grid/GridCell.h"
 
 namespace mendarix::test {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "AssessOutput.h"
-#include "FolderHelpers.h"
+#include "tools/AssessOutput.h"
+#include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
 #include "TestSupport.h"
 

@@ -19,9 +19,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "CDlgCustomMessage.h"
-#include "HandOverListener.h"
-#include "SingleInstance.h"
+#include "ui/CDlgCustomMessage.h"
+#include "app/HandOverListener.h"
+#include "app/SingleInstance.h"
 #include "WindowFixture.h"
 
 namespace {

@@ -10,18 +10,18 @@
 #include <deque>
 #include <sys/stat.h>
 
-#include "AppSettings.h"
-#include "CMainFrame.h"
-#include "CMendarixView.h"
-#include "FileListRules.h"
-#include "FolderHelpers.h"
+#include "settings/AppSettings.h"
+#include "app/CMainFrame.h"
+#include "ui/CMendarixView.h"
+#include "ui/FileListRules.h"
+#include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
-#include "SettingsKeys.h"
-#include "ProgressGrid.h"
-#include "Prompts.h"
+#include "localization/SettingsKeys.h"
+#include "ui/ProgressGrid.h"
+#include "ui/Prompts.h"
 #include "ScriptedPrompts.h"
 #include "WindowFixture.h"
-#include "StringCatalog.h"
+#include "localization/StringCatalog.h"
 #include "TestSupport.h"
 
 // Readable texts in failure messages.

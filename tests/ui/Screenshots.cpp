@@ -8,15 +8,15 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "AppSettings.h"
-#include "CAboutDlg.h"
-#include "CMainFrame.h"
-#include "CMendarixView.h"
-#include "JobFolders.h"
-#include "ProgressGrid.h"
+#include "settings/AppSettings.h"
+#include "app/CAboutDlg.h"
+#include "app/CMainFrame.h"
+#include "ui/CMendarixView.h"
+#include "jobs/JobFolders.h"
+#include "ui/ProgressGrid.h"
 #include "ScriptedPrompts.h"
-#include "SettingsKeys.h"
-#include "StringCatalog.h"
+#include "localization/SettingsKeys.h"
+#include "localization/StringCatalog.h"
 
 int main(int argc, char** argv)
 {

@@ -9,12 +9,12 @@
 #include <memory>
 #include <sys/stat.h>
 
-#include "AppSettings.h"
-#include "CMainFrame.h"
-#include "CMendarixView.h"
-#include "FolderHelpers.h"
+#include "settings/AppSettings.h"
+#include "app/CMainFrame.h"
+#include "ui/CMendarixView.h"
+#include "jobs/FolderHelpers.h"
 #include "ScriptedPrompts.h"
-#include "StringCatalog.h"
+#include "localization/StringCatalog.h"
 #include "TestSupport.h"
 
 struct ViewFixture : ::testing::Test {
