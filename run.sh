@@ -6,7 +6,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" >/dev/null
+# What it runs only (the window, the command line and their tools), not the
+# tests and benchmarks: the first start takes minutes, not the whole build.
+"$root/scripts/build.sh" release Mendarix mendarix-cli Trelvex Trelvex1 mendarix-assess mendarix-assess-poppler \
+  >/dev/null
 if [ "${1:-}" = demo ]; then
   exec "$root/scripts/demo.sh"
 fi

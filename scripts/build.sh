@@ -3,8 +3,12 @@
 # into build/; executables land in build/bin/) or sanitizers (build-asan/).
 # Configures every time, which costs a second or two and takes in any change of
 # the preset's options.
+#   scripts/build.sh [PRESET] [TARGET...]   only the targets named, when any are
 set -euo pipefail
 cd "$(dirname "$0")/.."
 preset=${1:-release}
+shift || true
+targets=()
+[ $# -gt 0 ] && targets=(--target "$@")
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --parallel "$(nproc)"
+cmake --build --preset "$preset" --parallel "$(nproc)" "${targets[@]}"
