@@ -11,6 +11,7 @@ inline constexpr const char* kLanguage = "LANGUAGE/LANGUAGE";              // "E
 inline constexpr const char* kLanguageDefault = "English";
 inline constexpr const char* kApplicationLook = "Workspace/ApplicationLook";   // 210 to 218
 inline constexpr int kApplicationLookDefault = 215;
+inline constexpr const char* kLastDestination = "Workspace/LastDestination";   // where the last run's files went
 // Where the Help menu and the About box lead.
 inline constexpr const char* kHomePage = "Links/HomePage";
 inline constexpr const char* kHomePageDefault = "https://www.example.com/mendarix";

@@ -61,6 +61,16 @@ void StoreApplicationLook(int look)
     Open().setValue(mendarix::settings::kApplicationLook, look);
 }
 
+QString StoredLastDestination()
+{
+    return Open().value(mendarix::settings::kLastDestination).toString();
+}
+
+void StoreLastDestination(const QString& folder)
+{
+    Open().setValue(mendarix::settings::kLastDestination, folder);
+}
+
 QString HomePage()
 {
     return Open().value(mendarix::settings::kHomePage, mendarix::settings::kHomePageDefault).toString();

@@ -12,6 +12,9 @@ QString StoredLanguage();                    // "English" when missing
 void StoreLanguage(const QString& language);
 int StoredApplicationLook();                 // 215 when missing
 void StoreApplicationLook(int look);
+// The destination the last run chose; empty when none was chosen yet.
+QString StoredLastDestination();
+void StoreLastDestination(const QString& folder);
 QString HomePage();
 QString SalesMail();
 QString SupportMail();

@@ -318,7 +318,9 @@ void CMendarixView::OnRemoveAll()
 
 QString CMendarixView::ChooseDestination()
 {
-    QString folder = m_prompts.ChooseFolder(Tr("Please select the location to save the repaired file(s)."));
+    // The chooser opens where the last run's files went.
+    QString folder = m_prompts.ChooseFolder(Tr("Please select the location to save the repaired file(s)."),
+                                            app_settings::StoredLastDestination());
     if (folder.isEmpty())
         return QString();
     if (!folder.endsWith(QLatin1Char('/')))
@@ -329,6 +331,7 @@ QString CMendarixView::ChooseDestination()
         m_prompts.Message(Tr("Please provide appropriate path for saving repaired file(s)"));
         return QString();
     }
+    app_settings::StoreLastDestination(folder);
     return folder;
 }
 

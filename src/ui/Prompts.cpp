@@ -25,9 +25,9 @@ QStringList QtPrompts::OpenPdfFiles(const QString& title)
                                          nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
-QString QtPrompts::ChooseFolder(const QString& title)
+QString QtPrompts::ChooseFolder(const QString& title, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(m_pParent, title);
+    return QFileDialog::getExistingDirectory(m_pParent, title, start);
 }
 
 void QtPrompts::ShowCompletion(const QString& folder, const QString& summary)

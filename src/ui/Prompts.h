@@ -11,7 +11,8 @@ public:
     virtual void Message(const QString& text) = 0;                   // OK only
     virtual bool Ask(const QString& text) = 0;                       // Yes / No; true on Yes
     virtual QStringList OpenPdfFiles(const QString& title) = 0;      // empty when cancelled
-    virtual QString ChooseFolder(const QString& title) = 0;          // empty when cancelled
+    // Empty when cancelled; the chooser opens at start when it is given.
+    virtual QString ChooseFolder(const QString& title, const QString& start) = 0;
     // The completion dialog: the destination, and how many files were repaired and failed.
     virtual void ShowCompletion(const QString& folder, const QString& summary) = 0;
 };
@@ -33,7 +34,7 @@ public:
     void Message(const QString& text) override;
     bool Ask(const QString& text) override;
     QStringList OpenPdfFiles(const QString& title) override;
-    QString ChooseFolder(const QString& title) override;
+    QString ChooseFolder(const QString& title, const QString& start) override;
     void ShowCompletion(const QString& folder, const QString& summary) override;
 
 private:

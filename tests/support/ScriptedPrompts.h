@@ -12,6 +12,7 @@ class ScriptedPrompts : public Prompts {
 public:
     std::deque<QStringList> files;
     std::deque<QString> folders;
+    QStringList folderStarts;   // where each folder chooser opened
     std::deque<bool> answers;
     QStringList messages, questions;
     QStringList completions, summaries;
@@ -29,7 +30,11 @@ public:
         return yes;
     }
     QStringList OpenPdfFiles(const QString&) override { return Take(files); }
-    QString ChooseFolder(const QString&) override { return Take(folders); }
+    QString ChooseFolder(const QString&, const QString& start) override
+    {
+        folderStarts << start;
+        return Take(folders);
+    }
     void ShowCompletion(const QString& folder, const QString& summary) override
     {
         completions << folder;

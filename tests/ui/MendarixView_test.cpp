@@ -157,6 +157,9 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
     EXPECT_EQ(View().m_nPage, 0);
     EXPECT_EQ(Listed(), (QStringList{good, empty, missing}));
     EXPECT_TRUE(Find<QTreeWidget>("m_listFiles")->isVisible());
+    // The next folder chooser opens where this run's files went (a setting).
+    Find("m_btnRepair")->click();   // cancelled
+    EXPECT_EQ(prompts.folderStarts.last(), QString::fromStdString(dir / "out/"));
 }
 
 TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
