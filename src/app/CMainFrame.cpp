@@ -176,6 +176,19 @@ void CMainFrame::RenamePopupItems(QMenu* menu)
     }
 }
 
+void CMainFrame::TakeHandedOverFiles(const QStringList& files)
+{
+    if (!files.isEmpty()) {
+        const int before = m_pView->ListedPaths().size();
+        m_pView->AddFiles(files);
+        const int added = m_pView->ListedPaths().size() - before;
+        if (m_pView->m_nPage != 0 && added > 0)
+            statusBar()->showMessage(Tr("%1 file(s) handed over: listed for the next repair").arg(added));
+    }
+    raise();
+    activateWindow();
+}
+
 void CMainFrame::CreateStatusBar()
 {
     statusBar()->setObjectName(QStringLiteral("statusBar"));

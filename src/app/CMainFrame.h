@@ -27,6 +27,10 @@ public:
     void ShowHelp();
     void ChooseLanguage(const QString& language);
     void ShowAbout();
+    // Files a later start handed over: listed, on the file page at once or,
+    // during or after a run, for the next one (the status bar says so); the
+    // window comes to the front.
+    void TakeHandedOverFiles(const QStringList& files);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -57,13 +57,8 @@ int main(int argc, char** argv)
     frame.showMaximized();
     if (!paths.isEmpty())
         frame.View()->AddFiles(paths);
-    // Files a later start hands over: listed when the file page shows, and the window comes to the front.
+    // Files a later start hands over.
     HandOverListener handOver(instance);
-    QObject::connect(&handOver, &HandOverListener::filesHandedOver, &frame, [&](const QStringList& given) {
-        if (frame.View()->m_nPage == 0 && !given.isEmpty())
-            frame.View()->AddFiles(given);
-        frame.raise();
-        frame.activateWindow();
-    });
+    QObject::connect(&handOver, &HandOverListener::filesHandedOver, &frame, &CMainFrame::TakeHandedOverFiles);
     return app.exec();
 }

@@ -30,8 +30,8 @@ public:
     // The button row and the hint's bold ranges follow the language stored in
     // the settings, read again each time.
 
-    // Replaces the list by paths, each inserted at the top (so the order
-    // reverses). True when one of them is a network path.
+    // Adds listable paths after the listed ones, in the order given. True when
+    // one of them is a network path.
     bool AppendToFileList(const QStringList& paths);
     QStringList ListedPaths() const;   // top to bottom
     // Adds paths as the Add command does with what the file dialog returns.

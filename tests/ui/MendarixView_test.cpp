@@ -4,6 +4,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTreeWidget>
@@ -160,6 +161,20 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
     // The next folder chooser opens where this run's files went (a setting).
     Find("m_btnRepair")->click();   // cancelled
     EXPECT_EQ(prompts.folderStarts.last(), QString::fromStdString(dir / "out/"));
+}
+
+TEST_F(ViewFixture, FilesHandedOverAfterTheListWasTakenWaitForTheNextRun)
+{
+    Open();
+    const std::string pdf = mendarix::test::SoundPdf(2);
+    StartRun({File("first.pdf", pdf)});
+    RunUntilCompleted();
+    const QString later = File("later.pdf", pdf);
+    frame->TakeHandedOverFiles({later});
+    EXPECT_EQ(frame->statusBar()->currentMessage(),
+              QStringLiteral("1 file(s) handed over: listed for the next repair"));
+    Find("m_btnBack")->click();
+    EXPECT_TRUE(Listed().contains(later));
 }
 
 TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
