@@ -6,6 +6,9 @@
 #include <QCloseEvent>
 #include <QDesktopServices>
 #include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <functional>
 #include <QFile>
 #include <QLabel>
@@ -93,6 +96,25 @@ CMainFrame::CMainFrame(Prompts& prompts, const mendarix::JobFolders& folders)
     CreateShortcuts();
     CreateLanguageButtons();
     SetApplicationLook(m_nAppLook);
+    setAcceptDrops(true);
+}
+
+// Files and folders dropped on the window are taken as files handed over:
+// a folder stands for the PDF files under it.
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths << url.toLocalFile();
+    event->acceptProposedAction();
+    TakeHandedOverFiles(PdfPathsIn(paths));
 }
 
 CMainFrame::~CMainFrame()
@@ -106,6 +128,8 @@ void CMainFrame::CreateMenus()
     file->setObjectName(QStringLiteral("menuFile"));
     QAction* add = file->addAction(QStringLiteral("Add File(s)\tCtrl+O"), m_pView, &CMendarixView::OnAdd);
     add->setStatusTip(QStringLiteral("Add file(s) to repair"));
+    QAction* addFolder = file->addAction(QStringLiteral("Add Folder..."), m_pView, &CMendarixView::OnAddFolder);
+    addFolder->setObjectName(QStringLiteral("actionAddFolder"));
     QAction* remove = file->addAction(QStringLiteral("Rem&ove File(s)\tCtrl+D"), m_pView, &CMendarixView::OnRemove);
     remove->setStatusTip(QStringLiteral(" Remove selected file(s) from the list"));
     QAction* repair = file->addAction(QStringLiteral("&Repair\tCtrl+R"), m_pView, &CMendarixView::OnRepair);
@@ -113,8 +137,8 @@ void CMainFrame::CreateMenus()
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)->setStatusTip(QStringLiteral("Quit the application"));
     // The list's commands work on the file page only.
-    connect(file, &QMenu::aboutToShow, this, [this, add, remove, repair] {
-        for (QAction* action : {add, remove, repair})
+    connect(file, &QMenu::aboutToShow, this, [this, add, addFolder, remove, repair] {
+        for (QAction* action : {add, addFolder, remove, repair})
             action->setEnabled(m_pView->m_nPage == 0);
     });
 

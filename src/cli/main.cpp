@@ -83,23 +83,6 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error)
     return !in.bad();
 }
 
-// The PDF files under folder (names ending in .pdf in any letter case), in name order.
-std::vector<std::string> PdfFilesUnder(const std::string& folder)
-{
-    std::vector<std::string> files;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator(
-             folder, std::filesystem::directory_options::skip_permission_denied, error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        const std::string upper = UpperCaseAscii(name);
-        if (upper.size() > 4 && upper.compare(upper.size() - 4, 4, ".PDF") == 0 && it->is_regular_file(error))
-            files.push_back(it->path().string());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
 // Every file of the batch, in the order given. False (with a message) when a list cannot be read.
 bool CollectFiles(const CliOptions& options, std::vector<std::string>& files, bool& leftOut)
 {

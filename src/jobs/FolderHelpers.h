@@ -41,6 +41,10 @@ std::string UpperCaseAscii(std::string text);
 // A path the lists accept: its upper-case form holds ".PDF".
 bool IsListablePdfPath(const std::string& path);
 
+// The PDF files under folder, at any depth (names ending in .pdf in any letter
+// case), in name order; folders it may not read are passed over.
+std::vector<std::string> PdfFilesUnder(const std::string& folder);
+
 // path without its trailing slashes ("/" stays): "Temp/" would make the kernel
 // follow a link named Temp even with O_NOFOLLOW.
 std::string WithoutTrailingSlashes(std::string path);

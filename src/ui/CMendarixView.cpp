@@ -1,6 +1,7 @@
 #include "ui/CMendarixView.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QFileIconProvider>
 #include <QHeaderView>
 #include <QPainter>
@@ -269,6 +270,29 @@ void CMendarixView::OnAdd()
     if (m_bStarted)
         return;
     AddFiles(m_prompts.OpenPdfFiles(Tr("Select file(s) to repair")));
+}
+
+void CMendarixView::OnAddFolder()
+{
+    if (m_bStarted)
+        return;
+    const QString folder = m_prompts.ChooseFolder(Tr("Select a folder of PDF files to repair"), QString());
+    if (!folder.isEmpty())
+        AddFiles(PdfPathsIn({folder}));
+}
+
+QStringList PdfPathsIn(const QStringList& paths)
+{
+    QStringList files;
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            files << path;
+            continue;
+        }
+        for (const std::string& file : mendarix::PdfFilesUnder(QFile::encodeName(path).toStdString()))
+            files << QFile::decodeName(QByteArray::fromStdString(file));
+    }
+    return files;
 }
 
 void CMendarixView::AddFiles(const QStringList& chosen)

@@ -21,6 +21,10 @@ class RepairJob;
 
 // The wizard-like view: the file page (the list of PDFs to repair) and the
 // progress page (one grid row per file while the batch runs).
+// The paths with every folder among them replaced by the PDF files under it,
+// in name order, as the command line's -r takes a folder.
+QStringList PdfPathsIn(const QStringList& paths);
+
 class CMendarixView : public QWidget {
     Q_OBJECT
 public:
@@ -48,6 +52,7 @@ public:
 
 public slots:
     void OnAdd();
+    void OnAddFolder();   // the PDF files under a folder, at any depth
     void OnRemove();
     void OnRemoveAll();
     void OnRepair();

@@ -8,6 +8,10 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QUrl>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -21,6 +25,7 @@
 
 #include "ui/CDlgCustomMessage.h"
 #include "app/HandOverListener.h"
+#include "jobs/FolderHelpers.h"
 #include "app/SingleInstance.h"
 #include "WindowFixture.h"
 
@@ -80,6 +85,30 @@ TEST_F(ViewFixture, EveryKeyTheFileMenuShowsDoesWhatItsItemDoes)
     QTest::keySequence(frame->windowHandle(), QKeySequence(QStringLiteral("Ctrl+Q")));
     EXPECT_EQ(prompts.questions.count(QStringLiteral("Do you want to close the software?")), 1);
     EXPECT_FALSE(frame->isVisible());
+}
+
+// A dropped folder stands for the PDF files under it, as Add Folder's does.
+TEST_F(ViewFixture, DroppedFilesAndFoldersAndAddFolderListThePdfs)
+{
+    Open();
+    mendarix::CreateFolder(dir / "docs");
+    mendarix::CreateFolder(dir / "docs/sub");
+    const QString a = File("docs/a.pdf"), b = File("docs/sub/B.PDF"), c = File("c.pdf");
+    File("docs/notes.txt");
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(dir / "docs")), QUrl::fromLocalFile(c)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame.get(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(frame.get(), &drop);
+    EXPECT_EQ(Listed(), (QStringList{a, b, c}));
+
+    mendarix::CreateFolder(dir / "more");
+    const QString d = File("more/d.pdf");
+    prompts.folders = {QString::fromStdString(dir / "more")};
+    frame->findChild<QAction*>(QStringLiteral("actionAddFolder"))->trigger();
+    EXPECT_EQ(Listed(), (QStringList{a, b, c, d}));
 }
 
 // Runs the window's event loop until done() holds; a hang shows as the test's time limit.
@@ -286,11 +315,13 @@ TEST_F(ViewFixture, MenusAreRenamedInTheStoredLanguage)
     } cases[] = {
         {"French",
          {QStringLiteral("Fichier"), QStringLiteral("Affichage"), QStringLiteral("Aide")},
-         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Supprimer le(s) fichier(s)"),
+         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Ajouter un dossier..."),
+          QStringLiteral("Supprimer le(s) fichier(s)"),
           QStringLiteral("Réparation"), QString(), QStringLiteral("Quitter")}},
         {"German",
          {QStringLiteral("Datei"), QStringLiteral("Ansicht"), QStringLiteral("Hilfe")},
-         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Datei(en) entfernen"),
+         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Ordner hinzufügen..."),
+          QStringLiteral("Datei(en) entfernen"),
           QStringLiteral("Reparieren"), QString(), QStringLiteral("Beenden")}},
     };
     for (const Case& c : cases) {
