@@ -346,8 +346,13 @@ void CMainFrame::Print()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_pView->IsBusy()) {
-        m_prompts.Message(Tr("Please stop current process."));
-        event->ignore();
+        // One question: the run and its tools end, and the window closes.
+        if (!m_prompts.Ask(Tr("Stop the repair and quit?"))) {
+            event->ignore();
+            return;
+        }
+        m_pView->AbortRun();
+        event->accept();
         return;
     }
     if (!m_prompts.Ask(Tr("Do you want to close the software?"))) {

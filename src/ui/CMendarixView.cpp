@@ -128,10 +128,9 @@ CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, QWi
 
 CMendarixView::~CMendarixView()
 {
-    // Closing is refused while a run is busy; should the view go anyway, the
-    // run ends at once (its tools too) before what it writes into goes.
-    if (m_job && m_bRunning)
-        m_job->RequestAbort();
+    // Should the view go while a run is busy, the run ends at once (its tools
+    // too) before what it writes into goes.
+    AbortRun();
     WaitForRunThread();
 }
 
@@ -432,6 +431,8 @@ void CMendarixView::RunRepairJob()
 void CMendarixView::FinishRun()
 {
     m_bRunning = false;
+    if (m_bQuitting)
+        return;   // the window is closing: no completion dialog
     m_btnFinish->show();
     m_btnBack->show();
     m_btnStop->hide();
@@ -454,6 +455,16 @@ void CMendarixView::WaitForRunThread()
 bool CMendarixView::IsBusy() const
 {
     return m_bRunning;
+}
+
+void CMendarixView::AbortRun()
+{
+    if (!m_job || !m_bRunning)
+        return;
+    m_bQuitting = true;
+    m_job->RequestAbort();
+    WaitForRunThread();
+    m_bRunning = false;
 }
 
 void CMendarixView::OnBack()

@@ -44,9 +44,12 @@ public:
     void ShowPage();
     void SetHintText(int step);
     QString ChooseDestination();
-    bool IsBusy() const;   // a run is going on: the frame must not close
+    bool IsBusy() const;   // a run is going on: the frame asks before it closes
+    // Ends the run at once, its tools too, and waits for it: the window closes.
+    void AbortRun();
 
     int m_nPage = 0;
+    bool m_bQuitting = false;   // the run was ended for the window to close
     bool m_bStarted = false;
     QString m_strDestination;
 

@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QTimer>
 #include <QTreeWidget>
 #include <deque>
 #include <sys/stat.h>
@@ -273,23 +274,44 @@ TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
     EXPECT_FALSE(Find("m_btnStop")->isVisible());
 }
 
-TEST_F(ViewFixture, CloseIsRefusedWhileARunIsBusy)
+// Closing during a run asks once: No keeps the window and the run; Yes ends
+// the run and its tools at once and closes, with no dialog after.
+TEST_F(ViewFixture, CloseDuringARunAsksThenEndsTheRunAndItsTools)
 {
     Open();
-    prompts.files = {{File("big.pdf", "%PDF-1.4\n" + std::string(2 << 20, ' '))}};
-    Find("m_btnAdd")->click();
-    prompts.folders = {QString::fromStdString(dir.Path())};
-    bool refused = false;
+    PlaceTools("sleep 60\n");
+    const std::string pdf = mendarix::test::SoundPdf(2);
+    prompts.answers = {false, true};
+    bool askedOnce = false, toolSeen = false, toolWasRunning = false, closed = false;
+    // (the bracket keeps pgrep's own shell from matching)
+    const std::string toolsRunning = "pgrep -f '" + dir / "progra[m]/'";
     auto* grid = Find<ProgressGrid>("m_gridProgress");
     QObject::connect(grid, &QTableWidget::itemChanged, frame.get(), [&](QTableWidgetItem* item) {
-        if (!refused && item->column() == 1 && item->text() == QStringLiteral("Step 1 of 5 ")) {
-            refused = !frame->close();
+        if (item->column() != 1 || closed)
+            return;
+        if (!askedOnce && item->text() == QStringLiteral("Step 1 of 5 ")) {
+            askedOnce = true;
+            EXPECT_FALSE(frame->close()) << "No keeps the window";
+        } else if (askedOnce && !toolSeen && item->text().startsWith(QStringLiteral("Image"))) {
+            toolSeen = true;
+            QTimer::singleShot(500, frame.get(), [&] {   // the renderer has started meanwhile
+                toolWasRunning = mendarix::test::ExitCode(toolsRunning) == 0;
+                closed = frame->close();
+            });
         }
     });
-    Find("m_btnRepair")->click();
-    RunUntilCompleted();
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(prompts.messages.contains(QStringLiteral("Please stop current process.")));
+    StartRun({File("good.pdf", pdf)});
+    QElapsedTimer timer;
+    timer.start();
+    while (!closed && prompts.completions.isEmpty() && timer.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_TRUE(closed);
+    EXPECT_FALSE(View().IsBusy());
+    EXPECT_EQ(prompts.questions.count(QStringLiteral("Stop the repair and quit?")), 2);
+    EXPECT_TRUE(prompts.completions.isEmpty()) << "no completion dialog while quitting";
+    EXPECT_LT(timer.elapsed(), 50000) << "the tools were ended, not waited for";
+    EXPECT_TRUE(toolWasRunning);
+    EXPECT_NE(mendarix::test::ExitCode(toolsRunning), 0) << "no tool is left running";
 }
 
 TEST_F(ViewFixture, LanguagesSetButtonWidthsAndBoldTheButtonNamesInTheHints)
