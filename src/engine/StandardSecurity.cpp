@@ -10,6 +10,7 @@
 
 #include "engine/DictionaryEntries.h"
 #include "engine/PdfSyntax.h"
+#include "engine/StreamDecode.h"
 
 namespace mendarix {
 namespace {
@@ -218,25 +219,8 @@ std::string StandardSecurity::Encrypt(std::uint32_t number, std::uint32_t genera
 std::optional<std::string> StringBytes(std::string_view value)
 {
     if (value.size() >= 2 && value.front() == '<' && value[1] != '<') {
-        std::string out;
-        int high = -1;
-        for (char c : value.substr(1)) {
-            if (c == '>')
-                break;
-            const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                              : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-            if (digit < 0)
-                continue;
-            if (high < 0) {
-                high = digit;
-            } else {
-                out += static_cast<char>(high * 16 + digit);
-                high = -1;
-            }
-        }
-        if (high >= 0)
-            out += static_cast<char>(high * 16);
-        return out;
+        bool damaged = false;
+        return AsciiHexDecode(value.substr(1), damaged);
     }
     if (value.size() < 2 || value.front() != '(' || value.back() != ')')
         return std::nullopt;

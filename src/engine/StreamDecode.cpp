@@ -76,33 +76,6 @@ int HexValue(char c)
     return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
 }
 
-// ASCIIHexDecode: pairs of hex digits up to ">"; any other byte but white space is damage.
-std::string AsciiHexDecode(std::string_view data, bool& damaged)
-{
-    std::string out;
-    int high = -1;
-    for (char c : data) {
-        if (c == '>')
-            break;
-        if (PdfSyntax::IsWhiteSpace(c))
-            continue;
-        const int value = HexValue(c);
-        if (value < 0) {
-            damaged = true;
-            return out;
-        }
-        if (high < 0) {
-            high = value;
-        } else {
-            out += static_cast<char>(high * 16 + value);
-            high = -1;
-        }
-    }
-    if (high >= 0)
-        out += static_cast<char>(high * 16);
-    return out;
-}
-
 // ASCII85Decode: groups of five of "!" to "u", "z" for four zeros, up to "~>";
 // any other byte but white space is damage.
 std::string Ascii85Decode(std::string_view data, bool& damaged)
@@ -198,6 +171,32 @@ std::string LzwDecode(std::string_view data, std::size_t limit, bool& damaged)
 }
 
 }  // namespace
+
+std::string AsciiHexDecode(std::string_view data, bool& damaged)
+{
+    std::string out;
+    int high = -1;
+    for (char c : data) {
+        if (c == '>')
+            break;
+        if (PdfSyntax::IsWhiteSpace(c))
+            continue;
+        const int value = HexValue(c);
+        if (value < 0) {
+            damaged = true;
+            return out;
+        }
+        if (high < 0) {
+            high = value;
+        } else {
+            out += static_cast<char>(high * 16 + value);
+            high = -1;
+        }
+    }
+    if (high >= 0)
+        out += static_cast<char>(high * 16);
+    return out;
+}
 
 std::vector<std::string_view> FilterNames(std::string_view filter)
 {

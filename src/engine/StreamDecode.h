@@ -29,6 +29,11 @@ std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd);
 // True for a /Filter value naming FlateDecode alone ("/FlateDecode", "[/FlateDecode]").
 bool IsFlateDecode(std::string_view filter);
 
+// ASCIIHexDecode (and a hex string's body): pairs of hex digits up to ">",
+// white space skipped, an odd last digit followed by 0; any other byte is
+// damage, and what came before it is returned.
+std::string AsciiHexDecode(std::string_view data, bool& damaged);
+
 // The filters a /Filter value names, in the order they apply ("/A" or "[/A /B]").
 std::vector<std::string_view> FilterNames(std::string_view filter);
 

@@ -131,12 +131,7 @@ TEST(Salvage, AStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
     std::string flipped = packed;
     for (std::size_t at = packed.size() / 2; at < packed.size() / 2 + 10; ++at)
         flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
-    std::string hex;
-    for (unsigned char c : packed) {
-        static const char kDigits[] = "0123456789abcdef";
-        hex += kDigits[c >> 4];
-        hex += kDigits[c & 15];
-    }
+    const std::string hex = test::Hex(packed);
     const std::string hexWithJunk = hex.substr(0, hex.size() / 2) + "#!" + hex.substr(hex.size() / 2 + 2) + ">";
     auto pdfWith = [](const std::string& stream9, const std::string& pageContent) {
         return test::PdfOfObjects({

@@ -9,12 +9,7 @@ namespace {
 TEST(DecodeFilters, UndoesEachFilterAndChainsAndStopsAtDamage)
 {
     const std::string packed = test::Deflate("q 0 0 10 10 re f Q");
-    std::string hexOfPacked;
-    for (unsigned char c : packed) {
-        static const char kDigits[] = "0123456789ABCDEF";
-        hexOfPacked += kDigits[c >> 4];
-        hexOfPacked += kDigits[c & 15];
-    }
+    const std::string hexOfPacked = test::Hex(packed);
     const struct {
         const char* what;
         std::string data;

@@ -91,6 +91,18 @@ inline std::string StreamBody(const std::string& dictionaryEntries, const std::s
 }
 
 // data compressed with zlib (FlateDecode).
+// bytes as hex digits, two a byte.
+inline std::string Hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex;
+}
+
 inline std::string Deflate(const std::string& data)
 {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
