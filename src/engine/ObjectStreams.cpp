@@ -95,10 +95,11 @@ const StandardSecurity* CCorvanePdfParser::Security()
             if (!header)
                 continue;
             const std::string text = ReadSource(header->start, 1 << 16);
-            if (ReadUnsigned(PdfSyntax(text).TokenAt(0)) != number)
-                continue;
             const std::size_t obj = text.find("obj");
-            dictionary = text.substr(obj + 3, text.find("endobj") - (obj + 3));
+            if (ReadUnsigned(PdfSyntax(text).TokenAt(0)) != number || obj == std::string::npos)
+                continue;
+            const std::size_t endobj = text.find("endobj", obj + 3);
+            dictionary = text.substr(obj + 3, endobj == std::string::npos ? std::string::npos : endobj - (obj + 3));
             break;
         }
     }
