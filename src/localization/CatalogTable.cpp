@@ -144,6 +144,8 @@ constexpr CatalogRow kRows[] = {
     {"Diagnostics: %1", "Diagnostics : %1", "Diagnosen: %1"},
     {"Assessing the candidates", "Évaluation des candidats", "Bewertung der Kandidaten"},
     {"%1 file(s) repaired, %2 failed", "%1 fichier(s) réparé(s), %2 en échec", "%1 Datei(en) repariert, %2 fehlgeschlagen"},
+    {"%1 file(s) repaired, %2 failed, %3 not processed", "%1 fichier(s) réparé(s), %2 en échec, %3 non traité(s)",
+     "%1 Datei(en) repariert, %2 fehlgeschlagen, %3 nicht bearbeitet"},
     {"Are you sure you want to switch tool language?", "Voulez-vous vraiment changer la langue de l'outil ?",
      "Möchten Sie die Sprache des Programms wirklich wechseln?"},
     {"Mendarix. chm file does not exist, please reinstall software.",

@@ -436,12 +436,15 @@ void CMendarixView::FinishRun()
     m_btnFinish->show();
     m_btnBack->show();
     m_btnStop->hide();
-    int repaired = 0, failed = 0;
+    int repaired = 0, failed = 0, notProcessed = 0;
     for (const mendarix::Outcome outcome : m_outcomes)
-        if (outcome != mendarix::Outcome::Pending)
-            ++(mendarix::IsRepaired(outcome) ? repaired : failed);
-    m_prompts.ShowCompletion(m_strDestination,
-                             Tr("%1 file(s) repaired, %2 failed").arg(repaired).arg(failed));
+        ++(outcome == mendarix::Outcome::Pending ? notProcessed : mendarix::IsRepaired(outcome) ? repaired : failed);
+    // A stopped run also says how many files it never came to.
+    m_prompts.ShowCompletion(
+        m_strDestination,
+        notProcessed == 0
+            ? Tr("%1 file(s) repaired, %2 failed").arg(repaired).arg(failed)
+            : Tr("%1 file(s) repaired, %2 failed, %3 not processed").arg(repaired).arg(failed).arg(notProcessed));
     SetHintText(3);
 }
 

@@ -272,6 +272,7 @@ TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Fail"));
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Pending.."));
     EXPECT_FALSE(Find("m_btnStop")->isVisible());
+    EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("0 file(s) repaired, 1 failed, 1 not processed")});
 }
 
 // Closing during a run asks once: No keeps the window and the run; Yes ends
