@@ -175,8 +175,7 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
         const auto [begin, number] = pairs[i];
         const std::uint64_t stop = last ? data->size() : pairs[i + 1].first;
         std::string_view bytes = std::string_view(*data).substr(begin, stop - begin);
-        while (!bytes.empty() && (bytes.back() == ' ' || (bytes.back() >= '\t' && bytes.back() <= '\r') ||
-                                  bytes.back() == '\0'))
+        while (!bytes.empty() && PdfSyntax::IsWhiteSpace(bytes.back()))
             bytes.remove_suffix(1);
         // Damaged data may have come out wrong for a while before zlib saw the
         // damage: from such data only objects that read as PDF are taken.
