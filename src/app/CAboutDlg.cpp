@@ -3,6 +3,8 @@
 #include <QDesktopServices>
 #include <QDialogButtonBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -30,6 +32,37 @@ CMyStatic* LinkLine(QWidget* parent, const char* name, const char* text, const Q
 
 }  // namespace
 
+const char* const kLicences =
+    "Mendarix ships and links these components, each under its own licence:\n\n"
+    "Qt 6 (Core, Widgets): GNU LGPL 3.0\n"
+    "MuPDF (the renderer Trelvex, the rewriter Trelvex1, the assessing tool): GNU AGPL 3.0 or later; "
+    "the tools that link it are distributed under the AGPL as well\n"
+    "poppler (the second assessing tool): GNU GPL 2.0 or later\n"
+    "zlib: zlib licence\n"
+    "libpng: libpng licence\n"
+    "libjpeg-turbo: IJG licence and BSD 3-Clause\n"
+    "OpenSSL (libcrypto): Apache 2.0\n"
+    "nlohmann/json: MIT\n\n"
+    "The licence texts are in /usr/share/common-licenses and in each package's folder under /usr/share/doc.";
+
+void ShowLicences(QWidget* parent)
+{
+    QDialog view(parent);
+    view.setObjectName(QStringLiteral("licencesView"));
+    view.setWindowTitle(Tr("Licences"));
+    auto* text = new QTextEdit(&view);
+    text->setObjectName(QStringLiteral("licencesText"));
+    text->setReadOnly(true);
+    text->setPlainText(QString::fromUtf8(kLicences));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &view);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &view, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&view);
+    layout->addWidget(text);
+    layout->addWidget(buttons);
+    view.resize(560, 360);
+    view.exec();
+}
+
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CAboutDlg"));
@@ -48,8 +81,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     bold.setBold(true);
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);
-    m_version = new QLabel(QStringLiteral("Version " MENDARIX_VERSION "\nHalvorix Private Limited. All rights reserved."),
-                           this);
+    m_version = new QLabel(QStringLiteral("Version " MENDARIX_VERSION), this);
     m_version->setObjectName(QStringLiteral("aboutVersion"));
     m_version->setAlignment(Qt::AlignCenter);
     m_version->setTextFormat(Qt::PlainText);
@@ -66,6 +98,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(LinkLine(this, "linkSales", "Contact Sales", QStringLiteral("mailto:") + app_settings::SalesMail()));
     layout->addWidget(
         LinkLine(this, "linkSupport", "Contact Support", QStringLiteral("mailto:") + app_settings::SupportMail()));
+    auto* licences = new QPushButton(Tr("Licences"), this);
+    licences->setObjectName(QStringLiteral("buttonLicences"));
+    connect(licences, &QPushButton::clicked, this, [this] { ShowLicences(this); });
+    layout->addWidget(licences, 0, Qt::AlignHCenter);
     layout->addWidget(buttons, 0, Qt::AlignHCenter);
 }
 

@@ -4,8 +4,14 @@
 
 class CMyStatic;
 class QLabel;
+class QWidget;
 
-// The About box: banner, name, version and notice, and three link lines.
+// The components the program ships and links, with their licences.
+extern const char* const kLicences;
+void ShowLicences(QWidget* parent);
+
+// The About box: banner, name, version, three link lines, and the licences of
+// what the program ships and links.
 class CAboutDlg : public QDialog {
     Q_OBJECT
 public:

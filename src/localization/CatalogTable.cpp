@@ -97,6 +97,7 @@ constexpr CatalogRow kRows[] = {
      "%1 fichier(s) transmis : listé(s) pour la prochaine réparation",
      "%1 Datei(en) übergeben: für die nächste Reparatur aufgelistet"},
     {"Add Folder...", "Ajouter un dossier...", "Ordner hinzufügen..."},
+    {"Licences", "Licences", "Lizenzen"},
     {"Stop the repair and quit?", "Arrêter la réparation et quitter ?", "Reparatur abbrechen und beenden?"},
     {"Select a folder of PDF files to repair", "Sélectionnez un dossier de fichiers PDF à réparer",
      "Wählen Sie einen Ordner mit PDF-Dateien zur Reparatur"},

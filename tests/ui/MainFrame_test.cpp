@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QUrl>
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include "ui/CDlgCustomMessage.h"
+#include "app/CAboutDlg.h"
 #include "app/HandOverListener.h"
 #include "jobs/FolderHelpers.h"
 #include "app/SingleInstance.h"
@@ -109,6 +111,17 @@ TEST_F(ViewFixture, DroppedFilesAndFoldersAndAddFolderListThePdfs)
     prompts.folders = {QString::fromStdString(dir / "more")};
     frame->findChild<QAction*>(QStringLiteral("actionAddFolder"))->trigger();
     EXPECT_EQ(Listed(), (QStringList{a, b, c, d}));
+}
+
+TEST_F(ViewFixture, TheAboutBoxNamesTheLicencesOfWhatTheProgramShips)
+{
+    Open();
+    CAboutDlg about(frame.get());
+    EXPECT_NE(about.findChild<QPushButton*>(QStringLiteral("buttonLicences")), nullptr);
+    EXPECT_FALSE(about.findChild<QLabel*>(QStringLiteral("aboutVersion"))->text().contains(QStringLiteral("rights")));
+    const QString licences = QString::fromUtf8(kLicences);
+    for (const char* component : {"Qt 6", "MuPDF", "poppler", "zlib", "libpng", "libjpeg-turbo", "OpenSSL"})
+        EXPECT_TRUE(licences.contains(QString::fromLatin1(component))) << component;
 }
 
 // Runs the window's event loop until done() holds; a hang shows as the test's time limit.
