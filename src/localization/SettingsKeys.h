@@ -24,5 +24,7 @@ inline constexpr const char* kToolTimeout = "Tools/TimeoutSeconds";
 inline constexpr const char* kPageTimeout = "Tools/PageTimeoutSeconds";
 inline constexpr const char* kFileTimeout = "Tools/FileTimeoutSeconds";
 inline constexpr const char* kToolMemoryMiB = "Tools/MemoryLimitMiB";
+// Files the window works on at once; 0 or missing: the online cores.
+inline constexpr const char* kWorkers = "Jobs/Workers";
 
 }  // namespace mendarix::settings

@@ -2,6 +2,8 @@
 
 #include <QSettings>
 #include <QStandardPaths>
+#include <algorithm>
+#include <unistd.h>
 
 #include "localization/SettingsKeys.h"
 
@@ -39,6 +41,12 @@ mendarix::ToolLimits StoredToolLimits()
     const int mib = NonNegative(settings, keys::kToolMemoryMiB, static_cast<int>(limits.addressSpaceBytes >> 20));
     limits.addressSpaceBytes = static_cast<std::uint64_t>(mib) << 20;
     return limits;
+}
+
+int StoredWorkers()
+{
+    const int workers = NonNegative(Open(), mendarix::settings::kWorkers, 0);
+    return workers > 0 ? workers : static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
 }
 
 QString StoredLanguage()

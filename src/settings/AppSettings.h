@@ -22,6 +22,9 @@ QString SupportMail();
 // (900, all tool runs of one file), Tools/PageTimeoutSeconds (20),
 // Tools/MemoryLimitMiB (4096, shared out among the workers); 0 turns a limit off.
 mendarix::ToolLimits StoredToolLimits();
+// Files the window works on at once: Jobs/Workers, else (0 or missing) the
+// online cores, as the command line's --jobs.
+int StoredWorkers();
 // The path of the settings file.
 QString SettingsFilePath();
 

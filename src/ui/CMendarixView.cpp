@@ -420,6 +420,9 @@ void CMendarixView::RunRepairJob()
     m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
     m_job->SetDestination(m_strDestination.toStdString());
     m_job->SetToolLimits(app_settings::StoredToolLimits());
+    // Several files at once, as the command line works; the rows each belong to
+    // one worker, and output folders are named as one worker would name them.
+    m_job->SetWorkers(app_settings::StoredWorkers());
     // The batch runs on a thread of its own; what it writes reaches the grid
     // through queued calls, so the window repaints and answers all along.
     m_runRows = std::make_unique<ForwardingRows>(*m_gridProgress);

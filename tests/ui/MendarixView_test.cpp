@@ -225,11 +225,12 @@ TEST_F(ViewFixture, ARowsToolTipRecommendsACandidateAndSaysWhy)
 TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
 {
     // A renderer that takes a second per file keeps the run going while the
-    // window's thread looks at the grid.
+    // window's thread looks at the grid; one worker, one file after the other.
+    UseWorkers(1);
     Open();
     PlaceTools("sleep 1\n");
     const std::string pdf = mendarix::test::SoundPdf(2);
-    StartRun({File("one.pdf", pdf), File("two.pdf", pdf)});   // listed: two, then one
+    StartRun({File("one.pdf", pdf), File("two.pdf", pdf)});
 
     auto* grid = Find<ProgressGrid>("m_gridProgress");
     QStringList seenWhileRunning;
@@ -250,6 +251,7 @@ TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
 
 TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
 {
+    UseWorkers(1);   // files one after another, so that one is current
     Open();
     const QString big = File("big.pdf", "%PDF-1.4\n" + std::string(24 << 20, ' '));
     const QString second = File("second.pdf", "%PDF-1.4\n");
@@ -273,6 +275,34 @@ TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Pending.."));
     EXPECT_FALSE(Find("m_btnStop")->isVisible());
     EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("0 file(s) repaired, 1 failed, 1 not processed")});
+}
+
+// With two workers two rows are worked on at once (namesakes wait for each
+// other, so that folders are named as by one worker: the job's tests show it).
+TEST_F(ViewFixture, TwoWorkersWorkOnTwoRowsAtOnce)
+{
+    UseWorkers(2);
+    Open();
+    PlaceTools("sleep 1\n");
+    const std::string pdf = mendarix::test::SoundPdf(2);
+    const QStringList files{File("one.pdf", pdf), File("two.pdf", pdf)};
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    int mostAtOnce = 0;
+    QObject::connect(grid, &QTableWidget::itemChanged, frame.get(), [&](QTableWidgetItem* item) {
+        if (item->column() != 1)
+            return;
+        int working = 0;
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            const QString status = grid->item(row, 1) ? grid->item(row, 1)->text() : QString();
+            working += status != QStringLiteral("Pending..") && status != QStringLiteral("Done") && !status.isEmpty();
+        }
+        mostAtOnce = std::max(mostAtOnce, working);
+    });
+    StartRun(files);
+    RunUntilCompleted();
+    EXPECT_EQ(mostAtOnce, 2);
+    EXPECT_EQ(grid->item(0, 3)->text(), QString::fromStdString(dir / "out/ONE.PDF"));
+    EXPECT_EQ(grid->item(1, 3)->text(), QString::fromStdString(dir / "out/TWO.PDF"));
 }
 
 // Closing during a run asks once: No keeps the window and the run; Yes ends

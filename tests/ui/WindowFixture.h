@@ -6,10 +6,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSettings>
 #include <memory>
 #include <sys/stat.h>
 
 #include "settings/AppSettings.h"
+#include "localization/SettingsKeys.h"
 #include "app/CMainFrame.h"
 #include "ui/CMendarixView.h"
 #include "jobs/FolderHelpers.h"
@@ -31,9 +33,15 @@ struct ViewFixture : ::testing::Test {
         frame->resize(1000, 640);
         frame->show();
     }
+    // Files worked on at once by the window's runs (the setting; gone after the test).
+    void UseWorkers(int workers)
+    {
+        QSettings(app_settings::SettingsFilePath(), QSettings::IniFormat).setValue(mendarix::settings::kWorkers, workers);
+    }
     void TearDown() override
     {
         frame.reset();
+        QSettings(app_settings::SettingsFilePath(), QSettings::IniFormat).remove(mendarix::settings::kWorkers);
         app_settings::StoreLanguage(QStringLiteral("English"));
         mendarix::BuildCatalog("English");
     }
