@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPainter>
 #include <QUrl>
 
@@ -126,16 +127,48 @@ ProgressGrid::ProgressGrid(QWidget* parent) : QTableWidget(0, 4, parent)
         setColumnWidth(column, widths[column]);
     horizontalHeader()->setStretchLastSection(true);
     SetHeaders();
+    m_open = OpenExternally;
+    m_showItem = ShowItemInFileManager;
     connect(this, &QTableWidget::cellClicked, this, [this](int row, int column) {
         if (column != 3 || row >= RowCount() || m_rows[static_cast<std::size_t>(row)]->link.m_strLink.empty())
             return;
+        // The recommended file in the desktop's program for it; the folder when
+        // none was recommended (the row's menu has the folder too).
         const Cells& cells = *m_rows[static_cast<std::size_t>(row)];
-        // The folder, with the recommended candidate selected where the file
-        // manager offers that (the freedesktop ShowItems call), else just the folder.
-        if (!cells.recommended.isEmpty() && ShowItemInFileManager(cells.recommended))
-            return;
-        OpenExternally(QUrl::fromLocalFile(QString::fromStdString(cells.link.m_strLink)));
+        m_open(QUrl::fromLocalFile(cells.recommended.isEmpty() ? QString::fromStdString(cells.link.m_strLink)
+                                                               : cells.recommended));
     });
+    setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (QMenu* menu = RowMenu(rowAt(at.y())))
+            menu->popup(viewport()->mapToGlobal(at));
+    });
+}
+
+QMenu* ProgressGrid::RowMenu(int row)
+{
+    if (row < 0 || row >= RowCount() || m_rows[static_cast<std::size_t>(row)]->link.m_strLink.empty())
+        return nullptr;
+    const Cells& cells = *m_rows[static_cast<std::size_t>(row)];
+    const QString folder = QString::fromStdString(cells.link.m_strLink);
+    const QString recommended = cells.recommended;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* open = menu->addAction(Tr("Open the recommended file"), this,
+                                    [this, recommended] { m_open(QUrl::fromLocalFile(recommended)); });
+    open->setObjectName(QStringLiteral("openRecommended"));
+    QAction* show = menu->addAction(Tr("Show in folder"), this, [this, recommended, folder] {
+        // Selected in the file manager where it offers that (the freedesktop
+        // ShowItems call), else just the folder.
+        if (!m_showItem(recommended))
+            m_open(QUrl::fromLocalFile(folder));
+    });
+    show->setObjectName(QStringLiteral("showInFolder"));
+    for (QAction* action : {open, show})
+        action->setEnabled(!recommended.isEmpty());
+    menu->addAction(Tr("Open folder"), this, [this, folder] { m_open(QUrl::fromLocalFile(folder)); })
+        ->setObjectName(QStringLiteral("openFolder"));
+    return menu;
 }
 
 ProgressGrid::~ProgressGrid() = default;

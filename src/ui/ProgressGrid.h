@@ -2,8 +2,12 @@
 
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <functional>
 #include <memory>
 #include <vector>
+
+class QMenu;
+class QUrl;
 
 #include "grid/GridCell.h"
 
@@ -65,8 +69,15 @@ public:
     // Takes what a cell of a run on the worker thread now shows, and shows it.
     void Apply(int row, int column, const CellState& state);
     // The row's candidates with their figures, the recommended one first, in
-    // its tooltip; a click on its folder link selects the recommended file.
+    // its tooltip; a click on its link opens the recommended file.
     void ShowCandidates(int row, const QStringList& lines, const QString& recommended);
+    // The row's menu: open the recommended file, show it in its folder, open the folder.
+    QMenu* RowMenu(int row);
+
+    // How files and folders are opened and shown (the desktop's programs;
+    // tests put recorders here).
+    std::function<bool(const QUrl&)> m_open;
+    std::function<bool(const QString&)> m_showItem;
 
     static constexpr int kPercentRole = Qt::UserRole + 1;
     static constexpr int kDoneRole = Qt::UserRole + 2;

@@ -70,7 +70,7 @@ TEST(StringCatalog, EveryKeyHasBothTranslationsWithCrLfWhereTheKeyHasLf)
                 }
         }
     }
-    EXPECT_EQ(keys.size(), 120u);   // the described 75, and the run's notes, tool-phase, error and table texts
+    EXPECT_EQ(keys.size(), 123u);   // the described 75, and the run's notes, tool-phase, error and table texts
 }
 
 TEST(StringCatalog, TextsShownAsTheyRunKeepTheirTrailingBlank)

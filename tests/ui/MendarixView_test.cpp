@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -9,6 +10,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <deque>
 #include <sys/stat.h>
 
@@ -149,6 +151,23 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
     }
     EXPECT_TRUE(mendarix::test::Exists(dir / "out/GOOD.PDF/good.pdf"));
     EXPECT_EQ(prompts.completions, QStringList{QString::fromStdString(dir / "out/")});
+
+    // The link opens the recommended file; the row's menu shows it in its
+    // folder or opens the folder. A failed row has neither.
+    QList<QUrl> opened;
+    QStringList shown;
+    grid->m_open = [&](const QUrl& url) { opened << url; return true; };
+    grid->m_showItem = [&](const QString& path) { shown << path; return true; };
+    const QString recommended = QString::fromStdString(dir / "out/GOOD.PDF/good.pdf");
+    emit grid->cellClicked(0, 3);
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(recommended)});
+    QMenu* menu = grid->RowMenu(0);
+    ASSERT_NE(menu, nullptr);
+    menu->findChild<QAction*>(QStringLiteral("showInFolder"))->trigger();
+    EXPECT_EQ(shown, QStringList{recommended});
+    menu->findChild<QAction*>(QStringLiteral("openFolder"))->trigger();
+    EXPECT_EQ(opened.last(), QUrl::fromLocalFile(QString::fromStdString(dir / "out/GOOD.PDF")));
+    EXPECT_EQ(grid->RowMenu(1), nullptr);
     EXPECT_TRUE(Find("m_btnBack")->isVisible());
     EXPECT_TRUE(Find("m_btnFinish")->isVisible());
     EXPECT_FALSE(Find("m_btnStop")->isVisible());
