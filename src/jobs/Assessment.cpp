@@ -1,5 +1,8 @@
 #include "jobs/Assessment.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -84,7 +87,13 @@ std::vector<EngineRun> RunEngine(const RouteContext& context, const ToolWait& wa
         engineWait.limits.wallSeconds = wait.limits.wallSeconds * static_cast<int>(which.size() - first);
         engineWait.environment.push_back(std::string(kCandidateSecondsVariable) + "=" +
                                          std::to_string(wait.limits.wallSeconds));
+        // The tool's lines go to a file this run makes itself (never one that
+        // was there), and only that file is removed after.
         engineWait.outputFile = context.folders.workFolder + NewGuidText() + ".jsonl";
+        const int made = ::open(engineWait.outputFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+        if (made < 0)
+            break;
+        ::close(made);
         const ToolEnd end = RunSiblingTool(tool, arguments, engineWait);
         // Whatever the tool printed before it ended (or was ended) counts.
         ReadEngineOutput(engineWait.outputFile, first, looked);

@@ -71,7 +71,8 @@ ToolWait RenderingWait(const RouteContext& context, const std::string& label, co
 {
     ToolWait wait = context.wait;
     wait.environment.push_back(std::string(kPageCountFileVariable) + "=" + countFile);
-    wait.environment.push_back(std::string(kPicturesFolderVariable) + "=" + pictures);
+    if (!pictures.empty())
+        wait.environment.push_back(std::string(kPicturesFolderVariable) + "=" + pictures);
     wait.pumpEvents = [&context, label, pageFolder, countFile,
                        lastLook = std::chrono::steady_clock::time_point()]() mutable {
         if (context.wait.pumpEvents)
@@ -148,10 +149,13 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     const std::string countFile = pageFolder + ".count";
     const std::string pictures = pageFolder + ".pictures";
     CopyRegularFile(sourcePath, copy);
-    ::mkdir(pictures.c_str(), 0700);
+    // The renders are kept in a folder this run makes itself; when the name is
+    // taken, none is asked for and nothing there is touched.
+    const bool picturesMade = ::mkdir(pictures.c_str(), 0700) == 0;
     context.Progress(TranslateText(label), 0);
-    const bool finished = RunTool(context, RenderingWait(context, label, pageFolder, countFile, pictures), tool, copy,
-                                  pageFolder, outputPath);
+    const bool finished =
+        RunTool(context, RenderingWait(context, label, pageFolder, countFile, picturesMade ? pictures : std::string()),
+                tool, copy, pageFolder, outputPath);
     const long total = ReadPageCount(countFile);
     std::remove(copy.c_str());
     std::remove(countFile.c_str());
@@ -176,7 +180,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     }
     // With every page there, page n of the candidate is page n of the input:
     // the renders made of the input's pages are the candidate's own.
-    if (!everyPage || !KeepPictures(pictures, context.folders.workFolder, outputPath, total))
+    if (picturesMade && (!everyPage || !KeepPictures(pictures, context.folders.workFolder, outputPath, total)))
         DeleteFolderTree(pictures);
     DeleteFolderTree(pageFolder);
     return !pages.empty();

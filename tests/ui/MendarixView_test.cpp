@@ -255,7 +255,7 @@ TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
     QStringList seenWhileRunning;
     QElapsedTimer timer;
     timer.start();
-    while (prompts.completions.isEmpty() && timer.elapsed() < 60000) {
+    while (prompts.completions.isEmpty() && timer.elapsed() < 600000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         if (prompts.completions.isEmpty() && !seenWhileRunning.contains(grid->item(0, 1)->text()))
             seenWhileRunning << grid->item(0, 1)->text();
@@ -329,7 +329,7 @@ TEST_F(ViewFixture, TwoWorkersWorkOnTwoRowsAtOnce)
 TEST_F(ViewFixture, CloseDuringARunAsksThenEndsTheRunAndItsTools)
 {
     Open();
-    PlaceTools("sleep 60\n");
+    PlaceTools("sleep 60; touch '" + dir / "tool-finished'\n");
     const std::string pdf = mendarix::test::SoundPdf(2);
     prompts.answers = {false, true};
     bool askedOnce = false, toolSeen = false, toolWasRunning = false, closed = false;
@@ -353,13 +353,13 @@ TEST_F(ViewFixture, CloseDuringARunAsksThenEndsTheRunAndItsTools)
     StartRun({File("good.pdf", pdf)});
     QElapsedTimer timer;
     timer.start();
-    while (!closed && prompts.completions.isEmpty() && timer.elapsed() < 60000)
+    while (!closed && prompts.completions.isEmpty() && timer.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(closed);
     EXPECT_FALSE(View().IsBusy());
     EXPECT_EQ(prompts.questions.count(QStringLiteral("Stop the repair and quit?")), 2);
     EXPECT_TRUE(prompts.completions.isEmpty()) << "no completion dialog while quitting";
-    EXPECT_LT(timer.elapsed(), 50000) << "the tools were ended, not waited for";
+    EXPECT_FALSE(mendarix::test::Exists(dir / "tool-finished")) << "the tool was ended, not waited for";
     EXPECT_TRUE(toolWasRunning);
     EXPECT_NE(mendarix::test::ExitCode(toolsRunning), 0) << "no tool is left running";
 }

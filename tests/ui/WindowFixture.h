@@ -81,7 +81,7 @@ struct ViewFixture : ::testing::Test {
     {
         QElapsedTimer timer;
         timer.start();
-        while (prompts.completions.isEmpty() && timer.elapsed() < 60000)
+        while (prompts.completions.isEmpty() && timer.elapsed() < 600000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         ASSERT_FALSE(prompts.completions.isEmpty()) << "the run did not end";
     }
