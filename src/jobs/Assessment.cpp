@@ -163,9 +163,11 @@ void Combine(CandidateAssessment& candidate, const EngineRun& mupdf, const Engin
         const auto renderPoppler = ReadGrayPgm(RenderPath(popplerRenders, page));
         const bool showsMupdf = renderMupdf && ShowsSomething(*renderMupdf);
         const bool showsPoppler = renderPoppler && ShowsSomething(*renderPoppler);
+        const bool drawnAlike = showsMupdf && showsPoppler && DrawnAlike(*renderMupdf, *renderPoppler);
         shownMupdf += showsMupdf;
         shownPoppler += showsPoppler;
-        alike += showsMupdf && showsPoppler && DrawnAlike(*renderMupdf, *renderPoppler);
+        alike += drawnAlike;
+        candidate.looks.push_back({page, showsMupdf, showsPoppler, drawnAlike});
     }
     for (const auto& [page, text] : mupdf.textOfPage)
         textMupdf += text;

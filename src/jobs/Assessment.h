@@ -17,6 +17,14 @@ struct EngineFigures {
     int warnings = 0;             // what the engine had to repair reading it (MuPDF only)
 };
 
+// How the engines showed one page looked at (0-based).
+struct PageLook {
+    int page = 0;
+    bool mupdfShows = false;
+    bool popplerShows = false;
+    bool alike = false;   // both show it, and draw it alike
+};
+
 // What the assessment found in one candidate: how MuPDF and poppler (the engine
 // of most desktop viewers) each show it, and on how many pages they agree.
 struct CandidateAssessment {
@@ -27,6 +35,7 @@ struct CandidateAssessment {
     int pagesAlike = 0;      // pages both engines show, and draw alike
     EngineFigures mupdf;
     EngineFigures poppler;
+    std::vector<PageLook> looks;   // the pages looked at, in page order
 
     bool Opens() const { return mupdf.opens || poppler.opens; }
     long long TextCharacters() const { return std::max(mupdf.textCharacters, poppler.textCharacters); }

@@ -21,6 +21,8 @@ public:
     // Locks folder, waiting for another run that holds it.
     void Lock(const std::string& folder);
     void Unlock();
+    // The locked folder, open: names in it are reached through this, not its path.
+    int Descriptor() const { return m_fd; }
 
 private:
     int m_fd = -1;

@@ -1,10 +1,12 @@
 #include "ui/CMendarixView.h"
+#include "ui/CandidatesView.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QFileIconProvider>
 #include <QHeaderView>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTextEdit>
@@ -123,7 +125,28 @@ CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, QWi
     m_richHint->setFont(m_listFiles->font());
     m_gridProgress = new ProgressGrid(this);
     m_gridProgress->setObjectName(QStringLiteral("m_gridProgress"));
+    connect(m_gridProgress, &ProgressGrid::candidatesRequested, this, &CMendarixView::ShowCandidates);
     ShowPage();
+}
+
+void CMendarixView::ShowCandidates(int row)
+{
+    const mendarix::FileReport* report = m_gridProgress->ReportOf(row);
+    if (!report || report->candidates.empty())
+        return;
+    auto* view = new CandidatesView(*report, QString::fromStdString(m_folders.programFolder + "mendarix-thumbnails"),
+                                    m_prompts, this);
+    view->setAttribute(Qt::WA_DeleteOnClose);
+    view->m_open = m_gridProgress->m_open;
+    view->m_showItem = m_gridProgress->m_showItem;
+    // The row takes what was kept while it still shows that file's folder (a
+    // later run's rows are other files).
+    view->m_kept = [grid = QPointer<ProgressGrid>(m_gridProgress), row](const mendarix::FileReport& kept) {
+        const mendarix::FileReport* shown = grid ? grid->ReportOf(row) : nullptr;
+        if (shown && shown->outputFolder == kept.outputFolder)
+            grid->SetReport(row, kept);
+    };
+    view->show();
 }
 
 CMendarixView::~CMendarixView()
@@ -398,24 +421,8 @@ void CMendarixView::RunRepairJob()
         QMetaObject::invokeMethod(
             this, [this, row, outcome = report.outcome] { m_outcomes[static_cast<std::size_t>(row)] = outcome; },
             Qt::QueuedConnection);
-        if (report.candidates.empty())
-            return;
-        QStringList lines{Tr("Recommended") + QStringLiteral(": ") +
-                              QString::fromStdString(mendarix::DescribeCandidate(report.candidates.front())),
-                          QStringLiteral("  ") +
-                              QString::fromStdString(mendarix::RecommendationReason(report.candidates, true))};
-        for (std::size_t i = 1; i < report.candidates.size(); ++i)
-            lines << QString::fromStdString(mendarix::DescribeCandidate(report.candidates[i]));
-        // What the repair met: how many things, and the first few.
-        if (!report.diagnostics.empty()) {
-            lines << Tr("Diagnostics: %1").arg(report.diagnostics.size());
-            for (std::size_t i = 0; i < std::min<std::size_t>(3, report.diagnostics.size()); ++i)
-                lines << QStringLiteral("  ") + QString::fromStdString(mendarix::DiagnosticLine(report.diagnostics[i]));
-        }
-        const QString recommended = QString::fromStdString(report.candidates.front().path);
         QMetaObject::invokeMethod(
-            m_gridProgress, [grid = m_gridProgress, row, lines, recommended] { grid->ShowCandidates(row, lines, recommended); },
-            Qt::QueuedConnection);
+            m_gridProgress, [grid = m_gridProgress, row, report] { grid->SetReport(row, report); }, Qt::QueuedConnection);
     };
     m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
     m_job->SetDestination(m_strDestination.toStdString());

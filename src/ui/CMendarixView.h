@@ -67,6 +67,8 @@ private slots:
     void PrepareProgressPage();
     void RunRepairJob();
     void FinishRun();
+    // A finished row's candidates side by side.
+    void ShowCandidates(int row);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -9,9 +9,11 @@
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QUrl>
+#include <optional>
 
 #include "localization/StringCatalog.h"
 #include "ui/Translate.h"
@@ -39,6 +41,7 @@ struct ProgressGrid::Cells {
              : column == 2 ? static_cast<mendarix::GridCell&>(progress)
                            : static_cast<mendarix::GridCell&>(link);
     }
+    std::optional<mendarix::FileReport> report;
     QString candidates;    // the candidates with their figures, the recommended one first
     QString recommended;   // its path
 };
@@ -55,17 +58,61 @@ bool ShowItemInFileManager(const QString& path)
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage;
 }
 
+// The candidates, the recommended one first with why, then how many things
+// the repair met and the first few of them.
+QStringList CandidateLines(const mendarix::FileReport& report)
+{
+    QStringList lines;
+    if (report.candidates.empty())
+        return lines;
+    lines << Tr("Recommended") + QStringLiteral(": ") +
+                 QString::fromStdString(mendarix::DescribeCandidate(report.candidates.front()))
+          << QStringLiteral("  ") + QString::fromStdString(mendarix::RecommendationReason(report.candidates, true));
+    for (std::size_t i = 1; i < report.candidates.size(); ++i)
+        lines << QString::fromStdString(mendarix::DescribeCandidate(report.candidates[i]));
+    if (!report.diagnostics.empty()) {
+        lines << Tr("Diagnostics: %1").arg(report.diagnostics.size());
+        for (std::size_t i = 0; i < std::min<std::size_t>(3, report.diagnostics.size()); ++i)
+            lines << QStringLiteral("  ") + QString::fromStdString(mendarix::DiagnosticLine(report.diagnostics[i]));
+    }
+    return lines;
+}
+
 }  // namespace
 
-void ProgressGrid::ShowCandidates(int row, const QStringList& lines, const QString& recommended)
+void ProgressGrid::SetReport(int row, const mendarix::FileReport& report)
 {
     if (row < 0 || row >= RowCount())
         return;
     Cells& cells = *m_rows[static_cast<std::size_t>(row)];
-    cells.candidates = lines.join(u'\n');
-    cells.recommended = recommended;
+    cells.report = report;
+    cells.candidates = CandidateLines(report).join(u'\n');
+    cells.recommended =
+        report.candidates.empty() ? QString() : QString::fromStdString(report.candidates.front().path);
     for (int column = 0; column < 4; ++column)
         Show(row, column, cells.At(column));
+}
+
+const mendarix::FileReport* ProgressGrid::ReportOf(int row) const
+{
+    if (row < 0 || row >= RowCount() || !m_rows[static_cast<std::size_t>(row)]->report)
+        return nullptr;
+    return &*m_rows[static_cast<std::size_t>(row)]->report;
+}
+
+bool ProgressGrid::HasCandidates(int row) const
+{
+    const mendarix::FileReport* report = ReportOf(row);
+    return report && !report->candidates.empty();
+}
+
+void ProgressGrid::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && HasCandidates(currentRow())) {
+        emit candidatesRequested(currentRow());
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
 }
 
 void StatusDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const
@@ -138,6 +185,10 @@ ProgressGrid::ProgressGrid(QWidget* parent) : QTableWidget(0, 4, parent)
         m_open(QUrl::fromLocalFile(cells.recommended.isEmpty() ? QString::fromStdString(cells.link.m_strLink)
                                                                : cells.recommended));
     });
+    connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int) {
+        if (HasCandidates(row))
+            emit candidatesRequested(row);
+    });
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (QMenu* menu = RowMenu(rowAt(at.y())))
@@ -154,6 +205,10 @@ QMenu* ProgressGrid::RowMenu(int row)
     const QString recommended = cells.recommended;
     auto* menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction* candidates = menu->addAction(Tr("Compare the candidates"), this, [this, row] { emit candidatesRequested(row); });
+    candidates->setObjectName(QStringLiteral("compareCandidates"));
+    candidates->setEnabled(HasCandidates(row));
+    menu->setDefaultAction(candidates);
     QAction* open = menu->addAction(Tr("Open the recommended file"), this,
                                     [this, recommended] { m_open(QUrl::fromLocalFile(recommended)); });
     open->setObjectName(QStringLiteral("openRecommended"));

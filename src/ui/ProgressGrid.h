@@ -10,6 +10,7 @@ class QMenu;
 class QUrl;
 
 #include "grid/GridCell.h"
+#include "jobs/RepairJob.h"
 
 class ProgressGrid;
 struct CellState;
@@ -68,11 +69,21 @@ public:
     void Show(int row, int column, const mendarix::GridCell& cell);
     // Takes what a cell of a run on the worker thread now shows, and shows it.
     void Apply(int row, int column, const CellState& state);
-    // The row's candidates with their figures, the recommended one first, in
-    // its tooltip; a click on its link opens the recommended file.
-    void ShowCandidates(int row, const QStringList& lines, const QString& recommended);
-    // The row's menu: open the recommended file, show it in its folder, open the folder.
+    // What the run found for the row's file: its candidates with their
+    // figures (the recommended one first, with why) and the first few
+    // diagnostics lead its tooltip; a click on its link opens the recommended file.
+    void SetReport(int row, const mendarix::FileReport& report);
+    // The row's report; null before its file was finished.
+    const mendarix::FileReport* ReportOf(int row) const;
+    // The row's menu: its candidates, open the recommended file, show it in its
+    // folder, open the folder.
     QMenu* RowMenu(int row);
+
+signals:
+    // The user asked to see a finished row's candidates (a double click, Enter, the row's menu).
+    void candidatesRequested(int row);
+
+public:
 
     // How files and folders are opened and shown (the desktop's programs;
     // tests put recorders here).
@@ -82,7 +93,12 @@ public:
     static constexpr int kPercentRole = Qt::UserRole + 1;
     static constexpr int kDoneRole = Qt::UserRole + 2;
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
+    bool HasCandidates(int row) const;
+
     struct Cells;
     std::vector<std::unique_ptr<Cells>> m_rows;
 };

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QTest>
 #include <QMenu>
 #include <QPushButton>
 #include <QSettings>
@@ -17,6 +19,7 @@
 #include "settings/AppSettings.h"
 #include "app/CMainFrame.h"
 #include "ui/CMendarixView.h"
+#include "ui/CandidatesView.h"
 #include "ui/FileListRules.h"
 #include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
@@ -225,16 +228,29 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
     EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("1 file(s) repaired, 0 failed")});
 }
 
-TEST_F(ViewFixture, ARowsToolTipRecommendsACandidateAndSaysWhy)
+// A window whose program folder holds the built tools.
+struct BuiltToolsFixture : ViewFixture {
+    void SetUp() override
+    {
+        Open();
+        for (const auto& [tool, built] :
+             {std::pair{"Trelvex", TRELVEX}, std::pair{"Trelvex1", TRELVEX1}, std::pair{"mendarix-assess", MENDARIX_ASSESS},
+              std::pair{"mendarix-assess-poppler", MENDARIX_ASSESS_POPPLER},
+              std::pair{"mendarix-thumbnails", MENDARIX_THUMBNAILS}})
+            ASSERT_EQ(::symlink(built, (dir / "program/" + tool).c_str()), 0);
+    }
+    // A two-page file cut before its cross-reference table, repaired.
+    void RepairACutFile()
+    {
+        const std::string pdf = mendarix::test::SoundPdf(2);
+        StartRun({File("good.pdf", pdf.substr(0, pdf.rfind("xref")))});
+        RunUntilCompleted();
+    }
+};
+
+TEST_F(BuiltToolsFixture, ARowsToolTipRecommendsACandidateAndSaysWhy)
 {
-    Open();
-    for (const auto& [tool, built] : {std::pair{"Trelvex", TRELVEX}, std::pair{"Trelvex1", TRELVEX1},
-                                      std::pair{"mendarix-assess", MENDARIX_ASSESS},
-                                      std::pair{"mendarix-assess-poppler", MENDARIX_ASSESS_POPPLER}})
-        ASSERT_EQ(::symlink(built, (dir / "program/" + tool).c_str()), 0);
-    const std::string pdf = mendarix::test::SoundPdf(2);
-    StartRun({File("good.pdf", pdf.substr(0, pdf.rfind("xref")))});
-    RunUntilCompleted();
+    RepairACutFile();
     const QString toolTip = Find<ProgressGrid>("m_gridProgress")->item(0, 1)->toolTip();
     EXPECT_TRUE(toolTip.startsWith(QStringLiteral("Recommended: good.pdf, 2 pages, 2 alike in both renderers\n"
                                                   "  shows 2 of 2 pages alike in both renderers and keeps its text")))
@@ -398,3 +414,60 @@ TEST_F(ViewFixture, LanguagesSetButtonWidthsAndBoldTheButtonNamesInTheHints)
 }
 
 }  // namespace
+
+// Enter on a finished row opens its candidates side by side: a column each,
+// the recommended one first and marked, each with pictures of its pages drawn
+// by the tool; Open reaches the desktop's program, and Keep only this one
+// removes exactly the other candidates.
+TEST_F(BuiltToolsFixture, TheCandidatesViewShowsEachCandidateAndKeepsOnlyTheOneChosen)
+{
+    RepairACutFile();
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    QList<QUrl> opened;
+    grid->m_open = [&](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    const mendarix::FileReport* report = grid->ReportOf(0);
+    ASSERT_TRUE(report);
+    const std::vector<mendarix::CandidateAssessment> candidates = report->candidates;
+    ASSERT_GE(candidates.size(), 3u);
+    const std::string folder = report->outputFolder;
+    mendarix::test::WriteFile(folder + "/notes.txt", "the user's");
+
+    grid->setCurrentCell(0, 1);
+    QTest::keyClick(grid, Qt::Key_Return);
+    auto* view = frame->findChild<CandidatesView*>(QStringLiteral("candidatesView"));
+    ASSERT_TRUE(view);
+    QElapsedTimer timer;
+    timer.start();
+    while (view->Drawing() && timer.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QList<QFrame*> columns = view->findChildren<QFrame*>(QStringLiteral("candidate"));
+    ASSERT_EQ(columns.size(), static_cast<int>(candidates.size()));
+    for (int i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(columns[i]->findChild<QLabel*>(QStringLiteral("candidateName"))->text().toStdString(),
+                  mendarix::FileNameOf(candidates[static_cast<std::size_t>(i)].path));
+        const QList<QLabel*> pictures = columns[i]->findChildren<QLabel*>(QStringLiteral("picture"));
+        ASSERT_EQ(pictures.size(), 2) << "two pages alike everywhere: the first and the last";
+        for (const QLabel* picture : pictures)
+            EXPECT_FALSE(picture->pixmap().isNull()) << "a picture of candidate " << i;
+        EXPECT_EQ(columns[i]->findChild<QLabel*>(QStringLiteral("recommendation")) != nullptr, i == 0);
+    }
+    EXPECT_TRUE(columns[0]->findChild<QLabel*>(QStringLiteral("recommendation"))->text().startsWith(
+        QStringLiteral("Recommended: shows 2 of 2 pages alike")));
+
+    columns[1]->findChild<QPushButton*>(QStringLiteral("open"))->click();
+    EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(candidates[1].path))});
+
+    prompts.answers = {true};
+    columns[1]->findChild<QPushButton*>(QStringLiteral("keepOnly"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(mendarix::test::Entries(folder),
+              (std::vector<std::string>{mendarix::FileNameOf(candidates[1].path), "notes.txt"}));
+    EXPECT_EQ(view->findChildren<QFrame*>(QStringLiteral("candidate")).size(), 1);
+    ASSERT_EQ(grid->ReportOf(0)->candidates.size(), 1u);
+    emit grid->cellClicked(0, 3);
+    EXPECT_EQ(opened.back(), QUrl::fromLocalFile(QString::fromStdString(candidates[1].path)))
+        << "the row's link opens the one kept";
+}

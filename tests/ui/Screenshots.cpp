@@ -13,6 +13,7 @@
 #include "app/CMainFrame.h"
 #include "ui/CMendarixView.h"
 #include "jobs/JobFolders.h"
+#include "ui/CandidatesView.h"
 #include "ui/ProgressGrid.h"
 #include "ScriptedPrompts.h"
 #include "localization/SettingsKeys.h"
@@ -31,7 +32,9 @@ int main(int argc, char** argv)
     mendarix::BuildCatalog(language.toStdString());
     ScriptedPrompts prompts;
     prompts.folders = {QString::fromLocal8Bit(argv[2])};
-    CMainFrame frame(prompts, mendarix::ResolveJobFolders());
+    mendarix::JobFolders folders = mendarix::ResolveJobFolders();
+    folders.programFolder += "../bin/";   // the window's tools, in the build tree
+    CMainFrame frame(prompts, folders);
     frame.resize(1100, 640);
     frame.show();
     QStringList files;
@@ -76,5 +79,22 @@ int main(int argc, char** argv)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
     frame.grab().save(out + QStringLiteral("/progress-page.png"));
+
+    // The candidates of the last file that has several, side by side.
+    for (int row = grid->rowCount(); row-- > 0;) {
+        const mendarix::FileReport* report = grid->ReportOf(row);
+        if (!report || report->candidates.size() < 2)
+            continue;
+        grid->setCurrentCell(row, 1);
+        emit grid->candidatesRequested(row);
+        if (auto* view = frame.findChild<CandidatesView*>(QStringLiteral("candidatesView"))) {
+            timer.restart();
+            while (view->Drawing() && timer.elapsed() < 120000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            settle();
+            view->grab().save(out + QStringLiteral("/candidates.png"));
+        }
+        break;
+    }
     return prompts.completions.isEmpty() ? 1 : 0;
 }

@@ -1,0 +1,116 @@
+// mendarix-thumbnails FILE FOLDER WIDTH HEIGHT PAGE...: pictures of a PDF's
+// pages for the window's side-by-side view of a file's candidates. Each
+// 0-based PAGE is drawn in colour to fit WIDTH x HEIGHT pixels and written
+// into FOLDER as page-000001.png (1-based, as the assessment names its
+// renders), under a temporary name first; its number is printed on a line of
+// its own once the picture is there, so the window shows each as it comes. A
+// page that is missing, fails or takes longer than the per-page limit
+// (MENDARIX_PAGE_SECONDS) is passed over. A process of its own: a damaged
+// candidate must not take the window down.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <mupdf/fitz.h>
+
+#include "jobs/PageRenders.h"
+#include "tools/PageRender.h"
+#include "tools/PageWatchdog.h"
+#include "tools/PngPageWriter.h"
+
+namespace {
+
+constexpr long long kMostPixels = 4ll << 20;
+constexpr int kLargestSide = 2048;
+
+std::string PicturePath(const std::string& folder, int page)
+{
+    std::string path = mendarix::RenderPath(folder, page);
+    return path.replace(path.size() - 4, 4, ".png");
+}
+
+// The page scaled to fit the box, keeping its shape.
+void DrawPage(fz_context* ctx, fz_document* doc, int number, int width, int height, const std::string& path,
+              mendarix::PageWatchdog& watchdog)
+{
+    fz_page* page = nullptr;
+    fz_pixmap* pixmap = nullptr;
+    fz_var(page);
+    fz_var(pixmap);
+    fz_cookie cookie {};
+    watchdog.Arm(&cookie);
+    fz_try(ctx)
+    {
+        page = fz_load_page(ctx, doc, number);
+        const fz_rect bounds = fz_bound_page(ctx, page);
+        const float pageWidth = bounds.x1 - bounds.x0, pageHeight = bounds.y1 - bounds.y0;
+        if (pageWidth < 1 || pageHeight < 1)
+            fz_throw(ctx, FZ_ERROR_GENERIC, "empty page");
+        const float scale = std::min(width / pageWidth, height / pageHeight);
+        pixmap = mendarix::RenderPageToPixmap(ctx, page, fz_scale(scale, scale), fz_device_rgb(ctx), kMostPixels,
+                                              &cookie);
+        const std::string part = path + ".part";
+        if (mendarix::WritePngPage(part, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
+                                   fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
+                                   fz_pixmap_stride(ctx, pixmap), &cookie.abort) &&
+            std::rename(part.c_str(), path.c_str()) == 0) {
+            std::printf("%d\n", number);
+            std::fflush(stdout);
+        }
+    }
+    fz_always(ctx)
+    {
+        watchdog.Disarm();
+        fz_drop_pixmap(ctx, pixmap);
+        fz_drop_page(ctx, page);
+    }
+    fz_catch(ctx) {}
+}
+
+int Side(const char* text)
+{
+    const long side = std::strtol(text, nullptr, 10);
+    return side < 1 || side > kLargestSide ? 0 : static_cast<int>(side);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int width = argc > 4 ? Side(argv[3]) : 0, height = argc > 4 ? Side(argv[4]) : 0;
+    if (argc < 6 || width == 0 || height == 0) {
+        std::fprintf(stderr, "usage: mendarix-thumbnails FILE FOLDER WIDTH HEIGHT PAGE...\n");
+        return 2;
+    }
+    const std::string folder = argv[2];
+    mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
+    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    if (!ctx)
+        return 1;
+    fz_document* doc = nullptr;
+    int pages = 0;
+    fz_var(doc);
+    fz_var(pages);
+    fz_try(ctx)
+    {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, argv[1]);
+        pages = fz_count_pages(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_document(ctx, doc);
+        fz_drop_context(ctx);
+        return 1;
+    }
+    for (int i = 5; i < argc; ++i) {
+        char* end = nullptr;
+        const long page = std::strtol(argv[i], &end, 10);
+        if (*end == '\0' && page >= 0 && page < pages)
+            DrawPage(ctx, doc, static_cast<int>(page), width, height, PicturePath(folder, static_cast<int>(page)),
+                     watchdog);
+    }
+    fz_drop_document(ctx, doc);
+    fz_drop_context(ctx);
+    return 0;
+}

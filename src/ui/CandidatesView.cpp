@@ -1,0 +1,249 @@
+#include "ui/CandidatesView.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QScreen>
+#include <QPixmap>
+#include <QProcess>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "jobs/KeepOnlyCandidate.h"
+#include "jobs/PageRenders.h"
+#include "jobs/TellingPages.h"
+#include "settings/AppSettings.h"
+#include "ui/FileListRules.h"
+#include "ui/Prompts.h"
+#include "ui/Translate.h"
+
+namespace {
+
+const QString kDrawing = QStringLiteral("…");   // a picture's place until it is drawn
+
+QString FileName(const std::string& path)
+{
+    return QFileInfo(QString::fromStdString(path)).fileName();
+}
+
+// "12 pages, 12 alike in both renderers", the characters of text and the size.
+QString Figures(const mendarix::CandidateAssessment& candidate)
+{
+    const QString size = FormatFileSize(QString::fromStdString(candidate.path));
+    if (!candidate.assessed)
+        return Tr("not assessed") + u'\n' + size;
+    // Thousands grouped as the window's language writes them.
+    const QString language = app_settings::StoredLanguage();
+    const QLocale locale(language == QLatin1String("French")   ? QLocale::French
+                         : language == QLatin1String("German") ? QLocale::German
+                                                               : QLocale::English);
+    return Tr("%1 pages, %2 alike in both renderers").arg(candidate.pages).arg(candidate.pagesAlike) + u'\n' +
+           Tr("%1 characters of text").arg(locale.toString(candidate.TextCharacters())) + u'\n' + size;
+}
+
+}  // namespace
+
+CandidatesView::CandidatesView(mendarix::FileReport report, const QString& thumbnailTool, Prompts& prompts,
+                               QWidget* parent)
+    : QDialog(parent), m_report(std::move(report)), m_strTool(thumbnailTool), m_prompts(prompts),
+      m_pages(mendarix::TellingPages(m_report.candidates))
+{
+    setObjectName(QStringLiteral("candidatesView"));
+    setWindowTitle(Tr("Candidates of %1").arg(FileName(m_report.source)));
+    auto* row = new QWidget;
+    auto* columns = new QHBoxLayout(row);
+    for (std::size_t i = 0; i < m_report.candidates.size(); ++i) {
+        m_columns.push_back(MakeColumn(i));
+        columns->addWidget(m_columns.back());
+    }
+    columns->addStretch();
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(row);
+    scroll->setWidgetResizable(true);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(Tr("Close"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("close"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(scroll);
+    layout->addWidget(buttons);
+    // All of it when the screen has room, else as much as it has.
+    const QSize whole = row->sizeHint() + QSize(60, buttons->sizeHint().height() + 60);
+    const QSize room = (parent ? parent->screen() : screen())->availableSize() * 9 / 10;
+    resize(whole.boundedTo(room));
+    DrawNextCandidate();
+}
+
+CandidatesView::~CandidatesView()
+{
+    EndDrawing();
+}
+
+QWidget* CandidatesView::MakeColumn(std::size_t candidate)
+{
+    const mendarix::CandidateAssessment& assessed = m_report.candidates[candidate];
+    auto* column = new QFrame;
+    column->setObjectName(QStringLiteral("candidate"));
+    column->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QVBoxLayout(column);
+    auto* name = new QLabel(FileName(assessed.path));
+    name->setObjectName(QStringLiteral("candidateName"));
+    name->setStyleSheet(QStringLiteral("font-weight: bold"));
+    name->setToolTip(QString::fromStdString(assessed.path));
+    layout->addWidget(name);
+    // Every column keeps the mark's room, so that their pictures line up.
+    auto* mark = new QLabel;
+    mark->setWordWrap(true);
+    mark->setFixedSize(kPictureWidth + 40, mark->fontMetrics().lineSpacing() * 4);
+    mark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    if (candidate == 0) {
+        mark->setObjectName(QStringLiteral("recommendation"));
+        mark->setText(Tr("Recommended") + QStringLiteral(": ") +
+                      QString::fromStdString(mendarix::RecommendationReason(m_report.candidates, true)));
+        mark->setStyleSheet(QStringLiteral("color: #00803a; font-weight: bold"));
+    }
+    layout->addWidget(mark);
+    m_pictures.emplace_back();
+    for (int page : m_pages) {
+        auto* caption = new QLabel(Tr("Page %1").arg(page + 1));
+        auto* picture = new QLabel(kDrawing);
+        picture->setObjectName(QStringLiteral("picture"));
+        picture->setFixedSize(kPictureWidth, kPictureHeight);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setFrameShape(QFrame::Box);
+        layout->addWidget(caption);
+        layout->addWidget(picture);
+        m_pictures.back().push_back(picture);
+    }
+    auto* figures = new QLabel(Figures(assessed));
+    figures->setObjectName(QStringLiteral("figures"));
+    layout->addWidget(figures);
+    layout->addStretch();
+    const QString path = QString::fromStdString(assessed.path);
+    auto* open = new QPushButton(Tr("Open"));
+    open->setObjectName(QStringLiteral("open"));
+    connect(open, &QPushButton::clicked, this, [this, path] { m_open(QUrl::fromLocalFile(path)); });
+    auto* show = new QPushButton(Tr("Show in folder"));
+    show->setObjectName(QStringLiteral("showInFolder"));
+    connect(show, &QPushButton::clicked, this, [this, path] {
+        if (!m_showItem(path))
+            m_open(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
+    });
+    auto* keep = new QPushButton(Tr("Keep only this one"));
+    keep->setObjectName(QStringLiteral("keepOnly"));
+    keep->setEnabled(m_report.candidates.size() > 1);
+    connect(keep, &QPushButton::clicked, this, [this, candidate] { KeepOnly(candidate); });
+    for (QPushButton* button : {open, show, keep})
+        layout->addWidget(button);
+    return column;
+}
+
+// One process per candidate, one after another: a candidate that takes long or
+// hangs holds back only the pictures of those after it, never the window.
+void CandidatesView::DrawNextCandidate()
+{
+    while (m_nDrawing < m_report.candidates.size() && Drawn(m_nDrawing))
+        ++m_nDrawing;
+    if (m_nDrawing >= m_report.candidates.size() || !m_drawn.isValid())
+        return;
+    const QString folder = m_drawn.filePath(QString::number(m_nDrawing));
+    QDir().mkpath(folder);
+    QStringList arguments{QString::fromStdString(m_report.candidates[m_nDrawing].path), folder,
+                          QString::number(kPictureWidth), QString::number(kPictureHeight)};
+    for (int page : m_pages)
+        arguments << QString::number(page);
+    m_process = std::make_unique<QProcess>();
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &CandidatesView::TakeDrawnPictures);
+    connect(m_process.get(), &QProcess::finished, this, [this] {
+        TakeDrawnPictures();
+        for (QLabel* picture : m_pictures[m_nDrawing])
+            if (picture->pixmap().isNull())
+                picture->setText(Tr("No picture"));
+        m_process.release()->deleteLater();
+        ++m_nDrawing;
+        DrawNextCandidate();
+    });
+    connect(m_process.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        // No tool: no pictures for any candidate.
+        for (auto& pictures : m_pictures)
+            for (QLabel* picture : pictures)
+                picture->setText(Tr("No picture"));
+        m_process.release()->deleteLater();
+    });
+    m_process->start(m_strTool, arguments);
+}
+
+bool CandidatesView::Drawn(std::size_t candidate) const
+{
+    for (const QLabel* picture : m_pictures[candidate])
+        if (picture->pixmap().isNull() && picture->text() == kDrawing)
+            return false;
+    return true;
+}
+
+// The tool prints a page's number once its picture is written.
+void CandidatesView::TakeDrawnPictures()
+{
+    if (!m_process)
+        return;
+    while (m_process->canReadLine()) {
+        bool number = false;
+        const int page = QString::fromLatin1(m_process->readLine()).trimmed().toInt(&number);
+        const auto shown = std::find(m_pages.begin(), m_pages.end(), page);
+        if (!number || shown == m_pages.end())
+            continue;
+        std::string path = mendarix::RenderPath(m_drawn.filePath(QString::number(m_nDrawing)).toStdString(), page);
+        path.replace(path.size() - 4, 4, ".png");
+        QPixmap picture(QString::fromStdString(path));
+        if (!picture.isNull())
+            m_pictures[m_nDrawing][static_cast<std::size_t>(shown - m_pages.begin())]->setPixmap(picture);
+    }
+}
+
+void CandidatesView::EndDrawing()
+{
+    if (!m_process)
+        return;
+    m_process->disconnect(this);
+    m_process->kill();
+    m_process->waitForFinished();
+    m_process.reset();
+}
+
+void CandidatesView::KeepOnly(std::size_t candidate)
+{
+    const std::string kept = m_report.candidates[candidate].path;
+    if (!m_prompts.Ask(Tr("Keep only %1 and remove the other candidates from its folder?")
+                           .arg(FileName(kept))))
+        return;
+    EndDrawing();
+    std::vector<std::string> paths;
+    for (const mendarix::CandidateAssessment& other : m_report.candidates)
+        paths.push_back(other.path);
+    const bool removed = mendarix::KeepOnlyCandidate(m_report.outputFolder, kept, paths);
+    // What is gone leaves the view, whatever stayed (the folder says so).
+    for (std::size_t i = m_report.candidates.size(); i-- > 0;) {
+        if (i == candidate || QFileInfo::exists(QString::fromStdString(m_report.candidates[i].path)))
+            continue;
+        delete m_columns[i];   // not the column whose button was pressed: that one stays
+        m_columns.erase(m_columns.begin() + static_cast<long>(i));
+        m_pictures.erase(m_pictures.begin() + static_cast<long>(i));
+        m_report.candidates.erase(m_report.candidates.begin() + static_cast<long>(i));
+    }
+    for (QWidget* column : m_columns)
+        column->findChild<QPushButton*>(QStringLiteral("keepOnly"))->setEnabled(m_columns.size() > 1);
+    m_nDrawing = 0;
+    DrawNextCandidate();
+    if (m_kept)
+        m_kept(m_report);
+    if (!removed)
+        m_prompts.Message(Tr("Not every other candidate could be removed."));
+}

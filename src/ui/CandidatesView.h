@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDialog>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "jobs/RepairJob.h"
+
+class Prompts;
+class QLabel;
+class QProcess;
+class QUrl;
+
+// A finished file's candidates side by side, the recommended one first and
+// marked with why. Each column shows pictures of the same pages (the first and
+// the most telling of those the assessment looked at), its figures, and Open,
+// Show in folder and Keep only this one. The pictures are drawn in the
+// background, one candidate after another, by a tool process (a damaged
+// candidate never runs in the window's process); the view answers at once.
+class CandidatesView : public QDialog {
+    Q_OBJECT
+public:
+    // thumbnailTool: the program that draws the pictures (mendarix-thumbnails).
+    CandidatesView(mendarix::FileReport report, const QString& thumbnailTool, Prompts& prompts,
+                   QWidget* parent = nullptr);
+    ~CandidatesView() override;   // ends a drawing still going on
+
+    // How files are opened and shown (the desktop's programs; the grid's).
+    std::function<bool(const QUrl&)> m_open;
+    std::function<bool(const QString&)> m_showItem;
+    // Called when Keep only this one left one candidate, with the file's report as it now is.
+    std::function<void(const mendarix::FileReport&)> m_kept;
+
+    bool Drawing() const { return m_process != nullptr; }
+    static constexpr int kPictureWidth = 150;
+    static constexpr int kPictureHeight = 200;
+
+private:
+    QWidget* MakeColumn(std::size_t candidate);
+    void DrawNextCandidate();
+    bool Drawn(std::size_t candidate) const;   // each of its pictures there, or known missing
+    void TakeDrawnPictures();
+    void EndDrawing();
+    void KeepOnly(std::size_t candidate);
+
+    mendarix::FileReport m_report;
+    QString m_strTool;
+    Prompts& m_prompts;
+    std::vector<int> m_pages;                       // 0-based, shown in every column
+    std::vector<QWidget*> m_columns;                // per candidate
+    std::vector<std::vector<QLabel*>> m_pictures;   // per candidate, per page shown
+    QTemporaryDir m_drawn;                          // the pictures, gone with the view
+    std::unique_ptr<QProcess> m_process;
+    std::size_t m_nDrawing = 0;                     // the candidate being drawn
+};
