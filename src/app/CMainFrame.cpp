@@ -41,11 +41,11 @@ struct Look {
 };
 
 constexpr Look kLooks[] = {
-    {210, "Windows &2000", "Windows", 0xd4d0c8, 0xffffff, 0xd4d0c8, 0x000000, 0x0a246a},
-    {211, "Office &XP", "Fusion", 0xf6f6f6, 0xffffff, 0xeeede8, 0x000000, 0xb6bdd2},
-    {212, "&Windows XP", "Fusion", 0xece9d8, 0xffffff, 0xf4f3ee, 0x000000, 0x316ac5},
-    {213, "Office 200&3", "Fusion", 0xdde9f8, 0xffffff, 0xc3daf9, 0x000000, 0xffc45c},
-    {214, "Visual Studio.NET 200&5", "Fusion", 0xeeede5, 0xffffff, 0xe1dfd2, 0x000000, 0x3399ff},
+    {210, "&Classic Gray", "Windows", 0xd4d0c8, 0xffffff, 0xd4d0c8, 0x000000, 0x0a246a},
+    {211, "&Pale Gray", "Fusion", 0xf6f6f6, 0xffffff, 0xeeede8, 0x000000, 0xb6bdd2},
+    {212, "B&eige", "Fusion", 0xece9d8, 0xffffff, 0xf4f3ee, 0x000000, 0x316ac5},
+    {213, "Light Blue and &Orange", "Fusion", 0xdde9f8, 0xffffff, 0xc3daf9, 0x000000, 0xffc45c},
+    {214, "&Warm Gray", "Fusion", 0xeeede5, 0xffffff, 0xe1dfd2, 0x000000, 0x3399ff},
     {215, "&Blue Style", "Fusion", 0xd5e4f7, 0xffffff, 0xe3effc, 0x15428b, 0x3c7fb1},
     {216, "B&lack Style", "Fusion", 0x3c3c3c, 0x2b2b2b, 0x535353, 0xf0f0f0, 0xf5a623},
     {217, "&Silver Style", "Fusion", 0xe5e8ed, 0xffffff, 0xf2f4f7, 0x4c535c, 0x8a98ad},
@@ -150,12 +150,12 @@ void CMainFrame::CreateMenus()
     bar->setStatusTip(QStringLiteral("Show or hide the status bar"));
     connect(bar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
     QMenu* looks = view->addMenu(QStringLiteral("&Application Look"));
-    QMenu* office2007 = nullptr;
+    QMenu* tinted = nullptr;
     m_looks = new QActionGroup(this);
     for (const Look& look : kLooks) {
         if (look.command == 215)
-            office2007 = looks->addMenu(QStringLiteral("Office 200&7"));
-        QAction* action = (office2007 ? office2007 : looks)->addAction(QString::fromLatin1(look.name));
+            tinted = looks->addMenu(QStringLiteral("&Tinted"));
+        QAction* action = (tinted ? tinted : looks)->addAction(QString::fromLatin1(look.name));
         action->setCheckable(true);
         action->setData(look.command);
         action->setObjectName(QStringLiteral("look%1").arg(look.command));
@@ -178,25 +178,36 @@ void CMainFrame::CreateMenus()
         caption->setText(Tr(caption->text()));
 }
 
-// Each time a menu opens its items are looked up in the catalog; the items below
-// lose their mnemonics and key hints.
+// Each time a menu opens its items and their status tips are looked up in the
+// catalog; in another language than English an item is looked up without its
+// mnemonic and key hint, and loses them (they belong to the English names). The first time an item is renamed its
+// English text is kept, so that the lookup never starts from a translation.
 void CMainFrame::RenamePopupItems(QMenu* menu)
 {
     static const std::pair<const char*, const char*> kRenames[] = {
-        {"&Select File(s)\tCtrl+O", "Add File(s)"}, {"Rem&ove File(s)\tCtrl+D", "Remove File(s)"},
-        {"&Repair\tCtrl+R", "Repair"},               {"E&xit", "Exit"},
-        {"&Status Bar", "Status Bar"},               {"&Application Look", "Application Look and Feel"},
-        {"&About Mendarix...", "About Mendarix..."},
+        {"Application Look", "Application Look and Feel"},
     };
+    const char* kEnglish = "englishText";
+    const char* kEnglishTip = "englishStatusTip";
+    const bool english = app_settings::StoredLanguage() == QLatin1String("English");
     for (QAction* action : menu->actions()) {
         if (action->isSeparator())
             continue;
-        const QString text = action->text();
+        if (!action->property(kEnglish).isValid()) {
+            action->setProperty(kEnglish, action->text());
+            action->setProperty(kEnglishTip, action->statusTip());
+        }
+        const QString text = action->property(kEnglish).toString();
         QString renamed = Tr(text);
-        for (const auto& [from, to] : kRenames)
-            if (text == QLatin1String(from))
-                renamed = Tr(to);
+        if (renamed == text && !english) {
+            QString bare = text.section(u'\t', 0, 0).remove(u'&');
+            for (const auto& [from, to] : kRenames)
+                if (bare == QLatin1String(from))
+                    bare = QString::fromLatin1(to);
+            renamed = Tr(bare);
+        }
         action->setText(renamed);
+        action->setStatusTip(Tr(action->property(kEnglishTip).toString().trimmed()));
     }
 }
 
@@ -207,7 +218,7 @@ void CMainFrame::TakeHandedOverFiles(const QStringList& files)
         m_pView->AddFiles(files);
         const int added = m_pView->ListedPaths().size() - before;
         if (m_pView->m_nPage != 0 && added > 0)
-            statusBar()->showMessage(Tr("%1 file(s) handed over: listed for the next repair").arg(added));
+            m_pView->NoteHandedOver(added);
     }
     raise();
     activateWindow();
@@ -221,6 +232,13 @@ void CMainFrame::CreateStatusBar()
     connect(statusBar(), &QStatusBar::messageChanged, this, [this, ready](const QString& message) {
         if (message.isEmpty())
             statusBar()->showMessage(ready);
+    });
+    // During a run the whole batch, "Ready" only when idle.
+    connect(m_pView, &CMendarixView::batchStatus, this, [this](const QString& text) {
+        if (text.isEmpty())
+            statusBar()->clearMessage();
+        else
+            statusBar()->showMessage(text);
     });
     const char* names[] = {"CAP", "NUM", "SCRL"};
     const char* leds[] = {"capslock", "numlock", "scrolllock"};
@@ -288,7 +306,7 @@ void CMainFrame::resizeEvent(QResizeEvent* event)
 
 void CMainFrame::SetApplicationLook(int look)
 {
-    const Look* chosen = &kLooks[5];   // any other value: Office 2007 blue
+    const Look* chosen = &kLooks[5];   // any other value: the blue style
     for (const Look& candidate : kLooks)
         if (candidate.command == look)
             chosen = &candidate;

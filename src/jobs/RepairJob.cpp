@@ -31,16 +31,20 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 constexpr unsigned kCallsPerClockCheck = 256;   // a power of two
 
-// A rebuild's steps, translated, in the row's status cell; its percentage in
-// the progress cell.
+// A rebuild's steps, translated, in the row's status cell; how far it is, as
+// the rebuild's share of the file's bar, in the progress cell.
 class RowProgress : public RepairProgress {
 public:
-    explicit RowProgress(const GridRow& row) : m_row(row) {}
+    RowProgress(const GridRow& row, FileProgress& bar) : m_row(row), m_bar(bar) {}
     void Step(const std::string& englishStep) override { m_row.status->SetValue(TranslateDisplayText(englishStep)); }
-    void Percent(int percent) override { m_row.progress->SetValue(static_cast<std::int32_t>(percent)); }
+    void Percent(int percent) override
+    {
+        m_row.progress->SetValue(static_cast<std::int32_t>(m_bar.At(FileStage::Rebuild, percent)));
+    }
 
 private:
     const GridRow& m_row;
+    FileProgress& m_bar;
 };
 
 bool HoldsNoFile(const std::string& folder)
@@ -363,6 +367,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     // Whatever else throws (the cells) fails this file only; the batch goes on
     // with the next.
     bool repaired = false;
+    FileProgress bar;
     try {
         row.SetTextColor(kColorWorking);
 
@@ -377,7 +382,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                 parser.m_pfnYield = &RepairJob::JobYield;
                 parser.m_pYieldContext = &yield;
                 parser.m_pDiagnostics = &diagnostics;
-                RowProgress progress(row);
+                RowProgress progress(row, bar);
                 repaired = parser.RepairFile(sourcePath, structuralTarget, &progress, error);
             } catch (const FileException& failure) {
                 notes.push_back(FileNameOf(structuralTarget) + ": " + ProblemText(CandidateProblem::NotWritten) +
@@ -390,8 +395,10 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             }
         }
 
-        if (repaired && !m_bAbortRequested && !PathExists(CandidatePath(structuralTarget, kSalvageSuffix)))
+        if (repaired && !m_bAbortRequested && !PathExists(CandidatePath(structuralTarget, kSalvageSuffix))) {
+            row.progress->SetValue(static_cast<std::int32_t>(bar.At(FileStage::Salvage, 0)));
             MakeSalvage(sourcePath, structuralTarget, yield, notes, diagnostics);
+        }
 
         RouteContext context;
         context.folders = m_folders;
@@ -406,10 +413,9 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             notes.push_back(FileNameOf(candidate) + ": " + ProblemText(problem));
             diagnostics.Add(ProblemCode(problem), 0, 0, FileNameOf(candidate) + ": " + ProblemKey(problem));
         };
-        context.progress = [&row](const std::string& status, int percent) {
+        context.progress = [&row, &bar](FileStage stage, const std::string& status, int percent) {
             row.status->SetValue(status);
-            if (percent >= 0)
-                row.progress->SetValue(static_cast<std::int32_t>(percent));
+            row.progress->SetValue(static_cast<std::int32_t>(bar.At(stage, percent)));
         };
         if (m_hooks.toolRoutes && !m_bAbortRequested) {
             row.status->SetValue(TranslateDisplayText("Step 5 of 5 "));
@@ -470,7 +476,7 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
     }
     if (!PathExists(context.folders.programFolder + "mendarix-assess"))
         return {};
-    context.Progress(TranslateText("Assessing the candidates"), -1);
+    context.Progress(FileStage::Assessment, TranslateText(StageLabel(FileStage::Assessment)), -1);
     std::vector<CandidateAssessment> ranked = RankCandidates(AssessCandidates(context, candidates));
     if (m_bKeepBest)
         for (std::size_t i = 1; i < ranked.size(); ++i)

@@ -66,14 +66,14 @@ long ReadPageCount(const std::string& countFile)
 // The renderer's wait, telling how far it is: the pages it wrote so far against
 // the page count it left in countFile, looked at a few times a second. The
 // renderer also leaves the assessment's renders of its pages in pictures.
-ToolWait RenderingWait(const RouteContext& context, const std::string& label, const std::string& pageFolder,
+ToolWait RenderingWait(const RouteContext& context, FileStage stage, const std::string& pageFolder,
                        const std::string& countFile, const std::string& pictures)
 {
     ToolWait wait = context.wait;
     wait.environment.push_back(std::string(kPageCountFileVariable) + "=" + countFile);
     if (!pictures.empty())
         wait.environment.push_back(std::string(kPicturesFolderVariable) + "=" + pictures);
-    wait.pumpEvents = [&context, label, pageFolder, countFile,
+    wait.pumpEvents = [&context, stage, pageFolder, countFile,
                        lastLook = std::chrono::steady_clock::time_point()]() mutable {
         if (context.wait.pumpEvents)
             context.wait.pumpEvents();
@@ -88,7 +88,7 @@ ToolWait RenderingWait(const RouteContext& context, const std::string& label, co
             return;   // the renderer has told nothing yet: the candidate's name stays
         const long done = static_cast<long>(pages.size());
         const int percent = total > 0 ? static_cast<int>(std::min<long>(100, 100 * done / total)) : -1;
-        context.Progress(PagesText(label, pages.size(), total), percent);
+        context.Progress(stage, PagesText(StageLabel(stage), pages.size(), total), percent);
     };
     return wait;
 }
@@ -101,8 +101,8 @@ struct RouteNames {
     std::string rewrite;      // the rewriter's output
     std::string imageTarget;
     std::string rewriteTarget;
-    const char* imageLabel;   // what the status cell says while each runs
-    const char* rewriteLabel;
+    FileStage imageStage;
+    FileStage rewriteStage;
 };
 
 void RunRoutesOn(const RouteContext& context, const std::string& input, const RouteNames& names)
@@ -116,10 +116,10 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const Ro
     CopyRegularFile(input, work + names.copy);
     const bool rendered =
         PathExists(names.imageTarget) ||
-        RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget, names.imageLabel);
+        RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget, names.imageStage);
     if (rendered && !context.Aborting() && !PathExists(names.rewriteTarget)) {
         const std::string rewrite = work + names.rewrite;
-        context.Progress(TranslateText(names.rewriteLabel), -1);
+        context.Progress(names.rewriteStage, TranslateText(StageLabel(names.rewriteStage)), -1);
         if (RunTool(context, context.wait, rewriter, work + names.copy, rewrite, names.rewriteTarget) &&
             PathExists(rewrite) &&
             !PublishCandidate(names.rewriteTarget,
@@ -139,7 +139,7 @@ std::string NewGuidName()
 }
 
 bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, const std::string& copyName,
-                   const std::string& pageFolderName, const std::string& outputPath, const std::string& label)
+                   const std::string& pageFolderName, const std::string& outputPath, FileStage stage)
 {
     const std::string tool = context.folders.programFolder + "Trelvex";
     if (!PathExists(tool))
@@ -152,9 +152,9 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     // The renders are kept in a folder this run makes itself; when the name is
     // taken, none is asked for and nothing there is touched.
     const bool picturesMade = ::mkdir(pictures.c_str(), 0700) == 0;
-    context.Progress(TranslateText(label), 0);
+    context.Progress(stage, TranslateText(StageLabel(stage)), 0);
     const bool finished =
-        RunTool(context, RenderingWait(context, label, pageFolder, countFile, picturesMade ? pictures : std::string()),
+        RunTool(context, RenderingWait(context, stage, pageFolder, countFile, picturesMade ? pictures : std::string()),
                 tool, copy, pageFolder, outputPath);
     const long total = ReadPageCount(countFile);
     std::remove(copy.c_str());
@@ -197,8 +197,8 @@ void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, c
         return;
     RunRoutesOn(context, sourcePath,
                 {s, "_" + s, "_" + p, p, CandidatePath(structuralTarget, kImageOfSourceSuffix),
-                 CandidatePath(structuralTarget, kRewriteOfSourceSuffix), "Image of the source",
-                 "Rewrite of the source"});
+                 CandidatePath(structuralTarget, kRewriteOfSourceSuffix), FileStage::ImageOfSource,
+                 FileStage::RewriteOfSource});
     if (context.Aborting())
         return;
     // The rebuild's own routes run on its salvage when there is one: it holds
@@ -206,8 +206,8 @@ void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, c
     const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
     RunRoutesOn(context, PathExists(salvage) ? salvage : structuralTarget,
                 {r, "_" + r, "_2" + q, q, CandidatePath(structuralTarget, kImageOfRebuildSuffix),
-                 CandidatePath(structuralTarget, kRewriteOfRebuildSuffix), "Image of the rebuild",
-                 "Rewrite of the rebuild"});
+                 CandidatePath(structuralTarget, kRewriteOfRebuildSuffix), FileStage::ImageOfRebuild,
+                 FileStage::RewriteOfRebuild});
 }
 
 }  // namespace mendarix

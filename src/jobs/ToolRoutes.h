@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 
+#include "jobs/FileProgress.h"
 #include "jobs/JobFolders.h"
 #include "jobs/SiblingTool.h"
 
@@ -23,8 +24,9 @@ struct RouteContext {
     ToolWait wait;
     // Told of every candidate that is missing for one of the reasons above.
     std::function<void(const std::string& candidatePath, CandidateProblem problem)> report;
-    // Told which candidate is being made and how far it is (a percentage, or -1 when unknown).
-    std::function<void(const std::string& status, int percent)> progress;
+    // Told which stage runs, what the row says of it (the candidate being
+    // made, how far) and how far the stage is (a percentage, or -1 when unknown).
+    std::function<void(FileStage stage, const std::string& status, int percent)> progress;
 
     bool Aborting() const { return wait.abortNow && wait.abortNow(); }
     void Report(const std::string& candidatePath, CandidateProblem problem) const
@@ -32,10 +34,10 @@ struct RouteContext {
         if (report)
             report(candidatePath, problem);
     }
-    void Progress(const std::string& status, int percent) const
+    void Progress(FileStage stage, const std::string& status, int percent) const
     {
         if (progress)
-            progress(status, percent);
+            progress(stage, status, percent);
     }
 };
 
@@ -50,11 +52,12 @@ using ToolRoutesFn = std::function<void(const RouteContext& context, const std::
 void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, const std::string& structuralTarget);
 
 // Renders sourcePath with Trelvex into page images in the work folder and packs
-// them into the image-only PDF outputPath, telling the progress under label (an
-// English text of the catalog). True when the renderer left at least one page image.
+// them into the image-only PDF outputPath, telling the progress as the stage
+// (an image of the source or of the rebuild). True when the renderer left at
+// least one page image.
 bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, const std::string& copyName,
                    const std::string& pageFolderName, const std::string& outputPath,
-                   const std::string& label = "Image of the source");
+                   FileStage stage = FileStage::ImageOfSource);
 
 // A fresh temporary name: a GUID text in registry form.
 std::string NewGuidName();

@@ -1,5 +1,6 @@
 #include "ui/CMendarixView.h"
 #include "ui/CandidatesView.h"
+#include "ui/DesktopNotification.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -126,7 +127,49 @@ CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, QWi
     m_gridProgress = new ProgressGrid(this);
     m_gridProgress->setObjectName(QStringLiteral("m_gridProgress"));
     connect(m_gridProgress, &ProgressGrid::candidatesRequested, this, &CMendarixView::ShowCandidates);
+    m_batchTicker = new QTimer(this);
+    m_batchTicker->setInterval(1000);
+    connect(m_batchTicker, &QTimer::timeout, this, &CMendarixView::UpdateBatchStatus);
+    m_notify = NotifyDesktop;
     ShowPage();
+}
+
+namespace {
+
+// "1:05", "1:02:03".
+QString Duration(qint64 milliseconds)
+{
+    const qint64 seconds = milliseconds / 1000;
+    const QString minutesAndSeconds = QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QChar(u'0'));
+    return seconds < 3600 ? minutesAndSeconds
+                          : QStringLiteral("%1:%2").arg(seconds / 3600).arg(minutesAndSeconds.rightJustified(5, u'0'));
+}
+
+}  // namespace
+
+void CMendarixView::UpdateBatchStatus()
+{
+    QStringList parts;
+    if (m_bRunning) {
+        const int total = static_cast<int>(m_outcomes.size());
+        const int done = static_cast<int>(
+            std::count_if(m_outcomes.begin(), m_outcomes.end(), [](mendarix::Outcome o) { return o != mendarix::Outcome::Pending; }));
+        const qint64 elapsed = m_runClock.elapsed();
+        QString line = Tr("%1 of %2 files done, %3 elapsed").arg(done).arg(total).arg(Duration(elapsed));
+        // The rest at the pace so far, once a file has set it.
+        if (done > 0 && done < total)
+            line += Tr(", about %1 left").arg(Duration(elapsed * (total - done) / done));
+        parts << line;
+    }
+    if (m_nHandedOver > 0)
+        parts << Tr("%1 file(s) handed over: listed for the next repair").arg(m_nHandedOver);
+    emit batchStatus(parts.join(QStringLiteral("  |  ")));
+}
+
+void CMendarixView::NoteHandedOver(int files)
+{
+    m_nHandedOver += files;
+    UpdateBatchStatus();
 }
 
 void CMendarixView::ShowCandidates(int row)
@@ -419,7 +462,11 @@ void CMendarixView::RunRepairJob()
     m_outcomes.assign(static_cast<std::size_t>(m_gridProgress->RowCount()), mendarix::Outcome::Pending);
     hooks.fileReported = [this](int row, const mendarix::FileReport& report) {
         QMetaObject::invokeMethod(
-            this, [this, row, outcome = report.outcome] { m_outcomes[static_cast<std::size_t>(row)] = outcome; },
+            this,
+            [this, row, outcome = report.outcome] {
+                m_outcomes[static_cast<std::size_t>(row)] = outcome;
+                UpdateBatchStatus();
+            },
             Qt::QueuedConnection);
         QMetaObject::invokeMethod(
             m_gridProgress, [grid = m_gridProgress, row, report] { grid->SetReport(row, report); }, Qt::QueuedConnection);
@@ -434,6 +481,10 @@ void CMendarixView::RunRepairJob()
     // through queued calls, so the window repaints and answers all along.
     m_runRows = std::make_unique<ForwardingRows>(*m_gridProgress);
     m_bRunning = true;
+    m_nHandedOver = 0;
+    m_runClock.start();
+    m_batchTicker->start();
+    UpdateBatchStatus();
     m_runThread.reset(QThread::create([job = m_job.get(), rows = m_runRows.get()] { job->RunRepairJob(*rows); }));
     m_runThread->start();
 }
@@ -441,6 +492,8 @@ void CMendarixView::RunRepairJob()
 void CMendarixView::FinishRun()
 {
     m_bRunning = false;
+    m_batchTicker->stop();
+    UpdateBatchStatus();
     if (m_bQuitting)
         return;   // the window is closing: no completion dialog
     m_btnFinish->show();
@@ -450,11 +503,14 @@ void CMendarixView::FinishRun()
     for (const mendarix::Outcome outcome : m_outcomes)
         ++(outcome == mendarix::Outcome::Pending ? notProcessed : mendarix::IsRepaired(outcome) ? repaired : failed);
     // A stopped run also says how many files it never came to.
-    m_prompts.ShowCompletion(
-        m_strDestination,
+    const QString summary =
         notProcessed == 0
             ? Tr("%1 file(s) repaired, %2 failed").arg(repaired).arg(failed)
-            : Tr("%1 file(s) repaired, %2 failed, %3 not processed").arg(repaired).arg(failed).arg(notProcessed));
+            : Tr("%1 file(s) repaired, %2 failed, %3 not processed").arg(repaired).arg(failed).arg(notProcessed);
+    // A long run told on the desktop too, when the user turned to other work meanwhile.
+    if (m_notify && m_runClock.elapsed() >= m_nNotifyAfterSeconds * 1000LL && !window()->isActiveWindow())
+        m_notify(summary);
+    m_prompts.ShowCompletion(m_strDestination, summary);
     SetHintText(3);
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QPixmap>
+#include <functional>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -13,6 +15,7 @@ class Prompts;
 class ProgressGrid;
 class QThread;
 class QPushButton;
+class QTimer;
 class QTextEdit;
 class QTreeWidget;
 namespace mendarix {
@@ -48,10 +51,22 @@ public:
     // Ends the run at once, its tools too, and waits for it: the window closes.
     void AbortRun();
 
+    // Files handed over during a run, listed for the next one: the status line says so.
+    void NoteHandedOver(int files);
+    // A finished run longer than this that ends while the window is not the
+    // active one is told by a desktop notification (through m_notify).
+    int m_nNotifyAfterSeconds = 60;
+    std::function<void(const QString& summary)> m_notify;
+
     int m_nPage = 0;
     bool m_bQuitting = false;   // the run was ended for the window to close
     bool m_bStarted = false;
     QString m_strDestination;
+
+signals:
+    // The status line for the whole batch ("3 of 10 files done, 0:42 elapsed,
+    // about 1:38 left"); empty when idle.
+    void batchStatus(const QString& text);
 
 public slots:
     void OnAdd();
@@ -78,6 +93,7 @@ private:
     QPushButton* MakeButton(const char* name, const char* text, bool blue, const QPixmap& icon = QPixmap());
     void LayOut();
     void WaitForRunThread();
+    void UpdateBatchStatus();
 
     Prompts& m_prompts;
     mendarix::JobFolders m_folders;
@@ -86,6 +102,9 @@ private:
     std::unique_ptr<QThread> m_runThread;
     bool m_bRunning = false;                     // from the start of a run to its end
     std::vector<mendarix::Outcome> m_outcomes;    // of the run's files, as the job reported them
+    QElapsedTimer m_runClock;
+    QTimer* m_batchTicker;                        // the status line's clock during a run
+    int m_nHandedOver = 0;
 
     QTextEdit* m_richHint;
     QTreeWidget* m_listFiles;

@@ -9,7 +9,9 @@
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 #include <QMenu>
 #include <QPainter>
 #include <QUrl>
@@ -121,6 +123,29 @@ void StatusDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelI
     option->textElideMode = Qt::ElideMiddle;
 }
 
+QString StatusDelegate::ToolTip(const QStyleOptionViewItem& option, const QModelIndex& index)
+{
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QString toolTip = index.data(Qt::ToolTipRole).toString();
+    // The item's margins and a little room: the text fits, or it was shortened.
+    if (option.fontMetrics.horizontalAdvance(text) <= option.rect.width() - 12)
+        return toolTip;
+    return toolTip.isEmpty() ? text : text + u'\n' + toolTip;
+}
+
+bool StatusDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                               const QModelIndex& index)
+{
+    if (event->type() != QEvent::ToolTip)
+        return QStyledItemDelegate::helpEvent(event, view, option, index);
+    const QString toolTip = ToolTip(option, index);
+    if (toolTip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(event->globalPos(), toolTip, view);
+    return true;
+}
+
 void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QStyleOptionViewItem base = option;
@@ -169,7 +194,8 @@ ProgressGrid::ProgressGrid(QWidget* parent) : QTableWidget(0, 4, parent)
     setTextElideMode(Qt::ElideLeft);   // a long path loses its start: the file name stays whole
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(false);
-    const int widths[] = {200, 200, 200, 600};
+    // The status is the widest: it names the candidate being made and how far it is.
+    const int widths[] = {200, 330, 130, 600};
     for (int column = 0; column < 4; ++column)
         setColumnWidth(column, widths[column]);
     horizontalHeader()->setStretchLastSection(true);

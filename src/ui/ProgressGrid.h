@@ -35,10 +35,15 @@ using CProgressItem = QtGridCell<mendarix::ProgressCell>;
 using CBCGPGridURLItemEx = QtGridCell<mendarix::LinkCell>;
 
 // Shortens a status text in its middle, so both what is being made and how far
-// it is ("Image of the re…: 312 of 672 pages") stay in sight.
+// it is ("Image of the re…: 312 of 672 pages") stay in sight; a shortened one
+// is given whole at the head of its tooltip.
 class StatusDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+    // The tooltip shown for the cell: the whole text first when it does not fit.
+    static QString ToolTip(const QStyleOptionViewItem& option, const QModelIndex& index);
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -88,6 +88,30 @@ TEST_F(JobFixture, UniqueTargetPathsUpperCaseTheNameNumberTakenOnesAndClaimThem)
     EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/other.PDF"), destination + "/(4)OTHER.PDF");
 }
 
+// One bar for all of a file's work: the rebuild's share, then each route's in
+// its turn; it only moves forward and is not full before the row is done.
+TEST_F(JobFixture, TheBarCoversAllOfAFilesWorkAndOnlyMovesForward)
+{
+    WriteFile(dir / "a.pdf", test::SoundPdf(2));
+    rows.Add(dir / "a.pdf");
+    RepairJob::Hooks extra;
+    extra.toolRoutes = [](const RouteContext& context, const std::string&, const std::string&) {
+        for (FileStage stage : {FileStage::ImageOfSource, FileStage::RewriteOfSource, FileStage::ImageOfRebuild,
+                                FileStage::RewriteOfRebuild})
+            for (int percent : {0, 50, 100, -1})
+                context.Progress(stage, "working", percent);
+    };
+    Run(extra);
+    std::vector<int> bar;
+    for (const std::string& shown : rows.At(0).progress.m_shown)
+        bar.push_back(std::stoi(shown));
+    EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << ::testing::PrintToString(bar);
+    for (int share : {20, 37, 85})   // the rebuild done, half the source's image, the last route done
+        EXPECT_NE(std::find(bar.begin(), bar.end(), share), bar.end()) << share << " in " << ::testing::PrintToString(bar);
+    EXPECT_LT(bar.back(), 100);
+    EXPECT_TRUE(rows.At(0).progress.m_bDone);
+}
+
 TEST_F(JobFixture, FailedRowsShowTheEngineErrorInRedAndLeaveNoFolder)
 {
     WriteFile(dir / "empty.pdf", kNoPages);

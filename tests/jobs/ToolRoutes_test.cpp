@@ -104,11 +104,11 @@ TEST(RunImageRoute, TellsHowFarTheRendererIs)
     context.folders = MakeJobFolders(dir / "program", "");
     context.folders.workFolder = dir / "work/";
     std::vector<std::pair<std::string, int>> shown;
-    context.progress = [&](const std::string& status, int percent) {
+    context.progress = [&](FileStage, const std::string& status, int percent) {
         if (shown.empty() || shown.back().first != status)
             shown.emplace_back(status, percent);
     };
-    RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf", "Image of the rebuild");
+    RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf", FileStage::ImageOfRebuild);
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown.front(), std::make_pair(std::string("Image of the rebuild"), 0));
     EXPECT_EQ(shown[1].first.rfind("Image of the rebuild: 0 pages", 0), std::string::npos)

@@ -319,23 +319,37 @@ TEST(AppSettings, OneFileAsDocumented)
     app_settings::StoreLanguage(QStringLiteral("English"));
 }
 
+// Every item is translated, its status tip too; the looks are named for what they look like.
 TEST_F(ViewFixture, MenusAreRenamedInTheStoredLanguage)
 {
     struct Case {
         const char* language;
         QStringList captions;
         QStringList fileItems;
+        QString addTip;
+        QStringList looks;
     } cases[] = {
+        {"English",
+         {QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Help")},
+         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Add Folder..."), QStringLiteral("Rem&ove File(s)\tCtrl+D"),
+          QStringLiteral("&Repair\tCtrl+R"), QString(), QStringLiteral("E&xit")},
+         QStringLiteral("Add file(s) to repair"),
+         {QStringLiteral("&Classic Gray"), QStringLiteral("&Pale Gray"), QStringLiteral("B&eige"),
+          QStringLiteral("Light Blue and &Orange"), QStringLiteral("&Warm Gray"), QStringLiteral("&Tinted")}},
         {"French",
          {QStringLiteral("Fichier"), QStringLiteral("Affichage"), QStringLiteral("Aide")},
-         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Ajouter un dossier..."),
-          QStringLiteral("Supprimer le(s) fichier(s)"),
-          QStringLiteral("Réparation"), QString(), QStringLiteral("Quitter")}},
+         {QStringLiteral("Ajouter des fichiers"), QStringLiteral("Ajouter un dossier..."),
+          QStringLiteral("Supprimer le(s) fichier(s)"), QStringLiteral("Réparation"), QString(), QStringLiteral("Quitter")},
+         QStringLiteral("Ajouter des fichiers à réparer"),
+         {QStringLiteral("Gris classique"), QStringLiteral("Gris pâle"), QStringLiteral("Beige"),
+          QStringLiteral("Bleu clair et orange"), QStringLiteral("Gris chaud"), QStringLiteral("Teintés")}},
         {"German",
          {QStringLiteral("Datei"), QStringLiteral("Ansicht"), QStringLiteral("Hilfe")},
-         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Ordner hinzufügen..."),
-          QStringLiteral("Datei(en) entfernen"),
-          QStringLiteral("Reparieren"), QString(), QStringLiteral("Beenden")}},
+         {QStringLiteral("Datei(en) hinzufügen"), QStringLiteral("Ordner hinzufügen..."),
+          QStringLiteral("Datei(en) entfernen"), QStringLiteral("Reparieren"), QString(), QStringLiteral("Beenden")},
+         QStringLiteral("Zu reparierende Datei(en) hinzufügen"),
+         {QStringLiteral("Klassisches Grau"), QStringLiteral("Blassgrau"), QStringLiteral("Beige"),
+          QStringLiteral("Hellblau und Orange"), QStringLiteral("Warmes Grau"), QStringLiteral("Getönt")}},
     };
     for (const Case& c : cases) {
         Open(QString::fromLatin1(c.language));
@@ -344,11 +358,21 @@ TEST_F(ViewFixture, MenusAreRenamedInTheStoredLanguage)
             captions << caption->text();
         EXPECT_EQ(captions, c.captions) << c.language;
         auto* file = frame->findChild<QMenu*>(QStringLiteral("menuFile"));
-        emit file->aboutToShow();
+        for (int opened = 0; opened < 2; ++opened)   // a second opening starts from the English names again
+            emit file->aboutToShow();
         QStringList items;
         for (QAction* action : file->actions())
             items << action->text();
         EXPECT_EQ(items, c.fileItems) << c.language;
+        EXPECT_EQ(file->actions().front()->statusTip(), c.addTip) << c.language;
+        auto* looks = qobject_cast<QMenu*>(
+            frame->findChild<QAction*>(QStringLiteral("look210"))->associatedObjects().value(0));
+        ASSERT_NE(looks, nullptr);
+        emit looks->aboutToShow();
+        QStringList lookNames;
+        for (QAction* action : looks->actions())
+            lookNames << action->text();
+        EXPECT_EQ(lookNames, c.looks) << c.language;
         frame.reset();
     }
 }

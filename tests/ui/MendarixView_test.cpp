@@ -2,7 +2,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QApplication>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QTest>
 #include <QMenu>
 #include <QPushButton>
@@ -282,6 +284,50 @@ TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
     EXPECT_TRUE(seenWhileRunning.contains(QStringLiteral("Done"))) << "the first row is finished while the second runs";
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Done"));
     EXPECT_FALSE(View().IsBusy());
+}
+
+// The status bar tells the whole batch while it runs and "Ready" only when
+// idle; a run that ends while another window is active is told on the desktop.
+TEST_F(ViewFixture, TheStatusBarTellsTheBatchAndADesktopNotificationItsEnd)
+{
+    UseWorkers(1);
+    Open();
+    PlaceTools("sleep 1\n");
+    QStringList notified;
+    View().m_notify = [&](const QString& summary) { notified << summary; };
+    View().m_nNotifyAfterSeconds = 0;
+    QWidget elsewhere;
+    elsewhere.show();
+    QApplication::setActiveWindow(&elsewhere);
+    const std::string pdf = mendarix::test::SoundPdf(2);
+    StartRun({File("one.pdf", pdf), File("two.pdf", pdf)});
+    QStringList seen;
+    QElapsedTimer timer;
+    timer.start();
+    while (prompts.completions.isEmpty() && timer.elapsed() < 600000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (View().IsBusy() && !seen.contains(frame->statusBar()->currentMessage()))
+            seen << frame->statusBar()->currentMessage();
+    }
+    ASSERT_FALSE(prompts.completions.isEmpty());
+    EXPECT_FALSE(seen.contains(QStringLiteral("Ready")));
+    EXPECT_FALSE(seen.filter(QRegularExpression(QStringLiteral("^0 of 2 files done, 0:0\\d elapsed$"))).isEmpty())
+        << seen.join(u'|').toStdString();
+    EXPECT_FALSE(seen.filter(QRegularExpression(QStringLiteral("^1 of 2 files done, \\d+:\\d\\d elapsed, about \\d+:\\d\\d left$")))
+                     .isEmpty())
+        << seen.join(u'|').toStdString();
+    EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Ready"));
+    EXPECT_EQ(notified, QStringList{QStringLiteral("2 file(s) repaired, 0 failed")});
+
+    // A status the column cannot hold is given whole in its tooltip.
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    QStyleOptionViewItem option;
+    option.initFrom(grid);
+    option.rect = grid->visualItemRect(grid->item(0, 1));
+    const QModelIndex status = grid->model()->index(0, 1);
+    EXPECT_FALSE(StatusDelegate::ToolTip(option, status).startsWith(QStringLiteral("Done")));
+    option.rect.setWidth(20);
+    EXPECT_TRUE(StatusDelegate::ToolTip(option, status).startsWith(QStringLiteral("Done")));
 }
 
 TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
