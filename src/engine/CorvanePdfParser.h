@@ -160,6 +160,10 @@ private:
     ObjectOffsetMap m_objectOffsets;
     std::uint32_t m_nCatalogStart = 0;    // 0 = no catalog found
     std::unordered_set<std::uint32_t> m_catalogNumbers;   // of every object read as a catalog
+    // The largest number a copied object refers to: an object the damage took
+    // (cut off, zeroed) keeps its number, and no new one may take it.
+    std::uint32_t m_nLargestReference = 0;
+    void NoteReferences(std::string_view text);
     bool m_bCatalogTextPlain = false;    // m_catalogText came decrypted out of an encrypted stream
     std::optional<StandardSecurity> m_security;   // the key of an encrypted file, when the empty password opens it
     bool m_bSecurityTried = false;

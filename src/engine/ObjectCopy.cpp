@@ -216,6 +216,7 @@ CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t star
     object.outPos = m_fileTarget.Position();
     object.objectStream = text.find("/ObjStm") != std::string_view::npos;
     object.encryption = IsStandardEncryptionDictionary(text);
+    NoteReferences(text);
     if (parseOnly || wantParent)
         object.parent = ReadParentNumber(text);
     if (parseOnly)
@@ -308,6 +309,13 @@ bool CCorvanePdfParser::WithinOutputBudget(std::uint64_t bytes)
     const std::uint64_t budget = kOutputBudgetFactor * (std::uint64_t{m_nSourceLength} + m_nInflatedBytes) +
                                  kOutputPerObject * ++m_nCopiedObjects;
     return m_fileTarget.Position() + bytes <= budget;
+}
+
+void CCorvanePdfParser::NoteReferences(std::string_view text)
+{
+    const std::uint64_t largest = LargestReference(text);
+    if (largest <= kMaxObjectNumber)
+        m_nLargestReference = std::max(m_nLargestReference, static_cast<std::uint32_t>(largest));
 }
 
 void CCorvanePdfParser::RecordNode(const ObjectRow& row)

@@ -197,6 +197,7 @@ void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_vi
     const std::string object = std::to_string(number) + " 0 obj\n" + std::string(bytes) + "\nendobj";
     const ObjectClass kind = ClassifyBytes(bytes);
     const std::string_view head = TextOf(object.data(), std::min<std::size_t>(object.size(), 65536));
+    NoteReferences(head);
     std::uint32_t parent = kind.page || kind.node ? ReadParentNumber(head) : 65535;
     if (parent > kMaxObjectNumber)
         parent = 0;

@@ -87,9 +87,11 @@ void CCorvanePdfParser::BuildPageTree()
     SortTable(m_pageTable);
     SortTable(m_nodeTable);
 
-    // Every number the tables or the copies use lies below the new root and catalog.
-    const std::uint32_t largest =
-        LargestNumber(m_nodeTable, LargestNumber(m_pageTable, m_objectOffsets.LargestNumber()));
+    // Every number the tables or the copies use or refer to lies below the new
+    // root and catalog: a reference to an object the damage took never comes
+    // to name one of them.
+    const std::uint32_t largest = LargestNumber(
+        m_nodeTable, LargestNumber(m_pageTable, std::max(m_objectOffsets.LargestNumber(), m_nLargestReference)));
     m_nNewRootNum = largest + 1;
     m_nCatalogNum = largest + 2;
     m_strCatalogNum = std::to_string(m_nCatalogNum);

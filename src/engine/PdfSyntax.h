@@ -62,6 +62,11 @@ std::optional<std::uint64_t> ReadUnsigned(std::string_view token);
 // The generation in an object's header "12 3 obj ..." (3); 0 when unreadable.
 std::uint32_t HeaderGeneration(std::string_view objectText);
 
+// The largest object number an "N G R" reference in text names, up to its
+// "stream" keyword (stream data holds no references); 0 when none. Strings,
+// names and comments are passed over, so "(1 0 R)" names nothing.
+std::uint64_t LargestReference(std::string_view text);
+
 // True when text holds exactly one PDF value, read strictly, and nothing else
 // but white space and comments: what an object of an object stream must be.
 bool IsWellFormedObject(std::string_view text);

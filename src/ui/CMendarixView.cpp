@@ -136,6 +136,8 @@ CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, QWi
 
 namespace {
 
+constexpr qint64 kLeastWeight = 256 << 10;
+
 // "1:05", "1:02:03".
 QString Duration(qint64 milliseconds)
 {
@@ -156,14 +158,29 @@ void CMendarixView::UpdateBatchStatus()
             std::count_if(m_outcomes.begin(), m_outcomes.end(), [](mendarix::Outcome o) { return o != mendarix::Outcome::Pending; }));
         const qint64 elapsed = m_runClock.elapsed();
         QString line = Tr("%1 of %2 files done, %3 elapsed").arg(done).arg(total).arg(Duration(elapsed));
-        // The rest at the pace so far, once a file has set it.
-        if (done > 0 && done < total)
-            line += Tr(", about %1 left").arg(Duration(elapsed * (total - done) / done));
+        // The rest at the pace so far, once the pace means something.
+        const double fraction = BatchFraction();
+        if (done < total && fraction >= 0.02 && elapsed >= 3000)
+            line += Tr(", about %1 left").arg(Duration(static_cast<qint64>(elapsed * (1 - fraction) / fraction)));
         parts << line;
     }
     if (m_nHandedOver > 0)
         parts << Tr("%1 file(s) handed over: listed for the next repair").arg(m_nHandedOver);
     emit batchStatus(parts.join(QStringLiteral("  |  ")));
+}
+
+double CMendarixView::BatchFraction() const
+{
+    double whole = 0, done = 0;
+    for (std::size_t row = 0; row < m_outcomes.size(); ++row) {
+        const double weight = m_weights[row];
+        const QTableWidgetItem* bar = m_gridProgress->item(static_cast<int>(row), 2);
+        whole += weight;
+        done += m_outcomes[row] != mendarix::Outcome::Pending ? weight
+                : bar ? weight * bar->data(ProgressGrid::kPercentRole).toInt() / 100.0
+                      : 0.0;
+    }
+    return whole > 0 ? done / whole : 0.0;
 }
 
 void CMendarixView::NoteHandedOver(int files)
@@ -178,7 +195,7 @@ void CMendarixView::ShowCandidates(int row)
     if (!report || report->candidates.empty())
         return;
     auto* view = new CandidatesView(*report, QString::fromStdString(m_folders.programFolder + "mendarix-thumbnails"),
-                                    m_prompts, this);
+                                    app_settings::StoredToolLimits(), m_prompts, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->m_open = m_gridProgress->m_open;
     view->m_showItem = m_gridProgress->m_showItem;
@@ -460,6 +477,11 @@ void CMendarixView::RunRepairJob()
     mendarix::RepairJob::Hooks hooks;
     hooks.runFinished = [this] { QMetaObject::invokeMethod(this, &CMendarixView::FinishRun, Qt::QueuedConnection); };
     m_outcomes.assign(static_cast<std::size_t>(m_gridProgress->RowCount()), mendarix::Outcome::Pending);
+    // A file's share of the batch is its size; the smallest still cost the tools' start.
+    m_weights.clear();
+    for (int row = 0; row < m_gridProgress->RowCount(); ++row)
+        m_weights.push_back(static_cast<double>(
+            std::max<qint64>(kLeastWeight, QFileInfo(m_gridProgress->item(row, 0)->text()).size())));
     hooks.fileReported = [this](int row, const mendarix::FileReport& report) {
         QMetaObject::invokeMethod(
             this,

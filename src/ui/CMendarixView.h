@@ -94,6 +94,9 @@ private:
     void LayOut();
     void WaitForRunThread();
     void UpdateBatchStatus();
+    // How much of the run's work is done, 0 to 1: each file weighs its size;
+    // finished ones count whole, the others as far as their bars are.
+    double BatchFraction() const;
 
     Prompts& m_prompts;
     mendarix::JobFolders m_folders;
@@ -102,6 +105,7 @@ private:
     std::unique_ptr<QThread> m_runThread;
     bool m_bRunning = false;                     // from the start of a run to its end
     std::vector<mendarix::Outcome> m_outcomes;    // of the run's files, as the job reported them
+    std::vector<double> m_weights;                // of the run's files
     QElapsedTimer m_runClock;
     QTimer* m_batchTicker;                        // the status line's clock during a run
     int m_nHandedOver = 0;

@@ -11,9 +11,12 @@
 #include <QPixmap>
 #include <QProcess>
 #include <QPushButton>
+#include <QProcessEnvironment>
 #include <QScrollArea>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <sys/resource.h>
 
 #include "jobs/KeepOnlyCandidate.h"
 #include "jobs/PageRenders.h"
@@ -47,11 +50,26 @@ QString Figures(const mendarix::CandidateAssessment& candidate)
            Tr("%1 characters of text").arg(locale.toString(candidate.TextCharacters())) + u'\n' + size;
 }
 
+// What the two renderers made of a page the assessment looked at: nothing to
+// say when both drew it alike (or it was not looked at).
+QString HowShown(const mendarix::CandidateAssessment& candidate, int page)
+{
+    const auto look = std::find_if(candidate.looks.begin(), candidate.looks.end(),
+                                   [page](const mendarix::PageLook& l) { return l.page == page; });
+    if (look == candidate.looks.end() || look->alike)
+        return QString();
+    const char* how = look->mupdfShows && look->popplerShows ? "drawn unlike by the two renderers"
+                      : look->mupdfShows                     ? "drawn by MuPDF only"
+                      : look->popplerShows                   ? "drawn by poppler only"
+                                                             : "blank in both renderers";
+    return QStringLiteral(": ") + Tr(how);
+}
+
 }  // namespace
 
-CandidatesView::CandidatesView(mendarix::FileReport report, const QString& thumbnailTool, Prompts& prompts,
-                               QWidget* parent)
-    : QDialog(parent), m_report(std::move(report)), m_strTool(thumbnailTool), m_prompts(prompts),
+CandidatesView::CandidatesView(mendarix::FileReport report, const QString& thumbnailTool,
+                               const mendarix::ToolLimits& limits, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), m_report(std::move(report)), m_strTool(thumbnailTool), m_limits(limits), m_prompts(prompts),
       m_pages(mendarix::TellingPages(m_report.candidates))
 {
     setObjectName(QStringLiteral("candidatesView"));
@@ -89,6 +107,7 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
     const mendarix::CandidateAssessment& assessed = m_report.candidates[candidate];
     auto* column = new QFrame;
     column->setObjectName(QStringLiteral("candidate"));
+    column->setFixedWidth(kColumnWidth + 24);
     column->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(column);
     auto* name = new QLabel(FileName(assessed.path));
@@ -99,18 +118,27 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
     // Every column keeps the mark's room, so that their pictures line up.
     auto* mark = new QLabel;
     mark->setWordWrap(true);
-    mark->setFixedSize(kPictureWidth + 40, mark->fontMetrics().lineSpacing() * 4);
     mark->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    QFont bold = mark->font();
+    bold.setBold(true);
+    mark->setFont(bold);
+    const QString recommendation = Tr("Recommended") + QStringLiteral(": ") +
+                                   QString::fromStdString(mendarix::RecommendationReason(m_report.candidates, true));
+    mark->setFixedSize(kColumnWidth, QFontMetrics(bold)
+                                         .boundingRect(QRect(0, 0, kColumnWidth, 1000), Qt::TextWordWrap, recommendation)
+                                         .height());
     if (candidate == 0) {
         mark->setObjectName(QStringLiteral("recommendation"));
-        mark->setText(Tr("Recommended") + QStringLiteral(": ") +
-                      QString::fromStdString(mendarix::RecommendationReason(m_report.candidates, true)));
-        mark->setStyleSheet(QStringLiteral("color: #00803a; font-weight: bold"));
+        mark->setText(recommendation);
+        mark->setStyleSheet(QStringLiteral("color: #00803a"));
     }
     layout->addWidget(mark);
     m_pictures.emplace_back();
     for (int page : m_pages) {
-        auto* caption = new QLabel(Tr("Page %1").arg(page + 1));
+        auto* caption = new QLabel(Tr("Page %1").arg(page + 1) + HowShown(assessed, page));
+        caption->setObjectName(QStringLiteral("caption"));
+        caption->setWordWrap(true);
+        caption->setFixedWidth(kColumnWidth);
         auto* picture = new QLabel(kDrawing);
         picture->setObjectName(QStringLiteral("picture"));
         picture->setFixedSize(kPictureWidth, kPictureHeight);
@@ -122,6 +150,8 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
     }
     auto* figures = new QLabel(Figures(assessed));
     figures->setObjectName(QStringLiteral("figures"));
+    figures->setWordWrap(true);
+    figures->setFixedWidth(kColumnWidth);
     layout->addWidget(figures);
     layout->addStretch();
     const QString path = QString::fromStdString(assessed.path);
@@ -159,6 +189,17 @@ void CandidatesView::DrawNextCandidate()
         arguments << QString::number(page);
     m_process = std::make_unique<QProcess>();
     m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A damaged candidate gets no more than the tools of a run get.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QString::fromLatin1(mendarix::kPageSecondsVariable), QString::number(m_limits.pageSeconds));
+    m_process->setProcessEnvironment(environment);
+    m_process->setChildProcessModifier([bytes = m_limits.addressSpaceBytes] {
+        if (bytes == 0)
+            return;
+        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    QTimer::singleShot(kSecondsPerCandidate * 1000, m_process.get(), [process = m_process.get()] { process->kill(); });
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &CandidatesView::TakeDrawnPictures);
     connect(m_process.get(), &QProcess::finished, this, [this] {
         TakeDrawnPictures();

@@ -22,9 +22,10 @@ class QUrl;
 class CandidatesView : public QDialog {
     Q_OBJECT
 public:
-    // thumbnailTool: the program that draws the pictures (mendarix-thumbnails).
-    CandidatesView(mendarix::FileReport report, const QString& thumbnailTool, Prompts& prompts,
-                   QWidget* parent = nullptr);
+    // thumbnailTool: the program that draws the pictures (mendarix-thumbnails),
+    // run under the tools' memory and per-page limits.
+    CandidatesView(mendarix::FileReport report, const QString& thumbnailTool, const mendarix::ToolLimits& limits,
+                   Prompts& prompts, QWidget* parent = nullptr);
     ~CandidatesView() override;   // ends a drawing still going on
 
     // How files are opened and shown (the desktop's programs; the grid's).
@@ -36,6 +37,9 @@ public:
     bool Drawing() const { return m_process != nullptr; }
     static constexpr int kPictureWidth = 150;
     static constexpr int kPictureHeight = 200;
+    static constexpr int kColumnWidth = kPictureWidth + 60;
+    // A candidate whose pictures take longer is shown without the rest of them.
+    static constexpr int kSecondsPerCandidate = 60;
 
 private:
     QWidget* MakeColumn(std::size_t candidate);
@@ -47,6 +51,7 @@ private:
 
     mendarix::FileReport m_report;
     QString m_strTool;
+    mendarix::ToolLimits m_limits;
     Prompts& m_prompts;
     std::vector<int> m_pages;                       // 0-based, shown in every column
     std::vector<QWidget*> m_columns;                // per candidate

@@ -256,8 +256,12 @@ ProgressGrid::~ProgressGrid() = default;
 
 void ProgressGrid::SetHeaders()
 {
-    setHorizontalHeaderLabels(
-        {Tr("Source file location"), Tr("Progress status"), Tr("Progress indicator"), Tr("Target file name")});
+    const QStringList headers{Tr("Source file location"), Tr("Progress status"), Tr("Progress indicator"),
+                              Tr("Target file name")};
+    setHorizontalHeaderLabels(headers);
+    // The narrow progress column is widened to show its whole header in every language.
+    const int header = horizontalHeader()->fontMetrics().horizontalAdvance(headers[2]) + 24;
+    setColumnWidth(2, std::max(columnWidth(2), header));
 }
 
 void ProgressGrid::RemoveAllRows()

@@ -124,6 +124,17 @@ TEST(Rebuild, MissingNodeAndCatalogLeaveGapsOfFreeEntries)
     EXPECT_EQ(Rebuild(source), expected);
 }
 
+TEST(Rebuild, NewNumbersPassOverObjectsTheDamageTook)
+{
+    // Page 2's content stream, number 9, was cut away: the new root and catalog
+    // must not take its number, or the page would come to draw a page-tree node.
+    const std::string page = "2 0 obj\n<< /Type /Page /Parent 7 0 R /Contents 9 0 R >>\nendobj";
+    const std::string source = "%PDF-1.3\n" + page + "\n" + kTail;
+    const std::string expected =
+        ExpectedPdf("%PDF-1.3\n").Copied(2, page).Node(7, "2 0 R ", 1, 10).Root(10, "7 0 R ", 1).FixedCatalog(11, 10).Finish(11);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
 TEST(Rebuild, IncrementalUpdateCopiesBothVersionsAndPointsAtTheLast)
 {
     const std::string first = "3 0 obj\n<< /Type /Page /Parent 2 0 R /Rotate 0 >>\nendobj";

@@ -173,6 +173,7 @@ private:
             const u32 n = blank == std::string::npos ? 0 : Atoi(first.substr(0, blank));
             if (n > kMaxNumber)
                 continue;
+            largestReference = std::max(largestReference, LargestReferenceIn(first));
             u32 parent = 65535;
             if (pagesFlag || pageFlag)
                 parent = ParentOf(first);
@@ -282,6 +283,34 @@ private:
             if (t + 2 < tokens.size() && digits(tokens[t]) && digits(tokens[t + 1]) && tokens[t + 2] == "R")
                 t += 2;
         }
+    }
+
+    // "N G R" in an object's text before "stream", strings left out.
+    static u32 LargestReferenceIn(const std::string& text)
+    {
+        std::vector<std::string> tokens;
+        std::string token;
+        int depth = 0;
+        for (char c : text) {
+            if (depth > 0 || c == '(') {
+                depth += c == '(' ? 1 : c == ')' ? -1 : 0;   // the random files escape no parenthesis
+                continue;
+            }
+            if (std::string(" \r\n\t\f[]<>/").find(c) != std::string::npos || c == '\0') {
+                if (!token.empty())
+                    tokens.push_back(token);
+                token = c == '/' ? "/" : "";
+                continue;
+            }
+            token += c;
+        }
+        tokens.push_back(token);
+        auto digits = [](const std::string& t) { return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos; };
+        u32 largest = 0;
+        for (std::size_t t = 0; t < tokens.size() && tokens[t] != "stream"; ++t)
+            if (t >= 2 && tokens[t] == "R" && digits(tokens[t - 2]) && digits(tokens[t - 1]) && Atoi(tokens[t - 2]) <= kMaxNumber)
+                largest = std::max(largest, Atoi(tokens[t - 2]));
+        return largest;
     }
 
     void Record(u32 number, std::uint64_t offset, u32 generation)
@@ -429,6 +458,7 @@ private:
             m = std::max({m, r.number, r.parent});
         for (const Offset& o : offsets)
             m = std::max(m, o.number);
+        m = std::max(m, largestReference);
         root = m + 1;
         catalog = m + 2;
 
@@ -659,6 +689,7 @@ private:
     std::vector<std::pair<u32, std::vector<std::string>>> inherited;
     std::vector<Offset> offsets;
     u32 catalogStart = 0, catalogLength = 0, root = 0, catalog = 0, size = 0;
+    u32 largestReference = 0;   // the largest number a copied object refers to
     std::vector<u32> catalogNumbers;
     std::uint64_t xrefAt = 0;
 };

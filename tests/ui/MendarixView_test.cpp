@@ -313,7 +313,11 @@ TEST_F(ViewFixture, TheStatusBarTellsTheBatchAndADesktopNotificationItsEnd)
     EXPECT_FALSE(seen.contains(QStringLiteral("Ready")));
     EXPECT_FALSE(seen.filter(QRegularExpression(QStringLiteral("^0 of 2 files done, 0:0\\d elapsed$"))).isEmpty())
         << seen.join(u'|').toStdString();
-    EXPECT_FALSE(seen.filter(QRegularExpression(QStringLiteral("^1 of 2 files done, \\d+:\\d\\d elapsed, about \\d+:\\d\\d left$")))
+    EXPECT_FALSE(seen.filter(QRegularExpression(QStringLiteral("^1 of 2 files done, \\d+:\\d\\d elapsed")))
+                     .isEmpty())
+        << seen.join(u'|').toStdString();
+    // The rest is estimated once the run has gone a few seconds.
+    EXPECT_FALSE(seen.filter(QRegularExpression(QStringLiteral("^[01] of 2 files done, 0:0[3-9] elapsed, about \\d+:\\d\\d left$")))
                      .isEmpty())
         << seen.join(u'|').toStdString();
     EXPECT_EQ(frame->statusBar()->currentMessage(), QStringLiteral("Ready"));
