@@ -12,7 +12,7 @@ command -v xvfb-run >/dev/null || { echo "screenshot.sh needs xvfb-run (apt-get 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export XDG_CONFIG_HOME="$work/config"   # the shots never touch your own settings
-build/bench/make_bench_pdf 3000 "$work/Archive 2019.pdf"
+build/bench/make_bench_pdf 60 "$work/Archive 2019.pdf"
 build/bench/make_bench_pdf 3 "$work/Quarterly report.pdf" text
 build/bench/make_bench_pdf 2 "$work/scan.pdf" images
 head -c 20000 "$work/Quarterly report.pdf" > "$work/truncated.pdf"

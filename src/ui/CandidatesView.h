@@ -35,8 +35,8 @@ public:
     std::function<void(const mendarix::FileReport&)> m_kept;
 
     bool Drawing() const { return m_process != nullptr; }
-    static constexpr int kPictureWidth = 150;
-    static constexpr int kPictureHeight = 200;
+    static constexpr int kPictureWidth = 140;
+    static constexpr int kPictureHeight = 180;
     static constexpr int kColumnWidth = kPictureWidth + 60;
     // A candidate whose pictures take longer is shown without the rest of them.
     static constexpr int kSecondsPerCandidate = 60;

@@ -75,7 +75,7 @@ int main(int argc, char** argv)
     frame.findChild<QPushButton*>(QStringLiteral("m_btnRepair"))->click();
     QElapsedTimer timer;
     timer.start();
-    while (prompts.completions.isEmpty() && timer.elapsed() < 120000)
+    while (prompts.completions.isEmpty() && timer.elapsed() < 600000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     settle();
     frame.grab().save(out + QStringLiteral("/progress-page.png"));
