@@ -695,6 +695,10 @@ private:
         if (!decoded || !damage.damaged)
             return true;
         const std::string content = EndAfterLastOperator(*decoded);
+        // Nothing whole before the damage: an empty stream would only hide
+        // what a tolerant reader still makes of the damaged one.
+        if (content.find_first_not_of(" \t\r\n\f") == std::string::npos)
+            return true;
         std::string entries;
         for (const DictionaryEntry& entry : ReadDictionaryEntries(object))
             if (entry.key != "/Length" && entry.key != "/Filter" && entry.key != "/DecodeParms")

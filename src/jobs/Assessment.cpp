@@ -185,7 +185,7 @@ double Score(const CandidateAssessment& c)
 {
     const int mupdfOnly = std::max(0, c.mupdf.pagesShown - c.pagesAlike);
     const int popplerOnly = std::max(0, c.poppler.pagesShown - c.pagesAlike);
-    return c.pagesAlike + 0.5 * popplerOnly + 0.25 * mupdfOnly + (c.TextCharacters() > 0 ? 0.1 * c.pages : 0.0);
+    return c.pagesAlike + 0.5 * popplerOnly + 0.25 * mupdfOnly + (c.TextCharacters() > 0 ? 0.15 * c.pages : 0.0);
 }
 
 }  // namespace

@@ -61,9 +61,10 @@ bool KeepPictures(const std::string& pictures, const std::string& workFolder, co
 
 // The candidates best first. Each scores the pages both engines show alike,
 // half a page for one poppler alone shows and a quarter for one MuPDF alone
-// shows; a candidate with text gets a tenth of its pages on top, so an image
-// of the same pages never beats the text, yet an image that shows pages the
-// text candidates lose does. Ties go to more text, then fewer warnings, then
+// shows; a candidate with text gets 15 % of its pages on top, so an image of
+// the same pages never beats the text, nor does one that merely draws what
+// MuPDF alone draws of it, yet an image that shows pages the text candidates
+// lose does. Ties go to more text, then fewer warnings, then
 // the order given; those not assessed come last.
 std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates);
 

@@ -184,6 +184,15 @@ TEST(Salvage, AStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
     SalvageRun sound(pdfWith(test::StreamBody("/Filter /FlateDecode", packed), ""));
     EXPECT_FALSE(sound.outcome.written);
     EXPECT_TRUE(sound.Said().empty());
+
+    // Damage in its first bytes leaves nothing whole: the stream stays as it
+    // is, for what a tolerant reader still makes of it.
+    std::string headless = packed;
+    for (std::size_t at = 2; at < 12; ++at)
+        headless[at] = static_cast<char>(headless[at] ^ 0x5A);
+    SalvageRun nothingWhole(pdfWith(test::StreamBody("/Filter /FlateDecode", headless), ""));
+    EXPECT_FALSE(nothingWhole.outcome.written);
+    EXPECT_TRUE(nothingWhole.Said().empty());
 }
 
 // A font whose embedded program is damaged: a simple font becomes a standard

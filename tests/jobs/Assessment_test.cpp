@@ -39,6 +39,8 @@ TEST(RankCandidates, WhatBothRenderersShowThenTextThenWarningsThenTheGivenOrder)
          {Candidate("a.pdf", 8, 9, 8, 400), Candidate("a.pdf_Rep1.pdf", 8, 8, 9, 400)}, "a.pdf_Rep1.pdf"},
         {"the text beats an image of the same pages",
          {Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0), Candidate("a.pdf", 10, 10, 10, 400)}, "a.pdf"},
+        {"an image of what MuPDF alone draws of the text does not beat the text",
+         {Candidate("a.pdf_image2_Rep.pdf", 9, 9, 9, 0), Candidate("a.pdf", 7, 9, 7, 400)}, "a.pdf"},
         {"an image both renderers show beats text only MuPDF draws",
          {Candidate("a.pdf", 0, 10, 0, 400), Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0)}, "a.pdf_image2_Rep.pdf"},
         {"a tie: then fewer warnings", {Candidate("a.pdf_Rep1.pdf", 9, 9, 9, 400, 3), Candidate("a.pdf_Rep2.pdf", 9, 9, 9, 400, 1)},
