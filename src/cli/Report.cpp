@@ -41,7 +41,7 @@ std::string ReportLine(const FileReport& report)
         line["sourceBytes"] = Base64(report.source);
     line["size"] = report.sourceSize;
     line["outcome"] = OutcomeCode(report.outcome);
-    line["status"] = report.status;
+    line["status"] = TranslatedText(report.status);   // as the table shows it
     line["outputFolder"] = report.outputFolder.empty() ? Json(nullptr) : Json(report.outputFolder);
     line["candidates"] = Json::array();
     for (const CandidateAssessment& c : report.candidates)

@@ -12,6 +12,12 @@
 namespace mendarix {
 namespace {
 
+// A status cell's text in the table's language.
+std::string StatusText(const GridCell& status)
+{
+    return status.ShownMessage() ? TranslatedText(*status.ShownMessage()) : status.Text();
+}
+
 constexpr int kBarWidth = 20;
 
 // A cell that tells its row's printer about every redraw.
@@ -76,7 +82,7 @@ void TerminalRows::AddRow(const std::string& sourcePath)
     const int index = static_cast<int>(m_rows.size());
     m_rows.push_back(std::make_unique<TerminalRow>(*this, index));
     m_rows.back()->source.SetValue(sourcePath, false);
-    m_rows.back()->status.SetValue(TranslateText("Pending.."), false);
+    m_rows.back()->status.SetMessage(Message("Pending.."), false);
     m_rows.back()->lastStatus = m_rows.back()->status.Text();
 }
 
@@ -95,7 +101,7 @@ std::string TerminalRows::RowLine(const TerminalRow& row, int rowIndex) const
     std::string line = "[" + std::to_string(rowIndex + 1) + "/" + std::to_string(m_rows.size()) + "] " +
                        FileNameOf(row.cells.source->Text()) + "  ";
     if (row.progress.m_bDone) {
-        line += row.status.Text();
+        line += StatusText(row.status);
         if (!row.link.m_strLink.empty())
             line += "  -> " + row.link.m_strLink;
         return line;
@@ -107,7 +113,7 @@ std::string TerminalRows::RowLine(const TerminalRow& row, int rowIndex) const
                std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " +
                (percent < 10 ? "  " : percent < 100 ? " " : "") + std::to_string(percent) + "%  " + line;
     }
-    line += row.status.Text();
+    line += StatusText(row.status);
     if (row.started && m_bLiveLines) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
                                                                               *row.started).count();
@@ -199,7 +205,7 @@ void TerminalRows::PrintResultTable(const std::vector<std::string>& recommended)
     std::size_t fileWidth = width(fileHeader), outcomeWidth = width(outcomeHeader), folderWidth = width(folderHeader);
     for (const auto& row : m_rows) {
         fileWidth = std::max(fileWidth, width(row->source.Text()));
-        outcomeWidth = std::max(outcomeWidth, width(row->status.Text()));
+        outcomeWidth = std::max(outcomeWidth, width(StatusText(row->status)));
         folderWidth = std::max(folderWidth, width(row->link.m_strLink));
     }
     const bool withRecommended =
@@ -216,7 +222,7 @@ void TerminalRows::PrintResultTable(const std::vector<std::string>& recommended)
     print(fileHeader, outcomeHeader, folderHeader, TranslateText("Recommended"));
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const auto& row = m_rows[i];
-        print(row->source.Text(), row->status.Text(), row->link.m_strLink, i < recommended.size() ? recommended[i] : "");
+        print(row->source.Text(), StatusText(row->status), row->link.m_strLink, i < recommended.size() ? recommended[i] : "");
         PrintNotes(m_out, row->status.ToolTip());
     }
     std::fflush(m_out);

@@ -123,7 +123,7 @@ void FillUnreached(std::vector<FileReport>& reports, TerminalRows& rows)
         if (report.source.empty()) {
             const GridRow& row = *rows.Row(static_cast<int>(i));
             report.source = row.source->Text();
-            report.status = row.status->Text();
+            report.status = row.status->ShownMessage().value_or(Message("%1", {row.status->Text()}));
         }
     }
 }

@@ -8,8 +8,19 @@ namespace mendarix {
 
 GridCell::GridCell(Value initial) : m_value(std::move(initial)) {}
 
+void GridCell::SetMessage(const Message& message, bool redraw)
+{
+    if (IsIntegerCell())
+        return;
+    m_value = EnglishText(message);
+    m_message = message;
+    if (redraw)
+        Redraw();
+}
+
 void GridCell::SetValue(const std::string& text, bool redraw)
 {
+    m_message.reset();
     if (IsIntegerCell()) {
         std::int32_t number = 0;
         if (!ParseCellInteger(text, number))
@@ -24,6 +35,7 @@ void GridCell::SetValue(const std::string& text, bool redraw)
 
 void GridCell::SetValue(std::int32_t number, bool redraw)
 {
+    m_message.reset();
     if (IsIntegerCell())
         m_value = number;
     else

@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <variant>
+
+#include "localization/Message.h"
 
 namespace mendarix {
 
@@ -16,8 +19,9 @@ inline constexpr Rgb kColorWorking{0, 0, 255};
 inline constexpr Rgb kColorRepaired{0, 255, 0};
 inline constexpr Rgb kColorFailed{255, 0, 0};
 
-// One cell of a progress row. The engine and the job write values and colours;
-// the front end (window grid, terminal, test recorder) shows them in Redraw().
+// One cell of a progress row. The job writes values, messages and colours; the
+// front end (window grid, terminal, test recorder) shows them in Redraw(),
+// rendering a message in its own language.
 //
 // A cell holds a text or a 32-bit integer, and keeps the kind it was made with.
 // A text written into an integer cell is converted when it reads as a whole
@@ -34,6 +38,8 @@ public:
     GridCell& operator=(const GridCell&) = delete;
 
     void SetValue(const std::string& text, bool redraw = true);
+    // A text as data (the status of a file): the value becomes its English text.
+    void SetMessage(const Message& message, bool redraw = true);
     void SetValue(std::int32_t number, bool redraw = true);
     void SetTextColor(Rgb color, bool redraw = true);
     // A note shown when the pointer rests on the cell (the terminal prints it
@@ -41,7 +47,9 @@ public:
     void SetToolTip(const std::string& text, bool redraw = true);
 
     const Value& GetValue() const { return m_value; }
-    std::string Text() const;       // the value as text (integers in decimal)
+    std::string Text() const;       // the value as text (integers in decimal; a message in English)
+    // The message the value was last set from; none when it was set as a text or number.
+    const std::optional<Message>& ShownMessage() const { return m_message; }
     std::int32_t Number() const;    // the integer value; 0 for a text cell
     bool IsIntegerCell() const { return std::holds_alternative<std::int32_t>(m_value); }
     Rgb TextColor() const { return m_textColor; }
@@ -52,6 +60,7 @@ public:
 
 private:
     Value m_value;
+    std::optional<Message> m_message;
     Rgb m_textColor;
     std::string m_strToolTip;
 };

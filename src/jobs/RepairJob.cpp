@@ -31,12 +31,12 @@ namespace {
 constexpr auto kPumpInterval = std::chrono::milliseconds(10);
 constexpr unsigned kCallsPerClockCheck = 256;   // a power of two
 
-// A rebuild's steps, translated, in the row's status cell; how far it is, as
+// A rebuild's steps in the row's status cell; how far it is, as
 // the rebuild's share of the file's bar, in the progress cell.
 class RowProgress : public RepairProgress {
 public:
     RowProgress(const GridRow& row, FileProgress& bar) : m_row(row), m_bar(bar) {}
-    void Step(const std::string& englishStep) override { m_row.status->SetValue(TranslateDisplayText(englishStep)); }
+    void Step(const std::string& englishStep) override { m_row.status->SetMessage(Message(englishStep)); }
     void Percent(int percent) override
     {
         m_row.progress->SetValue(static_cast<std::int32_t>(m_bar.At(FileStage::Rebuild, percent)));
@@ -336,7 +336,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     report.sourceSize = ::stat(sourcePath.c_str(), &source) == 0 ? static_cast<std::uint64_t>(source.st_size) : 0;
     const auto tell = [&](Outcome outcome) {
         report.outcome = outcome;
-        report.status = row.status->Text();
+        report.status = row.status->ShownMessage().value_or(Message("%1", {row.status->Text()}));
         report.diagnostics = diagnostics.Entries();
         report.outputFolder = row.link->m_strLink;
         if (m_hooks.fileReported)
@@ -413,12 +413,12 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             notes.push_back(FileNameOf(candidate) + ": " + ProblemText(problem));
             diagnostics.Add(ProblemCode(problem), 0, 0, FileNameOf(candidate) + ": " + ProblemKey(problem));
         };
-        context.progress = [&row, &bar](FileStage stage, const std::string& status, int percent) {
-            row.status->SetValue(status);
+        context.progress = [&row, &bar](FileStage stage, const Message& status, int percent) {
+            row.status->SetMessage(status);
             row.progress->SetValue(static_cast<std::int32_t>(bar.At(stage, percent)));
         };
         if (m_hooks.toolRoutes && !m_bAbortRequested) {
-            row.status->SetValue(TranslateDisplayText("Step 5 of 5 "));
+            row.status->SetMessage(Message("Step 5 of 5 "));
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);
             } catch (...) {
@@ -476,7 +476,7 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
     }
     if (!PathExists(context.folders.programFolder + "mendarix-assess"))
         return {};
-    context.Progress(FileStage::Assessment, TranslateText(StageLabel(FileStage::Assessment)), -1);
+    context.Progress(FileStage::Assessment, Message(StageLabel(FileStage::Assessment)), -1);
     std::vector<CandidateAssessment> ranked = RankCandidates(AssessCandidates(context, candidates));
     if (m_bKeepBest)
         for (std::size_t i = 1; i < ranked.size(); ++i)
@@ -515,13 +515,13 @@ void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, c
     if (repaired) {
         row.link->SetValue(outputFolder);
         row.link->m_strLink = outputFolder;
-        row.status->SetValue(TranslateText("Done"));
+        row.status->SetMessage(Message("Done"));
         for (GridCell* cell : {row.source, row.status, static_cast<GridCell*>(row.progress)})
             cell->SetTextColor(kColorRepaired);
         row.link->SetTextColor(kColorWorking);
     } else {
         row.link->SetValue(std::string());
-        row.status->SetValue(TranslateText(error.empty() ? std::string("Fail") : error));
+        row.status->SetMessage(Message(error.empty() ? std::string("Fail") : error));
         row.SetTextColor(kColorFailed);
     }
 }
@@ -529,7 +529,7 @@ void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, c
 void RepairJob::MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder)
 {
     MarkRow(row, true, std::string(), outputFolder, {});
-    row.status->SetValue(TranslateText("Already repaired"));
+    row.status->SetMessage(Message("Already repaired"));
 }
 
 std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath, int firstNumber, int* number) const

@@ -29,7 +29,7 @@ struct FileReport {
     std::string source;
     std::uint64_t sourceSize = 0;
     Outcome outcome = Outcome::Pending;
-    std::string status;                           // the outcome as the row shows it
+    Message status;                               // the outcome as the row shows it, each front end in its language
     std::string outputFolder;                     // empty when the file failed
     std::vector<CandidateAssessment> candidates;  // best first: the first is the recommended one
     long long assessingMilliseconds = 0;          // the time telling which candidate to recommend took

@@ -41,14 +41,12 @@ bool RunTool(const RouteContext& context, const ToolWait& wait, const std::strin
     return false;
 }
 
-// "Image of the rebuild: 312 of 672 pages", in the catalog's language.
-std::string PagesText(const std::string& label, std::size_t done, long total)
+// "Image of the rebuild: 312 of 672 pages".
+Message PagesText(FileStage stage, std::size_t done, long total)
 {
-    std::string text = TranslateText(total > 0 ? "%1 of %2 pages" : "%1 pages");
-    text.replace(text.find("%1"), 2, std::to_string(done));
-    if (const std::size_t at = text.find("%2"); at != std::string::npos)
-        text.replace(at, 2, std::to_string(total));
-    return TranslateText(label) + ": " + text;
+    if (total > 0)
+        return Message(StageLabel(stage)).Then("%1 of %2 pages", {std::to_string(done), std::to_string(total)});
+    return Message(StageLabel(stage)).Then("%1 pages", {std::to_string(done)});
 }
 
 // The page count the renderer left in countFile; 0 when it told none.
@@ -88,7 +86,7 @@ ToolWait RenderingWait(const RouteContext& context, FileStage stage, const std::
             return;   // the renderer has told nothing yet: the candidate's name stays
         const long done = static_cast<long>(pages.size());
         const int percent = total > 0 ? static_cast<int>(std::min<long>(100, 100 * done / total)) : -1;
-        context.Progress(stage, PagesText(StageLabel(stage), pages.size(), total), percent);
+        context.Progress(stage, PagesText(stage, pages.size(), total), percent);
     };
     return wait;
 }
@@ -119,7 +117,7 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const Ro
         RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget, names.imageStage);
     if (rendered && !context.Aborting() && !PathExists(names.rewriteTarget)) {
         const std::string rewrite = work + names.rewrite;
-        context.Progress(names.rewriteStage, TranslateText(StageLabel(names.rewriteStage)), -1);
+        context.Progress(names.rewriteStage, Message(StageLabel(names.rewriteStage)), -1);
         if (RunTool(context, context.wait, rewriter, work + names.copy, rewrite, names.rewriteTarget) &&
             PathExists(rewrite) &&
             !PublishCandidate(names.rewriteTarget,
@@ -152,7 +150,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     // The renders are kept in a folder this run makes itself; when the name is
     // taken, none is asked for and nothing there is touched.
     const bool picturesMade = ::mkdir(pictures.c_str(), 0700) == 0;
-    context.Progress(stage, TranslateText(StageLabel(stage)), 0);
+    context.Progress(stage, Message(StageLabel(stage)), 0);
     const bool finished =
         RunTool(context, RenderingWait(context, stage, pageFolder, countFile, picturesMade ? pictures : std::string()),
                 tool, copy, pageFolder, outputPath);

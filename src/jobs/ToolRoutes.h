@@ -6,6 +6,7 @@
 #include "jobs/FileProgress.h"
 #include "jobs/JobFolders.h"
 #include "jobs/SiblingTool.h"
+#include "localization/Message.h"
 
 namespace mendarix {
 
@@ -26,7 +27,7 @@ struct RouteContext {
     std::function<void(const std::string& candidatePath, CandidateProblem problem)> report;
     // Told which stage runs, what the row says of it (the candidate being
     // made, how far) and how far the stage is (a percentage, or -1 when unknown).
-    std::function<void(FileStage stage, const std::string& status, int percent)> progress;
+    std::function<void(FileStage stage, const Message& status, int percent)> progress;
 
     bool Aborting() const { return wait.abortNow && wait.abortNow(); }
     void Report(const std::string& candidatePath, CandidateProblem problem) const
@@ -34,7 +35,7 @@ struct RouteContext {
         if (report)
             report(candidatePath, problem);
     }
-    void Progress(FileStage stage, const std::string& status, int percent) const
+    void Progress(FileStage stage, const Message& status, int percent) const
     {
         if (progress)
             progress(stage, status, percent);

@@ -12,6 +12,7 @@ CellState StateOf(const Base& cell)
 {
     CellState state;
     state.value = cell.GetValue();
+    state.message = cell.ShownMessage();
     state.colour = cell.TextColor();
     state.toolTip = cell.ToolTip();
     if constexpr (std::is_base_of_v<mendarix::ProgressCell, Base>)

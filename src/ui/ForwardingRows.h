@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ class ProgressGrid;
 // What one cell shows, carried from the worker thread to the window's thread.
 struct CellState {
     mendarix::GridCell::Value value;
+    std::optional<mendarix::Message> message;   // what the value was set from, when a message
     mendarix::Rgb colour;
     std::string toolTip;
     bool done = false;        // the progress cell's finished flag

@@ -281,7 +281,7 @@ void ProgressGrid::AddRow(const QString& sourcePath)
     mendarix::GridRow& cells = m_rows.back()->row;
     cells.source->SetValue(sourcePath.toStdString(), false);
     cells.SetTextColor(mendarix::kColorWaiting);
-    cells.status->SetValue(mendarix::TranslateText("Pending.."));
+    cells.status->SetMessage(mendarix::Message("Pending.."));
 }
 
 mendarix::GridRow* ProgressGrid::Row(int index)
@@ -295,7 +295,9 @@ void ProgressGrid::Apply(int row, int column, const CellState& state)
         return;
     Cells& cells = *m_rows[static_cast<std::size_t>(row)];
     mendarix::GridCell* cell = &cells.At(column);
-    if (const auto* text = std::get_if<std::string>(&state.value))
+    if (state.message)
+        cell->SetMessage(*state.message, false);
+    else if (const auto* text = std::get_if<std::string>(&state.value))
         cell->SetValue(*text, false);
     else
         cell->SetValue(std::get<std::int32_t>(state.value), false);
@@ -330,6 +332,8 @@ void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)
         shown->setData(kPercentRole, progress.Number() * 100 / progress.m_nTotal);
         shown->setData(kDoneRole, progress.m_bDone);
     } else {
-        shown->setText(QString::fromStdString(cell.Text()));
+        // A message in the window's language; other texts (paths) as they are.
+        shown->setText(QString::fromStdString(cell.ShownMessage() ? mendarix::TranslatedText(*cell.ShownMessage())
+                                                                  : cell.Text()));
     }
 }

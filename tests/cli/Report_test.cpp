@@ -23,7 +23,7 @@ TEST(ReportLine, TheOutcomeIsACodeTheStatusTheDisplayedText)
         FileReport report;
         report.source = "/in/a.pdf";
         report.outcome = c.outcome;
-        report.status = TranslateText("No data found");
+        report.status = Message("No data found");
         const auto line = nlohmann::json::parse(ReportLine(report));
         EXPECT_EQ(line["outcome"], c.code);
         EXPECT_EQ(line["status"], "Aucune donnée trouvée");

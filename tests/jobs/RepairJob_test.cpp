@@ -99,7 +99,7 @@ TEST_F(JobFixture, TheBarCoversAllOfAFilesWorkAndOnlyMovesForward)
         for (FileStage stage : {FileStage::ImageOfSource, FileStage::RewriteOfSource, FileStage::ImageOfRebuild,
                                 FileStage::RewriteOfRebuild})
             for (int percent : {0, 50, 100, -1})
-                context.Progress(stage, "working", percent);
+                context.Progress(stage, Message("working"), percent);
     };
     Run(extra);
     std::vector<int> bar;
@@ -193,21 +193,25 @@ TEST_F(JobFixture, TheRoutesNeverChangeTheOutcomeAndTheirFailuresAreNamed)
         throw FileException("write failed on the image-only PDF", 28);
     };
     Run(extra);
-    BuildCatalog("English");
 
     EXPECT_EQ(calls, 2);
-    // The rebuild's steps were shown translated, the blank they end in kept.
+    // The rows get messages, which a front end shows in its language: the
+    // rebuild's steps with the blank they end in kept.
     const std::vector<std::string>& shown = rows.At(1).status.m_shown;
-    EXPECT_NE(std::find(shown.begin(), shown.end(), "Étape 2 de 5 "), shown.end());
-    EXPECT_EQ(rows.At(0).status.Text(), "Fait");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Step 2 of 5 "), shown.end());
+    EXPECT_EQ(TranslatedText(Message("Step 2 of 5 ")), "Étape 2 de 5 ");
+    ASSERT_TRUE(rows.At(0).status.ShownMessage());
+    EXPECT_EQ(TranslatedText(*rows.At(0).status.ShownMessage()), "Fait");
     EXPECT_EQ(rows.At(0).status.TextColor(), kColorRepaired);
     EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/ONE.PDF");
     EXPECT_EQ(rows.At(0).source.ToolTip(), "one.pdf_image_Rep.pdf: " +
                                                std::string("ignoré : son outil a dépassé le délai") + "\n" +
                                                "Certains candidats n'ont pas pu être créés");
-    EXPECT_EQ(rows.At(1).status.Text(), "Aucune donnée trouvée");
+    ASSERT_TRUE(rows.At(1).status.ShownMessage());
+    EXPECT_EQ(TranslatedText(*rows.At(1).status.ShownMessage()), "Aucune donnée trouvée");
     EXPECT_EQ(finishedCalls, 1);
     EXPECT_FALSE(busyWhenFinished);
+    BuildCatalog("English");
 }
 
 TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)

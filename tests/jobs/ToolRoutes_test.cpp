@@ -104,7 +104,8 @@ TEST(RunImageRoute, TellsHowFarTheRendererIs)
     context.folders = MakeJobFolders(dir / "program", "");
     context.folders.workFolder = dir / "work/";
     std::vector<std::pair<std::string, int>> shown;
-    context.progress = [&](FileStage, const std::string& status, int percent) {
+    context.progress = [&](FileStage, const Message& message, int percent) {
+        const std::string status = EnglishText(message);
         if (shown.empty() || shown.back().first != status)
             shown.emplace_back(status, percent);
     };

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "localization/CatalogTable.h"
+#include "localization/Message.h"
 #include "localization/StringCatalog.h"
 
 namespace mendarix {
@@ -81,6 +82,20 @@ TEST(StringCatalog, TextsShownAsTheyRunKeepTheirTrailingBlank)
     EXPECT_EQ(TranslateDisplayText("Unknown text "), "Unknown text ");
     BuildCatalog("English");
     EXPECT_EQ(TranslateDisplayText("Step 1 of 5 "), "Step 1 of 5 ");
+}
+
+// A message is rendered part by part, each key in the language, its values as they are.
+TEST(Message, RenderedInEnglishOrTheCatalogsLanguage)
+{
+    const Message pages = Message("Image of the rebuild").Then("%1 of %2 pages", {"312", "672"});
+    const Message named = Message("%1", {"a%2b.pdf"}).Then("not assessed");
+    BuildCatalog("French");
+    EXPECT_EQ(EnglishText(pages), "Image of the rebuild: 312 of 672 pages");
+    EXPECT_EQ(TranslatedText(pages), "Image de la reconstruction: 312 sur 672 pages");
+    EXPECT_EQ(TranslatedText(named), "a%2b.pdf: non évalué") << "a value is never read as a placeholder";
+    EXPECT_EQ(TranslatedText(Message("Step 1 of 5 ")), "Étape 1 de 5 ");
+    BuildCatalog("English");
+    EXPECT_EQ(TranslatedText(pages), EnglishText(pages));
 }
 
 TEST(StringCatalog, ProcessCatalogIsEnglishUntilBuilt)
