@@ -54,7 +54,7 @@ std::string ReportLine(const FileReport& report)
                                       {"poppler", engine(c.poppler)}});
     line["recommended"] = report.candidates.empty() ? Json(nullptr) : Json(report.candidates.front().path);
     line["reason"] =
-        report.candidates.empty() ? Json(nullptr) : Json(RecommendationReason(report.candidates, false));
+        report.candidates.empty() ? Json(nullptr) : Json(EnglishText(RecommendationReason(report.candidates)));
     line["assessingMilliseconds"] = report.assessingMilliseconds;
     line["diagnostics"] = Json::array();
     for (const Diagnostic& diagnostic : report.diagnostics)

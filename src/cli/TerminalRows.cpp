@@ -41,13 +41,11 @@ std::size_t TerminalWidth(std::FILE* out)
 }
 
 // Each line of a row's notes, indented under it.
-void PrintNotes(std::FILE* out, const std::string& notes)
+// A row's notes under it, in the table's language.
+void PrintNotes(std::FILE* out, const std::vector<Message>& notes)
 {
-    for (std::size_t start = 0; start < notes.size();) {
-        const std::size_t end = std::min(notes.find('\n', start), notes.size());
-        std::fprintf(out, "    %s\n", notes.substr(start, end - start).c_str());
-        start = end + 1;
-    }
+    for (const Message& note : notes)
+        std::fprintf(out, "    %s\n", TranslatedText(note).c_str());
 }
 
 }  // namespace
@@ -176,7 +174,7 @@ void TerminalRows::FinishRow(int rowIndex, const std::vector<std::string>& detai
     EraseLiveLines();
     m_liveLines.erase(rowIndex);
     std::fprintf(m_out, "%s\n", line.c_str());
-    PrintNotes(m_out, row.status.ToolTip());
+    PrintNotes(m_out, row.status.Notes());
     for (const std::string& detail : details)
         std::fprintf(m_out, "    %s\n", detail.c_str());
     DrawLiveLines();
@@ -223,7 +221,7 @@ void TerminalRows::PrintResultTable(const std::vector<std::string>& recommended)
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         const auto& row = m_rows[i];
         print(row->source.Text(), StatusText(row->status), row->link.m_strLink, i < recommended.size() ? recommended[i] : "");
-        PrintNotes(m_out, row->status.ToolTip());
+        PrintNotes(m_out, row->status.Notes());
     }
     std::fflush(m_out);
 }

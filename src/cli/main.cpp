@@ -243,7 +243,7 @@ int main(int argc, char** argv)
     for (const FileReport& report : reports)
         recommended.push_back(report.candidates.empty() ? std::string()
                                                         : FileNameOf(report.candidates.front().path) + ": " +
-                                                              RecommendationReason(report.candidates, true));
+                                                              TranslatedText(RecommendationReason(report.candidates)));
     rows.PrintResultTable(recommended);
     FillUnreached(reports, rows);
     if (options->report && !WriteReport(reportFile, reports)) {

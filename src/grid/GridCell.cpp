@@ -51,13 +51,21 @@ void GridCell::SetTextColor(Rgb color, bool redraw)
         Redraw();
 }
 
-void GridCell::SetToolTip(const std::string& text, bool redraw)
+void GridCell::SetNotes(const std::vector<Message>& notes, bool redraw)
 {
-    if (text == m_strToolTip)
+    if (notes == m_notes)
         return;
-    m_strToolTip = text;
+    m_notes = notes;
     if (redraw)
         Redraw();
+}
+
+std::string GridCell::ToolTip() const
+{
+    std::string text;
+    for (const Message& note : m_notes)
+        text += (text.empty() ? "" : "\n") + EnglishText(note);
+    return text;
 }
 
 std::string GridCell::Text() const
@@ -102,11 +110,11 @@ bool ParseCellInteger(const std::string& text, std::int32_t& out)
     return true;
 }
 
-void GridRow::SetToolTip(const std::string& text) const
+void GridRow::SetNotes(const std::vector<Message>& notes) const
 {
     for (GridCell* cell : {source, status, static_cast<GridCell*>(progress), static_cast<GridCell*>(link)})
         if (cell)
-            cell->SetToolTip(text);
+            cell->SetNotes(notes);
 }
 
 void GridRow::SetTextColor(Rgb color) const

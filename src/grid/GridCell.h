@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "localization/Message.h"
 
@@ -42,9 +43,9 @@ public:
     void SetMessage(const Message& message, bool redraw = true);
     void SetValue(std::int32_t number, bool redraw = true);
     void SetTextColor(Rgb color, bool redraw = true);
-    // A note shown when the pointer rests on the cell (the terminal prints it
+    // Notes shown when the pointer rests on the cell (the terminal prints them
     // under its row): which candidates are missing and why.
-    void SetToolTip(const std::string& text, bool redraw = true);
+    void SetNotes(const std::vector<Message>& notes, bool redraw = true);
 
     const Value& GetValue() const { return m_value; }
     std::string Text() const;       // the value as text (integers in decimal; a message in English)
@@ -53,7 +54,8 @@ public:
     std::int32_t Number() const;    // the integer value; 0 for a text cell
     bool IsIntegerCell() const { return std::holds_alternative<std::int32_t>(m_value); }
     Rgb TextColor() const { return m_textColor; }
-    const std::string& ToolTip() const { return m_strToolTip; }
+    const std::vector<Message>& Notes() const { return m_notes; }
+    std::string ToolTip() const;   // the notes in English, a line each
 
     // Called after a change made with redraw; front ends repaint here.
     virtual void Redraw() {}
@@ -62,7 +64,7 @@ private:
     Value m_value;
     std::optional<Message> m_message;
     Rgb m_textColor;
-    std::string m_strToolTip;
+    std::vector<Message> m_notes;
 };
 
 // Parses a text the way an integer cell accepts it: optional blanks, an optional
@@ -92,7 +94,7 @@ struct GridRow {
 
     bool IsComplete() const { return source && status && progress && link; }
     void SetTextColor(Rgb color) const;   // all four cells, with redraw
-    void SetToolTip(const std::string& text) const;   // all four cells, with redraw
+    void SetNotes(const std::vector<Message>& notes) const;   // all four cells, with redraw
 };
 
 // The rows of a run, as the front end holds them. The row count is asked again

@@ -19,7 +19,6 @@
 #include "jobs/FolderHelpers.h"
 #include "imaging/GuidText.h"
 #include "jobs/PageRenders.h"
-#include "localization/StringCatalog.h"
 
 namespace mendarix {
 namespace {
@@ -291,33 +290,28 @@ std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment>
     return candidates;
 }
 
-std::string RecommendationReason(const std::vector<CandidateAssessment>& ranked, bool translated)
+Message RecommendationReason(const std::vector<CandidateAssessment>& ranked)
 {
-    const auto text = [&](const char* english) { return translated ? TranslateText(english) : std::string(english); };
     if (ranked.size() == 1 && !ranked.front().assessed)
-        return text("the only candidate");
+        return Message("the only candidate");
     if (ranked.empty() || !ranked.front().assessed)
-        return text("not assessed: chosen by its kind");
+        return Message("not assessed: chosen by its kind");
     const CandidateAssessment& best = ranked.front();
-    std::string reason = text(best.TextCharacters() > 0
-                                  ? "shows %1 of %2 pages alike in both renderers and keeps its text"
-                                  : "shows %1 of %2 pages alike in both renderers; its text is not selectable");
-    reason.replace(reason.find("%1"), 2, std::to_string(best.pagesAlike));
-    reason.replace(reason.find("%2"), 2, std::to_string(best.pages));
+    Message reason(best.TextCharacters() > 0 ? "shows %1 of %2 pages alike in both renderers and keeps its text"
+                                             : "shows %1 of %2 pages alike in both renderers; its text is not selectable",
+                   {std::to_string(best.pagesAlike), std::to_string(best.pages)});
     if (best.sampled)
-        reason += " " + text("(pages sampled)");
+        reason.Then("(pages sampled)", {}, " ");
     return reason;
 }
 
-std::string DescribeCandidate(const CandidateAssessment& candidate)
+Message DescribeCandidate(const CandidateAssessment& candidate)
 {
-    std::string text = FileNameOf(candidate.path) + ", ";
+    Message text("%1", {FileNameOf(candidate.path)});
     if (!candidate.assessed)
-        return text + TranslateText("not assessed");
-    std::string figures = TranslateText("%1 pages, %2 alike in both renderers");
-    figures.replace(figures.find("%1"), 2, std::to_string(candidate.pages));
-    figures.replace(figures.find("%2"), 2, std::to_string(candidate.pagesAlike));
-    return text + figures;
+        return text.Then("not assessed", {}, ", ");
+    return text.Then("%1 pages, %2 alike in both renderers",
+                     {std::to_string(candidate.pages), std::to_string(candidate.pagesAlike)}, ", ");
 }
 
 }  // namespace mendarix

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "jobs/ToolRoutes.h"
+#include "localization/Message.h"
 
 namespace mendarix {
 
@@ -69,11 +70,10 @@ bool KeepPictures(const std::string& pictures, const std::string& workFolder, co
 std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates);
 
 // Why the first of ranked is recommended: "shows 12 of 12 pages alike in both
-// renderers and keeps its text", in English (for the report) or translated
-// into the catalog's language.
-std::string RecommendationReason(const std::vector<CandidateAssessment>& ranked, bool translated);
+// renderers and keeps its text".
+Message RecommendationReason(const std::vector<CandidateAssessment>& ranked);
 
-// "Report.pdf_Rep1.pdf, 12 pages, 12 alike in both renderers" (in the catalog's language).
-std::string DescribeCandidate(const CandidateAssessment& candidate);
+// "Report.pdf_Rep1.pdf, 12 pages, 12 alike in both renderers".
+Message DescribeCandidate(const CandidateAssessment& candidate);
 
 }  // namespace mendarix

@@ -23,7 +23,6 @@
 #include "jobs/FolderHelpers.h"
 #include "jobs/OutputFolder.h"
 #include "engine/Salvage.h"
-#include "localization/StringCatalog.h"
 
 namespace mendarix {
 namespace {
@@ -115,9 +114,10 @@ const char* ProblemCode(CandidateProblem problem)
     return "not-written";
 }
 
-std::string ProblemText(CandidateProblem problem)
+// "Report.pdf_Rep1.pdf: could not be written".
+Message CandidateNote(const std::string& candidate, const std::string& englishKey, std::vector<std::string> args = {})
 {
-    return TranslateText(ProblemKey(problem));
+    return Message("%1", {FileNameOf(candidate)}).Then(englishKey, std::move(args));
 }
 
 bool IsRegularFile(const std::string& path)
@@ -361,7 +361,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     bool resumed = false;
     const std::string outputFolder = ChooseOutputFolder(turn, run, earlierFolder, folderLock, resumed);
     const std::string structuralTarget = outputFolder + "/" + FileNameOf(sourcePath);
-    std::vector<std::string> notes;
+    std::vector<Message> notes;
     Outcome outcome = Outcome::Failed;
 
     // Whatever else throws (the cells) fails this file only; the batch goes on
@@ -385,11 +385,10 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                 RowProgress progress(row, bar);
                 repaired = parser.RepairFile(sourcePath, structuralTarget, &progress, error);
             } catch (const FileException& failure) {
-                notes.push_back(FileNameOf(structuralTarget) + ": " + ProblemText(CandidateProblem::NotWritten) +
-                                " (" + std::strerror(failure.m_nErrno) + ")");
+                notes.push_back(CandidateNote(structuralTarget, ProblemKey(CandidateProblem::NotWritten))
+                                    .Then("(%1)", {std::strerror(failure.m_nErrno)}, " "));
             } catch (const std::bad_alloc&) {
-                notes.push_back(FileNameOf(structuralTarget) + ": " +
-                                TranslateText("not written: the machine ran out of memory"));
+                notes.push_back(CandidateNote(structuralTarget, "not written: the machine ran out of memory"));
             } catch (...) {
                 repaired = false;
             }
@@ -410,7 +409,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         if (m_limits.fileSeconds > 0)
             context.wait.fileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.fileSeconds);
         context.report = [&](const std::string& candidate, CandidateProblem problem) {
-            notes.push_back(FileNameOf(candidate) + ": " + ProblemText(problem));
+            notes.push_back(CandidateNote(candidate, ProblemKey(problem)));
             diagnostics.Add(ProblemCode(problem), 0, 0, FileNameOf(candidate) + ": " + ProblemKey(problem));
         };
         context.progress = [&row, &bar](FileStage stage, const Message& status, int percent) {
@@ -423,7 +422,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);
             } catch (...) {
                 // The file's outcome is its rebuild's; what the routes had not made yet is missing.
-                notes.push_back(TranslateText("Some candidates could not be made"));
+                notes.push_back(Message("Some candidates could not be made"));
             }
         }
         const auto assessing = std::chrono::steady_clock::now();
@@ -485,31 +484,26 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
 }
 
 void RepairJob::MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,
-                            std::vector<std::string>& notes, Diagnostics& diagnostics)
+                            std::vector<Message>& notes, Diagnostics& diagnostics)
 {
     const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
     try {
         const SalvageOutcome outcome =
             WriteSalvage(structuralTarget, salvage, sourcePath, &RepairJob::JobYield, &yield, &diagnostics);
         if (outcome.overBudget)
-            notes.push_back(FileNameOf(salvage) + ": " + TranslateText("not kept: it grew past its size limit"));
-        if (outcome.written && outcome.madePages > 0) {
-            std::string made = TranslateText("%1 pages made of content streams whose page objects were lost");
-            made.replace(made.find("%1"), 2, std::to_string(outcome.madePages));
-            notes.push_back(FileNameOf(salvage) + ": " + made);
-        }
+            notes.push_back(CandidateNote(salvage, "not kept: it grew past its size limit"));
+        if (outcome.written && outcome.madePages > 0)
+            notes.push_back(CandidateNote(salvage, "%1 pages made of content streams whose page objects were lost",
+                                          {std::to_string(outcome.madePages)}));
     } catch (const FileException&) {
-        notes.push_back(FileNameOf(salvage) + ": " + ProblemText(CandidateProblem::NotWritten));
+        notes.push_back(CandidateNote(salvage, ProblemKey(CandidateProblem::NotWritten)));
     }
 }
 
 void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
-                        const std::vector<std::string>& notes)
+                        const std::vector<Message>& notes)
 {
-    std::string toolTip;
-    for (const std::string& note : notes)
-        toolTip += (toolTip.empty() ? "" : "\n") + note;
-    row.SetToolTip(toolTip);
+    row.SetNotes(notes);
     row.progress->m_bDone = true;
     row.progress->Redraw();
     if (repaired) {

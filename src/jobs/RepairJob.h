@@ -116,11 +116,11 @@ private:
     void RecordCompletion(const std::string& outputFolder, const std::string& structuralTarget, bool repaired,
                           const std::vector<CandidateAssessment>& ranked);
     void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
-                 const std::vector<std::string>& notes);
+                 const std::vector<Message>& notes);
     void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);
     // The salvage candidate, when the rebuild names objects it does not hold.
     void MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,
-                     std::vector<std::string>& notes, Diagnostics& diagnostics);
+                     std::vector<Message>& notes, Diagnostics& diagnostics);
     // Assesses the candidates made and ranks them (the recommended one first);
     // with keep-best, removes all but that one.
     std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context,

@@ -10,7 +10,6 @@
 #include "imaging/DClgAximage.h"
 #include "jobs/FolderHelpers.h"
 #include "imaging/GuidText.h"
-#include "localization/StringCatalog.h"
 
 namespace mendarix {
 namespace {

@@ -27,7 +27,7 @@ std::string Rendered(const Message& message, Translate translate)
 {
     std::string text;
     for (const Message::Part& part : message.parts)
-        text += (text.empty() ? "" : ": ") + WithValues(translate(part.key), part.args);
+        text += (text.empty() ? "" : part.lead) + WithValues(translate(part.key), part.args);
     return text;
 }
 

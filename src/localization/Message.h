@@ -5,7 +5,7 @@
 
 namespace mendarix {
 
-// A text to show, as data: parts joined by ": ", each an English text of the
+// A text to show, as data: parts joined by ": " (or their own lead), each an English text of the
 // catalog with %1, %2... standing for its values ("Image of the rebuild", then
 // "%1 of %2 pages" with 312 and 672). The job writes messages; each front end
 // renders them in its own language. A part "%1" shows its value as it stands.
@@ -13,14 +13,15 @@ struct Message {
     struct Part {
         std::string key;
         std::vector<std::string> args;   // never translated
+        std::string lead = ": ";         // what joins it to the part before
         friend bool operator==(const Part&, const Part&) = default;
     };
 
     Message() = default;
     explicit Message(std::string key, std::vector<std::string> args = {}) { Then(std::move(key), std::move(args)); }
-    Message& Then(std::string key, std::vector<std::string> args = {})
+    Message& Then(std::string key, std::vector<std::string> args = {}, std::string lead = ": ")
     {
-        parts.push_back({std::move(key), std::move(args)});
+        parts.push_back({std::move(key), std::move(args), std::move(lead)});
         return *this;
     }
     bool Empty() const { return parts.empty(); }

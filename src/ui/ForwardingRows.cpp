@@ -14,7 +14,7 @@ CellState StateOf(const Base& cell)
     state.value = cell.GetValue();
     state.message = cell.ShownMessage();
     state.colour = cell.TextColor();
-    state.toolTip = cell.ToolTip();
+    state.notes = cell.Notes();
     if constexpr (std::is_base_of_v<mendarix::ProgressCell, Base>)
         state.done = cell.m_bDone;
     if constexpr (std::is_base_of_v<mendarix::LinkCell, Base>)

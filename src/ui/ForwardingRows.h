@@ -14,7 +14,7 @@ struct CellState {
     mendarix::GridCell::Value value;
     std::optional<mendarix::Message> message;   // what the value was set from, when a message
     mendarix::Rgb colour;
-    std::string toolTip;
+    std::vector<mendarix::Message> notes;
     bool done = false;        // the progress cell's finished flag
     std::string link;         // the link cell's path
 };

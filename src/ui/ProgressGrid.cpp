@@ -68,10 +68,11 @@ QStringList CandidateLines(const mendarix::FileReport& report)
     if (report.candidates.empty())
         return lines;
     lines << Tr("Recommended") + QStringLiteral(": ") +
-                 QString::fromStdString(mendarix::DescribeCandidate(report.candidates.front()))
-          << QStringLiteral("  ") + QString::fromStdString(mendarix::RecommendationReason(report.candidates, true));
+                 QString::fromStdString(mendarix::TranslatedText(mendarix::DescribeCandidate(report.candidates.front())))
+          << QStringLiteral("  ") +
+                 QString::fromStdString(mendarix::TranslatedText(mendarix::RecommendationReason(report.candidates)));
     for (std::size_t i = 1; i < report.candidates.size(); ++i)
-        lines << QString::fromStdString(mendarix::DescribeCandidate(report.candidates[i]));
+        lines << QString::fromStdString(mendarix::TranslatedText(mendarix::DescribeCandidate(report.candidates[i])));
     if (!report.diagnostics.empty()) {
         lines << Tr("Diagnostics: %1").arg(report.diagnostics.size());
         for (std::size_t i = 0; i < std::min<std::size_t>(3, report.diagnostics.size()); ++i)
@@ -302,7 +303,7 @@ void ProgressGrid::Apply(int row, int column, const CellState& state)
     else
         cell->SetValue(std::get<std::int32_t>(state.value), false);
     cell->SetTextColor(state.colour, false);
-    cell->SetToolTip(state.toolTip, false);
+    cell->SetNotes(state.notes, false);
     if (column == 2)
         cells.progress.m_bDone = state.done;
     if (column == 3)
@@ -320,7 +321,10 @@ void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)
     const mendarix::Rgb colour = cell.TextColor();
     shown->setForeground(QColor(colour.r, colour.g, colour.b));
     // The source cell's tooltip gives the whole path first.
-    QString toolTip = QString::fromStdString(cell.ToolTip());
+    QStringList notes;
+    for (const mendarix::Message& note : cell.Notes())
+        notes << QString::fromStdString(mendarix::TranslatedText(note));
+    QString toolTip = notes.join(u'\n');
     const QString& candidates = m_rows[static_cast<std::size_t>(row)]->candidates;
     if (!candidates.isEmpty())
         toolTip = candidates + (toolTip.isEmpty() ? QString() : QStringLiteral("\n") + toolTip);

@@ -56,13 +56,13 @@ TEST(RankCandidates, WhatBothRenderersShowThenTextThenWarningsThenTheGivenOrder)
 
 TEST(RankCandidates, TheReasonSaysWhatTheRecommendationShows)
 {
-    EXPECT_EQ(RecommendationReason({Candidate("a.pdf", 9, 10, 9, 400)}, false),
+    EXPECT_EQ(EnglishText(RecommendationReason({Candidate("a.pdf", 9, 10, 9, 400)})),
               "shows 9 of 10 pages alike in both renderers and keeps its text");
     CandidateAssessment image = Candidate("a.pdf_image_Rep.pdf", 10, 10, 10, 0);
     image.sampled = true;
-    EXPECT_EQ(RecommendationReason({image}, false),
+    EXPECT_EQ(EnglishText(RecommendationReason({image})),
               "shows 10 of 10 pages alike in both renderers; its text is not selectable (pages sampled)");
-    EXPECT_EQ(RecommendationReason({Candidate("a.pdf", 0, 0, 0, 0, 0, false)}, false), "the only candidate");
+    EXPECT_EQ(EnglishText(RecommendationReason({Candidate("a.pdf", 0, 0, 0, 0, 0, false)})), "the only candidate");
 }
 
 GrayRender Page(int width, int height, unsigned char paper = 255)

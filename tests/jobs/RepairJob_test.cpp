@@ -204,9 +204,11 @@ TEST_F(JobFixture, TheRoutesNeverChangeTheOutcomeAndTheirFailuresAreNamed)
     EXPECT_EQ(TranslatedText(*rows.At(0).status.ShownMessage()), "Fait");
     EXPECT_EQ(rows.At(0).status.TextColor(), kColorRepaired);
     EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/ONE.PDF");
-    EXPECT_EQ(rows.At(0).source.ToolTip(), "one.pdf_image_Rep.pdf: " +
-                                               std::string("ignoré : son outil a dépassé le délai") + "\n" +
-                                               "Certains candidats n'ont pas pu être créés");
+    std::vector<std::string> notes;
+    for (const Message& note : rows.At(0).source.Notes())
+        notes.push_back(TranslatedText(note));
+    EXPECT_EQ(notes, (std::vector<std::string>{"one.pdf_image_Rep.pdf: ignoré : son outil a dépassé le délai",
+                                               "Certains candidats n'ont pas pu être créés"}));
     ASSERT_TRUE(rows.At(1).status.ShownMessage());
     EXPECT_EQ(TranslatedText(*rows.At(1).status.ShownMessage()), "Aucune donnée trouvée");
     EXPECT_EQ(finishedCalls, 1);
