@@ -53,4 +53,22 @@ fz_pixmap* RenderListToPixmap(fz_context* ctx, fz_display_list* list, fz_matrix 
                           });
 }
 
+fz_document* OpenDocument(fz_context* ctx, const char* path, int& pages)
+{
+    fz_document* doc = nullptr;
+    fz_var(doc);
+    fz_try(ctx)
+    {
+        fz_register_document_handlers(ctx);
+        doc = fz_open_document(ctx, path);
+        pages = fz_count_pages(ctx, doc);
+    }
+    fz_catch(ctx)
+    {
+        fz_drop_document(ctx, doc);
+        return nullptr;
+    }
+    return doc;
+}
+
 }  // namespace mendarix

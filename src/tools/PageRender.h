@@ -11,6 +11,10 @@ namespace mendarix {
 fz_pixmap* RenderPageToPixmap(fz_context* ctx, fz_page* page, fz_matrix scale, fz_colorspace* colorspace,
                               long long maxPixels, fz_cookie* cookie);
 
+// Opens path with every document handler registered and counts its pages.
+// Null when it cannot (the reason stays in fz_caught_message until the next try).
+fz_document* OpenDocument(fz_context* ctx, const char* path, int& pages);
+
 // The same for a page recorded in a display list.
 fz_pixmap* RenderListToPixmap(fz_context* ctx, fz_display_list* list, fz_matrix scale, fz_colorspace* colorspace,
                               long long maxPixels, fz_cookie* cookie);

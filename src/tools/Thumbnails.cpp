@@ -87,19 +87,9 @@ int main(int argc, char** argv)
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         return 1;
-    fz_document* doc = nullptr;
     int pages = 0;
-    fz_var(doc);
-    fz_var(pages);
-    fz_try(ctx)
-    {
-        fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, argv[1]);
-        pages = fz_count_pages(ctx, doc);
-    }
-    fz_catch(ctx)
-    {
-        fz_drop_document(ctx, doc);
+    fz_document* doc = mendarix::OpenDocument(ctx, argv[1], pages);
+    if (!doc) {
         fz_drop_context(ctx);
         return 1;
     }

@@ -64,20 +64,10 @@ int main(int argc, char** argv)
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         return 1;
-    fz_document* doc = nullptr;
     int pages = 0;
-    fz_var(doc);
-    fz_var(pages);
-    fz_try(ctx)
-    {
-        fz_register_document_handlers(ctx);
-        doc = fz_open_document(ctx, input.c_str());
-        pages = fz_count_pages(ctx, doc);
-    }
-    fz_catch(ctx)
-    {
+    fz_document* doc = mendarix::OpenDocument(ctx, input.c_str(), pages);
+    if (!doc) {
         std::fprintf(stderr, "Trelvex: cannot open %s: %s\n", input.c_str(), fz_caught_message(ctx));
-        fz_drop_document(ctx, doc);
         fz_drop_context(ctx);
         return 1;
     }

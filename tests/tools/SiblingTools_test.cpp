@@ -129,6 +129,27 @@ TEST(Trelvex, NothingToRenderLeavesNoFolder)
     EXPECT_EQ(ExitCode(std::string(TRELVEX)), 2);
 }
 
+// The candidates view's pictures: each page asked for that the file has, fitted
+// in the box with its shape kept, named as it is printed; the rest passed over.
+TEST(Thumbnails, DrawsThePagesAskedForThatTheFileHas)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "in.pdf", test::SoundPdf(3));   // pages of 300 x 100
+    const std::string tool = std::string(MENDARIX_THUMBNAILS) + " " + dir / "in.pdf " + dir.Path() + " 150 200 ";
+    EXPECT_EQ(Output(tool + "2 0 7 -1 x"), "2\n0\n");
+    std::vector<std::string> pictures;
+    ListFilesInFolder(pictures, dir.Path());
+    std::sort(pictures.begin(), pictures.end());
+    EXPECT_EQ(pictures, (std::vector<std::string>{"in.pdf", "page-000001.png", "page-000003.png"}));
+    const std::string png = test::ReadFile(dir / "page-000001.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(std::uint8_t(png[19]), 150u) << "as wide as the box";
+    EXPECT_EQ(std::uint8_t(png[23]), 50u) << "and as high as its shape makes it";
+
+    EXPECT_EQ(ExitCode(std::string(MENDARIX_THUMBNAILS) + " " + dir / "missing.pdf " + dir.Path() + " 150 200 0"), 1);
+    EXPECT_EQ(ExitCode(std::string(MENDARIX_THUMBNAILS) + " " + dir / "in.pdf " + dir.Path() + " 0 200 0"), 2);
+}
+
 TEST(Trelvex1, RewritesDroppingLostPagesAndLeavesNothingOnFailure)
 {
     test::TempDir dir;
