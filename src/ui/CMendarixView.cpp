@@ -532,8 +532,8 @@ void CMendarixView::FinishRun()
     // A long run told on the desktop too, when the user turned to other work meanwhile.
     if (m_notify && m_runClock.elapsed() >= m_nNotifyAfterSeconds * 1000LL && !window()->isActiveWindow())
         m_notify(summary);
+    SetHintText(3);   // the band says the run is over while the dialog is up
     m_prompts.ShowCompletion(m_strDestination, summary);
-    SetHintText(3);
 }
 
 void CMendarixView::WaitForRunThread()

@@ -50,19 +50,20 @@ QString Figures(const mendarix::CandidateAssessment& candidate)
            Tr("%1 characters of text").arg(locale.toString(candidate.TextCharacters())) + u'\n' + size;
 }
 
-// What the two renderers made of a page the assessment looked at: nothing to
-// say when both drew it alike (or it was not looked at).
-QString HowShown(const mendarix::CandidateAssessment& candidate, int page)
+// "Page 2", with what the two renderers made of it when they did not both
+// draw it alike (and the assessment looked at it).
+QString Caption(const mendarix::CandidateAssessment& candidate, int page)
 {
+    const QString number = Tr("Page %1").arg(page + 1);
     const auto look = std::find_if(candidate.looks.begin(), candidate.looks.end(),
                                    [page](const mendarix::PageLook& l) { return l.page == page; });
     if (look == candidate.looks.end() || look->alike)
-        return QString();
+        return number;
     const char* how = look->mupdfShows && look->popplerShows ? "drawn unlike by the two renderers"
                       : look->mupdfShows                     ? "drawn by MuPDF only"
                       : look->popplerShows                   ? "drawn by poppler only"
                                                              : "blank in both renderers";
-    return QStringLiteral(": ") + Tr(how);
+    return number + QStringLiteral(": ") + Tr(how);
 }
 
 }  // namespace
@@ -74,6 +75,14 @@ CandidatesView::CandidatesView(mendarix::FileReport report, const QString& thumb
 {
     setObjectName(QStringLiteral("candidatesView"));
     setWindowTitle(Tr("Candidates of %1").arg(FileName(m_report.source)));
+    // Captions take the room the longest needs in every column, so that the
+    // pictures of a page line up.
+    for (const mendarix::CandidateAssessment& candidate : m_report.candidates)
+        for (int page : m_pages)
+            m_nCaptionHeight = std::max(m_nCaptionHeight, fontMetrics()
+                                                              .boundingRect(QRect(0, 0, kColumnWidth, 1000),
+                                                                            Qt::TextWordWrap, Caption(candidate, page))
+                                                              .height());
     auto* row = new QWidget;
     auto* columns = new QHBoxLayout(row);
     for (std::size_t i = 0; i < m_report.candidates.size(); ++i) {
@@ -122,8 +131,9 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
     QFont bold = mark->font();
     bold.setBold(true);
     mark->setFont(bold);
-    const QString recommendation = Tr("Recommended") + QStringLiteral(": ") +
-                                   QString::fromStdString(mendarix::TranslatedText(mendarix::RecommendationReason(m_report.candidates)));
+    const QString recommendation =
+        Tr("Recommended") + QStringLiteral(": ") +
+        QString::fromStdString(mendarix::TranslatedText(mendarix::RecommendationReason(m_report.candidates)));
     mark->setFixedSize(kColumnWidth, QFontMetrics(bold)
                                          .boundingRect(QRect(0, 0, kColumnWidth, 1000), Qt::TextWordWrap, recommendation)
                                          .height());
@@ -135,10 +145,11 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
     layout->addWidget(mark);
     m_pictures.emplace_back();
     for (int page : m_pages) {
-        auto* caption = new QLabel(Tr("Page %1").arg(page + 1) + HowShown(assessed, page));
+        auto* caption = new QLabel(Caption(assessed, page));
         caption->setObjectName(QStringLiteral("caption"));
         caption->setWordWrap(true);
-        caption->setFixedWidth(kColumnWidth);
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        caption->setFixedSize(kColumnWidth, m_nCaptionHeight);
         auto* picture = new QLabel(kDrawing);
         picture->setObjectName(QStringLiteral("picture"));
         picture->setFixedSize(kPictureWidth, kPictureHeight);

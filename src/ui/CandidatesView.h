@@ -59,4 +59,5 @@ private:
     QTemporaryDir m_drawn;                          // the pictures, gone with the view
     std::unique_ptr<QProcess> m_process;
     std::size_t m_nDrawing = 0;                     // the candidate being drawn
+    int m_nCaptionHeight = 0;                       // of every page's caption
 };
