@@ -1,6 +1,7 @@
 #include "jobs/KeepOnlyCandidate.h"
 
 #include <cerrno>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,11 +34,14 @@ bool KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
         if (!S_ISREG(info.st_mode) || ::unlinkat(lock.Descriptor(), name.c_str(), 0) != 0)
             removedAll = false;
     }
-    CompletionRecord record = ReadCompletionRecord(folder).value_or(CompletionRecord{});
-    record.repaired = true;
-    record.candidates = {kept};
-    record.recommended = kept;
-    return WriteCompletionRecord(folder, record) && removedAll;
+    // A finished folder's record names the one kept; a folder a run left
+    // unfinished stays unfinished, for a resumed run to finish.
+    if (std::optional<CompletionRecord> record = ReadCompletionRecord(folder)) {
+        record->candidates = {kept};
+        record->recommended = kept;
+        removedAll &= WriteCompletionRecord(folder, *record);
+    }
+    return removedAll;
 }
 
 }  // namespace mendarix

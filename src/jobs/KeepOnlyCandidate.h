@@ -5,8 +5,9 @@
 
 namespace mendarix {
 
-// Keeps one of a finished file's candidates: removes the other candidates from
-// its output folder and records the one kept as the folder's only candidate.
+// Keeps one of a file's candidates: removes the other candidates from its
+// output folder and, when the folder's completion record is there, records the
+// one kept as its only candidate.
 // Nothing else is touched: only regular files lying directly in the folder,
 // named as one of `candidates` (the paths a run reported), are removed, and
 // only while this user's folder is locked against a run working in it. False

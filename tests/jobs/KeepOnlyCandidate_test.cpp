@@ -63,6 +63,14 @@ TEST_F(KeepOnly, NeverFollowsALinkPutInTheFolderOrInItsPlace)
     EXPECT_EQ(test::ReadFile(other + "a.pdf_image_Rep.pdf"), "someone else's");
 }
 
+TEST_F(KeepOnly, AFolderWithoutItsRecordStaysUnfinished)
+{
+    ::unlink((folder + kCompletionRecordName).c_str());
+    ASSERT_TRUE(KeepOnlyCandidate(folder, folder + "a.pdf", candidates));
+    EXPECT_EQ(test::Entries(folder), std::vector<std::string>{"a.pdf"});
+    EXPECT_FALSE(ReadCompletionRecord(folder)) << "a resumed run still finishes it";
+}
+
 TEST_F(KeepOnly, LeavesAFolderARunHolds)
 {
     OutputFolderLock run;
