@@ -1,5 +1,6 @@
 #include "engine/ByteText.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -52,6 +53,20 @@ std::uint32_t ReadParentNumber(std::string_view text)
     if (second == std::string_view::npos)
         return 0;
     return LeadingNumber(text.substr(first + 1, second - first - 1));
+}
+
+std::uint32_t ReadObjectNumber(std::string_view text)
+{
+    const std::size_t blank = text.find(' ');
+    return blank == std::string_view::npos ? 0 : LeadingNumber(text.substr(0, blank));
+}
+
+std::uint32_t GenerationBefore(std::string_view header)
+{
+    std::size_t digits = header.size();
+    while (digits > 0 && header[digits - 1] >= '0' && header[digits - 1] <= '9')
+        --digits;
+    return std::min<std::uint32_t>(LeadingNumber(header.substr(digits)), 65535);
 }
 
 }  // namespace mendarix

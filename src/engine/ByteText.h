@@ -1,5 +1,10 @@
 #pragma once
 
+// The rules by which the rebuild reads an object's number, generation and
+// parent: byte rules, as the format of its rebuilds has always read them, not
+// PDF syntax (which PdfSyntax reads). They differ on purpose where damaged
+// files put line breaks or junk in odd places; the tests show each difference.
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -26,5 +31,12 @@ inline std::uint32_t LeadingNumber(std::string_view text)
 // The number after "/Parent" (between the first and second blank after it); 0
 // when there is none.
 std::uint32_t ReadParentNumber(std::string_view text);
+
+// The number before an object's first blank: "12 0 obj" gives 12; a text that
+// starts with a blank or has none gives 0.
+std::uint32_t ReadObjectNumber(std::string_view text);
+
+// The generation written just before " obj" (the digits that end header): "4 1" gives 1.
+std::uint32_t GenerationBefore(std::string_view header);
 
 }  // namespace mendarix

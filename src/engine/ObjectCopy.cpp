@@ -37,24 +37,6 @@ bool FirstAfterIsBefore(const std::vector<std::uint32_t>& marks, std::uint32_t s
     return it != marks.end() && *it < end;
 }
 
-// The number before an object's first blank: "12 0 obj" gives 12; a text that
-// starts with a blank or has none gives 0.
-std::uint32_t ReadObjectNumber(std::string_view text)
-{
-    const std::size_t blank = text.find(' ');
-    return blank == std::string_view::npos ? 0 : LeadingNumber(text.substr(0, blank));
-}
-
-
-// The generation written just before " obj": "4 1 obj" gives 1.
-std::uint32_t GenerationBefore(std::string_view header)
-{
-    std::size_t digits = header.size();
-    while (digits > 0 && header[digits - 1] >= '0' && header[digits - 1] <= '9')
-        --digits;
-    return std::min<std::uint32_t>(LeadingNumber(header.substr(digits)), 65535);
-}
-
 // "/Filter /Standard" with its owner and user keys: the security handler's
 // dictionary of a password-encrypted file.
 // Read by the lexer: /Filter is /Standard, and the keys /O and /U themselves

@@ -2,6 +2,7 @@
 
 #include "engine/CorvanePdfParser.h"
 #include "engine/DictionaryEntries.h"
+#include "engine/ByteText.h"
 #include "engine/PdfSyntax.h"
 
 namespace mendarix {
@@ -45,6 +46,38 @@ TEST(PdfSyntax, TheLargestReferenceAnObjectMakesBeforeItsStream)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LargestReference(c.text), c.largest) << c.text;
+}
+
+// The rebuild reads an object's number, generation and parent by byte rules,
+// which part from PDF syntax where damaged files put breaks and junk.
+TEST(ByteText, TheRebuildsByteRulesAndWherePdfSyntaxReadsOtherwise)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t parent;            // by the byte rule
+        const char* parentBySyntax;      // the /Parent value PDF syntax reads; null: none
+    } cases[] = {
+        {"<< /Parent 4 0 R >>", 4, "4 0 R"},
+        {"<< /Parent 12\n0 R >>", 12, "12\n0 R"},
+        {"<< /Parent\n4 0 R >>", 0, "4 0 R"},        // the first blank comes after the 4
+        {"<< /Parent  4 0 R >>", 0, "4 0 R"},         // two blanks: nothing between them
+        {"<< /ParentOf 5 0 R >>", 5, nullptr},        // another key, to PDF syntax
+        {"<< /Title (/Parent 9 0 R) >>", 9, nullptr},  // inside a string, to PDF syntax
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReadParentNumber(c.text), c.parent) << c.text;
+        const std::string object = std::string("1 0 obj\n") + c.text;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object);
+        const DictionaryEntry* parent = FindEntry(entries, "/Parent");
+        EXPECT_EQ(parent ? std::string(parent->value) : std::string(), c.parentBySyntax ? c.parentBySyntax : "") << c.text;
+    }
+    EXPECT_EQ(ReadObjectNumber("12 0 obj"), 12u);
+    EXPECT_EQ(ReadObjectNumber("12x 0 obj"), 12u) << "the digits a damaged header begins with";
+    EXPECT_EQ(ReadObjectNumber("-3 0 obj"), 4294967293u) << "a sign is read: out of range, so never copied";
+    EXPECT_EQ(ReadObjectNumber(" 12 0 obj"), 0u) << "a leading blank: nothing before it";
+    EXPECT_EQ(GenerationBefore("4 1"), 1u);
+    EXPECT_EQ(GenerationBefore("4 70000"), 65535u);
+    EXPECT_EQ(GenerationBefore("4 x"), 0u);
 }
 
 TEST(PdfSyntax, AnObjectFromAStreamIsExactlyOneCleanValue)
