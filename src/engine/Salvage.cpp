@@ -210,7 +210,7 @@ public:
         const Dictionary catalog(m_file.ObjectText(*root, kNodeRead));
         const DictionaryEntry* pages = catalog.Find("/Pages");
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
-        if (number && !WalkNode(*number, Inherited(), 0))
+        if (number && !WalkNode(*number, Inherited(), 0, 0))
             return false;
         return MendPages(writer) && RepairDamagedForms(writer) &&
                (!number || AddPagesOfLostPageObjects(*number, writer));
@@ -223,6 +223,8 @@ public:
     // repaired (the rebuild's own stream, decoding part-way).
     const std::map<std::uint32_t, std::string>& RecoveredContents() const { return m_recovered; }
     bool Repaired(std::uint32_t stream) const { return m_repaired.count(stream) != 0; }
+    // Pages written again with the /Parent they had lost.
+    const std::set<std::uint32_t>& ParentsNamed() const { return m_parentsNamed; }
     // Fonts (or a composite font's descriptor) written again because their program fails.
     bool FontFailed(std::uint32_t number) const { return m_failedFonts.count(number) != 0; }
     // Pages made of content streams no page named: the page's number and its streams.
@@ -238,9 +240,11 @@ private:
         std::uint32_t number;
         Inherited inherited;
         std::vector<std::uint32_t> contents;   // its content streams
+        std::uint32_t lister = 0;              // the node whose /Kids lists it
+        bool namesParent = true;               // it has a /Parent of its own
     };
 
-    bool WalkNode(std::uint32_t number, Inherited inherited, int depth)
+    bool WalkNode(std::uint32_t number, Inherited inherited, int depth, std::uint32_t lister)
     {
         if (m_yield && m_yield(m_context))
             return false;
@@ -257,11 +261,12 @@ private:
             if (!inherited.mediaBox.empty())
                 ++m_mediaBoxes[inherited.mediaBox];
             const DictionaryEntry* contents = node.Find("/Contents");
-            m_pages.push_back({number, inherited, contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>()});
+            m_pages.push_back({number, inherited, contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>(),
+                               lister, node.Find("/Parent") != nullptr});
             return true;
         }
         for (std::uint32_t kid : ReferencesIn(kids->value))
-            if (!WalkNode(kid, inherited, depth + 1))
+            if (!WalkNode(kid, inherited, depth + 1, number))
                 return false;
         return true;
     }
@@ -544,9 +549,17 @@ private:
             if (!fonts)
                 return false;
             const bool lostSize = page.inherited.mediaBox.empty();
-            if (*fonts == 0 && !lostSize)
+            // A page the rebuild placed under the node listing it, having lost
+            // its /Parent: readers that inherit along /Parent (MuPDF) would
+            // miss the size and resources that node gives it.
+            const bool lostParent = !page.namesParent && page.lister != 0;
+            if (*fonts == 0 && !lostSize && !lostParent)
                 continue;
             std::string added;
+            if (lostParent) {
+                added += " /Parent " + std::to_string(page.lister) + " 0 R";
+                m_parentsNamed.insert(page.number);
+            }
             if (lostSize)
                 added += " /MediaBox " + commonSize;
             if (*fonts != 0)
@@ -763,6 +776,7 @@ private:
     std::set<std::uint32_t> m_xObjects;                      // held objects the pages name as XObjects
     std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> m_madePages;
     std::set<std::uint32_t> m_repaired;                      // of those, the ones written again
+    std::set<std::uint32_t> m_parentsNamed;                  // pages written again naming their node
     std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
     std::unordered_map<std::string, std::uint32_t> m_fontResources;   // resources and contents -> dictionary
     std::uint32_t m_nNextFresh = 0;
@@ -807,6 +821,8 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
                 numbers += (numbers.empty() ? "" : ", ") + std::to_string(stream);
             diagnostics->Add("page-made", 0, page, "page made of content streams no page named: objects " + numbers);
         }
+        for (std::uint32_t page : plan.ParentsNamed())
+            diagnostics->Add("parent-named", 0, page, "page without /Parent: written again naming the node that lists it");
         for (const auto& [number, content] : plan.RecoveredContents())
             if (plan.Repaired(number))
                 diagnostics->Add("content-repaired", 0, number,

@@ -195,6 +195,30 @@ TEST(Salvage, AStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
     EXPECT_TRUE(nothingWhole.Said().empty());
 }
 
+// A page that lost its /Parent keeps its place under the node listing it, but
+// readers that inherit along /Parent (MuPDF) would miss the size and fonts
+// that node gives: the salvage writes it again naming that node.
+TEST(Salvage, APageThatLostItsParentIsWrittenAgainNamingItsNode)
+{
+    const std::string pdf = test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 100] "
+            "/Resources << /Font << /F1 5 0 R >> >> >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>"},
+        {4, "<< /Type /Page /Contents 6 0 R >>"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {6, test::StreamBody("", "BT /F1 12 Tf 20 50 Td (Hello) Tj ET")},
+    });
+    SalvageRun run(pdf);
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"parent-named", 4}}));
+    const std::string rebuilt = test::ReadFile(run.rebuild.target);
+    const std::string update = test::ReadFile(run.salvage).substr(rebuilt.size());
+    EXPECT_NE(update.find("4 0 obj\n\n<< /Type /Page /Contents 6 0 R  /Parent 2 0 R >>"), std::string::npos) << update;
+    EXPECT_EQ(update.find("3 0 obj"), std::string::npos) << "a page naming its parent stays as it is";
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+}
+
 // A font whose embedded program is damaged: a simple font becomes a standard
 // face with its encoding, widths and text mapping; a composite font keeps its
 // dictionaries, its descriptor written again without the program.
