@@ -142,7 +142,8 @@ constexpr qint64 kLeastWeight = 256 << 10;
 QString Duration(qint64 milliseconds)
 {
     const qint64 seconds = milliseconds / 1000;
-    const QString minutesAndSeconds = QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QChar(u'0'));
+    const QString minutesAndSeconds =
+        QStringLiteral("%1:%2").arg(seconds / 60 % 60).arg(seconds % 60, 2, 10, QChar(u'0'));
     return seconds < 3600 ? minutesAndSeconds
                           : QStringLiteral("%1:%2").arg(seconds / 3600).arg(minutesAndSeconds.rightJustified(5, u'0'));
 }
@@ -154,8 +155,9 @@ void CMendarixView::UpdateBatchStatus()
     QStringList parts;
     if (m_bRunning) {
         const int total = static_cast<int>(m_outcomes.size());
-        const int done = static_cast<int>(
-            std::count_if(m_outcomes.begin(), m_outcomes.end(), [](mendarix::Outcome o) { return o != mendarix::Outcome::Pending; }));
+        const int done = static_cast<int>(std::count_if(m_outcomes.begin(), m_outcomes.end(), [](mendarix::Outcome o) {
+            return o != mendarix::Outcome::Pending;
+        }));
         const qint64 elapsed = m_runClock.elapsed();
         QString line = Tr("%1 of %2 files done, %3 elapsed").arg(done).arg(total).arg(Duration(elapsed));
         // The rest at the pace so far, once the pace means something.
