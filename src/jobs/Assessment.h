@@ -40,6 +40,12 @@ struct CandidateAssessment {
 
     bool Opens() const { return mupdf.opens || poppler.opens; }
     long long TextCharacters() const { return std::max(mupdf.textCharacters, poppler.textCharacters); }
+    // How the page (0-based) was shown; null when it was not looked at.
+    const PageLook* LookAt(int page) const
+    {
+        const auto look = std::find_if(looks.begin(), looks.end(), [page](const PageLook& l) { return l.page == page; });
+        return look == looks.end() ? nullptr : &*look;
+    }
 };
 
 // The candidates of a structural target that exist on disk, in the order that

@@ -1,5 +1,6 @@
 #include "jobs/KeepOnlyCandidate.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <fcntl.h>
@@ -19,10 +20,16 @@ bool KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
         return false;
     const std::string folder = WithTrailingSlash(outputFolder);
     const std::string kept = FileNameOf(keep);
+    // A finished folder's record names what its run made: nothing else there is ours to remove.
+    std::optional<CompletionRecord> record = ReadCompletionRecord(folder);
+    const auto madeByTheRun = [&](const std::string& name) {
+        return !record || std::find(record->candidates.begin(), record->candidates.end(), name) !=
+                              record->candidates.end();
+    };
     bool removedAll = true;
     for (const std::string& candidate : candidates) {
         const std::string name = FileNameOf(candidate);
-        if (name == kept || name.empty() || FolderOf(candidate) != folder)
+        if (name == kept || name.empty() || FolderOf(candidate) != folder || !madeByTheRun(name))
             continue;
         // Reached through the locked folder: a folder swapped for a link
         // elsewhere in the meantime is never the one emptied.
@@ -31,12 +38,14 @@ bool KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
             removedAll &= errno == ENOENT;
             continue;
         }
-        if (!S_ISREG(info.st_mode) || ::unlinkat(lock.Descriptor(), name.c_str(), 0) != 0)
+        // A regular file of this user's: a link, or a file someone else put in its place, stays.
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+            ::unlinkat(lock.Descriptor(), name.c_str(), 0) != 0)
             removedAll = false;
     }
     // A finished folder's record names the one kept; a folder a run left
     // unfinished stays unfinished, for a resumed run to finish.
-    if (std::optional<CompletionRecord> record = ReadCompletionRecord(folder)) {
+    if (record) {
         record->candidates = {kept};
         record->recommended = kept;
         removedAll &= WriteCompletionRecord(folder, *record);

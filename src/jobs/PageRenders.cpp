@@ -68,6 +68,12 @@ std::string RenderPath(const std::string& folder, int page)
     return folder + name;
 }
 
+std::string PicturePath(const std::string& folder, int page)
+{
+    std::string path = RenderPath(folder, page);
+    return path.replace(path.size() - 4, 4, ".png");
+}
+
 bool ShowsSomething(const GrayRender& render)
 {
     const auto ink = std::count_if(render.pixels.begin(), render.pixels.end(), [](unsigned char v) { return v < kInk; });

@@ -28,6 +28,8 @@ std::optional<GrayRender> ReadGrayPgm(const std::string& path);
 
 // Where the assessing tools put a 0-based page's render in folder: "page-000001.pgm".
 std::string RenderPath(const std::string& folder, int page);
+// Where the thumbnails tool puts a 0-based page's picture in folder: "page-000001.png".
+std::string PicturePath(const std::string& folder, int page);
 
 // The page shows something: more than a trace of pixels that are not white (a
 // white JPEG's noise, or a stray dot, is not content).

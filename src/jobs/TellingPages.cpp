@@ -14,9 +14,8 @@ std::optional<Look> LookOf(const CandidateAssessment& candidate, int page)
 {
     if (page >= candidate.pages)
         return Look::Missing;
-    const auto found = std::find_if(candidate.looks.begin(), candidate.looks.end(),
-                                    [page](const PageLook& look) { return look.page == page; });
-    if (found == candidate.looks.end())
+    const PageLook* found = candidate.LookAt(page);
+    if (!found)
         return std::nullopt;
     if (found->alike)
         return Look::Alike;

@@ -23,12 +23,6 @@ namespace {
 constexpr long long kMostPixels = 4ll << 20;
 constexpr int kLargestSide = 2048;
 
-std::string PicturePath(const std::string& folder, int page)
-{
-    std::string path = mendarix::RenderPath(folder, page);
-    return path.replace(path.size() - 4, 4, ".png");
-}
-
 // The page scaled to fit the box, keeping its shape.
 void DrawPage(fz_context* ctx, fz_document* doc, int number, int width, int height, const std::string& path,
               mendarix::PageWatchdog& watchdog)
@@ -97,7 +91,7 @@ int main(int argc, char** argv)
         char* end = nullptr;
         const long page = std::strtol(argv[i], &end, 10);
         if (*end == '\0' && page >= 0 && page < pages)
-            DrawPage(ctx, doc, static_cast<int>(page), width, height, PicturePath(folder, static_cast<int>(page)),
+            DrawPage(ctx, doc, static_cast<int>(page), width, height, mendarix::PicturePath(folder, static_cast<int>(page)),
                      watchdog);
     }
     fz_drop_document(ctx, doc);

@@ -55,9 +55,8 @@ QString Figures(const mendarix::CandidateAssessment& candidate)
 QString Caption(const mendarix::CandidateAssessment& candidate, int page)
 {
     const QString number = Tr("Page %1").arg(page + 1);
-    const auto look = std::find_if(candidate.looks.begin(), candidate.looks.end(),
-                                   [page](const mendarix::PageLook& l) { return l.page == page; });
-    if (look == candidate.looks.end() || look->alike)
+    const mendarix::PageLook* look = candidate.LookAt(page);
+    if (!look || look->alike)
         return number;
     const char* how = look->mupdfShows && look->popplerShows ? "drawn unlike by the two renderers"
                       : look->mupdfShows                     ? "drawn by MuPDF only"
@@ -252,9 +251,8 @@ void CandidatesView::TakeDrawnPictures()
         const auto shown = std::find(m_pages.begin(), m_pages.end(), page);
         if (!number || shown == m_pages.end())
             continue;
-        std::string path = mendarix::RenderPath(m_drawn.filePath(QString::number(m_nDrawing)).toStdString(), page);
-        path.replace(path.size() - 4, 4, ".png");
-        QPixmap picture(QString::fromStdString(path));
+        QPixmap picture(QString::fromStdString(
+            mendarix::PicturePath(m_drawn.filePath(QString::number(m_nDrawing)).toStdString(), page)));
         if (!picture.isNull())
             m_pictures[m_nDrawing][static_cast<std::size_t>(shown - m_pages.begin())]->setPixmap(picture);
     }

@@ -28,13 +28,17 @@ struct KeepOnly : ::testing::Test {
 TEST_F(KeepOnly, RemovesTheOtherCandidatesAndNothingElse)
 {
     test::WriteFile(folder + "notes.txt", "the user's");
+    test::WriteFile(folder + "a.pdf_Rep2.pdf", "named by the caller, never made by the run");
+    test::WriteFile(folder + "a.pdf_Rep1.pdf ", "a look-alike name");
     test::WriteFile(dir / "a.pdf", "a file beside the folder");
     std::vector<std::string> named = candidates;
     named.push_back(dir / "a.pdf");   // a path outside the folder is never reached
+    named.push_back(folder + "a.pdf_Rep2.pdf");   // nor a file the folder's record does not list
     ASSERT_TRUE(KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", named));
     EXPECT_FALSE(test::Exists(folder + "a.pdf"));
     EXPECT_FALSE(test::Exists(folder + "a.pdf_image_Rep.pdf"));
-    for (const std::string& kept : {folder + "a.pdf_Rep1.pdf", folder + "notes.txt", dir / "a.pdf"})
+    for (const std::string& kept : {folder + "a.pdf_Rep1.pdf", folder + "notes.txt", dir / "a.pdf",
+                                    folder + "a.pdf_Rep2.pdf", folder + "a.pdf_Rep1.pdf "})
         EXPECT_TRUE(test::Exists(kept)) << kept;
     const auto record = ReadCompletionRecord(folder);
     ASSERT_TRUE(record);
@@ -69,6 +73,15 @@ TEST_F(KeepOnly, AFolderWithoutItsRecordStaysUnfinished)
     ASSERT_TRUE(KeepOnlyCandidate(folder, folder + "a.pdf", candidates));
     EXPECT_EQ(test::Entries(folder), std::vector<std::string>{"a.pdf"});
     EXPECT_FALSE(ReadCompletionRecord(folder)) << "a resumed run still finishes it";
+}
+
+TEST_F(KeepOnly, AnotherUsersFileInACandidatesPlaceStays)
+{
+    if (::chown((folder + "a.pdf").c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "giving a file to another user needs root";
+    EXPECT_FALSE(KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", candidates));
+    EXPECT_TRUE(test::Exists(folder + "a.pdf"));
+    EXPECT_FALSE(test::Exists(folder + "a.pdf_image_Rep.pdf"));
 }
 
 TEST_F(KeepOnly, LeavesAFolderARunHolds)
