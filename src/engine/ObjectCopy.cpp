@@ -1,14 +1,14 @@
-// Step 2: every " obj" mark becomes an object [start, end) that is copied into
-// the target byte for byte (page-tree nodes and catalogs holding "/Pages" are
-// only read), and what step 3 needs is gathered: pages, nodes, old /Kids
-// arrays, the catalog and where each object's copy starts.
+// The copy stage: plain objects found by their " obj" marks and objects read
+// out of object streams are copied into the target and gathered into the
+// source's index by one rule.
 #include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "engine/ByteText.h"
-#include "engine/CorvanePdfParser.h"
 #include "engine/DictionaryEntries.h"
+#include "engine/ObjectCopy.h"
+#include "engine/ObjectStreams.h"
 #include "engine/PdfSyntax.h"
 
 namespace mendarix {
@@ -22,6 +22,11 @@ constexpr std::size_t kCopyPiece = 1 << 20;
 constexpr std::size_t kInheritedReadLimit = 1 << 20;
 // A /Kids array that does not close within this many bytes is not read.
 constexpr std::size_t kKidsReadLimit = 64u << 20;
+// What the copied objects may take in the target: this many times the bytes
+// of the source and of what its object streams inflate to, and a little
+// for every object (its line ends, a header for one from a stream).
+constexpr std::uint64_t kOutputBudgetFactor = 4;
+constexpr std::uint64_t kOutputPerObject = 64;
 
 // The first mark after offset, or 0 when there is none.
 std::uint32_t FirstAfter(const std::vector<std::uint32_t>& marks, std::uint32_t offset)
@@ -83,81 +88,314 @@ std::vector<std::uint32_t> ReadKidReferences(std::string_view array, std::uint32
     return kids;
 }
 
-}  // namespace
+// The kids of the array in text: from its first "[" to its first "]". Nothing
+// when there is no "[" before the first "]": the array cannot be read, and the
+// node keeps the kids it had.
+std::optional<std::vector<std::uint32_t>> KidsInText(std::string_view text)
+{
+    const std::size_t open = text.find('[');
+    const std::size_t close = text.find(']');
+    if (open == std::string_view::npos || close == std::string_view::npos || close <= open)
+        return std::nullopt;
+    return ReadKidReferences(text.substr(open, close - open), kMaxObjectNumber);
+}
 
-void CCorvanePdfParser::CopyObjects()
+// What a page-tree node holds of the tree.
+struct NodeReading {
+    bool hasParent = false;   // a "/Parent" was seen: not the old root
+    std::optional<std::vector<std::uint32_t>> kids;
+};
+
+// Reads a node's old /Kids: the array after kidsOffset, read up to length
+// bytes and no further than the first "]".
+std::optional<std::vector<std::uint32_t>> ReadKidsAt(const RebuildContext& context, std::uint32_t kidsOffset,
+                                                     std::uint32_t length)
+{
+    std::string text;
+    for (std::uint64_t done = 0; done < std::min<std::uint64_t>(length, kKidsReadLimit);) {
+        const std::string piece = context.ReadSource(static_cast<std::uint32_t>(kidsOffset + done),
+                                                     std::min<std::uint64_t>(length - done, kChunkSize));
+        const std::string_view visible = TextOf(piece.data(), piece.size());
+        text.append(visible);
+        // Enough once a "]" is in: nothing after the first one counts.
+        if (visible.size() < piece.size() || piece.empty() || visible.find(']') != std::string_view::npos)
+            break;
+        done += piece.size();
+    }
+    return KidsInText(text);
+}
+
+// Reads a plain node's "/Parent" and old /Kids. The node is looked at in
+// 65,536-byte chunks and a final shorter one; a "/Parent" or "/Kids" across a
+// chunk edge is not seen.
+NodeReading ReadPagesNode(const RebuildContext& context, std::uint32_t start, std::uint32_t length)
+{
+    const std::uint32_t wholeChunks = length / kChunkSize;
+    const std::uint32_t remainder = length % kChunkSize;
+    NodeReading node;
+    bool kidsFound = false;
+    for (std::uint32_t chunk = 0; chunk <= wholeChunks && !(node.hasParent && kidsFound); ++chunk) {
+        const bool final = chunk == wholeChunks;
+        const std::uint32_t offset = final ? length - remainder : chunk * static_cast<std::uint32_t>(kChunkSize);
+        const std::string bytes = context.ReadSource(start + offset, final ? remainder : kChunkSize);
+        // "/Parent" must begin below 65,529 in a whole chunk, below length - 7 in the final one.
+        const std::size_t parentLimit = final ? (bytes.size() >= 8 ? bytes.size() - 7 : 0) : kChunkSize - 7;
+        node.hasParent = node.hasParent || FindBytes(std::string_view(bytes).substr(0, parentLimit + 6), "/Parent") !=
+                                               std::string_view::npos;
+        if (!kidsFound) {
+            const std::size_t kids = FindBytes(bytes, "/Kids");
+            if (kids != std::string_view::npos) {
+                kidsFound = true;
+                node.kids = ReadKidsAt(context, start + offset + static_cast<std::uint32_t>(kids), length);
+            }
+        }
+    }
+    return node;
+}
+
+// One object found in the source, plain or read out of a stream, as the index
+// takes it.
+struct FoundObject {
+    ObjectClass kind;
+    ObjectRow row;   // number (0: a fragment, never listed), place in the source (0 for a stream's), parent
+    std::uint32_t generation = 0;
+    std::optional<std::uint64_t> copiedAt;   // where its copy starts in the target
+    bool encryption = false;                 // a standard encryption dictionary
+    NodeReading node;                        // for a node: what it holds of the tree
+    std::vector<std::string> inherited;      // for a node: what its pages inherit
+    const std::string* streamText = nullptr; // an object from a stream: its text
+};
+
+class ObjectCopier {
+public:
+    ObjectCopier(const RebuildContext& context, const TokenMarks& marks, const StandardSecurity* security)
+        : m_context(context), m_marks(marks), m_security(security)
+    {
+    }
+
+    SourceIndex Run()
+    {
+        const std::vector<std::uint32_t>& objMarks = m_marks.m_lstObjMarks;
+        int lastShown = 0;
+        for (std::size_t i = 0; i < objMarks.size(); ++i) {
+            m_context.ShowProgress(i, objMarks.size(), lastShown);
+            if (m_context.Yield())
+                break;
+            CopyPlainObject(i);
+        }
+        m_index.skippedObjectStreams = m_streams.skipped;
+        return std::move(m_index);
+    }
+
+private:
+    void CopyPlainObject(std::size_t markIndex);
+    void ReadStreamObjects(std::uint32_t start, std::uint32_t end);
+    void CopyStreamObject(std::uint32_t number, std::string_view bytes);
+    void Gather(FoundObject&& object);
+    void RecordNode(const ObjectRow& row);
+    bool WithinOutputBudget(std::uint64_t bytes);
+    void NoteReferences(std::string_view text);
+
+    const RebuildContext& m_context;
+    const TokenMarks& m_marks;
+    const StandardSecurity* m_security;
+    SourceIndex m_index;
+    std::unordered_map<std::uint32_t, std::size_t> m_nodeRowOf;   // row of each node number
+    ObjectStreamAccount m_streams;
+    std::uint64_t m_nCopiedObjects = 0;   // asked to be copied so far
+};
+
+void ObjectCopier::CopyPlainObject(std::size_t markIndex)
 {
     const std::vector<std::uint32_t>& objMarks = m_marks.m_lstObjMarks;
-    int lastShown = 0;
-    for (std::size_t i = 0; i < objMarks.size(); ++i) {
-        ShowProgress(i, objMarks.size(), lastShown);
-        if (Yield())
+    const std::uint32_t mark = objMarks[markIndex];
+    const std::uint32_t end = FirstAfter(m_marks.m_lstEndObjEnds, mark);
+    if (end <= mark) {
+        m_context.Diagnose("no-endobj", mark, 0, "object header without endobj: not copied");
+        return;
+    }
+    const bool pageToken = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
+    FoundObject object;
+    // Only the object holding the file's first "/Catalog" counts as holding one.
+    object.kind = ClassifyObject(mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < end, pageToken,
+                                 FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end));
+    const std::optional<ObjectHeader> header = FindObjectStart(m_context, mark);
+    if (!header) {
+        m_context.Diagnose("unreadable-header", mark, 0, "object header that cannot be read: not copied");
+        return;
+    }
+    const std::uint32_t start = header->start;
+    const std::uint32_t length = end - start;
+    if (start >= m_context.sourceLength || std::uint64_t{start} + length > m_context.sourceLength)
+        return;
+
+    // Number and parent come from the first 65,536 bytes only.
+    const std::string piece = m_context.ReadSource(start, std::min<std::size_t>(length, kChunkSize));
+    const std::string_view text = TextOf(piece.data(), piece.size());
+    const std::uint32_t number = ReadObjectNumber(text);
+    if (number > kMaxObjectNumber) {
+        m_context.Diagnose("number-out-of-range", start, 0, "object number past the largest a PDF may use: not copied");
+        return;
+    }
+    const std::uint64_t copyAt = m_context.target.Position();
+    const bool objectStream = text.find("/ObjStm") != std::string_view::npos;
+    object.encryption = IsStandardEncryptionDictionary(text);
+    NoteReferences(text);
+    const std::uint32_t parent = object.kind.holdsPages || pageToken ? ReadParentNumber(text) : 65535;
+    // Nodes and catalogs holding "/Pages" are only read: the plan writes them anew.
+    if (!object.kind.holdsPages) {
+        if (!WithinOutputBudget(length)) {
+            m_context.Diagnose("over-budget", start, number, "object not copied: the copies grew past their size limit");
             return;
-
-        const std::uint32_t mark = objMarks[i];
-        const std::uint32_t end = FirstAfter(m_marks.m_lstEndObjEnds, mark);
-        if (end <= mark) {
-            Diagnose("no-endobj", mark, 0, "object header without endobj: not copied");
-            continue;
         }
-        const bool pageToken = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
-        // Only the object holding the file's first "/Catalog" counts as holding one.
-        const ObjectClass kind = ClassifyObject(mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < end,
-                                                pageToken, FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end));
-
-        const std::optional<ObjectHeader> header = FindObjectStart(mark);
-        if (!header) {
-            Diagnose("unreadable-header", mark, 0, "object header that cannot be read: not copied");
-            continue;
+        m_context.target.Write(piece);
+        for (std::uint64_t done = piece.size(); done < length;) {
+            const std::string more = m_context.ReadSource(static_cast<std::uint32_t>(start + done),
+                                                          std::min<std::uint64_t>(length - done, kCopyPiece));
+            if (more.empty())
+                break;
+            m_context.target.Write(more);
+            done += more.size();
         }
-        const std::uint32_t start = header->start;
-        const CopiedObject object = CopyObject(start, end - start, kind.holdsPages, pageToken);
-        if (!object.valid)
-            continue;
-        if (i + 1 < objMarks.size() && objMarks[i + 1] < end)
-            Diagnose("endobj-lost", start, object.number,
-                     "object without its endobj: copied up to the next endobj, with the objects after it");
-        // An object whose number reads as 0 is a fragment (such as "endobj 12 0 obj"
-        // on one line): its bytes are copied, but it is never listed or referenced.
-        const bool numbered = object.number != 0;
-        const ObjectRow row{object.number, start, end, object.parent <= kMaxObjectNumber ? object.parent : 0};
+        m_context.target.Write("\n", 1);
+        object.copiedAt = copyAt;
+    }
+    if (markIndex + 1 < objMarks.size() && objMarks[markIndex + 1] < end)
+        m_context.Diagnose("endobj-lost", start, number,
+                           "object without its endobj: copied up to the next endobj, with the objects after it");
 
-        if (kind.catalog) {
-            m_catalogNumbers.insert(object.number);
-            // The first catalog in file order is kept: one read out of an
-            // earlier object stream stands.
-            if (!m_catalogText) {
-                m_nCatalogStart = start;
-                m_nCatalogLength = end - start;
+    object.row = {number, start, end, parent <= kMaxObjectNumber ? parent : 0};
+    object.generation = header->generation;
+    if (object.kind.node && number != 0) {
+        object.node = ReadPagesNode(m_context, start, length);
+        // The old root too: its entries go to the node rebuilt under its number.
+        object.inherited = ReadInheritedEntries(
+            m_context.ReadSource(start, std::min<std::size_t>(length, kInheritedReadLimit)));
+    }
+    Gather(std::move(object));
+    if (objectStream)
+        ReadStreamObjects(start, end);
+}
+
+void ObjectCopier::ReadStreamObjects(std::uint32_t start, std::uint32_t end)
+{
+    // The objects of an encrypted file's streams are read with the empty
+    // password's key; without it they cannot be.
+    if (m_marks.m_nEncryptMark != 0 && !m_security) {
+        m_context.Diagnose("encrypted-object-stream", start, 0,
+                           "object stream of an encrypted file the empty password does not open: its objects not read");
+        return;
+    }
+    ReadObjectStream(m_context, start, end, m_security, m_streams,
+                     [this](std::uint32_t number, std::string_view bytes) { CopyStreamObject(number, bytes); });
+}
+
+// An object from a stream is classified by the rules for plain objects and,
+// unless it is a page-tree node, written as a plain object.
+void ObjectCopier::CopyStreamObject(std::uint32_t number, std::string_view bytes)
+{
+    if (number == 0)
+        return;
+    const std::string text = std::to_string(number) + " 0 obj\n" + std::string(bytes) + "\nendobj";
+    FoundObject object;
+    object.kind = ClassifyBytes(bytes);
+    object.streamText = &text;
+    const std::string_view head = TextOf(text.data(), std::min<std::size_t>(text.size(), kChunkSize));
+    NoteReferences(head);
+    const std::uint32_t parent = object.kind.page || object.kind.node ? ReadParentNumber(head) : 65535;
+    object.row = {number, 0, 0, parent <= kMaxObjectNumber ? parent : 0};
+    if (object.kind.node) {
+        if (const std::size_t kids = text.find("/Kids"); kids != std::string::npos)
+            object.node.kids = KidsInText(std::string_view(text).substr(kids));
+        object.node.hasParent = text.find("/Parent") != std::string::npos;
+        object.inherited = ReadInheritedEntries(text);
+    }
+    if (!object.kind.holdsPages && WithinOutputBudget(text.size())) {
+        object.copiedAt = m_context.target.Position();
+        // In an encrypted file every string is encrypted with its object's key;
+        // in the stream the stream's encryption covered them.
+        m_context.target.Write(m_security ? EncryptStrings(text, *m_security, number, 0) : text);
+        m_context.target.Write("\n", 1);
+    }
+    Gather(std::move(object));
+}
+
+// The one rule by which a found object, plain or from a stream, enters the index.
+void ObjectCopier::Gather(FoundObject&& object)
+{
+    const std::uint32_t number = object.row.number;
+    if (object.kind.catalog) {
+        m_index.catalogNumbers.insert(number);
+        // The first catalog in file order is kept: one read out of an earlier
+        // object stream stands. Of plain objects holding the first "/Catalog"
+        // (overlapping, their endobj lost) the last read stands.
+        CatalogSource& catalog = m_index.catalog;
+        if (object.streamText) {
+            if (!catalog.Found()) {
+                catalog.text = *object.streamText;
+                catalog.textPlain = m_security != nullptr;
             }
-        } else if (kind.page) {
-            if (numbered)
-                m_pageTable.push_back(row);
-        } else if (kind.node && numbered) {
-            if (!ScanPagesNode(start, end - start, object.number))
-                RecordNode(row);
-            // The old root too: its entries go to the node rebuilt under its number.
-            m_inheritedEntries[object.number] =
-                ReadInheritedEntries(ReadSource(start, std::min<std::size_t>(end - start, kInheritedReadLimit)));
+        } else if (!catalog.text) {
+            catalog.start = object.row.start;
+            catalog.length = object.row.end - object.row.start;
         }
-        if (!kind.holdsPages && numbered)
-            m_objectOffsets.RecordObjectOffset(object.number, object.outPos, header->generation);
-        if (object.encryption && numbered && !kind.holdsPages) {
-            m_nEncryptionNumber = object.number;
-            m_nEncryptionGeneration = header->generation;
-        }
-        if (object.objectStream)
-            ReadObjectStream(start, end);
+    } else if (object.kind.page && number != 0) {
+        m_index.pages.push_back(object.row);
+    } else if (object.kind.node && number != 0) {
+        if (object.node.kids)
+            m_index.kids.Replace(number, std::move(*object.node.kids));
+        // A node without /Parent is an old root: the new root takes its place.
+        if (object.node.hasParent)
+            RecordNode(object.row);
+        m_index.inheritedEntries[number] = std::move(object.inherited);
+    }
+    if (number == 0 || !object.copiedAt)
+        return;
+    m_index.copies.RecordObjectOffset(number, *object.copiedAt, object.generation);
+    if (object.encryption) {
+        m_index.encryptionNumber = number;
+        m_index.encryptionGeneration = object.generation;
     }
 }
 
+void ObjectCopier::RecordNode(const ObjectRow& row)
+{
+    const auto [it, added] = m_nodeRowOf.emplace(row.number, m_index.nodes.size());
+    if (added)
+        m_index.nodes.push_back(row);
+    else
+        m_index.nodes[it->second] = row;
+}
+
+// Objects overlap when their "endobj" is lost: each is copied from its header to
+// the next "endobj" there is, and a file of many headers and one "endobj" at
+// its end would be copied over and over. The copies stay within a few times the
+// bytes the file holds (its own and what its object streams inflate to); an
+// object past that is not copied.
+bool ObjectCopier::WithinOutputBudget(std::uint64_t bytes)
+{
+    const std::uint64_t budget =
+        kOutputBudgetFactor * (std::uint64_t{m_context.sourceLength} + m_streams.inflatedBytes) +
+        kOutputPerObject * ++m_nCopiedObjects;
+    return m_context.target.Position() + bytes <= budget;
+}
+
+void ObjectCopier::NoteReferences(std::string_view text)
+{
+    const std::uint64_t largest = LargestReference(text);
+    if (largest <= kMaxObjectNumber)
+        m_index.largestReference = std::max(m_index.largestReference, static_cast<std::uint32_t>(largest));
+}
+
+}  // namespace
+
 // The object's header begins after the line break, NUL or third blank found
 // walking back from the mark, no further than kHeaderReach bytes.
-std::optional<CCorvanePdfParser::ObjectHeader> CCorvanePdfParser::FindObjectStart(std::uint32_t mark) const
+std::optional<ObjectHeader> FindObjectStart(const RebuildContext& context, std::uint32_t mark)
 {
     const std::uint32_t base = mark > kHeaderReach ? mark - kHeaderReach : 0;
     const std::uint32_t k = mark - base;
-    const std::string before = ReadSource(base, k + 1);
+    const std::string before = context.ReadSource(base, k + 1);
     if (before.size() <= k)
         return std::nullopt;
     int blanks = 0;
@@ -179,141 +417,9 @@ std::optional<CCorvanePdfParser::ObjectHeader> CCorvanePdfParser::FindObjectStar
     return std::nullopt;
 }
 
-CCorvanePdfParser::CopiedObject CCorvanePdfParser::CopyObject(std::uint32_t start, std::uint32_t length,
-                                                              bool parseOnly, bool wantParent)
+SourceIndex CopyObjects(const RebuildContext& context, const TokenMarks& marks, const StandardSecurity* security)
 {
-    CopiedObject object;
-    if (start >= m_nSourceLength || std::uint64_t{start} + length > m_nSourceLength)
-        return object;
-
-    // Number and parent come from the first 65,536 bytes only.
-    const std::string piece = ReadSource(start, std::min<std::size_t>(length, kChunkSize));
-    const std::string_view text = TextOf(piece.data(), piece.size());
-    object.number = ReadObjectNumber(text);
-    if (object.number > kMaxObjectNumber) {
-        Diagnose("number-out-of-range", start, 0, "object number past the largest a PDF may use: not copied");
-        return object;
-    }
-    object.valid = true;
-    object.outPos = m_fileTarget.Position();
-    object.objectStream = text.find("/ObjStm") != std::string_view::npos;
-    object.encryption = IsStandardEncryptionDictionary(text);
-    NoteReferences(text);
-    if (parseOnly || wantParent)
-        object.parent = ReadParentNumber(text);
-    if (parseOnly)
-        return object;
-    if (!WithinOutputBudget(length)) {
-        Diagnose("over-budget", start, object.number, "object not copied: the copies grew past their size limit");
-        object.valid = false;
-        return object;
-    }
-
-    m_fileTarget.Write(piece);
-    for (std::uint64_t done = piece.size(); done < length;) {
-        const std::string more = ReadSource(static_cast<std::uint32_t>(start + done),
-                                            std::min<std::uint64_t>(length - done, kCopyPiece));
-        if (more.empty())
-            break;
-        m_fileTarget.Write(more);
-        done += more.size();
-    }
-    m_fileTarget.Write("\n", 1);
-    return object;
-}
-
-// Reads a node's old /Kids and tells whether it has no /Parent (the old root).
-bool CCorvanePdfParser::ScanPagesNode(std::uint32_t start, std::uint32_t length, std::uint32_t number)
-{
-    if (start >= m_nSourceLength || std::uint64_t{start} + length > m_nSourceLength)
-        return false;
-    // The node is looked at in 65,536-byte chunks and a final shorter one; a
-    // "/Parent" or "/Kids" across a chunk edge is not seen.
-    const std::uint32_t wholeChunks = length / kChunkSize;
-    const std::uint32_t remainder = length % kChunkSize;
-    bool hasParent = false;
-    bool kidsFound = false;
-    for (std::uint32_t chunk = 0; chunk <= wholeChunks && !(hasParent && kidsFound); ++chunk) {
-        const bool final = chunk == wholeChunks;
-        const std::uint32_t offset = final ? length - remainder : chunk * static_cast<std::uint32_t>(kChunkSize);
-        const std::string bytes = ReadSource(start + offset, final ? remainder : kChunkSize);
-        // "/Parent" must begin below 65,529 in a whole chunk, below length - 7 in the final one.
-        const std::size_t parentLimit = final ? (bytes.size() >= 8 ? bytes.size() - 7 : 0) : kChunkSize - 7;
-        hasParent = hasParent ||
-                    FindBytes(std::string_view(bytes).substr(0, parentLimit + 6), "/Parent") != std::string_view::npos;
-        if (!kidsFound) {
-            const std::size_t kids = FindBytes(bytes, "/Kids");
-            if (kids != std::string_view::npos) {
-                kidsFound = true;
-                ParseKids(start + offset + static_cast<std::uint32_t>(kids), length, number);
-            }
-        }
-    }
-    return !hasParent;
-}
-
-// Replaces the kids of number by those of the array that follows kidsOffset: the
-// text from the first "[" to the first "]" within length bytes.
-void CCorvanePdfParser::ParseKids(std::uint32_t kidsOffset, std::uint32_t length, std::uint32_t number)
-{
-    std::string text;
-    for (std::uint64_t done = 0; done < std::min<std::uint64_t>(length, kKidsReadLimit);) {
-        const std::string piece =
-            ReadSource(static_cast<std::uint32_t>(kidsOffset + done), std::min<std::uint64_t>(length - done, kChunkSize));
-        const std::string_view visible = TextOf(piece.data(), piece.size());
-        text.append(visible);
-        // Enough once a "]" is in: nothing after the first one counts.
-        if (visible.size() < piece.size() || piece.empty() || visible.find(']') != std::string_view::npos)
-            break;
-        done += piece.size();
-    }
-    ReplaceKids(number, text);
-}
-
-// No "[" before the first "]": the array cannot be read and the node keeps the
-// kids it had.
-void CCorvanePdfParser::ReplaceKids(std::uint32_t number, std::string_view text)
-{
-    const std::size_t open = text.find('[');
-    const std::size_t close = text.find(']');
-    if (open == std::string_view::npos || close == std::string_view::npos || close <= open)
-        return;
-    m_kidsMap.Replace(number, ReadKidReferences(text.substr(open, close - open), kMaxObjectNumber));
-}
-
-// Objects overlap when their "endobj" is lost: each is copied from its header to
-// the next "endobj" there is, and a file of many headers and one "endobj" at
-// its end would be copied over and over. The copies stay within a few times the
-// bytes the file holds (its own and what its object streams inflate to); an
-// object past that is not copied.
-bool CCorvanePdfParser::WithinOutputBudget(std::uint64_t bytes)
-{
-    const std::uint64_t budget = kOutputBudgetFactor * (std::uint64_t{m_nSourceLength} + m_nInflatedBytes) +
-                                 kOutputPerObject * ++m_nCopiedObjects;
-    return m_fileTarget.Position() + bytes <= budget;
-}
-
-void CCorvanePdfParser::NoteReferences(std::string_view text)
-{
-    const std::uint64_t largest = LargestReference(text);
-    if (largest <= kMaxObjectNumber)
-        m_nLargestReference = std::max(m_nLargestReference, static_cast<std::uint32_t>(largest));
-}
-
-void CCorvanePdfParser::RecordNode(const ObjectRow& row)
-{
-    const auto [it, added] = m_nodeRowOf.emplace(row.number, m_nodeTable.size());
-    if (added)
-        m_nodeTable.push_back(row);
-    else
-        m_nodeTable[it->second] = row;
-}
-
-std::string CCorvanePdfParser::ReadSource(std::uint32_t offset, std::size_t count) const
-{
-    std::string bytes(count, '\0');
-    bytes.resize(m_fileSource.ReadAt(offset, bytes.data(), count));
-    return bytes;
+    return ObjectCopier(context, marks, security).Run();
 }
 
 }  // namespace mendarix

@@ -5,10 +5,10 @@
 #include <map>
 
 #include "engine/ByteText.h"
-#include "engine/CorvanePdfParser.h"
 #include "engine/DictionaryEntries.h"
+#include "engine/ObjectStreams.h"
 #include "engine/PdfSyntax.h"
-#include "engine/StandardSecurity.h"
+#include "engine/SourceIndex.h"
 #include "engine/StreamDecode.h"
 
 namespace mendarix {
@@ -67,7 +67,7 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> ReadHeaderPairs(std::string
         const auto offset = nextInteger();
         if (!number || !offset)
             break;
-        if (*number <= CCorvanePdfParser::kMaxObjectNumber && first + *offset < dataSize)
+        if (*number <= kMaxObjectNumber && first + *offset < dataSize)
             byOffset.emplace(first + *offset, static_cast<std::uint32_t>(*number));
     }
     return {byOffset.begin(), byOffset.end()};
@@ -75,63 +75,16 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> ReadHeaderPairs(std::string
 
 }  // namespace
 
-// The key of an encrypted file, when the empty password opens it: the
-// dictionary /Encrypt names (in the trailer or inline), and the first /ID.
-const StandardSecurity* CCorvanePdfParser::Security()
+void ReadObjectStream(const RebuildContext& context, std::uint32_t start, std::uint32_t end,
+                      const StandardSecurity* security, ObjectStreamAccount& account,
+                      const std::function<void(std::uint32_t number, std::string_view bytes)>& take)
 {
-    if (m_bSecurityTried)
-        return m_security ? &*m_security : nullptr;
-    m_bSecurityTried = true;
-    const std::string entry = ReadSource(m_marks.m_nEncryptMark, 256);
-    const PdfSyntax syntax(entry);
-    const std::size_t value = syntax.SkipSpace(8);   // past "/Encrypt"
-    std::string dictionary;
-    if (entry.compare(value, 2, "<<") == 0) {
-        dictionary = ReadSource(m_marks.m_nEncryptMark + static_cast<std::uint32_t>(value), 1 << 16);
-    } else if (const auto number = ReadUnsigned(syntax.TokenAt(value))) {
-        // The dictionary's object: the last whose header has that number.
-        for (auto mark = m_marks.m_lstObjMarks.rbegin(); mark != m_marks.m_lstObjMarks.rend(); ++mark) {
-            const auto header = FindObjectStart(*mark);
-            if (!header)
-                continue;
-            const std::string text = ReadSource(header->start, 1 << 16);
-            const std::size_t obj = text.find("obj");
-            if (ReadUnsigned(PdfSyntax(text).TokenAt(0)) != number || obj == std::string::npos)
-                continue;
-            const std::size_t endobj = text.find("endobj", obj + 3);
-            dictionary = text.substr(obj + 3, endobj == std::string::npos ? std::string::npos : endobj - (obj + 3));
-            break;
-        }
-    }
-    std::string firstId;
-    if (m_marks.m_nIdMark != 0) {
-        const std::string id = ReadSource(m_marks.m_nIdMark, 1024);
-        const PdfSyntax idSyntax(id);
-        const std::size_t open = id.find('[');
-        const std::size_t first = open == std::string::npos ? id.size() : idSyntax.SkipSpace(open + 1);
-        if (const auto end = first < id.size() ? idSyntax.ValueEnd(first) : std::nullopt)
-            firstId = StringBytes(std::string_view(id).substr(first, *end - first)).value_or(std::string());
-    }
-    m_security = StandardSecurity::OpenWithEmptyPassword(dictionary, firstId);
-    return m_security ? &*m_security : nullptr;
-}
-
-void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
-{
-    // The objects of an encrypted file's streams are read with the empty
-    // password's key; without it they cannot be.
-    const StandardSecurity* security = m_marks.m_nEncryptMark != 0 ? Security() : nullptr;
-    if (m_marks.m_nEncryptMark != 0 && !security) {
-        Diagnose("encrypted-object-stream", start, 0,
-                 "object stream of an encrypted file the empty password does not open: its objects not read");
-        return;
-    }
     if (end - start > kObjectStreamLimit) {
-        ++m_nSkippedObjectStreams;
-        Diagnose("object-stream-too-large", start, 0, "object stream past the size limit: its objects not read");
+        ++account.skipped;
+        context.Diagnose("object-stream-too-large", start, 0, "object stream past the size limit: its objects not read");
         return;
     }
-    const std::string object = ReadSource(start, end - start);
+    const std::string object = context.ReadSource(start, end - start);
     std::size_t dictionaryEnd = 0;
     const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
     const DictionaryEntry* type = FindEntry(entries, "/Type");
@@ -141,7 +94,7 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
     const auto first = IntegerEntry(entries, "/First");
     // Everything inflated in one rebuild stays within a budget, so that many
     // small streams that each inflate to the limit cannot make a huge file.
-    const std::size_t limit = std::min<std::size_t>(kObjectStreamLimit, kInflateBudget - m_nInflatedBytes);
+    const std::size_t limit = std::min<std::size_t>(kObjectStreamLimit, kInflateBudget - account.inflatedBytes);
     InflateDamage damage;
     std::string decrypted;
     std::string_view streamData = StreamData(object, dictionaryEnd);
@@ -154,22 +107,22 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
     const std::optional<std::string> data =
         count && first ? DecodeObjectStream(entries, streamData, limit, damage) : std::nullopt;
     if (!data || *first > data->size()) {
-        ++m_nSkippedObjectStreams;
-        Diagnose("object-stream-unreadable", start, 0, "object stream that cannot be decoded: its objects not read");
+        ++account.skipped;
+        context.Diagnose("object-stream-unreadable", start, 0, "object stream that cannot be decoded: its objects not read");
         return;
     }
-    m_nInflatedBytes += data->size();
+    account.inflatedBytes += data->size();
 
     // Each object runs to where the next one (by offset) begins; the last to
     // the end of the data, unless the damage cut the data short.
     const auto pairs = ReadHeaderPairs(std::string_view(*data).substr(0, *first), *count, *first, data->size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (Yield())
+        if (context.Yield())
             return;
         const bool last = i + 1 == pairs.size();
         if (last && damage.cut) {
-            Diagnose("object-stream-entry-refused", start, pairs[i].second,
-                     "last object of a damaged object stream: where it ends is not known, not copied");
+            context.Diagnose("object-stream-entry-refused", start, pairs[i].second,
+                             "last object of a damaged object stream: where it ends is not known, not copied");
             break;
         }
         const auto [begin, number] = pairs[i];
@@ -180,50 +133,10 @@ void CCorvanePdfParser::ReadObjectStream(std::uint32_t start, std::uint32_t end)
         // Damaged data may have come out wrong for a while before zlib saw the
         // damage: from such data only objects that read as PDF are taken.
         if (!damage.damaged || IsWellFormedObject(bytes))
-            AddCompressedObject(number, bytes, security);
+            take(number, bytes);
         else
-            Diagnose("object-stream-entry-refused", start, number,
-                     "object of a damaged object stream that does not read as PDF: not copied");
-    }
-}
-
-// Classifies an object from a stream by the rules for plain objects and, unless
-// it is a page-tree node, writes it as a plain object.
-void CCorvanePdfParser::AddCompressedObject(std::uint32_t number, std::string_view bytes,
-                                            const StandardSecurity* security)
-{
-    if (number == 0)
-        return;
-    const std::string object = std::to_string(number) + " 0 obj\n" + std::string(bytes) + "\nendobj";
-    const ObjectClass kind = ClassifyBytes(bytes);
-    const std::string_view head = TextOf(object.data(), std::min<std::size_t>(object.size(), 65536));
-    NoteReferences(head);
-    std::uint32_t parent = kind.page || kind.node ? ReadParentNumber(head) : 65535;
-    if (parent > kMaxObjectNumber)
-        parent = 0;
-
-    if (kind.catalog) {
-        m_catalogNumbers.insert(number);
-        // The first catalog in file order is kept.
-        if (!m_catalogText && m_nCatalogStart == 0) {
-            m_catalogText = object;
-            m_bCatalogTextPlain = security != nullptr;
-        }
-    } else if (kind.page) {
-        m_pageTable.push_back({number, 0, 0, parent});
-    } else if (kind.node) {
-        if (const std::size_t kids = object.find("/Kids"); kids != std::string::npos)
-            ReplaceKids(number, std::string_view(object).substr(kids));
-        if (object.find("/Parent") != std::string::npos)
-            RecordNode({number, 0, 0, parent});
-        m_inheritedEntries[number] = ReadInheritedEntries(object);
-    }
-    if (!kind.holdsPages && WithinOutputBudget(object.size())) {
-        m_objectOffsets.RecordObjectOffset(number, m_fileTarget.Position());
-        // In an encrypted file every string is encrypted with its object's key;
-        // in the stream the stream's encryption covered them.
-        m_fileTarget.Write(security ? EncryptStrings(object, *security, number, 0) : object);
-        m_fileTarget.Write("\n", 1);
+            context.Diagnose("object-stream-entry-refused", start, number,
+                             "object of a damaged object stream that does not read as PDF: not copied");
     }
 }
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/CorvanePdfParser.h"
+#include "engine/SourceIndex.h"
 #include "engine/KidsMap.h"
 
 namespace mendarix {

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "engine/CorvanePdfParser.h"
+#include "engine/SourceIndex.h"
 #include "engine/PdfSyntax.h"
 
 namespace mendarix {
@@ -33,7 +33,7 @@ std::optional<std::uint32_t> ReferenceNumber(std::string_view value)
     if (!end || value.substr(start, *end - start).back() != 'R')
         return std::nullopt;
     const auto number = ReadUnsigned(syntax.TokenAt(start));
-    if (!number || *number == 0 || *number > CCorvanePdfParser::kMaxObjectNumber)
+    if (!number || *number == 0 || *number > kMaxObjectNumber)
         return std::nullopt;
     return static_cast<std::uint32_t>(*number);
 }
@@ -85,7 +85,7 @@ bool RebuiltFile::Open(const std::string& path)
     if (lineEnd == std::string::npos)
         return false;
     m_nSize = static_cast<std::uint32_t>(std::strtoul(head.c_str() + 7, nullptr, 10));
-    if (m_nSize > CCorvanePdfParser::kMaxObjectNumber + 1)
+    if (m_nSize > kMaxObjectNumber + 1)
         return false;
     std::string table(std::size_t{m_nSize} * kEntryLength, '\0');
     table.resize(m_file.ReadAt(m_nXrefOffset + lineEnd + 1, table.data(), table.size()));

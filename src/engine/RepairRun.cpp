@@ -1,4 +1,4 @@
-// The rebuild run: opening the two files, the header line, the steps in order,
+// The rebuild run: opening the two files, the header line, the stages in order,
 // the steps and progress it tells, and the failures the user sees.
 #include <array>
 #include <new>
@@ -8,6 +8,11 @@
 #include <sys/stat.h>
 
 #include "engine/CorvanePdfParser.h"
+#include "engine/NewObjects.h"
+#include "engine/ObjectCopy.h"
+#include "engine/PageTree.h"
+#include "engine/SourceSecurity.h"
+#include "engine/XrefTrailer.h"
 #include "files/StagedFile.h"
 
 namespace mendarix {
@@ -21,22 +26,39 @@ std::size_t CountCharacters(const std::string& utf8)
     return count;
 }
 
+// The source's header line when it names a known version, else "%PDF-1.4".
+void WriteHeader(const BinaryFile& source, BinaryFile& target)
+{
+    static constexpr std::array<const char*, 9> kKnownVersions = {
+        "%PDF-1.1", "%PDF-1.2", "%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6", "%PDF-1.7", "%PDF-1.8", "%PDF-1.9"};
+
+    char header[9] = {};
+    source.ReadAt(0, header, 8);
+    bool known = false;
+    for (const char* version : kKnownVersions)
+        known = known || std::strcmp(header, version) == 0;
+    if (!known)
+        std::memcpy(header, "%PDF-1.4", 8);
+    header[8] = '\n';
+    target.Write(header, 9);
+}
+
 }  // namespace
 
 bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::string& strTarget,
                                    RepairProgress* progress, std::string& strError)
 {
-    if (Yield())
+    if (m_pfnYield && m_pfnYield(m_pYieldContext))
         return false;
+    if (progress)
+        progress->Step("Opening File..");
 
-    m_pProgress = progress;
-    ShowStatus("Opening File..");
-
-    if (!m_fileSource.OpenForReading(strSource)) {
+    BinaryFile source;
+    if (!source.OpenForReading(strSource)) {
         strError = "Unable to open source file";
         return false;
     }
-    const std::uint64_t sourceLength = m_fileSource.Length();
+    const std::uint64_t sourceLength = source.Length();
     if (sourceLength >= kMaxSourceLength) {
         strError = "Source file is too large (2 GB or more)";
         return false;
@@ -49,31 +71,39 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     struct stat existing {};
     const bool targetFree = ::lstat(strTarget.c_str(), &existing) != 0 && errno == ENOENT;
     StagedFile staged(strTarget);
-    if (!targetFree || !staged.Created() || !m_fileTarget.OpenForWriting(staged.TemporaryPath())) {
+    BinaryFile target;
+    if (!targetFree || !staged.Created() || !target.OpenForWriting(staged.TemporaryPath())) {
         strError = CountCharacters(strTarget) >= 256 ? "Unable to create target file : Long file name"
                                                      : "Unable to create target file";
         return false;
     }
-    ShowStatus("Opening File done..");
+    const RebuildContext context{source,  static_cast<std::uint32_t>(sourceLength), target, m_pfnYield,
+                                 m_pYieldContext, progress, m_pDiagnostics};
+    context.ShowStatus("Opening File done..");
+    WriteHeader(source, target);
 
-    m_nSourceLength = static_cast<std::uint32_t>(sourceLength);
-    WriteHeader();
-
-    if (Yield())
+    if (context.Yield())
         return false;
-    ShowStatus("Step 1 of 5 ");
-    ScanTokens();
+    context.ShowStatus("Step 1 of 5 ");
+    m_marks = ScanTokens(context);
 
-    if (Yield())
+    if (context.Yield())
         return false;
-    ShowStatus("Step 2 of 5 ");
-    CopyObjects();
+    context.ShowStatus("Step 2 of 5 ");
+    const std::optional<StandardSecurity> security = OpenSourceSecurity(context, m_marks);
+    const StandardSecurity* key = security ? &*security : nullptr;
+    SourceIndex index = CopyObjects(context, m_marks, key);
+    m_nSkippedObjectStreams = index.skippedObjectStreams;
 
-    if (Yield())
+    if (context.Yield())
         return false;
-    ShowStatus("Step 3 of 5 ");
+    context.ShowStatus("Step 3 of 5 ");
+    TreePlan plan;
     try {
-        BuildPageTree();
+        plan = PlanPageTree(context, index);
+        WritePageTree(context, plan, index.copies);
+        if (plan.complete)
+            WriteCatalog(context, index.catalog, key, plan, index.copies);
     } catch (const FileException&) {
         throw;   // a write that failed is the caller's to report, never a rebuild
     } catch (const std::bad_alloc&) {
@@ -83,64 +113,25 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         return false;
     }
 
-    if (m_pageTable.empty()) {
-        Diagnose("no-pages", 0, 0, "no page object survived");
+    if (index.pages.empty()) {
+        context.Diagnose("no-pages", 0, 0, "no page object survived");
         strError = "No data found";
         return false;
     }
 
-    ShowStatus("Step 4 of 5 ");
-    WriteXref();
-    WriteTrailer();
+    context.ShowStatus("Step 4 of 5 ");
+    const XrefTable xref = WriteXref(context, index.copies);
+    WriteTrailer(context, m_marks, index, plan.catalog, xref);
 
-    m_fileTarget.Close();
-    m_fileSource.Close();
-    if (Yield())
+    target.Close();
+    source.Close();
+    if (context.Yield())
         return false;
     if (!staged.Commit()) {
         strError = "Unable to create target file";
         return false;
     }
     return true;
-}
-
-void CCorvanePdfParser::WriteHeader()
-{
-    static constexpr std::array<const char*, 9> kKnownVersions = {
-        "%PDF-1.1", "%PDF-1.2", "%PDF-1.3", "%PDF-1.4", "%PDF-1.5", "%PDF-1.6", "%PDF-1.7", "%PDF-1.8", "%PDF-1.9"};
-
-    char header[9] = {};
-    m_fileSource.ReadAt(0, header, 8);
-    bool known = false;
-    for (const char* version : kKnownVersions)
-        known = known || std::strcmp(header, version) == 0;
-    if (!known)
-        std::memcpy(header, "%PDF-1.4", 8);
-    header[8] = '\n';
-    m_fileTarget.Write(header, 9);
-}
-
-void CCorvanePdfParser::WriteText(const std::string& text)
-{
-    m_fileTarget.Write(text);
-}
-
-void CCorvanePdfParser::ShowStatus(const char* englishText)
-{
-    if (m_pProgress)
-        m_pProgress->Step(englishText);
-}
-
-void CCorvanePdfParser::ShowProgress(std::uint64_t index, std::uint64_t total, int& lastShown)
-{
-    if (index == 0 || total == 0)
-        return;
-    const int percent = static_cast<int>(index * 100 / total);
-    if (percent == lastShown)
-        return;
-    lastShown = percent;
-    if (m_pProgress)
-        m_pProgress->Percent(percent);
 }
 
 }  // namespace mendarix

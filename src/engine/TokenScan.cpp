@@ -1,8 +1,8 @@
-// Step 1: one pass over the source recording where the byte tokens lie.
+// The scan stage: one pass over the source recording where the byte tokens lie.
 #include <array>
 #include <cstring>
 
-#include "engine/CorvanePdfParser.h"
+#include "engine/TokenScan.h"
 
 namespace mendarix {
 namespace {
@@ -78,46 +78,48 @@ ObjectClass ClassifyBytes(std::string_view bytes)
     return ClassifyObject(marks.m_nCatalogMark != 0, !marks.m_lstPageMarks.empty(), !marks.m_lstPagesMarks.empty());
 }
 
-void CCorvanePdfParser::ScanTokens()
+TokenMarks ScanTokens(const RebuildContext& context)
 {
-    if (m_nSourceLength == 0)
-        return;
+    TokenMarks marks;
+    const std::uint32_t length = context.sourceLength;
+    if (length == 0)
+        return marks;
     std::vector<unsigned char> buffer(kChunkSize);
     std::uint32_t pos = 0;
     int lastShown = 0;
     for (;;) {
-        ShowProgress(pos, m_nSourceLength, lastShown);
-        if (Yield())
-            return;
-        const std::size_t count = m_fileSource.ReadAt(pos, buffer.data(), kChunkSize);
+        context.ShowProgress(pos, length, lastShown);
+        if (context.Yield())
+            return marks;
+        const std::size_t count = context.source.ReadAt(pos, buffer.data(), kChunkSize);
         const unsigned char* bytes = buffer.data();
         // The callback and its context stay in registers through the hot loop.
-        const YieldFn yield = m_pfnYield;
-        void* const context = m_pYieldContext;
+        const YieldFn yield = context.yield;
+        void* const yieldContext = context.yieldContext;
         const std::uint64_t next = std::uint64_t{pos} + count;
         // The last window looks at every byte to the end of the file: an object
         // whose endobj ends there (a file cut right after it) is kept.
-        const bool last = next >= m_nSourceLength;
+        const bool last = next >= length;
         const std::size_t unchecked = count > kOverlap ? count - kOverlap : 0;
         bool stopped = false;
         for (std::size_t i = 0; i < unchecked; ++i) {
-            if (yield && yield(context)) {
+            if (yield && yield(yieldContext)) {
                 stopped = true;
                 break;
             }
             if (kTokenStart[bytes[i]])
-                MatchTokenAt<false>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), m_marks);
+                MatchTokenAt<false>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), marks);
         }
         for (std::size_t i = unchecked; last && !stopped && i < count; ++i) {
-            if (yield && yield(context))
+            if (yield && yield(yieldContext))
                 break;
             if (kTokenStart[bytes[i]])
-                MatchTokenAt<true>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), m_marks);
+                MatchTokenAt<true>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), marks);
         }
         // A short read before the end means the file shrank under us: stop
         // rather than step backwards forever.
-        if (next >= m_nSourceLength || count <= kOverlap)
-            return;
+        if (next >= length || count <= kOverlap)
+            return marks;
         pos = static_cast<std::uint32_t>(next - kOverlap);
     }
 }

@@ -1,8 +1,8 @@
-// Step 4: the cross-reference table over every written object, and the trailer.
+// The write stage's end: the cross-reference table over every written object, and the trailer.
 #include <cstdio>
 
 #include "engine/ByteText.h"
-#include "engine/CorvanePdfParser.h"
+#include "engine/XrefTrailer.h"
 
 namespace mendarix {
 namespace {
@@ -27,41 +27,44 @@ std::size_t EncryptEntryEnd(std::string_view text)
 
 }  // namespace
 
-void CCorvanePdfParser::WriteXref()
+XrefTable WriteXref(const RebuildContext& context, const ObjectOffsetMap& written)
 {
-    if (Yield())
-        return;
-    const std::vector<ObjectOffsetMap::Entry> entries = m_objectOffsets.SortedEntries();
-    m_nXrefOffset = m_fileTarget.Position();
+    XrefTable xref;
+    if (context.Yield())
+        return xref;
+    const std::vector<ObjectOffsetMap::Entry> entries = written.SortedEntries();
+    xref.offset = context.target.Position();
     // One entry for every number up to the largest written; normally the catalog's.
-    m_nTrailerSize = (entries.empty() ? 0 : entries.back().number) + 1;
-    std::string table = "xref\n0 " + std::to_string(m_nTrailerSize) + "\n";
+    xref.size = (entries.empty() ? 0 : entries.back().number) + 1;
+    std::string table = "xref\n0 " + std::to_string(xref.size) + "\n";
 
     static constexpr char kFreeEntry[] = "0000000000 65535 f \n";
     std::uint32_t next = 0;
     int lastShown = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        ShowProgress(i, entries.size(), lastShown);
-        if (Yield())
+        context.ShowProgress(i, entries.size(), lastShown);
+        if (context.Yield())
             break;
         for (; next < entries[i].number; ++next)
             table += kFreeEntry;
         table += InUseEntry(entries[i].offset, entries[i].generation);
         next = entries[i].number + 1;
         if (table.size() >= (1u << 20)) {
-            WriteText(table);
+            context.target.Write(table);
             table.clear();
         }
     }
-    WriteText(table);
+    context.target.Write(table);
+    return xref;
 }
 
-void CCorvanePdfParser::WriteTrailer()
+void WriteTrailer(const RebuildContext& context, const TokenMarks& marks, const SourceIndex& index,
+                  std::uint32_t catalog, const XrefTable& xref)
 {
     // The /ID entry: from its mark to the first "]" (at index 1 or later).
     std::string idText;
-    if (m_marks.m_nIdMark != 0) {
-        const std::string bytes = ReadSource(m_marks.m_nIdMark, kTrailerEntryRead);
+    if (marks.m_nIdMark != 0) {
+        const std::string bytes = context.ReadSource(marks.m_nIdMark, kTrailerEntryRead);
         const std::string_view text = TextOf(bytes.data(), bytes.size());
         const std::size_t close = text.find(']');
         if (close != std::string_view::npos && close >= 1)
@@ -69,8 +72,8 @@ void CCorvanePdfParser::WriteTrailer()
     }
     // The /Encrypt entry: from its mark to the end of its line, ">>" or the next key.
     std::string encryptText;
-    if (m_marks.m_nEncryptMark != 0) {
-        const std::string bytes = ReadSource(m_marks.m_nEncryptMark, kTrailerEntryRead);
+    if (marks.m_nEncryptMark != 0) {
+        const std::string bytes = context.ReadSource(marks.m_nEncryptMark, kTrailerEntryRead);
         const std::string_view text = TextOf(bytes.data(), bytes.size());
         const std::size_t end = EncryptEntryEnd(text);
         if (end != std::string_view::npos)
@@ -80,17 +83,17 @@ void CCorvanePdfParser::WriteTrailer()
     // A trailer cut off takes its /Encrypt entry with it; the encryption
     // dictionary usually survives as an object of its own, and readers that are
     // not told of it would take encrypted bytes for plain ones.
-    if (encryptText.empty() && m_nEncryptionNumber != 0)
-        encryptText = "/Encrypt " + std::to_string(m_nEncryptionNumber) + " " +
-                      std::to_string(m_nEncryptionGeneration) + " R\r\n";
+    if (encryptText.empty() && index.encryptionNumber != 0)
+        encryptText = "/Encrypt " + std::to_string(index.encryptionNumber) + " " +
+                      std::to_string(index.encryptionGeneration) + " R\r\n";
 
     // /ID travels only together with /Encrypt. Source bytes pass through unchanged.
     std::string trailer = "trailer\r\n<<\r\n";
     if (!encryptText.empty())
         trailer += encryptText + idText;
-    trailer += "/Size " + std::to_string(m_nTrailerSize) + "\r\n/Root " + m_strCatalogNum + " 0 R \r\n>>\r\nstartxref\r\n" +
-               std::to_string(m_nXrefOffset) + "\r\n%%EOF\n";
-    WriteText(trailer);
+    trailer += "/Size " + std::to_string(xref.size) + "\r\n/Root " + std::to_string(catalog) +
+               " 0 R \r\n>>\r\nstartxref\r\n" + std::to_string(xref.offset) + "\r\n%%EOF\n";
+    context.target.Write(trailer);
 }
 
 }  // namespace mendarix

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "engine/Diagnostics.h"
+#include "engine/RepairProgress.h"
+#include "files/BinaryFile.h"
+
+namespace mendarix {
+
+// What every stage of the rebuild works with: the source read by offset, the
+// target written in order, and the ways to ask for a stop, to tell progress and
+// to tell what was met. The stages hand each other values; this holds no result.
+struct RebuildContext {
+    const BinaryFile& source;
+    std::uint32_t sourceLength = 0;
+    BinaryFile& target;
+    YieldFn yield = nullptr;
+    void* yieldContext = nullptr;
+    RepairProgress* progress = nullptr;   // may be null
+    Diagnostics* diagnostics = nullptr;   // may be null
+
+    bool Yield() const { return yield && yield(yieldContext); }
+    void Diagnose(const char* code, std::uint64_t offset, std::uint32_t object, std::string message) const
+    {
+        if (diagnostics)
+            diagnostics->Add(code, offset, object, std::move(message));
+    }
+    void ShowStatus(const char* englishText) const
+    {
+        if (progress)
+            progress->Step(englishText);
+    }
+    // Shows index * 100 / total when index > 0 and the percentage changed.
+    void ShowProgress(std::uint64_t index, std::uint64_t total, int& lastShown) const;
+    // Up to count source bytes at offset; fewer at the end of the file.
+    std::string ReadSource(std::uint32_t offset, std::size_t count) const;
+};
+
+}  // namespace mendarix

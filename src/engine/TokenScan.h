@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "engine/RebuildContext.h"
+
+namespace mendarix {
+
+// Where the token scan found its byte tokens in the source (offsets in file order).
+struct TokenMarks {
+    std::vector<std::uint32_t> m_lstEndObjEnds;   // just past every "endobj"
+    std::vector<std::uint32_t> m_lstObjMarks;     // every " obj"
+    std::vector<std::uint32_t> m_lstPagesMarks;   // every "/Pages"
+    std::vector<std::uint32_t> m_lstPageMarks;    // every "/Page" that is not "/Pages"
+    std::uint32_t m_nCatalogMark = 0;             // first "/Catalog"; 0 = none
+    std::uint32_t m_nEncryptMark = 0;             // last "/Encrypt"; 0 = none
+    std::uint32_t m_nIdMark = 0;                  // last "/ID[" or "/ID "; 0 = none
+};
+
+// The scan stage: one pass over the source recording where the byte tokens
+// lie. A stop leaves the marks found so far.
+TokenMarks ScanTokens(const RebuildContext& context);
+
+// How a copied object is taken, by the byte tokens it holds: as the catalog
+// first, else as a page, else as a page-tree node. The one rule for plain
+// objects and for objects read out of object streams.
+struct ObjectClass {
+    bool catalog = false;
+    bool page = false;
+    bool node = false;
+    bool holdsPages = false;   // a "/Pages" in it: read for the tree, never copied
+};
+ObjectClass ClassifyObject(bool catalogToken, bool pageToken, bool pagesToken);
+// The class of bytes by the tokens in them, matched as the scan matches them.
+ObjectClass ClassifyBytes(std::string_view bytes);
+
+}  // namespace mendarix

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine/ObjectOffsetMap.h"
+#include "engine/RebuildContext.h"
+#include "engine/SourceIndex.h"
+#include "engine/TokenScan.h"
+
+namespace mendarix {
+
+// Where the cross-reference table went and how many entries it has.
+struct XrefTable {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+};
+
+// The cross-reference table over every written object.
+XrefTable WriteXref(const RebuildContext& context, const ObjectOffsetMap& written);
+// The trailer: the source's /Encrypt and /ID entries as they stand (or the
+// encryption dictionary copied, when the trailer lost its entry), /Size and
+// /Root, then startxref.
+void WriteTrailer(const RebuildContext& context, const TokenMarks& marks, const SourceIndex& index,
+                  std::uint32_t catalog, const XrefTable& xref);
+
+}  // namespace mendarix
