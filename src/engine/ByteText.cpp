@@ -1,5 +1,7 @@
 #include "engine/ByteText.h"
 
+#include "engine/PdfSyntax.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -67,6 +69,71 @@ std::uint32_t GenerationBefore(std::string_view header)
     while (digits > 0 && header[digits - 1] >= '0' && header[digits - 1] <= '9')
         --digits;
     return std::min<std::uint32_t>(LeadingNumber(header.substr(digits)), 65535);
+}
+
+std::optional<std::size_t> HeaderStartBefore(std::string_view before)
+{
+    if (before.empty())
+        return std::nullopt;
+    const std::size_t k = before.size() - 1;
+    int blanks = 0;
+    for (std::size_t index = k; index-- > 0;) {
+        const char c = before[index];
+        std::size_t found = 0;
+        if (c == '\0')
+            found = index + 1;
+        else if (c == '\r' || c == '\n')
+            found = index + 1 + (before[index + 1] == '\n' ? 1 : 0);
+        else if (c == ' ' && ++blanks == 3)
+            found = index + 2;
+        else
+            continue;
+        if (found == 0 || found >= k)
+            return std::nullopt;
+        return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<CatalogPagesReference> FindCatalogPagesReference(std::string_view catalog)
+{
+    // A later "/Pages" or "obj" cannot have an "R" after it when the first has none,
+    // so the first of each decides.
+    const std::size_t obj = FindBytes(catalog, "obj");
+    if (obj == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t pages = FindBytes(catalog, "/Pages", obj);
+    if (pages == std::string_view::npos)
+        return std::nullopt;
+    const std::size_t r = catalog.find('R', pages);
+    if (r == std::string_view::npos)
+        return std::nullopt;
+    return CatalogPagesReference{obj + 3, pages, r};
+}
+
+std::string_view TrailerIdEntry(std::string_view text)
+{
+    const std::size_t close = text.find(']');
+    return close == std::string_view::npos || close < 1 ? std::string_view() : text.substr(0, close + 1);
+}
+
+std::string_view TrailerEncryptEntry(std::string_view text)
+{
+    // An encryption dictionary written inline is taken whole, as PDF syntax
+    // delimits it: cut at its first "/" it would leave the trailer unreadable.
+    constexpr std::size_t kKeyLength = 8;   // "/Encrypt"
+    if (text.size() > kKeyLength) {
+        const PdfSyntax syntax(text);
+        const std::size_t value = syntax.SkipSpace(kKeyLength);
+        if (text.compare(value, 2, "<<") == 0) {
+            const std::optional<std::size_t> end = syntax.ValueEnd(value);
+            return end ? text.substr(0, *end) : std::string_view();
+        }
+    }
+    std::size_t end = std::string_view::npos;
+    for (std::string_view stop : {"\r", "\n", ">>", "/"})
+        end = std::min(end, text.find(stop, 1));
+    return end == std::string_view::npos ? std::string_view() : text.substr(0, end);
 }
 
 }  // namespace mendarix

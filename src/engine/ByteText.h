@@ -1,12 +1,15 @@
 #pragma once
 
-// The rules by which the rebuild reads an object's number, generation and
-// parent: byte rules, as the format of its rebuilds has always read them, not
-// PDF syntax (which PdfSyntax reads). They differ on purpose where damaged
-// files put line breaks or junk in odd places; the tests show each difference.
+// The rules by which the rebuild finds an object's header and reads its
+// number, generation and parent, and takes the catalog's /Pages reference and
+// the trailer's /ID and /Encrypt entries: byte rules, as the format of its
+// rebuilds has always read them, not PDF syntax (which PdfSyntax reads). They
+// differ on purpose where damaged files put line breaks or junk in odd places;
+// the tests show each difference.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace mendarix {
@@ -38,5 +41,28 @@ std::uint32_t ReadObjectNumber(std::string_view text);
 
 // The generation written just before " obj" (the digits that end header): "4 1" gives 1.
 std::uint32_t GenerationBefore(std::string_view header);
+
+// Where an object's header begins in before, the bytes up to and including the
+// " obj" mark's blank (its last byte): just after the line break, NUL or third
+// blank met walking back from the mark. Nothing when the walk finds none, or
+// the header would be empty.
+std::optional<std::size_t> HeaderStartBefore(std::string_view before);
+
+// Where an old catalog's /Pages reference lies: the first "obj", the first
+// "/Pages" after it, and the first "R" after that.
+struct CatalogPagesReference {
+    std::size_t objEnd;    // just past the "obj"
+    std::size_t pagesAt;   // the "/Pages"
+    std::size_t rAt;       // the "R"
+};
+std::optional<CatalogPagesReference> FindCatalogPagesReference(std::string_view catalog);
+
+// The trailer's /ID entry at the start of text: up to its first "]" (from
+// index 1 on), with the "]"; empty when there is none.
+std::string_view TrailerIdEntry(std::string_view text);
+// The trailer's /Encrypt entry at the start of text: up to the first CR, LF,
+// ">>" or "/" (from index 1 on); empty when there is none. An inline
+// dictionary is taken whole.
+std::string_view TrailerEncryptEntry(std::string_view text);
 
 }  // namespace mendarix

@@ -14,29 +14,6 @@ namespace {
 // for there); the rest, in an absurdly long catalog, is copied as it stands.
 constexpr std::size_t kCatalogWindow = 64u << 20;
 
-struct CatalogParts {
-    std::size_t objEnd;    // just past the first "obj"
-    std::size_t pagesAt;   // the "/Pages" after it
-    std::size_t rAt;       // the first "R" after that
-};
-
-// Where the old catalog's /Pages reference lies, within the bytes read.
-std::optional<CatalogParts> FindCatalogParts(std::string_view bytes)
-{
-    // A later "/Pages" or "obj" cannot have an "R" after it when the first has none,
-    // so the first of each decides.
-    const std::size_t obj = FindBytes(bytes, "obj");
-    if (obj == std::string_view::npos)
-        return std::nullopt;
-    const std::size_t pages = FindBytes(bytes, "/Pages", obj);
-    if (pages == std::string_view::npos)
-        return std::nullopt;
-    const std::size_t r = bytes.find('R', pages);
-    if (r == std::string_view::npos)
-        return std::nullopt;
-    return CatalogParts{obj + 3, pages, r};
-}
-
 void WritePagesNode(const RebuildContext& context, const NodeWrite& node,
                     const std::unordered_set<std::uint32_t>& planned, ObjectOffsetMap& written)
 {
@@ -99,7 +76,7 @@ void WriteCatalog(const RebuildContext& context, const CatalogSource& catalog, c
         const std::string head =
             catalog.text ? *catalog.text
                          : context.ReadSource(catalog.start, std::min<std::size_t>(catalog.length, kCatalogWindow));
-        if (const auto parts = FindCatalogParts(head)) {
+        if (const auto parts = FindCatalogPagesReference(head)) {
             const std::string text = number + " 0 obj" + head.substr(parts->objEnd, parts->pagesAt - parts->objEnd) +
                                      pages + head.substr(parts->rAt + 1);
             context.target.Write(EncryptedForNewNumber(text, head, catalog.textPlain, security, plan.catalog));

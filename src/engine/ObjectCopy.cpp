@@ -389,8 +389,8 @@ void ObjectCopier::NoteReferences(std::string_view text)
 
 }  // namespace
 
-// The object's header begins after the line break, NUL or third blank found
-// walking back from the mark, no further than kHeaderReach bytes.
+// The object's header is looked for no further than kHeaderReach bytes before
+// its mark.
 std::optional<ObjectHeader> FindObjectStart(const RebuildContext& context, std::uint32_t mark)
 {
     const std::uint32_t base = mark > kHeaderReach ? mark - kHeaderReach : 0;
@@ -398,23 +398,11 @@ std::optional<ObjectHeader> FindObjectStart(const RebuildContext& context, std::
     const std::string before = context.ReadSource(base, k + 1);
     if (before.size() <= k)
         return std::nullopt;
-    int blanks = 0;
-    for (std::uint32_t index = k; index-- > 0;) {
-        const char c = before[index];
-        std::uint32_t found = 0;
-        if (c == '\0')
-            found = index + 1;
-        else if (c == '\r' || c == '\n')
-            found = index + 1 + (before[index + 1] == '\n' ? 1 : 0);
-        else if (c == ' ' && ++blanks == 3)
-            found = index + 2;
-        else
-            continue;
-        if (found == 0 || found >= k)
-            return std::nullopt;
-        return ObjectHeader{base + found, GenerationBefore(std::string_view(before).substr(found, k - found))};
-    }
-    return std::nullopt;
+    const std::optional<std::size_t> found = HeaderStartBefore(before);
+    if (!found)
+        return std::nullopt;
+    return ObjectHeader{base + static_cast<std::uint32_t>(*found),
+                        GenerationBefore(std::string_view(before).substr(*found, k - *found))};
 }
 
 SourceIndex CopyObjects(const RebuildContext& context, const TokenMarks& marks, const StandardSecurity* security)

@@ -16,15 +16,6 @@ std::string InUseEntry(std::uint64_t offset, std::uint32_t generation)
     return entry;
 }
 
-// The first of the four ends from index 1 on: CR, LF, ">>", or "/".
-std::size_t EncryptEntryEnd(std::string_view text)
-{
-    std::size_t end = std::string_view::npos;
-    for (std::string_view stop : {"\r", "\n", ">>", "/"})
-        end = std::min(end, text.find(stop, 1));
-    return end;
-}
-
 }  // namespace
 
 XrefTable WriteXref(const RebuildContext& context, const ObjectOffsetMap& written)
@@ -66,18 +57,16 @@ void WriteTrailer(const RebuildContext& context, const TokenMarks& marks, const 
     if (marks.m_nIdMark != 0) {
         const std::string bytes = context.ReadSource(marks.m_nIdMark, kTrailerEntryRead);
         const std::string_view text = TextOf(bytes.data(), bytes.size());
-        const std::size_t close = text.find(']');
-        if (close != std::string_view::npos && close >= 1)
-            idText = std::string(text.substr(0, close)) + "]\r\n";
+        if (const std::string_view entry = TrailerIdEntry(text); !entry.empty())
+            idText = std::string(entry) + "\r\n";
     }
     // The /Encrypt entry: from its mark to the end of its line, ">>" or the next key.
     std::string encryptText;
     if (marks.m_nEncryptMark != 0) {
         const std::string bytes = context.ReadSource(marks.m_nEncryptMark, kTrailerEntryRead);
         const std::string_view text = TextOf(bytes.data(), bytes.size());
-        const std::size_t end = EncryptEntryEnd(text);
-        if (end != std::string_view::npos)
-            encryptText = std::string(text.substr(0, end)) + "\r\n";
+        if (const std::string_view entry = TrailerEncryptEntry(text); !entry.empty())
+            encryptText = std::string(entry) + "\r\n";
     }
 
     // A trailer cut off takes its /Encrypt entry with it; the encryption

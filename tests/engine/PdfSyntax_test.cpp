@@ -80,6 +80,57 @@ TEST(ByteText, TheRebuildsByteRulesAndWherePdfSyntaxReadsOtherwise)
     EXPECT_EQ(GenerationBefore("4 x"), 0u);
 }
 
+// Where an object's header begins, walking back from its " obj" mark; the
+// header ends just before the mark.
+TEST(ByteText, TheHeaderWalkAndWherePdfSyntaxReadsOtherwise)
+{
+    struct Case {
+        const char* before;   // the bytes up to the mark's blank
+        const char* header;   // by the byte rule; null: none found
+        std::uint32_t number; // the object's number by the byte rule
+    } cases[] = {
+        {">>\nendobj\n12 0 ", "12 0", 12},
+        {"endobj\r\n12 0 ", "12 0", 12},          // CR LF: the start is after both
+        {"\nendobj 12 0 ", "endobj 12 0", 0},     // PDF syntax reads object 12; here a fragment
+        {"\nx 12\n0 ", "0", 0},                  // PDF syntax reads "12 0 obj"
+        {"12 0 ", nullptr, 0},                    // no break before it within reach
+        {"\n ", nullptr, 0},                      // an empty header
+    };
+    for (const Case& c : cases) {
+        const std::string_view before(c.before);
+        const std::optional<std::size_t> start = HeaderStartBefore(before);
+        ASSERT_EQ(start.has_value(), c.header != nullptr) << c.before;
+        if (!start)
+            continue;
+        const std::string_view header = before.substr(*start, before.size() - 1 - *start);
+        EXPECT_EQ(header, c.header) << c.before;
+        EXPECT_EQ(ReadObjectNumber(std::string(header) + " obj"), c.number) << c.before;
+    }
+}
+
+// The trailer's /ID and /Encrypt entries pass into the rebuild as their bytes
+// stand, cut by byte rules.
+TEST(ByteText, TrailerEntriesAndWherePdfSyntaxReadsOtherwise)
+{
+    EXPECT_EQ(TrailerIdEntry("/ID [<ab><cd>]\n/Size 9"), "/ID [<ab><cd>]");
+    EXPECT_EQ(TrailerIdEntry("/ID [(x]y)<cd>]"), "/ID [(x]") << "PDF syntax reads the string whole";
+    EXPECT_EQ(TrailerIdEntry("/ID [<ab>"), "");
+    struct Case {
+        const char* text;
+        const char* entry;
+    } cases[] = {
+        {"/Encrypt 5 0 R\r\n/Size 9", "/Encrypt 5 0 R"},
+        {"/Encrypt 5 0 R>>", "/Encrypt 5 0 R"},
+        {"/Encrypt 5 0 R/ID [<ab>]", "/Encrypt 5 0 R"},
+        {"/Encrypt 5\n0 R", "/Encrypt 5"},                  // PDF syntax reads "5 0 R"
+        {"/Encrypt << /Filter /Standard /V 1 >>\n/Size 9", "/Encrypt << /Filter /Standard /V 1 >>"},
+        {"/Encrypt << /Filter /Standard", ""},               // an inline dictionary never closed
+        {"/Encrypt 5 0 R", ""},                              // no end within what was read
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrailerEncryptEntry(c.text), c.entry) << c.text;
+}
+
 TEST(PdfSyntax, AnObjectFromAStreamIsExactlyOneCleanValue)
 {
     struct Case {
