@@ -31,7 +31,7 @@ std::size_t PdfSyntax::SkipSpace(std::size_t at) const
 
 std::size_t PdfSyntax::TokenEnd(std::size_t at) const
 {
-    while (at < m_text.size() && !IsWhiteSpace(m_text[at]) && !IsDelimiter(m_text[at]))
+    while (at < m_text.size() && ClassOf(m_text[at]) == kRegular)
         ++at;
     return at;
 }

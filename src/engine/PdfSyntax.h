@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -17,15 +18,8 @@ class PdfSyntax {
 public:
     explicit PdfSyntax(std::string_view text) : m_text(text) {}
 
-    static bool IsWhiteSpace(char c)
-    {
-        return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0';
-    }
-    static bool IsDelimiter(char c)
-    {
-        return c == '(' || c == ')' || c == '<' || c == '>' || c == '[' || c == ']' || c == '{' || c == '}' ||
-               c == '/' || c == '%';
-    }
+    static bool IsWhiteSpace(char c) { return ClassOf(c) == kWhiteSpace; }
+    static bool IsDelimiter(char c) { return ClassOf(c) == kDelimiter; }
 
     // Past white space and comments from at.
     std::size_t SkipSpace(std::size_t at) const;
@@ -44,6 +38,19 @@ public:
     std::string_view Text() const { return m_text; }
 
 private:
+    // Every byte is white space, a delimiter or regular, as PDF defines them;
+    // looked up in one table, since the lexer asks for every byte it passes.
+    enum CharClass : unsigned char { kRegular, kWhiteSpace, kDelimiter };
+    static constexpr std::array<CharClass, 256> kCharClasses = [] {
+        std::array<CharClass, 256> classes{};
+        for (unsigned char c : {' ', '\n', '\r', '\t', '\f', '\0'})
+            classes[c] = kWhiteSpace;
+        for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'})
+            classes[c] = kDelimiter;
+        return classes;
+    }();
+    static CharClass ClassOf(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
+
     std::optional<std::size_t> ArrayEnd(std::size_t at, bool strict, int depth) const;
     std::optional<std::size_t> StringEnd(std::size_t at) const;
     std::optional<std::size_t> HexStringEnd(std::size_t at, bool strict) const;

@@ -56,6 +56,22 @@ constexpr std::array<bool, 256> kTokenStart = [] {
     return table;
 }();
 
+// Looks at bytes [from, to) of a window of count bytes that starts at pos in
+// the file; false when a stop was asked for. Kept apart so that the hot loop
+// has its registers to itself.
+template <bool Checked>
+bool ScanRange(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t count, std::uint32_t pos,
+               YieldFn yield, void* yieldContext, TokenMarks& marks)
+{
+    for (std::size_t i = from; i < to; ++i) {
+        if (yield && yield(yieldContext))
+            return false;
+        if (kTokenStart[bytes[i]])
+            MatchTokenAt<Checked>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), marks);
+    }
+    return true;
+}
+
 }  // namespace
 
 ObjectClass ClassifyObject(bool catalogToken, bool pageToken, bool pagesToken)
@@ -92,30 +108,14 @@ TokenMarks ScanTokens(const RebuildContext& context)
         if (context.Yield())
             return marks;
         const std::size_t count = context.source.ReadAt(pos, buffer.data(), kChunkSize);
-        const unsigned char* bytes = buffer.data();
-        // The callback and its context stay in registers through the hot loop.
-        const YieldFn yield = context.yield;
-        void* const yieldContext = context.yieldContext;
         const std::uint64_t next = std::uint64_t{pos} + count;
         // The last window looks at every byte to the end of the file: an object
         // whose endobj ends there (a file cut right after it) is kept.
         const bool last = next >= length;
         const std::size_t unchecked = count > kOverlap ? count - kOverlap : 0;
-        bool stopped = false;
-        for (std::size_t i = 0; i < unchecked; ++i) {
-            if (yield && yield(yieldContext)) {
-                stopped = true;
-                break;
-            }
-            if (kTokenStart[bytes[i]])
-                MatchTokenAt<false>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), marks);
-        }
-        for (std::size_t i = unchecked; last && !stopped && i < count; ++i) {
-            if (yield && yield(yieldContext))
-                break;
-            if (kTokenStart[bytes[i]])
-                MatchTokenAt<true>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), marks);
-        }
+        if (ScanRange<false>(buffer.data(), 0, unchecked, count, pos, context.yield, context.yieldContext, marks) &&
+            last)
+            ScanRange<true>(buffer.data(), unchecked, count, count, pos, context.yield, context.yieldContext, marks);
         // A short read before the end means the file shrank under us: stop
         // rather than step backwards forever.
         if (next >= length || count <= kOverlap)
