@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::size_t kTailRead = 4096;
 constexpr std::size_t kEntryLength = 20;
+// The trailer's entries taken from the source are a few thousand bytes at most.
+constexpr std::size_t kTrailerRead = 64 * 1024;
+constexpr std::string_view kTrailerStart = "trailer\r\n<<\r\n";
 
 }  // namespace
 
@@ -64,14 +67,14 @@ bool RebuiltFile::Open(const std::string& path)
     if (!m_file.OpenForReading(path))
         return false;
     m_nLength = m_file.Length();
+    // The last "startxref" is the rebuild's own: whatever source bytes the
+    // trailer carries (an /ID string may hold any text) come before it.
     const std::uint64_t tailStart = m_nLength > kTailRead ? m_nLength - kTailRead : 0;
     std::string tail(static_cast<std::size_t>(m_nLength - tailStart), '\0');
     tail.resize(m_file.ReadAt(tailStart, tail.data(), tail.size()));
-    const std::size_t trailer = tail.rfind("trailer");
     const std::size_t startxref = tail.rfind("startxref");
-    if (trailer == std::string::npos || startxref == std::string::npos || startxref < trailer)
+    if (startxref == std::string::npos)
         return false;
-    m_strTrailer = tail.substr(trailer);
     m_nXrefOffset = std::strtoull(tail.c_str() + startxref + 9, nullptr, 10);
     if (m_nXrefOffset >= m_nLength)
         return false;
@@ -87,20 +90,36 @@ bool RebuiltFile::Open(const std::string& path)
     m_nSize = static_cast<std::uint32_t>(std::strtoul(head.c_str() + 7, nullptr, 10));
     if (m_nSize > kMaxObjectNumber + 1)
         return false;
+    const std::uint64_t tableStart = m_nXrefOffset + lineEnd + 1;
     std::string table(std::size_t{m_nSize} * kEntryLength, '\0');
-    table.resize(m_file.ReadAt(m_nXrefOffset + lineEnd + 1, table.data(), table.size()));
+    table.resize(m_file.ReadAt(tableStart, table.data(), table.size()));
     for (std::uint32_t number = 1; (number + 1) * kEntryLength <= table.size(); ++number) {
         const char* entry = table.data() + std::size_t{number} * kEntryLength;
         if (entry[17] == 'n')
             m_offsets[number] = std::strtoull(entry, nullptr, 10);
     }
-    return true;
+
+    // The trailer follows the table's last entry.
+    const std::uint64_t trailerStart = tableStart + table.size();
+    if (table.size() != std::size_t{m_nSize} * kEntryLength || trailerStart >= m_nLength)
+        return false;
+    m_strTrailer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_nLength - trailerStart, kTrailerRead)));
+    m_strTrailer.resize(m_file.ReadAt(trailerStart, m_strTrailer.data(), m_strTrailer.size()));
+    return m_strTrailer.rfind(kTrailerStart, 0) == 0;
 }
 
 std::optional<std::uint32_t> RebuiltFile::RootNumber() const
 {
-    const std::size_t root = m_strTrailer.find("/Root");
-    return root == std::string::npos ? std::nullopt : ReferenceNumber(std::string_view(m_strTrailer).substr(root + 5));
+    // The rebuild writes /Root last, after any entry taken from the source.
+    const std::size_t root = m_strTrailer.rfind("\r\n/Root ");
+    return root == std::string::npos ? std::nullopt
+                                     : ReferenceNumber(std::string_view(m_strTrailer).substr(root + 7));
+}
+
+bool RebuiltFile::Encrypted() const
+{
+    // ... and /Encrypt first, when it writes one.
+    return m_strTrailer.compare(kTrailerStart.size(), 8, "/Encrypt") == 0;
 }
 
 std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t count) const

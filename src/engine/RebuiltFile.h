@@ -12,6 +12,9 @@ namespace mendarix {
 
 // A PDF as the structural rebuild writes it, read back: its one classic
 // cross-reference table and trailer at the end, and any object's text by number.
+// The table and trailer are found by the layout the rebuild writes them in, not
+// by searching for keywords: the trailer carries source bytes (the /ID), which
+// may hold any text.
 class RebuiltFile {
 public:
     // False when the file cannot be read or holds no table and trailer the
@@ -21,8 +24,8 @@ public:
     std::uint64_t Length() const { return m_nLength; }
     std::uint64_t XrefOffset() const { return m_nXrefOffset; }
     std::uint32_t Size() const { return m_nSize; }   // the trailer's /Size
-    const std::string& Trailer() const { return m_strTrailer; }   // from "trailer" to "%%EOF"
     std::optional<std::uint32_t> RootNumber() const;
+    bool Encrypted() const;   // the trailer names an encryption dictionary
 
     bool Holds(std::uint32_t number) const { return m_offsets.count(number) != 0; }
     // The numbers of the objects in use, ascending.

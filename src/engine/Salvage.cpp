@@ -798,7 +798,7 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
 {
     SalvageOutcome outcome;
     RebuiltFile rebuilt;
-    if (!rebuilt.Open(rebuiltPath) || rebuilt.Trailer().find("/Encrypt") != std::string::npos)
+    if (!rebuilt.Open(rebuiltPath) || rebuilt.Encrypted())
         return outcome;
     // The rebuilt file byte for byte, then the update: pages written again as
     // they are mended, then the substitutes, a table of their numbers only,
