@@ -46,14 +46,33 @@ std::optional<std::size_t> InlineImageEnd(std::string_view content, std::size_t 
     return std::nullopt;
 }
 
-// Where the file's last object header ("N G obj", at the start of a line) begins.
-std::size_t LastHeader(const std::string& text)
+// True when text begins with an object header "N G obj", read as PDF syntax.
+bool IsObjectHeader(std::string_view text)
 {
-    const std::size_t at = text.rfind(" obj");
-    if (at == std::string::npos)
-        return std::string::npos;
-    const std::size_t line = text.find_last_of("\r\n", at);
-    return line == std::string::npos ? 0 : line + 1;
+    const PdfSyntax syntax(text);
+    const std::size_t number = syntax.SkipSpace(0);
+    const std::size_t generation = syntax.SkipSpace(syntax.TokenEnd(number));
+    const std::size_t keyword = syntax.SkipSpace(syntax.TokenEnd(generation));
+    return IsUnsignedInteger(syntax.TokenAt(number)) && IsUnsignedInteger(syntax.TokenAt(generation)) &&
+           syntax.TokenAt(keyword) == "obj";
+}
+
+// Where the file's last object header ("N G obj" at the start of a line) begins.
+// A " obj" in stream data (the words of a text, say) is passed over; a line is
+// looked at no further back than a header can reach.
+std::size_t LastHeader(std::string_view text)
+{
+    constexpr std::size_t kHeaderReach = 30;
+    for (std::size_t at = text.rfind(" obj"); at != std::string_view::npos;
+         at = at == 0 ? std::string_view::npos : text.rfind(" obj", at - 1)) {
+        std::size_t start = at;
+        while (start > 0 && at - start < kHeaderReach && text[start - 1] != '\n' && text[start - 1] != '\r')
+            --start;
+        const bool lineStart = start == 0 || text[start - 1] == '\n' || text[start - 1] == '\r';
+        if (lineStart && IsObjectHeader(text.substr(start)))
+            return start;
+    }
+    return std::string_view::npos;
 }
 
 }  // namespace

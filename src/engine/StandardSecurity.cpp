@@ -100,6 +100,25 @@ std::string Bytes(const std::vector<DictionaryEntry>& entries, std::string_view 
     return entry ? StringBytes(entry->value).value_or(std::string()) : std::string();
 }
 
+// Revision 4 names its method in the crypt filter streams use: /StmF names
+// an entry of /CF, whose /CFM is /AESV2 for AES.
+bool StreamsUseAes(const std::vector<DictionaryEntry>& entries)
+{
+    const DictionaryEntry* streamFilter = FindEntry(entries, "/StmF");
+    const DictionaryEntry* filters = FindEntry(entries, "/CF");
+    if (!streamFilter || !filters)
+        return false;
+    const std::string filtersText = "0 0 obj " + std::string(filters->value);
+    const std::vector<DictionaryEntry> named = ReadDictionaryEntries(filtersText);
+    const DictionaryEntry* filter = FindEntry(named, streamFilter->value);
+    if (!filter)
+        return false;
+    const std::string filterText = "0 0 obj " + std::string(filter->value);
+    const std::vector<DictionaryEntry> method = ReadDictionaryEntries(filterText);
+    const DictionaryEntry* cfm = FindEntry(method, "/CFM");
+    return cfm && cfm->value == "/AESV2";
+}
+
 }  // namespace
 
 std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::string_view encryptionDictionary,
@@ -168,8 +187,7 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
     if (!opens)
         return std::nullopt;
     security.m_fileKey = key;
-    // Revision 4 names its method in the crypt filter streams use.
-    security.m_aes = *revision == 4 && text.find("/AESV2") != std::string::npos;
+    security.m_aes = *revision == 4 && StreamsUseAes(entries);
     return security;
 }
 
