@@ -108,8 +108,9 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         throw;   // a write that failed is the caller's to report, never a rebuild
     } catch (const std::bad_alloc&) {
         throw;   // so is memory that ran out: the caller names it
-    } catch (...) {
+    } catch (const std::exception& error) {
         // Without its page tree and catalog the file is no PDF: nothing is kept.
+        context.Diagnose("page-tree-failed", 0, 0, std::string("page tree not written: ") + error.what());
         return false;
     }
 
