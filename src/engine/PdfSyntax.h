@@ -12,8 +12,11 @@ namespace mendarix {
 // PDF defines them, comments, names, numbers, literal strings with escapes and
 // nested parentheses, hex strings, arrays, dictionaries and "N G R" references.
 // It reads just far enough to tell where tokens and values end; it builds no
-// objects. Every reader of object text (kids arrays, dictionary entries,
-// object-stream headers, the check of objects from damaged streams) uses it.
+// objects. Every reader of object text (kids arrays, dictionary entries, the
+// references an object makes, encryption dictionaries, object-stream headers,
+// the check of objects from damaged streams, content streams and the headers
+// of cut objects) uses it; where the rebuild reads bytes otherwise on purpose,
+// the rule is in ByteText.h.
 class PdfSyntax {
 public:
     explicit PdfSyntax(std::string_view text) : m_text(text) {}
