@@ -203,6 +203,9 @@ private:
     std::unordered_map<std::uint32_t, std::size_t> m_nodeRowOf;   // row of each node number
     ObjectStreamAccount m_streams;
     std::uint64_t m_nCopiedObjects = 0;   // asked to be copied so far
+    // Read buffers kept from object to object: an object's head, and the rest of a long one.
+    std::vector<char> m_head;
+    std::vector<char> m_rest;
 };
 
 void ObjectCopier::CopyPlainObject(std::size_t markIndex)
@@ -230,7 +233,7 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         return;
 
     // Number and parent come from the first 65,536 bytes only.
-    const std::string piece = m_context.ReadSource(start, std::min<std::size_t>(length, kChunkSize));
+    const std::string_view piece = m_context.ReadSource(start, std::min<std::size_t>(length, kChunkSize), m_head);
     const std::string_view text = TextOf(piece.data(), piece.size());
     const std::uint32_t number = ReadObjectNumber(text);
     if (number > kMaxObjectNumber) {
@@ -248,13 +251,13 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
             m_context.Diagnose("over-budget", start, number, "object not copied: the copies grew past their size limit");
             return;
         }
-        m_context.target.Write(piece);
+        m_context.target.Write(piece.data(), piece.size());
         for (std::uint64_t done = piece.size(); done < length;) {
-            const std::string more = m_context.ReadSource(static_cast<std::uint32_t>(start + done),
-                                                          std::min<std::uint64_t>(length - done, kCopyPiece));
+            const std::string_view more = m_context.ReadSource(
+                static_cast<std::uint32_t>(start + done), std::min<std::uint64_t>(length - done, kCopyPiece), m_rest);
             if (more.empty())
                 break;
-            m_context.target.Write(more);
+            m_context.target.Write(more.data(), more.size());
             done += more.size();
         }
         m_context.target.Write("\n", 1);

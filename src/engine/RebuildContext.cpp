@@ -21,4 +21,11 @@ std::string RebuildContext::ReadSource(std::uint32_t offset, std::size_t count) 
     return bytes;
 }
 
+std::string_view RebuildContext::ReadSource(std::uint32_t offset, std::size_t count, std::vector<char>& buffer) const
+{
+    if (buffer.size() < count)
+        buffer.resize(count);
+    return std::string_view(buffer.data(), source.ReadAt(offset, buffer.data(), count));
+}
+
 }  // namespace mendarix

@@ -2,7 +2,9 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/Diagnostics.h"
 #include "engine/RepairProgress.h"
@@ -37,6 +39,10 @@ struct RebuildContext {
     void ShowProgress(std::uint64_t index, std::uint64_t total, int& lastShown) const;
     // Up to count source bytes at offset; fewer at the end of the file.
     std::string ReadSource(std::uint32_t offset, std::size_t count) const;
+    // The same, read into buffer (which keeps its size for the next read, so
+    // a loop over many objects allocates and clears it once); valid until the
+    // buffer's next use.
+    std::string_view ReadSource(std::uint32_t offset, std::size_t count, std::vector<char>& buffer) const;
 };
 
 }  // namespace mendarix
