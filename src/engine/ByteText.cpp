@@ -111,29 +111,50 @@ std::optional<CatalogPagesReference> FindCatalogPagesReference(std::string_view 
     return CatalogPagesReference{obj + 3, pages, r};
 }
 
-std::string_view TrailerIdEntry(std::string_view text)
+namespace {
+
+// The entry of key at the start of bytes as PDF syntax delimits it; nothing
+// when its value cannot be delimited.
+std::optional<std::size_t> SyntaxEntryEnd(std::string_view bytes, std::size_t keyLength)
 {
-    const std::size_t close = text.find(']');
-    return close == std::string_view::npos || close < 1 ? std::string_view() : text.substr(0, close + 1);
+    if (bytes.size() <= keyLength)
+        return std::nullopt;
+    const PdfSyntax syntax(bytes);
+    return syntax.ValueEnd(syntax.SkipSpace(keyLength));
 }
 
-std::string_view TrailerEncryptEntry(std::string_view text)
+// The byte rule's entry, unless it cut the value short (a "]" or NUL inside a
+// string, a reference broken over lines): then the entry as PDF syntax reads
+// it. A value PDF syntax cannot delimit (never closed) is left out: written
+// into the trailer, it would make the trailer unreadable.
+std::string_view EntryByRuleOrSyntax(std::string_view bytes, std::string_view byRule, std::size_t keyLength)
 {
-    // An encryption dictionary written inline is taken whole, as PDF syntax
-    // delimits it: cut at its first "/" it would leave the trailer unreadable.
+    const std::optional<std::size_t> end = SyntaxEntryEnd(bytes, keyLength);
+    if (!end)
+        return {};
+    return *end > byRule.size() ? bytes.substr(0, *end) : byRule;
+}
+
+}  // namespace
+
+std::string_view TrailerIdEntry(std::string_view bytes)
+{
+    const std::string_view text = TextOf(bytes.data(), bytes.size());
+    const std::size_t close = text.find(']');
+    const std::string_view byRule =
+        close == std::string_view::npos || close < 1 ? std::string_view() : text.substr(0, close + 1);
+    return EntryByRuleOrSyntax(bytes, byRule, 3);   // past "/ID"
+}
+
+std::string_view TrailerEncryptEntry(std::string_view bytes)
+{
     constexpr std::size_t kKeyLength = 8;   // "/Encrypt"
-    if (text.size() > kKeyLength) {
-        const PdfSyntax syntax(text);
-        const std::size_t value = syntax.SkipSpace(kKeyLength);
-        if (text.compare(value, 2, "<<") == 0) {
-            const std::optional<std::size_t> end = syntax.ValueEnd(value);
-            return end ? text.substr(0, *end) : std::string_view();
-        }
-    }
+    const std::string_view text = TextOf(bytes.data(), bytes.size());
     std::size_t end = std::string_view::npos;
     for (std::string_view stop : {"\r", "\n", ">>", "/"})
         end = std::min(end, text.find(stop, 1));
-    return end == std::string_view::npos ? std::string_view() : text.substr(0, end);
+    const std::string_view byRule = end == std::string_view::npos ? std::string_view() : text.substr(0, end);
+    return EntryByRuleOrSyntax(bytes, byRule, kKeyLength);
 }
 
 }  // namespace mendarix

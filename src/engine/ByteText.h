@@ -57,12 +57,15 @@ struct CatalogPagesReference {
 };
 std::optional<CatalogPagesReference> FindCatalogPagesReference(std::string_view catalog);
 
-// The trailer's /ID entry at the start of text: up to its first "]" (from
-// index 1 on), with the "]"; empty when there is none.
-std::string_view TrailerIdEntry(std::string_view text);
-// The trailer's /Encrypt entry at the start of text: up to the first CR, LF,
-// ">>" or "/" (from index 1 on); empty when there is none. An inline
-// dictionary is taken whole.
-std::string_view TrailerEncryptEntry(std::string_view text);
+// The trailer's /ID entry at the start of bytes: up to its first "]" (from
+// index 1 on), with the "]"; empty when there is none. Where that cuts the
+// array short (a "]" or NUL inside a string), the array as PDF syntax reads it;
+// empty when PDF syntax cannot delimit it.
+std::string_view TrailerIdEntry(std::string_view bytes);
+// The trailer's /Encrypt entry at the start of bytes: up to the first CR, LF,
+// ">>" or "/" (from index 1 on); empty when there is none. Where that cuts the
+// value short (an inline dictionary, a reference broken over lines), the value
+// as PDF syntax reads it; empty when PDF syntax cannot delimit it.
+std::string_view TrailerEncryptEntry(std::string_view bytes);
 
 }  // namespace mendarix

@@ -52,20 +52,16 @@ XrefTable WriteXref(const RebuildContext& context, const ObjectOffsetMap& writte
 void WriteTrailer(const RebuildContext& context, const TokenMarks& marks, const SourceIndex& index,
                   std::uint32_t catalog, const XrefTable& xref)
 {
-    // The /ID entry: from its mark to the first "]" (at index 1 or later).
     std::string idText;
     if (marks.m_nIdMark != 0) {
         const std::string bytes = context.ReadSource(marks.m_nIdMark, kTrailerEntryRead);
-        const std::string_view text = TextOf(bytes.data(), bytes.size());
-        if (const std::string_view entry = TrailerIdEntry(text); !entry.empty())
+        if (const std::string_view entry = TrailerIdEntry(bytes); !entry.empty())
             idText = std::string(entry) + "\r\n";
     }
-    // The /Encrypt entry: from its mark to the end of its line, ">>" or the next key.
     std::string encryptText;
     if (marks.m_nEncryptMark != 0) {
         const std::string bytes = context.ReadSource(marks.m_nEncryptMark, kTrailerEntryRead);
-        const std::string_view text = TextOf(bytes.data(), bytes.size());
-        if (const std::string_view entry = TrailerEncryptEntry(text); !entry.empty())
+        if (const std::string_view entry = TrailerEncryptEntry(bytes); !entry.empty())
             encryptText = std::string(entry) + "\r\n";
     }
 

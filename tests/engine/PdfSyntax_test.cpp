@@ -109,25 +109,32 @@ TEST(ByteText, TheHeaderWalkAndWherePdfSyntaxReadsOtherwise)
 }
 
 // The trailer's /ID and /Encrypt entries pass into the rebuild as their bytes
-// stand, cut by byte rules.
+// stand, cut by byte rules; where a rule would cut a value short, as PDF
+// syntax delimits it.
 TEST(ByteText, TrailerEntriesAndWherePdfSyntaxReadsOtherwise)
 {
-    EXPECT_EQ(TrailerIdEntry("/ID [<ab><cd>]\n/Size 9"), "/ID [<ab><cd>]");
-    EXPECT_EQ(TrailerIdEntry("/ID [(x]y)<cd>]"), "/ID [(x]") << "PDF syntax reads the string whole";
-    EXPECT_EQ(TrailerIdEntry("/ID [<ab>"), "");
+    using namespace std::string_literals;
     struct Case {
-        const char* text;
-        const char* entry;
-    } cases[] = {
+        std::string text;
+        std::string entry;
+    } ids[] = {
+        {"/ID [<ab><cd>]\n/Size 9", "/ID [<ab><cd>]"},
+        {"/ID[<ab> <cd> ] >>", "/ID[<ab> <cd> ]"},
+        {"/ID [(x]y)<cd>] >>", "/ID [(x]y)<cd>]"},          // the rule stops inside the string
+        {"/ID [(x\0y)<cd>] >>"s, "/ID [(x\0y)<cd>]"s},      // so does a NUL, which ends text
+        {"/ID [<ab>", ""},                                   // never closed
+    }, encrypts[] = {
         {"/Encrypt 5 0 R\r\n/Size 9", "/Encrypt 5 0 R"},
-        {"/Encrypt 5 0 R>>", "/Encrypt 5 0 R"},
+        {"/Encrypt 5 0 R >>", "/Encrypt 5 0 R "},            // by the rule, the blank before ">>" too
         {"/Encrypt 5 0 R/ID [<ab>]", "/Encrypt 5 0 R"},
-        {"/Encrypt 5\n0 R", "/Encrypt 5"},                  // PDF syntax reads "5 0 R"
+        {"/Encrypt 5\n0 R >>", "/Encrypt 5\n0 R"},          // the rule stops at the line break
         {"/Encrypt << /Filter /Standard /V 1 >>\n/Size 9", "/Encrypt << /Filter /Standard /V 1 >>"},
         {"/Encrypt << /Filter /Standard", ""},               // an inline dictionary never closed
-        {"/Encrypt 5 0 R", ""},                              // no end within what was read
+        {"/Encrypt >>", ""},                                 // no value
     };
-    for (const Case& c : cases)
+    for (const Case& c : ids)
+        EXPECT_EQ(TrailerIdEntry(c.text), c.entry) << c.text;
+    for (const Case& c : encrypts)
         EXPECT_EQ(TrailerEncryptEntry(c.text), c.entry) << c.text;
 }
 

@@ -183,6 +183,7 @@ TEST(Rebuild, ACatalogLongerThanOneWindowIsKeptWhole)
 
 TEST(Rebuild, EncryptTravelsWithTheIdAndTheIdNeverAlone)
 {
+    using namespace std::string_literals;
     const std::string page = "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj";
     const std::string expectedBody = ExpectedPdf().Copied(3, page).Node(2, "3 0 R ", 1, 4).Root(4, "2 0 R ", 1)
                                          .FixedCatalog(5, 4)
@@ -198,6 +199,11 @@ TEST(Rebuild, EncryptTravelsWithTheIdAndTheIdNeverAlone)
          "/Encrypt 9 0 R \r\n/ID[<A1> <B2>]\r\n"},
         {"/Encrypt without /ID", "trailer\n<< /Encrypt 12 0 R>>\n", "/Encrypt 12 0 R\r\n"},
         {"/ID without /Encrypt", "trailer\n<< /ID [<A1><B2>] >>\n", ""},
+        // A binary /ID written as literal strings: a "]" or NUL in them does not cut the array.
+        {"/ID strings holding ']' and NUL", "trailer\n<< /Encrypt 9 0 R /ID [(A]\0B)(\0)] >>\n"s,
+         "/Encrypt 9 0 R \r\n/ID [(A]\0B)(\0)]\r\n"s},
+        {"a reference broken over lines", "trailer\n<< /Encrypt 9\n0 R /ID [<A1><B2>] >>\n",
+         "/Encrypt 9\n0 R\r\n/ID [<A1><B2>]\r\n"},
     };
     for (const Case& c : cases) {
         const std::string source = "%PDF-1.4\n" + page + "\n" + c.trailer + "startxref\n0\n%%EOF\n";
