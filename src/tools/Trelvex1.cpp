@@ -41,6 +41,29 @@ int PruneLostPages(fz_context* ctx, pdf_obj* node, int depth)
     return pages;
 }
 
+// MuPDF's repair reads a damaged encrypted file's objects before it knows which
+// of them is the encryption dictionary, and decrypts that one's strings like
+// any other: saved so, the file's key would no longer match its /O and /U, and
+// no password would open it. They are put back from the security handler the
+// file was opened with (for an undamaged file they are the same bytes).
+void RestoreEncryptionStrings(fz_context* ctx, pdf_document* doc)
+{
+    pdf_obj* encrypt = pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(Encrypt));
+    if (!doc->crypt || !pdf_is_dict(ctx, encrypt))
+        return;
+    const bool aes256 = pdf_crypt_revision(ctx, doc->crypt) >= 5;
+    auto put = [&](pdf_obj* key, const unsigned char* bytes, std::size_t length) {
+        if (bytes)
+            pdf_dict_put_string(ctx, encrypt, key, reinterpret_cast<const char*>(bytes), length);
+    };
+    put(PDF_NAME(O), pdf_crypt_owner_password(ctx, doc->crypt), aes256 ? 48 : 32);
+    put(PDF_NAME(U), pdf_crypt_user_password(ctx, doc->crypt), aes256 ? 48 : 32);
+    if (aes256) {
+        put(PDF_NAME(OE), pdf_crypt_owner_encryption(ctx, doc->crypt), 32);
+        put(PDF_NAME(UE), pdf_crypt_user_encryption(ctx, doc->crypt), 32);
+    }
+}
+
 // MuPDF gives a saved file's /ID a new second half from the clock, so two
 // rewrites of one file would differ. The second half becomes the MD5 of the
 // input instead, written in place (same length): the same input, the same
@@ -108,6 +131,7 @@ int main(int argc, char** argv)
         pages = root ? PruneLostPages(ctx, root, 0) : 0;
         if (pages == 0)
             fz_throw(ctx, FZ_ERROR_GENERIC, "no page survived");
+        RestoreEncryptionStrings(ctx, doc);
         pdf_write_options options = pdf_default_write_options;
         options.do_garbage = 1;
         options.do_encrypt = PDF_ENCRYPT_KEEP;

@@ -170,6 +170,34 @@ TEST(Trelvex1, RewritesDroppingLostPagesAndLeavesNothingOnFailure)
     EXPECT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "in.pdf"), 2);
 }
 
+// A damaged encrypted file (its table and its pointer to it lost) is rewritten
+// still encrypted, and the empty password opens the rewrite as it opened the
+// source, whatever the security handler's revision.
+TEST(Trelvex1, ADamagedEncryptedFileIsRewrittenSoTheEmptyPasswordStillOpensIt)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "plain.pdf", test::SoundPdf(2));
+    for (const std::string encryption : {"40", "128 --use-aes=n", "128 --use-aes=y", "256"}) {
+        ASSERT_EQ(ExitCode("qpdf --allow-weak-crypto --encrypt '' owner " + encryption + " -- " + dir / "plain.pdf " +
+                           dir / "encrypted.pdf"),
+                  0);
+        std::string damaged = test::ReadFile(dir / "encrypted.pdf");
+        const std::size_t table = damaged.rfind("\nxref") + 1;
+        damaged.erase(table, damaged.rfind("trailer") - table);
+        damaged.replace(damaged.rfind("startxref"), 9, "startxrex");
+        test::WriteFile(dir / "damaged.pdf", damaged);
+        std::remove((dir / "out.pdf").c_str());
+
+        ASSERT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "damaged.pdf " + dir / "out.pdf"), 0)
+            << encryption;
+        EXPECT_EQ(ExitCode("qpdf --check " + dir / "out.pdf"), 0) << encryption << Output("qpdf --check " + dir / "out.pdf");
+        EXPECT_NE(Output("qpdf --show-encryption " + dir / "out.pdf").find("User password = "), std::string::npos)
+            << encryption;
+        EXPECT_EQ(Output("pdftotext -q " + dir / "out.pdf -"), Output("pdftotext -q " + dir / "plain.pdf -"))
+            << encryption;
+    }
+}
+
 // Each engine gives up a page past the per-page limit (poppler, which cannot be
 // stopped inside nested forms, by ending): the pages before it stand.
 TEST(AssessTools, APageOverItsTimeLimitIsLeftOutByBothEngines)
