@@ -389,7 +389,9 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                                     .Then("(%1)", {std::strerror(failure.m_nErrno)}, " "));
             } catch (const std::bad_alloc&) {
                 notes.push_back(CandidateNote(structuralTarget, "not written: the machine ran out of memory"));
-            } catch (...) {
+            } catch (const std::exception& failure) {
+                // Any other failure is a fault of the rebuild's: the file's diagnostics say what it was.
+                diagnostics.Add("rebuild-failed", 0, 0, std::string("rebuild stopped: ") + failure.what());
                 repaired = false;
             }
         }
@@ -420,9 +422,10 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             row.status->SetMessage(Message("Step 5 of 5 "));
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);
-            } catch (...) {
+            } catch (const std::exception& failure) {
                 // The file's outcome is its rebuild's; what the routes had not made yet is missing.
                 notes.push_back(Message("Some candidates could not be made"));
+                diagnostics.Add("routes-failed", 0, 0, std::string("candidates stopped: ") + failure.what());
             }
         }
         const auto assessing = std::chrono::steady_clock::now();

@@ -259,6 +259,26 @@ TEST_F(JobFixture, MemoryRunningOutInTheRebuildIsNamedAndTheBatchGoesOn)
     EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::Failed, Outcome::NoData}));
 }
 
+// Any other failure inside the rebuild fails that file too, and its
+// diagnostics say what it was.
+TEST_F(JobFixture, AFaultInsideTheRebuildIsNamedInTheFilesDiagnostics)
+{
+    WriteFile(dir / "big.pdf", "%PDF-1.4\n" + std::string(64 << 20, ' '));
+    rows.Add(dir / "big.pdf");
+    RepairJob::Hooks extra;
+    extra.pumpEvents = [&] {
+        if (rows.At(0).status.Text() == "Step 1 of 5 ")
+            throw std::logic_error("index out of range");
+    };
+    FileReport reported;
+    hooks.fileReported = [&](int, const FileReport& report) { reported = report; };
+    Run(extra);
+    EXPECT_EQ(rows.At(0).status.Text(), "Fail");
+    EXPECT_EQ(reported.outcome, Outcome::Failed);
+    EXPECT_EQ(reported.diagnostics,
+              (std::vector<Diagnostic>{{"rebuild-failed", 0, 0, "rebuild stopped: index out of range"}}));
+}
+
 TEST_F(JobFixture, StopInsideTheRebuildFailsTheFileLeavesNothingAndEndsTheRun)
 {
     std::string big = "%PDF-1.4\n" + std::string(300000, ' ');
