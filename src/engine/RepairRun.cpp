@@ -77,7 +77,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
                                                      : "Unable to create target file";
         return false;
     }
-    const RebuildContext context{source,  static_cast<std::uint32_t>(sourceLength), target, m_pfnYield,
+    const RebuildContext context{source, static_cast<std::uint32_t>(sourceLength), target, m_pfnYield,
                                  m_pYieldContext, progress, m_pDiagnostics};
     context.ShowStatus("Opening File done..");
     WriteHeader(source, target);
