@@ -93,6 +93,7 @@ TEST(ByteText, TheHeaderWalkAndWherePdfSyntaxReadsOtherwise)
         {"endobj\r\n12 0 ", "12 0", 12},          // CR LF: the start is after both
         {"\nendobj 12 0 ", "endobj 12 0", 0},     // PDF syntax reads object 12; here a fragment
         {"\nx 12\n0 ", "0", 0},                  // PDF syntax reads "12 0 obj"
+        {"\nx a 12 0 ", " 12 0", 0},              // two bytes after the third blank: PDF syntax reads 12
         {"12 0 ", nullptr, 0},                    // no break before it within reach
         {"\n ", nullptr, 0},                      // an empty header
     };
