@@ -6,6 +6,7 @@
 
 #include "engine/SourceIndex.h"
 #include "engine/PdfSyntax.h"
+#include "engine/XrefTrailer.h"
 
 namespace mendarix {
 namespace {
@@ -14,7 +15,6 @@ constexpr std::size_t kTailRead = 4096;
 constexpr std::size_t kEntryLength = 20;
 // The trailer's entries taken from the source are a few thousand bytes at most.
 constexpr std::size_t kTrailerRead = 64 * 1024;
-constexpr std::string_view kTrailerStart = "trailer\r\n<<\r\n";
 
 }  // namespace
 
@@ -105,7 +105,7 @@ bool RebuiltFile::Open(const std::string& path)
         return false;
     m_strTrailer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_nLength - trailerStart, kTrailerRead)));
     m_strTrailer.resize(m_file.ReadAt(trailerStart, m_strTrailer.data(), m_strTrailer.size()));
-    return m_strTrailer.rfind(kTrailerStart, 0) == 0;
+    return m_strTrailer.rfind(kTrailerOpening, 0) == 0;
 }
 
 std::optional<std::uint32_t> RebuiltFile::RootNumber() const
@@ -119,7 +119,7 @@ std::optional<std::uint32_t> RebuiltFile::RootNumber() const
 bool RebuiltFile::Encrypted() const
 {
     // ... and /Encrypt first, when it writes one.
-    return m_strTrailer.compare(kTrailerStart.size(), 8, "/Encrypt") == 0;
+    return m_strTrailer.compare(kTrailerOpening.size(), 8, "/Encrypt") == 0;
 }
 
 std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t count) const

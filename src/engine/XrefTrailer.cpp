@@ -73,7 +73,7 @@ void WriteTrailer(const RebuildContext& context, const TokenMarks& marks, const 
                       std::to_string(index.encryptionGeneration) + " R\r\n";
 
     // /ID travels only together with /Encrypt. Source bytes pass through unchanged.
-    std::string trailer = "trailer\r\n<<\r\n";
+    std::string trailer(kTrailerOpening);
     if (!encryptText.empty())
         trailer += encryptText + idText;
     trailer += "/Size " + std::to_string(xref.size) + "\r\n/Root " + std::to_string(catalog) +

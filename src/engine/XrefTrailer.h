@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "engine/ObjectOffsetMap.h"
 #include "engine/RebuildContext.h"
@@ -14,6 +15,9 @@ struct XrefTable {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
 };
+
+// How the rebuild's trailer begins: what the reader of rebuilt files finds it by.
+inline constexpr std::string_view kTrailerOpening = "trailer\r\n<<\r\n";
 
 // The cross-reference table over every written object.
 XrefTable WriteXref(const RebuildContext& context, const ObjectOffsetMap& written);

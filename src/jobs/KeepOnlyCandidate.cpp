@@ -13,7 +13,7 @@
 namespace mendarix {
 
 bool KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
-                       const std::vector<std::string>& candidates)
+                       const std::vector<std::string>& candidates, uid_t owner)
 {
     OutputFolderLock lock;
     if (!lock.TryLock(outputFolder))
@@ -39,7 +39,7 @@ bool KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
             continue;
         }
         // A regular file of this user's: a link, or a file someone else put in its place, stays.
-        if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
+        if (!S_ISREG(info.st_mode) || info.st_uid != owner ||
             ::unlinkat(lock.Descriptor(), name.c_str(), 0) != 0)
             removedAll = false;
     }

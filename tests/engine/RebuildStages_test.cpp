@@ -61,15 +61,7 @@ std::string PlainSource()
 
 std::string StreamSource()
 {
-    std::string header, objects;
-    for (const auto& [number, body] : kTree) {
-        header += std::to_string(number) + " " + std::to_string(objects.size()) + " ";
-        objects += body + "\n";
-    }
-    const std::string data = test::Deflate(header + objects);
-    return "%PDF-1.5\n3 0 obj\n<< /Type /ObjStm /N " + std::to_string(kTree.size()) + " /First " +
-           std::to_string(header.size()) + " /Filter /FlateDecode /Length " + std::to_string(data.size()) +
-           " >>\nstream\n" + data + "\nendstream\nendobj\n";
+    return "%PDF-1.5\n" + test::ObjectStreamObject(3, kTree) + "\n";
 }
 
 TEST(RebuildStages, CopyGathersPlainAndStreamObjectsByOneRule)

@@ -75,13 +75,13 @@ TEST_F(KeepOnly, AFolderWithoutItsRecordStaysUnfinished)
     EXPECT_FALSE(ReadCompletionRecord(folder)) << "a resumed run still finishes it";
 }
 
+// Files of another user's in the candidates' places: seen from that user's
+// side, the files this test made belong to someone else, and all of them stay.
 TEST_F(KeepOnly, AnotherUsersFileInACandidatesPlaceStays)
 {
-    if (::chown((folder + "a.pdf").c_str(), 65534, 65534) != 0)
-        GTEST_SKIP() << "giving a file to another user needs root";
-    EXPECT_FALSE(KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", candidates));
-    EXPECT_TRUE(test::Exists(folder + "a.pdf"));
-    EXPECT_FALSE(test::Exists(folder + "a.pdf_image_Rep.pdf"));
+    EXPECT_FALSE(KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", candidates, ::geteuid() + 1));
+    for (const std::string& candidate : candidates)
+        EXPECT_TRUE(test::Exists(candidate)) << candidate;
 }
 
 TEST_F(KeepOnly, LeavesAFolderARunHolds)

@@ -113,6 +113,21 @@ inline std::string Deflate(const std::string& data)
     return packed;
 }
 
+// Object `number`: an object stream (FlateDecode) holding the objects given
+// by number and body, in number order.
+inline std::string ObjectStreamObject(int number, const std::map<int, std::string>& packed)
+{
+    std::string header, objects;
+    for (const auto& [packedNumber, body] : packed) {
+        header += std::to_string(packedNumber) + " " + std::to_string(objects.size()) + " ";
+        objects += body + "\n";
+    }
+    const std::string data = Deflate(header + objects);
+    return std::to_string(number) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(packed.size()) + " /First " +
+           std::to_string(header.size()) + " /Filter /FlateDecode /Length " + std::to_string(data.size()) +
+           " >>\nstream\n" + data + "\nendstream\nendobj";
+}
+
 // A PDF 1.5 file whose catalog (1), root (2) and `pages` pages (10, 12, ...)
 // live in one compressed object stream (object 3), the file's last object:
 // the plain content streams and font come first, and the file ends right after
@@ -130,15 +145,7 @@ inline std::string ObjectStreamPdf(int pages)
     }
     packed[2] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(pages) +
                 " /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >> >>";
-    std::string header, objects;
-    for (const auto& [number, body] : packed) {
-        header += std::to_string(number) + " " + std::to_string(objects.size()) + " ";
-        objects += body + "\n";
-    }
-    const std::string data = Deflate(header + objects);
-    return pdf + "3 0 obj\n<< /Type /ObjStm /N " + std::to_string(packed.size()) + " /First " +
-           std::to_string(header.size()) + " /Filter /FlateDecode /Length " + std::to_string(data.size()) +
-           " >>\nstream\n" + data + "\nendstream\nendobj";
+    return pdf + ObjectStreamObject(3, packed);
 }
 
 inline int ExitCode(const std::string& command)
