@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh"
 # What it runs only (the window, the command line and their tools), not the
 # tests and benchmarks: the first start takes minutes, not the whole build.
-"$root/scripts/build.sh" release Mendarix mendarix-cli Trelvex Trelvex1 mendarix-assess mendarix-assess-poppler \
+"$root/scripts/build.sh" release Mendarix mendarix-cli mendarix-engine Trelvex Trelvex1 mendarix-assess mendarix-assess-poppler \
   mendarix-thumbnails >/dev/null
 if [ "${1:-}" = demo ]; then
   exec "$root/scripts/demo.sh"

@@ -8,7 +8,7 @@
 
 #include "imaging/DClgAximage.h"
 #include "jobs/FolderHelpers.h"
-#include "jobs/SiblingTool.h"
+#include "launch/ChildProcess.h"
 
 using namespace mendarix;
 

@@ -1,16 +1,15 @@
 // Token scan throughput (MB/s): the whole rebuild run over a PDF-like file that
 // holds many tokens but no " obj", so the scan is all the work there is.
-// Once with a no-op yield, once with the job's throttled yield as the window uses it.
+// Once with a no-op yield, once with the stop flag the engine's child process yields on.
 #include <benchmark/benchmark.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <random>
 #include <string>
 
 #include "engine/CorvanePdfParser.h"
-#include "jobs/JobFolders.h"
-#include "jobs/RepairJob.h"
 
 using namespace mendarix;
 
@@ -68,18 +67,21 @@ void BM_ScanNoOpYield(benchmark::State& state)
     RunOnce(state, &NoYield, nullptr);
 }
 
-void BM_ScanThrottledJobYield(benchmark::State& state)
+// As the engine's child process yields: a look at the flag its SIGTERM handler sets.
+volatile std::sig_atomic_t g_stop = 0;
+
+bool StopFlagYield(void*)
 {
-    RepairJob::Hooks hooks;
-    hooks.pumpEvents = [] {};
-    RepairJob job(MakeJobFolders("/tmp/", "/tmp/"), hooks);
-    RepairJob::YieldState yield;
-    yield.job = &job;
-    RunOnce(state, &RepairJob::JobYield, &yield);
+    return g_stop != 0;
+}
+
+void BM_ScanStopFlagYield(benchmark::State& state)
+{
+    RunOnce(state, &StopFlagYield, nullptr);
 }
 
 }  // namespace
 
 BENCHMARK(BM_ScanNoOpYield)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ScanThrottledJobYield)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_ScanStopFlagYield)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_MAIN();

@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   g++ cmake ninja-build pkg-config
+  # a compiler cache: builds after the first take seconds
+  ccache
   # window, settings, tests, benchmarks; xdg-open for the window's links, folders and help
   qt6-base-dev libgtest-dev libgmock-dev libbenchmark-dev xdg-utils
   # Qt's own texts (Yes, No, the file dialogs) in French and German

@@ -27,8 +27,11 @@ std::string Digest(const EVP_MD* kind, std::string_view data)
     return std::string(reinterpret_cast<const char*>(out), size);
 }
 
+// An empty key is refused (nothing comes out): it has no byte to cycle through.
 std::string Rc4(std::string_view key, std::string_view data)
 {
+    if (key.empty())
+        return {};
     std::array<unsigned char, 256> s;
     for (int i = 0; i < 256; ++i)
         s[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
@@ -47,9 +50,12 @@ std::string Rc4(std::string_view key, std::string_view data)
     return out;
 }
 
-// AES in CBC mode without padding (the caller pads); nothing when it fails.
+// AES in CBC mode without padding (the caller pads); nothing when it fails,
+// or when the key or the vector is not of a size AES takes.
 std::optional<std::string> AesCbc(bool encrypt, std::string_view key, std::string_view iv, std::string_view data)
 {
+    if ((key.size() != 16 && key.size() != 32) || iv.size() != 16)
+        return std::nullopt;
     const EVP_CIPHER* cipher = key.size() == 32 ? EVP_aes_256_cbc() : EVP_aes_128_cbc();
     EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
     if (!context)
@@ -150,8 +156,14 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
     }
     if (o.size() < 32 || u.size() < 16)
         return std::nullopt;
-    const std::size_t length =
-        *revision == 2 ? 5 : std::min<std::size_t>(16, IntegerEntry(entries, "/Length").value_or(40) / 8);
+    // AESV2 keys are 16 bytes whatever /Length says; an RC4 key of a length
+    // outside 40 to 128 bits is taken as 40 bits, as readers take it.
+    const bool aes = *revision == 4 && StreamsUseAes(entries);
+    const std::int64_t lengthBits = IntegerEntry(entries, "/Length").value_or(40);
+    const std::size_t length = aes ? 16
+                               : *revision == 2 || lengthBits < 40 || lengthBits > 128
+                                   ? 5
+                                   : static_cast<std::size_t>(lengthBits / 8);
     const std::int64_t p = [&] {
         const DictionaryEntry* entry = FindEntry(entries, "/P");
         return entry ? std::strtoll(std::string(entry->value).c_str(), nullptr, 10) : 0;
@@ -187,7 +199,7 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
     if (!opens)
         return std::nullopt;
     security.m_fileKey = key;
-    security.m_aes = *revision == 4 && StreamsUseAes(entries);
+    security.m_aes = aes;
     return security;
 }
 

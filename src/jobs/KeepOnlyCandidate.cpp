@@ -21,7 +21,7 @@ bool KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
     const std::string folder = WithTrailingSlash(outputFolder);
     const std::string kept = FileNameOf(keep);
     // A finished folder's record names what its run made: nothing else there is ours to remove.
-    std::optional<CompletionRecord> record = ReadCompletionRecord(folder);
+    std::optional<CompletionRecord> record = ReadCompletionRecordAt(lock.Descriptor());
     const auto madeByTheRun = [&](const std::string& name) {
         return !record || std::find(record->candidates.begin(), record->candidates.end(), name) !=
                               record->candidates.end();
@@ -48,7 +48,7 @@ bool KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
     if (record) {
         record->candidates = {kept};
         record->recommended = kept;
-        removedAll &= WriteCompletionRecord(folder, *record);
+        removedAll &= WriteCompletionRecordAt(lock.Descriptor(), *record);
     }
     return removedAll;
 }

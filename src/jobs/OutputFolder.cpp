@@ -1,6 +1,8 @@
 #include "jobs/OutputFolder.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <sys/random.h>
 #include <string_view>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +18,19 @@ namespace {
 
 constexpr const char* kRecordHeader = "Mendarix completion record 1";
 constexpr std::size_t kMaxRecordBytes = 1 << 20;
+
+std::string RandomHex(std::size_t bytes)
+{
+    std::string random(bytes, '\0');
+    if (::getrandom(random.data(), bytes, 0) != static_cast<ssize_t>(bytes))
+        for (char& c : random)
+            c = static_cast<char>(std::rand());
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : random)
+        hex += {kDigits[c >> 4], kDigits[c & 15]};
+    return hex;
+}
 
 int OpenOwnFolder(const std::string& folder)
 {
@@ -90,33 +105,62 @@ void OutputFolderLock::Lock(const std::string& folder)
         ::close(fd);
 }
 
-bool WriteCompletionRecord(const std::string& folder, const CompletionRecord& record)
+SourceIdentity IdentityOf(const std::string& sourcePath)
+{
+    SourceIdentity identity;
+    identity.path = sourcePath;
+    struct stat info {};
+    if (::stat(sourcePath.c_str(), &info) == 0) {
+        identity.size = static_cast<std::uint64_t>(info.st_size);
+        identity.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+    }
+    return identity;
+}
+
+bool WriteCompletionRecordAt(int folder, const CompletionRecord& record)
 {
     std::string text = std::string(kRecordHeader) + "\noutcome " + (record.repaired ? "repaired" : "failed") + "\n";
+    if (!record.source.path.empty())
+        text += "source " + EscapedName(record.source.path) + "\nsize " + std::to_string(record.source.size) +
+                "\nmodified " + std::to_string(record.source.modifiedNs) + "\n";
     for (const std::string& candidate : record.candidates)
         text += "candidate " + EscapedName(candidate) + "\n";
     if (!record.recommended.empty())
         text += "recommended " + EscapedName(record.recommended) + "\n";
-    const std::string path = WithTrailingSlash(folder) + kCompletionRecordName;
-    if (ReadCompletionRecord(folder))
-        ::unlink(path.c_str());   // ours: the folder's lock keeps every other run out
-    StagedFile staged(path);
-    BinaryFile out;
-    if (!staged.Created() || !out.OpenForWriting(staged.TemporaryPath()))
+    if (folder < 0)
         return false;
-    try {
-        out.Write(text);
-        out.Close();
-    } catch (const FileException&) {
-        return false;
+    // Under a temporary name of the kind a killed run's leftovers are swept by, then renamed.
+    std::string temporary;
+    int out = -1;
+    for (int attempt = 0; attempt < 16 && out < 0; ++attempt) {
+        temporary = ".partial-" + RandomHex(6);
+        out = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     }
-    return staged.Commit();
+    if (out < 0)
+        return false;
+    const bool written = ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    const bool closed = ::close(out) == 0;
+    if (ReadCompletionRecordAt(folder))
+        ::unlinkat(folder, kCompletionRecordName, 0);   // ours: the folder's lock keeps every other run out
+    if (written && closed &&
+        ::renameat2(folder, temporary.c_str(), folder, kCompletionRecordName, RENAME_NOREPLACE) == 0)
+        return true;
+    ::unlinkat(folder, temporary.c_str(), 0);
+    return false;
 }
 
-std::optional<CompletionRecord> ReadCompletionRecord(const std::string& folder)
+bool WriteCompletionRecord(const std::string& folder, const CompletionRecord& record)
 {
-    const std::string path = WithTrailingSlash(folder) + kCompletionRecordName;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = OpenOwnFolder(folder);
+    const bool written = WriteCompletionRecordAt(fd, record);
+    if (fd >= 0)
+        ::close(fd);
+    return written;
+}
+
+std::optional<CompletionRecord> ReadCompletionRecordAt(int folder)
+{
+    const int fd = folder < 0 ? -1 : ::openat(folder, kCompletionRecordName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     struct stat info {};
@@ -144,6 +188,12 @@ std::optional<CompletionRecord> ReadCompletionRecord(const std::string& folder)
         } else if (const auto outcome = value("outcome")) {
             record.repaired = *outcome == "repaired";
             complete = true;
+        } else if (const auto source = value("source")) {
+            record.source.path = *source;
+        } else if (const auto size = value("size")) {
+            record.source.size = std::strtoull(size->c_str(), nullptr, 10);
+        } else if (const auto modified = value("modified")) {
+            record.source.modifiedNs = std::strtoll(modified->c_str(), nullptr, 10);
         } else if (const auto candidate = value("candidate")) {
             record.candidates.push_back(*candidate);
         } else if (const auto recommended = value("recommended")) {
@@ -153,6 +203,26 @@ std::optional<CompletionRecord> ReadCompletionRecord(const std::string& folder)
     if (!ours || !complete)
         return std::nullopt;
     return record;
+}
+
+std::optional<CompletionRecord> ReadCompletionRecord(const std::string& folder)
+{
+    const int fd = OpenOwnFolder(folder);
+    std::optional<CompletionRecord> record = ReadCompletionRecordAt(fd);
+    if (fd >= 0)
+        ::close(fd);
+    return record;
+}
+
+void RemoveOwnFilesAt(int folder, const std::vector<std::string>& names, uid_t owner)
+{
+    for (const std::string& name : names) {
+        struct stat info {};
+        if (folder >= 0 && !name.empty() && name.find('/') == std::string::npos &&
+            ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == owner)
+            ::unlinkat(folder, name.c_str(), 0);
+    }
 }
 
 void RemoveLeftPartials(const std::string& folder)

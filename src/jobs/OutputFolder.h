@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -31,10 +33,23 @@ private:
 // What the job writes last in a finished file's folder: the file is complete
 // exactly when this record is there. It names what was made and which one is
 // recommended, so a resumed batch (--skip-existing) trusts it and nothing else.
+// Which source a folder was made from: a file of the same name elsewhere, or
+// one changed since, is another file.
+struct SourceIdentity {
+    std::string path;
+    std::uint64_t size = 0;
+    std::int64_t modifiedNs = 0;   // modification time, in nanoseconds
+
+    bool operator==(const SourceIdentity&) const = default;
+};
+
+SourceIdentity IdentityOf(const std::string& sourcePath);
+
 struct CompletionRecord {
     bool repaired = false;
     std::vector<std::string> candidates;   // file names, as they lie in the folder
     std::string recommended;               // a file name; empty when none was assessed
+    SourceIdentity source;                 // empty in records of runs that did not name it
 };
 
 inline constexpr const char* kCompletionRecordName = ".mendarix-complete";
@@ -42,9 +57,17 @@ inline constexpr const char* kCompletionRecordName = ".mendarix-complete";
 // Writes the record into folder (under a temporary name, then renamed; an older
 // record of ours is replaced). False when it could not be written.
 bool WriteCompletionRecord(const std::string& folder, const CompletionRecord& record);
+// The same through the folder's open descriptor (a locked folder's): a folder
+// renamed and replaced by a link meanwhile is never written through.
+bool WriteCompletionRecordAt(int folder, const CompletionRecord& record);
 
 // The record in folder, when there is one of ours.
 std::optional<CompletionRecord> ReadCompletionRecord(const std::string& folder);
+std::optional<CompletionRecord> ReadCompletionRecordAt(int folder);
+
+// Removes the files named that lie directly in the open folder, when they are
+// regular files of owner's; links and anything else stay.
+void RemoveOwnFilesAt(int folder, const std::vector<std::string>& names, uid_t owner = ::geteuid());
 
 // Removes the ".partial-" files a run that was killed left in folder: regular
 // files of this user's with exactly the temporary names candidates are written

@@ -19,16 +19,12 @@
 #include "jobs/Assessment.h"
 #include "files/BinaryFile.h"
 #include "jobs/CandidateFiles.h"
-#include "engine/CorvanePdfParser.h"
+#include "jobs/EngineRun.h"
 #include "jobs/FolderHelpers.h"
 #include "jobs/OutputFolder.h"
-#include "engine/Salvage.h"
 
 namespace mendarix {
 namespace {
-
-constexpr auto kPumpInterval = std::chrono::milliseconds(10);
-constexpr unsigned kCallsPerClockCheck = 256;   // a power of two
 
 // A rebuild's steps in the row's status cell; how far it is, as
 // the rebuild's share of the file's bar, in the progress cell.
@@ -94,6 +90,18 @@ const char* ProblemKey(CandidateProblem problem)
         break;
     }
     return "could not be written";
+}
+
+// What a file's notes say of the engine child that gave no result, in English: the catalog's key.
+const char* FailureKey(const std::string& code)
+{
+    if (code == "engine-timed-out")
+        return "not made: the repair engine ran past the file's time budget";
+    if (code == "engine-out-of-memory")
+        return "not written: the machine ran out of memory";
+    if (code == "engine-not-started")
+        return "not made: the repair engine could not be started";
+    return "not made: the repair engine ended abnormally";
 }
 
 // The code a missing candidate's diagnostic carries.
@@ -275,19 +283,17 @@ void RepairJob::RunWorkers(GridRows& rows)
 
 void RepairJob::Work(GridRows& rows, RunState& run, const std::string& workFolder)
 {
-    YieldState yield;
-    yield.job = this;
     for (;;) {
         EmptyFolder(workFolder);
         const std::optional<FileTurn> turn = run.Take(rows);
         if (!turn)
             return;
-        PumpEvents(yield);
+        PumpEvents();
         // A stop leaves the row waiting.
         if (turn->row && !m_bStopRequested) {
             run.WaitForEarlierNamesakes(*turn);
             if (!m_bStopRequested) {
-                ProcessFile(*turn->row, *turn, run, workFolder, yield);
+                ProcessFile(*turn->row, *turn, run, workFolder);
                 if (m_hooks.fileFinished)
                     m_hooks.fileFinished(turn->index);
             }
@@ -306,10 +312,16 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, c
 {
     resumed = false;
     const std::string sourcePath = turn.row->source->Text();
+    // A folder whose record names another source (a file of the same name
+    // elsewhere, or this one changed since) is that file's: never taken up.
     if (m_bSkipExisting && lock.TryLock(earlierFolder)) {
-        RemoveLeftPartials(earlierFolder);
-        resumed = true;
-        return earlierFolder;
+        const std::optional<CompletionRecord> record = ReadCompletionRecordAt(lock.Descriptor());
+        if (!record || record->source == IdentityOf(sourcePath)) {
+            RemoveLeftPartials(earlierFolder);
+            resumed = true;
+            return earlierFolder;
+        }
+        lock.Unlock();
     }
     for (int first = run.FirstFreeNumber(turn);;) {
         int number = 0;
@@ -325,8 +337,7 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, c
     }
 }
 
-void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder,
-                            YieldState& yield)
+void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder)
 {
     const std::string sourcePath = row.source->Text();
     FileReport report;
@@ -351,7 +362,8 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     // The folder a one-worker run before would have given this file.
     const std::string earlierFolder = m_strDestination + NumberedName(turn.name, turn.sameNameBefore);
     if (m_bSkipExisting) {
-        if (const auto record = ReadCompletionRecord(earlierFolder); record && record->repaired) {
+        if (const auto record = ReadCompletionRecord(earlierFolder);
+            record && record->repaired && record->source == IdentityOf(sourcePath)) {
             MarkAlreadyRepaired(row, earlierFolder);
             tell(Outcome::AlreadyRepaired);
             return;
@@ -371,40 +383,11 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     try {
         row.SetTextColor(kColorWorking);
 
-        std::string error;
-        // Every candidate is published whole under its final name, so one that
-        // a run before left there (a resumed folder) is complete: it is kept.
-        if (resumed && IsRegularFile(structuralTarget)) {
-            repaired = true;
-        } else {
-            try {
-                CCorvanePdfParser parser;
-                parser.m_pfnYield = &RepairJob::JobYield;
-                parser.m_pYieldContext = &yield;
-                parser.m_pDiagnostics = &diagnostics;
-                RowProgress progress(row, bar);
-                repaired = parser.RepairFile(sourcePath, structuralTarget, &progress, error);
-            } catch (const FileException& failure) {
-                notes.push_back(CandidateNote(structuralTarget, ProblemKey(CandidateProblem::NotWritten))
-                                    .Then("(%1)", {std::strerror(failure.m_nErrno)}, " "));
-            } catch (const std::bad_alloc&) {
-                notes.push_back(CandidateNote(structuralTarget, "not written: the machine ran out of memory"));
-            } catch (const std::exception& failure) {
-                // Any other failure is a fault of the rebuild's: the file's diagnostics say what it was.
-                diagnostics.Add("rebuild-failed", 0, 0, std::string("rebuild stopped: ") + failure.what());
-                repaired = false;
-            }
-        }
-
-        if (repaired && !m_bAbortRequested && !PathExists(CandidatePath(structuralTarget, kSalvageSuffix))) {
-            row.progress->SetValue(static_cast<std::int32_t>(bar.At(FileStage::Salvage, 0)));
-            MakeSalvage(sourcePath, structuralTarget, yield, notes, diagnostics);
-        }
-
+        // The file's budget covers all of its work: the engine's, the routes' and the assessment's.
         RouteContext context;
         context.folders = m_folders;
         context.folders.workFolder = workFolder;
-        context.wait.pumpEvents = [&] { PumpEvents(yield); };
+        context.wait.pumpEvents = [this] { PumpEvents(); };
         context.wait.abortNow = [this] { return m_bAbortRequested.load(); };
         context.wait.limits = m_limits;
         context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_nRunWorkers);
@@ -418,6 +401,13 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             row.status->SetMessage(status);
             row.progress->SetValue(static_cast<std::int32_t>(bar.At(stage, percent)));
         };
+
+        std::string error;
+        const EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath, structuralTarget, resumed,
+                                                notes, diagnostics);
+        repaired = work.repaired;
+        error = work.error;
+
         if (m_hooks.toolRoutes && !m_bAbortRequested) {
             row.status->SetMessage(Message("Step 5 of 5 "));
             try {
@@ -429,7 +419,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             }
         }
         const auto assessing = std::chrono::steady_clock::now();
-        report.candidates = RecommendCandidate(context, structuralTarget);
+        report.candidates = RecommendCandidate(context, structuralTarget, folderLock.Descriptor());
         report.assessingMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - assessing).count();
         MarkRow(row, repaired, error, outputFolder, notes);
@@ -447,25 +437,82 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     if (RemoveFolderIfEmpty(outputFolder))
         run.FolderRemoved(turn);
     else if (!m_bAbortRequested)
-        RecordCompletion(outputFolder, structuralTarget, repaired, report.candidates);
+        RecordCompletion(folderLock.Descriptor(), sourcePath, structuralTarget, repaired, report.candidates);
     tell(outcome);
 }
 
+// The rebuild and the salvage, in the engine's own process: a crash, a spent
+// budget or memory there fails this file and nothing else. A candidate a
+// resumed folder already holds was published whole, so it is kept.
+RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait,
+                                                 const std::string& sourcePath, const std::string& structuralTarget,
+                                                 bool resumed, std::vector<Message>& notes,
+                                                 Diagnostics& diagnostics)
+{
+    EngineWork work;
+    EngineRequest request;
+    request.source = sourcePath;
+    request.target = structuralTarget;
+    request.salvage = CandidatePath(structuralTarget, kSalvageSuffix);
+    request.rebuild = !(resumed && IsRegularFile(structuralTarget));
+    request.makeSalvage = !PathExists(request.salvage);
+    work.repaired = !request.rebuild;
+    if (m_bAbortRequested || (!request.rebuild && !request.makeSalvage))
+        return work;
+
+    // The engine answers to the file's budget, not to a tool's limit.
+    ToolWait engineWait = wait;
+    engineWait.limits.wallSeconds = 0;
+    RowProgress progress(row, bar);
+    const EngineRun run = RunEngine(m_folders.programFolder, request, engineWait, &progress,
+                                    [&] { row.progress->SetValue(static_cast<std::int32_t>(bar.At(FileStage::Salvage, 0))); });
+    if (const std::optional<EngineFailure> failure = FailureOf(run)) {
+        // Whatever the engine left half-written goes; what it had published stays.
+        RemoveLeftPartials(FolderOf(structuralTarget));
+        if (run.end.end == ToolEnd::Aborted)
+            return work;
+        diagnostics.Add(failure->code, 0, 0, failure->message);
+        notes.push_back(CandidateNote(request.rebuild ? structuralTarget : request.salvage, FailureKey(failure->code)));
+        return work;
+    }
+    const EngineResult& result = *run.result;
+    for (const Diagnostic& diagnostic : result.diagnostics)
+        diagnostics.Add(diagnostic.code, diagnostic.offset, diagnostic.object, diagnostic.message);
+    if (request.rebuild) {
+        work.repaired = result.rebuilt;
+        work.error = result.error;
+        if (result.writeErrno != 0)
+            notes.push_back(CandidateNote(structuralTarget, ProblemKey(CandidateProblem::NotWritten))
+                                .Then("(%1)", {std::strerror(result.writeErrno)}, " "));
+        else if (result.outOfMemory && !result.rebuilt)
+            notes.push_back(CandidateNote(structuralTarget, "not written: the machine ran out of memory"));
+    }
+    if (result.salvage.overBudget)
+        notes.push_back(CandidateNote(request.salvage, "not kept: it grew past its size limit"));
+    if (result.salvage.written && result.salvage.madePages > 0)
+        notes.push_back(CandidateNote(request.salvage, "%1 pages made of content streams whose page objects were lost",
+                                      {std::to_string(result.salvage.madePages)}));
+    if (result.salvageNotWritten)
+        notes.push_back(CandidateNote(request.salvage, ProblemKey(CandidateProblem::NotWritten)));
+    return work;
+}
+
 // Written last: the folder is complete from here on.
-void RepairJob::RecordCompletion(const std::string& outputFolder, const std::string& structuralTarget, bool repaired,
-                                 const std::vector<CandidateAssessment>& ranked)
+void RepairJob::RecordCompletion(int folder, const std::string& sourcePath, const std::string& structuralTarget,
+                                 bool repaired, const std::vector<CandidateAssessment>& ranked)
 {
     CompletionRecord record;
     record.repaired = repaired;
+    record.source = IdentityOf(sourcePath);
     for (const std::string& candidate : ExistingCandidates(structuralTarget))
         record.candidates.push_back(FileNameOf(candidate));
     if (!ranked.empty())
         record.recommended = FileNameOf(ranked.front().path);
-    WriteCompletionRecord(outputFolder, record);
+    WriteCompletionRecordAt(folder, record);
 }
 
 std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContext& context,
-                                                               const std::string& structuralTarget)
+                                                               const std::string& structuralTarget, int folder)
 {
     const std::vector<std::string> candidates = ExistingCandidates(structuralTarget);
     if (candidates.empty() || m_bAbortRequested)
@@ -480,27 +527,14 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
         return {};
     context.Progress(FileStage::Assessment, Message(StageLabel(FileStage::Assessment)), -1);
     std::vector<CandidateAssessment> ranked = RankCandidates(AssessCandidates(context, candidates));
-    if (m_bKeepBest)
+    if (m_bKeepBest) {
+        // Through the locked folder: one swapped for a link meanwhile is never the one emptied.
+        std::vector<std::string> others;
         for (std::size_t i = 1; i < ranked.size(); ++i)
-            std::remove(ranked[i].path.c_str());
-    return ranked;
-}
-
-void RepairJob::MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,
-                            std::vector<Message>& notes, Diagnostics& diagnostics)
-{
-    const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
-    try {
-        const SalvageOutcome outcome =
-            WriteSalvage(structuralTarget, salvage, sourcePath, &RepairJob::JobYield, &yield, &diagnostics);
-        if (outcome.overBudget)
-            notes.push_back(CandidateNote(salvage, "not kept: it grew past its size limit"));
-        if (outcome.written && outcome.madePages > 0)
-            notes.push_back(CandidateNote(salvage, "%1 pages made of content streams whose page objects were lost",
-                                          {std::to_string(outcome.madePages)}));
-    } catch (const FileException&) {
-        notes.push_back(CandidateNote(salvage, ProblemKey(CandidateProblem::NotWritten)));
+            others.push_back(FileNameOf(ranked[i].path));
+        RemoveOwnFilesAt(folder, others);
     }
+    return ranked;
 }
 
 void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
@@ -546,20 +580,8 @@ std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath, int f
     }
 }
 
-bool RepairJob::JobYield(void* context)
+void RepairJob::PumpEvents()
 {
-    // Called before every byte the scan looks at: the common path only counts.
-    auto* yield = static_cast<YieldState*>(context);
-    if ((++yield->calls & (kCallsPerClockCheck - 1)) == 0) [[unlikely]] {
-        if (std::chrono::steady_clock::now() - yield->lastPump >= kPumpInterval)
-            yield->job->PumpEvents(*yield);
-    }
-    return yield->job->m_bStopRequested.load(std::memory_order_relaxed);
-}
-
-void RepairJob::PumpEvents(YieldState& yield)
-{
-    yield.lastPump = std::chrono::steady_clock::now();
     if (m_hooks.pumpEvents)
         m_hooks.pumpEvents();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "jobs/Assessment.h"
+#include "jobs/FileProgress.h"
 #include "engine/Diagnostics.h"
 #include "jobs/Outcome.h"
 #include "grid/GridCell.h"
@@ -57,13 +58,6 @@ public:
         ToolRoutesFn toolRoutes = RunToolRoutes;
     };
 
-    // The yield callback's state for one worker.
-    struct YieldState {
-        RepairJob* job = nullptr;
-        unsigned calls = 0;
-        std::chrono::steady_clock::time_point lastPump;
-    };
-
     RepairJob(JobFolders folders, Hooks hooks);
 
     // The destination folder chosen for the run; a trailing '/' is added.
@@ -99,33 +93,35 @@ public:
     bool StopRequested() const { return m_bStopRequested; }
     bool AbortRequested() const { return m_bAbortRequested; }
 
-    // The engine's yield callback (context: a YieldState). Pumps events at most
-    // every ~10 ms, cheaply counting the calls in between, and returns the stop flag.
-    static bool JobYield(void* context);
-
 private:
     struct RunState;
     struct FileTurn;
 
     void RunWorkers(GridRows& rows);
     void Work(GridRows& rows, RunState& run, const std::string& workFolder);
-    void ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder,
-                     YieldState& yield);
+    void ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder);
+    // What the engine's child process left of a file: whether its rebuild is
+    // there, and the rebuild's error as the user sees it.
+    struct EngineWork {
+        bool repaired = false;
+        std::string error;
+    };
+    EngineWork RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait, const std::string& sourcePath,
+                               const std::string& structuralTarget, bool resumed, std::vector<Message>& notes,
+                               Diagnostics& diagnostics);
     std::string ChooseOutputFolder(const FileTurn& turn, RunState& run, const std::string& earlierFolder,
                                    OutputFolderLock& lock, bool& resumed);
-    void RecordCompletion(const std::string& outputFolder, const std::string& structuralTarget, bool repaired,
+    // Written through the folder's locked descriptor.
+    void RecordCompletion(int folder, const std::string& sourcePath, const std::string& structuralTarget, bool repaired,
                           const std::vector<CandidateAssessment>& ranked);
     void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
                  const std::vector<Message>& notes);
     void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);
-    // The salvage candidate, when the rebuild names objects it does not hold.
-    void MakeSalvage(const std::string& sourcePath, const std::string& structuralTarget, YieldState& yield,
-                     std::vector<Message>& notes, Diagnostics& diagnostics);
     // Assesses the candidates made and ranks them (the recommended one first);
-    // with keep-best, removes all but that one.
+    // with keep-best, removes all but that one from the locked folder.
     std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context,
-                                                        const std::string& structuralTarget);
-    void PumpEvents(YieldState& yield);
+                                                        const std::string& structuralTarget, int folder);
+    void PumpEvents();
 
     JobFolders m_folders;
     Hooks m_hooks;

@@ -5,7 +5,7 @@
 
 #include "jobs/FileProgress.h"
 #include "jobs/JobFolders.h"
-#include "jobs/SiblingTool.h"
+#include "launch/ChildProcess.h"
 #include "localization/Message.h"
 
 namespace mendarix {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "jobs/SiblingTool.h"
+#include "launch/ChildProcess.h"
 
 namespace mendarix {
 

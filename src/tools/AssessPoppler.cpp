@@ -24,7 +24,7 @@
 #include <poppler/splash/SplashBitmap.h>
 
 #include "tools/AssessOutput.h"
-#include "jobs/SiblingTool.h"
+#include "launch/ChildProcess.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <mupdf/fitz.h>
 
-#include "jobs/SiblingTool.h"
+#include "launch/ChildProcess.h"
 
 namespace mendarix {
 

@@ -7,6 +7,7 @@
 
 #include "EngineTestSupport.h"
 #include "PdfFixtures.h"
+#include "engine/StandardSecurity.h"
 
 namespace mendarix {
 namespace {
@@ -61,6 +62,44 @@ TEST(EncryptedObjectStreams, WithoutTheEmptyPasswordTheirObjectsAreNotRead)
     test::EngineRun run(test::ReadFile(dir / "encrypted.pdf"));
     EXPECT_FALSE(run.result);
     EXPECT_EQ(run.error, "No data found");
+    ASSERT_FALSE(run.diagnostics.Entries().empty());
+    EXPECT_EQ(run.diagnostics.Entries().front().code, "encrypted-object-stream");
+}
+
+// Key lengths no cipher takes, as a hostile file gives them: an RC4 key of 0 to
+// 4 bytes (an empty one divided by zero and ended the process), one past 16
+// bytes, and an AESV2 filter whose /Length would hand AES-128 a 5-byte key
+// (read past its end). Each opens or not as readers would, and nothing it
+// decrypts or encrypts reads outside its key.
+TEST(EncryptionDictionaries, KeyLengthsNoCipherTakesAreReadAsReadersReadThem)
+{
+    const std::string o = "<" + std::string(64, 'A') + ">", u = "<" + std::string(64, 'B') + ">";
+    const std::string aesFilter = " /CF << /StdCF << /CFM /AESV2 >> >> /StmF /StdCF /StrF /StdCF";
+    for (const std::string& fields : {std::string("/V 2 /R 3 /Length 0"), std::string("/V 2 /R 3 /Length 7"),
+                                      std::string("/V 2 /R 3 /Length 39"), std::string("/V 2 /R 3 /Length 4096"),
+                                      std::string("/V 4 /R 4 /Length 0") + aesFilter,
+                                      std::string("/V 4 /R 4 /Length 40") + aesFilter}) {
+        const std::string dictionary = "<< /Filter /Standard " + fields + " /O " + o + " /U " + u + " /P -4 >>";
+        // /U matches no key here: the empty password does not open these.
+        EXPECT_FALSE(StandardSecurity::OpenWithEmptyPassword(dictionary, "0123456789abcdef")) << fields;
+    }
+}
+
+// The same on a whole file: an RC4 file whose /Length says 0 between two sound
+// ones is read as one the empty password does not open, and the rebuild goes on.
+TEST(EncryptionDictionaries, AZeroKeyLengthIsNoCrash)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "plain.pdf", PlainSource());
+    ASSERT_EQ(test::ExitCode("qpdf --allow-weak-crypto --encrypt '' owner 128 --use-aes=n -- --object-streams=generate " +
+                             dir / "plain.pdf " + dir / "encrypted.pdf"),
+              0);
+    std::string hostile = test::ReadFile(dir / "encrypted.pdf");
+    const std::size_t length = hostile.find("/Length 128");
+    ASSERT_NE(length, std::string::npos);
+    hostile.replace(length, 11, "/Length 0  ");
+    test::EngineRun run(hostile);
+    EXPECT_FALSE(run.result) << "its objects stay sealed";
     ASSERT_FALSE(run.diagnostics.Entries().empty());
     EXPECT_EQ(run.diagnostics.Entries().front().code, "encrypted-object-stream");
 }

@@ -21,7 +21,7 @@ struct KeepOnly : ::testing::Test {
             test::WriteFile(folder + name, "%PDF-1.4\n");
             candidates.push_back(folder + name);
         }
-        WriteCompletionRecord(folder, {true, {"a.pdf", "a.pdf_Rep1.pdf", "a.pdf_image_Rep.pdf"}, "a.pdf"});
+        WriteCompletionRecord(folder, {true, {"a.pdf", "a.pdf_Rep1.pdf", "a.pdf_image_Rep.pdf"}, "a.pdf", {}});
     }
 };
 

@@ -13,6 +13,7 @@
 
 #include "files/BinaryFile.h"
 #include "jobs/CandidateFiles.h"
+#include "enginechild/EngineLines.h"
 #include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
 #include "jobs/OutputFolder.h"
@@ -46,6 +47,7 @@ struct JobFixture : ::testing::Test {
         CreateFolder(destination);
         CreateFolder(folders.programFolder);
         CreateFolder(folders.workBase);
+        ASSERT_EQ(::symlink(MENDARIX_ENGINE, (folders.programFolder + kEngineProgram).c_str()), 0);
         hooks.toolRoutes = nullptr;
     }
 
@@ -237,85 +239,102 @@ TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)
     EXPECT_TRUE(rows.At(0).status.m_shown.empty());
 }
 
-// Memory that runs out inside the rebuild fails that file with a note saying
-// so (it used to be a silent "Fail"), and the batch goes on.
-TEST_F(JobFixture, MemoryRunningOutInTheRebuildIsNamedAndTheBatchGoesOn)
+// Whatever ends the engine's child process without its result (a signal, memory
+// that ran out where it could not say so, the file's time budget) fails that
+// file only, named in its notes and diagnostics; nothing half-made stays, and
+// the next file is repaired.
+TEST_F(JobFixture, AnEngineThatDiesOrOverrunsFailsOnlyItsFile)
 {
-    // Long enough for the scan to pump events a few times.
-    WriteFile(dir / "big.pdf", "%PDF-1.4\n" + std::string(64 << 20, ' '));
-    WriteFile(dir / "nopages.pdf", kNoPages);
-    rows.Add(dir / "big.pdf");
-    rows.Add(dir / "nopages.pdf");
-    RepairJob::Hooks extra;
-    extra.pumpEvents = [&] {
-        if (rows.At(0).status.Text() == "Step 1 of 5 ")
-            throw std::bad_alloc();
+    struct Case {
+        const char* engine;   // the child's script, in place of the engine
+        const char* code;
+        const char* note;
     };
-    std::vector<Outcome> outcomes(2, Outcome::Pending);
-    hooks.fileReported = [&](int row, const FileReport& report) { outcomes[static_cast<std::size_t>(row)] = report.outcome; };
-    Run(extra);
-    EXPECT_EQ(rows.At(0).status.Text(), "Fail");
-    EXPECT_EQ(rows.At(0).status.ToolTip(), "big.pdf: not written: the machine ran out of memory");
-    EXPECT_EQ(outcomes, (std::vector<Outcome>{Outcome::Failed, Outcome::NoData}));
+    const Case cases[] = {
+        {"kill -s FPE $$", "engine-crashed", "bad.pdf: not made: the repair engine ended abnormally"},
+        {"exit 3", "engine-out-of-memory", "bad.pdf: not written: the machine ran out of memory"},
+        {"exec sleep 600", "engine-timed-out", "bad.pdf: not made: the repair engine ran past the file's time budget"},
+    };
+    WriteFile(dir / "good.pdf", test::SoundPdf(2));
+    WriteFile(dir / "bad.pdf", test::SoundPdf(2));
+    const std::string engine = folders.programFolder + kEngineProgram;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.engine);
+        DeleteFolderTree(destination);
+        CreateFolder(destination);
+        // The good file's turn runs the real engine; the bad one's the script,
+        // which first leaves a half-written target behind, as a killed rebuild would.
+        ::unlink(engine.c_str());
+        WriteFile(engine, std::string("#!/bin/sh\ncase \"$4\" in *bad.pdf) ;; *) exec '") + MENDARIX_ENGINE +
+                              "' \"$@\";; esac\necho x > \"$(dirname \"$5\")/.partial-0123456789ab\"\n" + c.engine + "\n");
+        ::chmod(engine.c_str(), 0755);
+        rows = RecordingRows();
+        for (const char* name : {"good.pdf", "bad.pdf", "good.pdf"})
+            rows.Add(dir / name);
+        std::vector<FileReport> reports(3);
+        hooks.fileReported = [&](int row, const FileReport& report) { reports[static_cast<std::size_t>(row)] = report; };
+        RepairJob job(folders, hooks);
+        ToolLimits limits;
+        limits.fileSeconds = 4;   // far more than the good file's engine takes, even on a loaded machine
+        job.SetToolLimits(limits);
+        job.SetDestination(destination);
+        job.RunRepairJob(rows);
+
+        EXPECT_EQ(reports[0].outcome, Outcome::Repaired);
+        EXPECT_EQ(reports[2].outcome, Outcome::Repaired) << "the batch goes on after the bad file";
+        EXPECT_EQ(reports[1].outcome, Outcome::Failed);
+        ASSERT_EQ(reports[1].diagnostics.size(), 1u);
+        EXPECT_EQ(reports[1].diagnostics[0].code, c.code);
+        EXPECT_EQ(rows.At(1).status.ToolTip(), c.note);
+        EXPECT_EQ(Entries(destination), (std::vector<std::string>{"(1)GOOD.PDF", "GOOD.PDF"}))
+            << "the bad file's folder held only what its engine left half-written";
+    }
 }
 
-// Any other failure inside the rebuild fails that file too, and its
-// diagnostics say what it was.
-TEST_F(JobFixture, AFaultInsideTheRebuildIsNamedInTheFilesDiagnostics)
+// A first stop lets the file under way finish, as it says; an abort ends its
+// engine at once and leaves nothing of it. Neither starts another file.
+TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
 {
-    WriteFile(dir / "big.pdf", "%PDF-1.4\n" + std::string(64 << 20, ' '));
-    rows.Add(dir / "big.pdf");
-    RepairJob::Hooks extra;
-    extra.pumpEvents = [&] {
-        if (rows.At(0).status.Text() == "Step 1 of 5 ")
-            throw std::logic_error("index out of range");
-    };
-    FileReport reported;
-    hooks.fileReported = [&](int, const FileReport& report) { reported = report; };
-    Run(extra);
-    EXPECT_EQ(rows.At(0).status.Text(), "Fail");
-    EXPECT_EQ(reported.outcome, Outcome::Failed);
-    EXPECT_EQ(reported.diagnostics,
-              (std::vector<Diagnostic>{{"rebuild-failed", 0, 0, "rebuild stopped: index out of range"}}));
-}
+    WriteFile(dir / "big.pdf", test::SoundPdf(300));
+    for (const bool abort : {false, true}) {
+        SCOPED_TRACE(abort ? "abort" : "stop");
+        DeleteFolderTree(destination);
+        CreateFolder(destination);
+        rows = RecordingRows();
+        rows.Add(dir / "big.pdf");
+        rows.Add("");                  // skipped, keeps its waiting look
+        rows.Add(dir / "big.pdf");     // never reached
+        RepairJob* job = nullptr;
+        // The stop arrives while the engine tells its first step.
+        struct StoppingCell : test::RecordingCell<> {
+            RepairJob** job;
+            bool abort;
+            void Redraw() override
+            {
+                test::RecordingCell<>::Redraw();
+                if (Text() == "Step 1 of 5 " && *job)
+                    abort ? (*job)->RequestAbort() : (*job)->RequestStop();
+            }
+        };
+        StoppingCell stopper;
+        stopper.job = &job;
+        stopper.abort = abort;
+        rows.At(0).cells.status = &stopper;
+        std::vector<Outcome> outcomes(3, Outcome::Pending);
+        hooks.fileReported = [&](int row, const FileReport& report) { outcomes[static_cast<std::size_t>(row)] = report.outcome; };
 
-TEST_F(JobFixture, StopInsideTheRebuildFailsTheFileLeavesNothingAndEndsTheRun)
-{
-    std::string big = "%PDF-1.4\n" + std::string(300000, ' ');
-    WriteFile(dir / "big.pdf", big);
-    rows.Add(dir / "big.pdf");
-    rows.Add("");                  // skipped, keeps its waiting look
-    rows.Add(dir / "big.pdf");     // never reached
+        RepairJob realJob(folders, hooks);
+        job = &realJob;
+        realJob.SetDestination(destination);
+        realJob.RunRepairJob(rows);
 
-    RepairJob* job = nullptr;
-    // The Stop command arrives while the token scan runs, as events are pumped.
-    struct StoppingCell : test::RecordingCell<> {
-        RepairJob** job;
-        void Redraw() override
-        {
-            test::RecordingCell<>::Redraw();
-            if (Text() == "Step 1 of 5 " && *job)
-                (*job)->RequestStop();
-        }
-    };
-    StoppingCell stopper;
-    stopper.job = &job;
-    rows.At(0).cells.status = &stopper;
-
-    RepairJob realJob(folders, hooks);
-    job = &realJob;
-    realJob.SetDestination(destination);
-    realJob.RunRepairJob(rows);
-
-    EXPECT_EQ(stopper.Text(), "Fail");
-    EXPECT_EQ(stopper.TextColor(), kColorFailed);
-    EXPECT_TRUE(rows.At(0).progress.m_bDone);
-    EXPECT_EQ(rows.At(0).progress.Number(), 0) << "stopped before any progress";
-    EXPECT_EQ(rows.At(1).status.Text(), "Pending..");
-    EXPECT_EQ(rows.At(2).status.Text(), "Pending..");
-    EXPECT_FALSE(rows.At(2).progress.m_bDone);
-    // The stopped rebuild is removed, and with it its empty folder.
-    EXPECT_EQ(Entries(destination), std::vector<std::string>());
+        EXPECT_EQ(outcomes, (std::vector<Outcome>{abort ? Outcome::Stopped : Outcome::Repaired, Outcome::Pending,
+                                                  Outcome::Pending}));
+        EXPECT_EQ(rows.At(1).status.Text(), "Pending..");
+        EXPECT_EQ(rows.At(2).status.Text(), "Pending..");
+        EXPECT_FALSE(rows.At(2).progress.m_bDone);
+        EXPECT_EQ(Entries(destination), abort ? std::vector<std::string>() : std::vector<std::string>{"BIG.PDF"});
+    }
 }
 
 // Every file of every output folder, with its bytes.

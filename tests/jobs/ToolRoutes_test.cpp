@@ -9,7 +9,7 @@
 #include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
 #include "jobs/RepairJob.h"
-#include "jobs/SiblingTool.h"
+#include "launch/ChildProcess.h"
 #include "TestSupport.h"
 #include "jobs/ToolRoutes.h"
 
@@ -153,6 +153,7 @@ struct RouteRun {
         CreateFolder(dir / "private");
         CreateFolder(destination);
         folder = destination + "/" + UpperCaseAscii(name) + "/";
+        EXPECT_EQ(::symlink(MENDARIX_ENGINE, (dir / "program/mendarix-engine").c_str()), 0);
         for (const char* tool : tools) {
             const std::string built = std::string(tool) == "Trelvex" ? TRELVEX : TRELVEX1;
             EXPECT_EQ(::symlink(built.c_str(), (dir / "program/" + tool).c_str()), 0);
@@ -212,6 +213,7 @@ TEST(RunToolRoutes, ARebuildThatLacksItsFontGetsASalvageWhichTheRebuildsRoutesUs
     CreateFolder(dir / "out");
     for (const char* tool : {"Trelvex", "Trelvex1"})
         ASSERT_EQ(::symlink(std::string(tool) == "Trelvex" ? TRELVEX : TRELVEX1, (dir / "program/" + tool).c_str()), 0);
+    ASSERT_EQ(::symlink(MENDARIX_ENGINE, (dir / "program/mendarix-engine").c_str()), 0);
     test::RecordingRows rows;
     rows.Add(dir / "Report.pdf");
     RepairJob job(MakeJobFolders(dir / "program", dir.Path()), {});
@@ -243,7 +245,7 @@ TEST(RunToolRoutes, ARendererPastItsLimitOrItsFilesBudgetIsEndedAndItsCandidates
         int fileSeconds;
         const char* note;
     } cases[] = {{1, 0, "skipped: its tool ran past the time limit"},
-                 {600, 1, "skipped: the file's time budget was spent"}};
+                 {600, 4, "skipped: the file's time budget was spent"}};
     for (const Case& c : cases) {
         test::TempDir scripts;
         WriteScript(scripts / "Trelvex", "sleep 60\n");

@@ -338,7 +338,7 @@ TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
 {
     UseWorkers(1);   // files one after another, so that one is current
     Open();
-    const QString big = File("big.pdf", "%PDF-1.4\n" + std::string(24 << 20, ' '));
+    const QString big = File("big.pdf", mendarix::test::SoundPdf(200));
     const QString second = File("second.pdf", "%PDF-1.4\n");
     prompts.files = {{big, second}};
     Find("m_btnAdd")->click();
@@ -356,10 +356,11 @@ TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
     Find("m_btnRepair")->click();
     RunUntilCompleted();
     EXPECT_EQ(prompts.questions.size(), 2);
-    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Fail"));
+    // The file under way is finished, as Stop promises; the next is never started.
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Done"));
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Pending.."));
     EXPECT_FALSE(Find("m_btnStop")->isVisible());
-    EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("0 file(s) repaired, 1 failed, 1 not processed")});
+    EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("1 file(s) repaired, 0 failed, 1 not processed")});
 }
 
 // With two workers two rows are worked on at once (namesakes wait for each

@@ -9,6 +9,7 @@
 #include <QSettings>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "settings/AppSettings.h"
 #include "localization/SettingsKeys.h"
@@ -29,6 +30,8 @@ struct ViewFixture : ::testing::Test {
         app_settings::StoreLanguage(language);
         mendarix::BuildCatalog(language.toStdString());
         mendarix::CreateFolder(dir / "program");
+        // The engine's child process: every rebuild runs in it.
+        ::symlink(MENDARIX_ENGINE, (dir / "program/mendarix-engine").c_str());
         frame = std::make_unique<CMainFrame>(prompts, mendarix::MakeJobFolders(dir / "program", dir / "program"));
         frame->resize(1000, 640);
         frame->show();

@@ -1,4 +1,6 @@
-#include "jobs/SiblingTool.h"
+#include "launch/ChildProcess.h"
+
+#include "launch/LineSplitter.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -7,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -53,7 +56,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 
 // Between fork and exec only async-signal-safe calls: the job may run threads.
 [[noreturn]] void ExecTool(pid_t parent, const char* path, char* const* argv, char* const* envp,
-                           std::uint64_t addressSpace, bool quiet, const char* outputFile)
+                           std::uint64_t addressSpace, bool quiet, const char* outputFile, int linesPipe)
 {
     ::setpgid(0, 0);
     // The tool's limits live in the job: a tool must never outlive it (a kill -9
@@ -78,64 +81,91 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
         if (out >= 0)
             ::dup2(out, STDOUT_FILENO);
     }
+    if (linesPipe >= 0)
+        ::dup2(linesPipe, STDOUT_FILENO);   // dup2 clears close-on-exec on the copy
     ::execve(path, argv, envp);
     ::_exit(127);
 }
 
-// Waits up to one slice for the child to end: on its pidfd, so a tool that ends
-// is seen at once rather than at the end of a sleep, which in a batch of small
-// files adds up; a plain sleep where pidfds are missing.
-void WaitOneSlice(int pidfd)
-{
-    if (pidfd >= 0) {
-        pollfd ready{pidfd, POLLIN, 0};
-        ::poll(&ready, 1, static_cast<int>(kWaitSlice.count()));
-    } else {
-        std::this_thread::sleep_for(kWaitSlice);
+// The read end of the pipe a child's lines come through, and what reads them.
+struct LinesPipe {
+    int fd = -1;
+    std::optional<LineSplitter> splitter;
+
+    // Reads what the child wrote so far, without waiting.
+    void Drain()
+    {
+        if (fd < 0)
+            return;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                splitter->Feed(buffer, static_cast<std::size_t>(got));
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got == 0) {   // every writer is gone
+                splitter->Finish();
+                ::close(fd);
+                fd = -1;
+            }
+            return;
+        }
     }
+};
+
+// Waits up to one slice for the child to end or to write: on its pidfd, so a
+// tool that ends is seen at once rather than at the end of a sleep, which in a
+// batch of small files adds up; a plain sleep where pidfds are missing.
+void WaitOneSlice(int pidfd, const LinesPipe& lines)
+{
+    pollfd ready[2] = {{pidfd, POLLIN, 0}, {lines.fd, POLLIN, 0}};
+    if (pidfd >= 0 || lines.fd >= 0)
+        ::poll(ready, 2, static_cast<int>(kWaitSlice.count()));
+    else
+        std::this_thread::sleep_for(kWaitSlice);
 }
 
-void KillGroupAndReap(pid_t child)
+ChildEnd KillGroupAndReap(pid_t child, ToolEnd end)
 {
     ::kill(-child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
+    return {end, -1, SIGKILL};
 }
 
-ToolEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait)
+ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& lines)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait.limits.wallSeconds);
     for (;;) {
         if (wait.pumpEvents)
             wait.pumpEvents();
+        lines.Drain();
         // Seen ended but not yet reaped: while the tool is a zombie its number,
         // which names its group, cannot go to another process.
         siginfo_t info {};
         const int looked = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
         if (looked < 0 && errno == ECHILD)
-            return ToolEnd::Finished;   // reaped elsewhere: nothing left to wait for
+            return {ToolEnd::Finished, 0, 0};   // reaped elsewhere: nothing left to wait for
         if (looked == 0 && info.si_pid == child) {
             ::kill(-child, SIGKILL);   // anything the tool left running in its group
             while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
             }
+            lines.Drain();   // what it wrote before it ended
             if (info.si_code == CLD_EXITED)
-                return info.si_status == 127 ? ToolEnd::NotStarted : ToolEnd::Finished;
-            return ToolEnd::Crashed;
+                return {info.si_status == 127 ? ToolEnd::NotStarted : ToolEnd::Finished, info.si_status, 0};
+            return {ToolEnd::Crashed, -1, info.si_status};
         }
-        if (wait.abortNow && wait.abortNow()) {
-            KillGroupAndReap(child);
-            return ToolEnd::Aborted;
-        }
+        if (wait.abortNow && wait.abortNow())
+            return KillGroupAndReap(child, ToolEnd::Aborted);
         const auto now = std::chrono::steady_clock::now();
-        if (wait.limits.wallSeconds > 0 && now >= deadline) {
-            KillGroupAndReap(child);
-            return ToolEnd::TimedOut;
-        }
-        if (wait.fileDeadline && now >= *wait.fileDeadline) {
-            KillGroupAndReap(child);
-            return ToolEnd::OverBudget;
-        }
-        WaitOneSlice(pidfd);
+        if (wait.limits.wallSeconds > 0 && now >= deadline)
+            return KillGroupAndReap(child, ToolEnd::TimedOut);
+        if (wait.fileDeadline && now >= *wait.fileDeadline)
+            return KillGroupAndReap(child, ToolEnd::OverBudget);
+        WaitOneSlice(pidfd, lines);
     }
 }
 
@@ -156,12 +186,12 @@ std::uint64_t AddressSpacePerWorker(std::uint64_t total, int workers)
     return std::max(std::min(total, kLeast), total / static_cast<std::uint64_t>(workers));
 }
 
-ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::string>& arguments, const ToolWait& wait)
+ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& arguments, const ToolWait& wait)
 {
     if (::access(toolPath.c_str(), X_OK) != 0)
-        return ToolEnd::NotStarted;
+        return {};
     if (wait.fileDeadline && std::chrono::steady_clock::now() >= *wait.fileDeadline)
-        return ToolEnd::OverBudget;
+        return {ToolEnd::OverBudget};
     std::vector<std::string> argvTexts{toolPath};
     argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());
     std::vector<std::string> envTexts = ToolEnvironment(wait);
@@ -169,18 +199,36 @@ ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::strin
     const std::vector<char*> envp = Pointers(envTexts);
     const bool quiet = !std::getenv("MENDARIX_TOOL_OUTPUT");
 
+    // Close-on-exec, so that a tool another worker starts meanwhile never holds
+    // this pipe open (its end would then never be seen).
+    int pipeEnds[2] = {-1, -1};
+    if (wait.onLine && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        return {};
     const pid_t parent = ::getpid();
     const pid_t child = ::fork();
-    if (child < 0)
-        return ToolEnd::NotStarted;
+    if (child < 0) {
+        for (int end : pipeEnds)
+            if (end >= 0)
+                ::close(end);
+        return {};
+    }
     if (child == 0)
         ExecTool(parent, toolPath.c_str(), argv.data(), envp.data(), wait.limits.addressSpaceBytes, quiet,
-                 wait.outputFile.c_str());
+                 wait.outputFile.c_str(), pipeEnds[1]);
     ::setpgid(child, child);   // also here, so the group exists before any kill
+    LinesPipe lines;
+    if (wait.onLine) {
+        ::close(pipeEnds[1]);
+        lines.fd = pipeEnds[0];
+        ::fcntl(lines.fd, F_SETFL, O_NONBLOCK);
+        lines.splitter.emplace(wait.onLine);
+    }
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    const ToolEnd end = WaitForTool(child, pidfd, wait);
+    const ChildEnd end = WaitForTool(child, pidfd, wait, lines);
     if (pidfd >= 0)
         ::close(pidfd);
+    if (lines.fd >= 0)
+        ::close(lines.fd);
     return end;
 }
 

@@ -39,6 +39,13 @@ enum class ToolEnd {
     OverBudget,   // not started, or ended, because its file's time budget was spent
 };
 
+// How a child ended, in full: the end, and its exit code or the signal that ended it.
+struct ChildEnd {
+    ToolEnd end = ToolEnd::NotStarted;
+    int exitCode = -1;   // when it exited by itself
+    int signal = 0;      // when a signal ended it (Crashed, or ended by the job)
+};
+
 // What the job does while a tool runs.
 struct ToolWait {
     std::function<void()> pumpEvents;   // keeps the front end alive; may be empty
@@ -48,6 +55,9 @@ struct ToolWait {
     std::optional<std::chrono::steady_clock::time_point> fileDeadline;
     std::vector<std::string> environment;   // "NAME=value" entries added to the tool's environment
     std::string outputFile;                 // where the tool's standard output goes; empty: nowhere
+    // When set, the tool's standard output comes here instead, one line at a
+    // time without its newline, as it is written (a pipe read between slices).
+    std::function<void(const std::string& line)> onLine;
 };
 
 // The environment variables through which the renderer learns its per-page
@@ -69,6 +79,12 @@ std::chrono::seconds PageLimitFromEnvironment();
 // limit, and waits for it in short slices, pumping events in between. At the
 // time limit or on abort the whole group is killed. The child is always reaped.
 // Output goes to /dev/null unless MENDARIX_TOOL_OUTPUT is set in the environment.
-ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::string>& arguments, const ToolWait& wait);
+ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& arguments, const ToolWait& wait);
+
+inline ToolEnd RunSiblingTool(const std::string& toolPath, const std::vector<std::string>& arguments,
+                              const ToolWait& wait)
+{
+    return RunChild(toolPath, arguments, wait).end;
+}
 
 }  // namespace mendarix

@@ -1,0 +1,125 @@
+// mendarix-engine: one file's rebuild and salvage, in a process of its own, so
+// that whatever a hostile file does to the engine (a crash, memory or time
+// without end) costs that file only. The job starts it under the file's limits
+// and reads its progress and result as JSON lines on standard output.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <new>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "engine/CorvanePdfParser.h"
+#include "enginechild/EngineLines.h"
+#include "files/BinaryFile.h"
+
+namespace mendarix {
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnTerminate(int)
+{
+    g_stop = 1;
+}
+
+bool StopRequested(void*)
+{
+    return g_stop != 0;
+}
+
+void Say(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
+
+// The rebuild's steps and progress, as lines; a percentage only when it changes.
+class LineProgress : public RepairProgress {
+public:
+    void Step(const std::string& englishStep) override { Say(StepLine(englishStep)); }
+    void Percent(int percent) override
+    {
+        if (percent != m_last)
+            Say(PercentLine(m_last = percent));
+    }
+
+private:
+    int m_last = -1;
+};
+
+void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& diagnostics)
+{
+    try {
+        CCorvanePdfParser parser;
+        parser.m_pfnYield = &StopRequested;
+        parser.m_pDiagnostics = &diagnostics;
+        LineProgress progress;
+        result.rebuilt = parser.RepairFile(request.source, request.target, &progress, result.error);
+    } catch (const FileException& failure) {
+        result.writeErrno = failure.m_nErrno != 0 ? failure.m_nErrno : EIO;
+    } catch (const std::bad_alloc&) {
+        result.outOfMemory = true;
+    } catch (const std::exception& failure) {
+        // A fault of the rebuild's: the file's diagnostics say what it was.
+        diagnostics.Add("rebuild-failed", 0, 0, std::string("rebuild stopped: ") + failure.what());
+    }
+}
+
+void Salvage(const EngineRequest& request, EngineResult& result, Diagnostics& diagnostics)
+{
+    try {
+        result.salvage = WriteSalvage(request.target, request.salvage, request.source, &StopRequested, nullptr,
+                                      &diagnostics);
+    } catch (const FileException&) {
+        result.salvageNotWritten = true;
+    } catch (const std::bad_alloc&) {
+        result.salvageNotWritten = true;
+        diagnostics.Add("salvage-failed", 0, 0, "salvage stopped: the machine ran out of memory");
+    } catch (const std::exception& failure) {
+        result.salvageNotWritten = true;
+        diagnostics.Add("salvage-failed", 0, 0, std::string("salvage stopped: ") + failure.what());
+    }
+}
+
+int Run(const EngineRequest& request)
+{
+    EngineResult result;
+    Diagnostics diagnostics;
+    if (request.rebuild)
+        Rebuild(request, result, diagnostics);
+    const bool haveRebuild = request.rebuild ? result.rebuilt : ::access(request.target.c_str(), R_OK) == 0;
+    if (request.makeSalvage && haveRebuild && !g_stop) {
+        Say(SalvageStartedLine());
+        Salvage(request, result, diagnostics);
+    }
+    result.diagnostics = diagnostics.Entries();
+    try {
+        Say(ResultLine(result));
+    } catch (const std::bad_alloc&) {
+        return kEngineOutOfMemoryExit;
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace mendarix
+
+int main(int argc, char** argv)
+{
+    using namespace mendarix;
+    std::signal(SIGTERM, OnTerminate);
+    const std::optional<EngineRequest> request = ParseEngineArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (!request) {
+        std::fprintf(stderr, "usage: %s [--rebuild] [--salvage] -- SOURCE TARGET SALVAGE\n", argv[0]);
+        return 2;
+    }
+    try {
+        return Run(*request);
+    } catch (const std::bad_alloc&) {
+        return kEngineOutOfMemoryExit;
+    }
+}

@@ -1,0 +1,125 @@
+#include "enginechild/EngineLines.h"
+
+#include <nlohmann/json.hpp>
+
+namespace mendarix {
+namespace {
+
+using nlohmann::json;
+
+// Diagnostics quote source bytes: whatever is not UTF-8 is carried, not refused.
+std::string Dump(const json& value)
+{
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::vector<std::string> EngineArguments(const EngineRequest& request)
+{
+    std::vector<std::string> arguments;
+    if (request.rebuild)
+        arguments.push_back("--rebuild");
+    if (request.makeSalvage)
+        arguments.push_back("--salvage");
+    arguments.push_back("--");
+    arguments.insert(arguments.end(), {request.source, request.target, request.salvage});
+    return arguments;
+}
+
+std::optional<EngineRequest> ParseEngineArguments(const std::vector<std::string>& arguments)
+{
+    EngineRequest request;
+    request.rebuild = request.makeSalvage = false;
+    std::size_t at = 0;
+    for (; at < arguments.size() && arguments[at] != "--"; ++at) {
+        if (arguments[at] == "--rebuild")
+            request.rebuild = true;
+        else if (arguments[at] == "--salvage")
+            request.makeSalvage = true;
+        else
+            return std::nullopt;
+    }
+    if (arguments.size() != at + 4)
+        return std::nullopt;
+    request.source = arguments[at + 1];
+    request.target = arguments[at + 2];
+    request.salvage = arguments[at + 3];
+    return request;
+}
+
+std::string StepLine(const std::string& englishStep)
+{
+    return Dump(json{{"step", englishStep}});
+}
+
+std::string PercentLine(int percent)
+{
+    return Dump(json{{"percent", percent}});
+}
+
+std::string SalvageStartedLine()
+{
+    return Dump(json{{"salvage", "started"}});
+}
+
+std::string ResultLine(const EngineResult& result)
+{
+    json diagnostics = json::array();
+    for (const Diagnostic& diagnostic : result.diagnostics)
+        diagnostics.push_back({{"code", diagnostic.code},
+                               {"offset", diagnostic.offset},
+                               {"object", diagnostic.object},
+                               {"message", diagnostic.message}});
+    return Dump(json{{"result",
+                      {{"rebuilt", result.rebuilt},
+                       {"error", result.error},
+                       {"writeErrno", result.writeErrno},
+                       {"outOfMemory", result.outOfMemory},
+                       {"salvageNotWritten", result.salvageNotWritten},
+                       {"salvageWritten", result.salvage.written},
+                       {"salvageOverBudget", result.salvage.overBudget},
+                       {"substitutes", result.salvage.substitutes},
+                       {"madePages", result.salvage.madePages},
+                       {"diagnostics", diagnostics}}}});
+}
+
+EngineLine ParseEngineLine(const std::string& line)
+{
+    EngineLine read;
+    const json value = json::parse(line, nullptr, false);
+    if (!value.is_object())
+        return read;
+    try {
+        if (const auto step = value.find("step"); step != value.end() && step->is_string())
+            read.step = step->get<std::string>();
+        if (const auto percent = value.find("percent"); percent != value.end() && percent->is_number_integer())
+            read.percent = percent->get<int>();
+        read.salvageStarted = value.value("salvage", std::string()) == "started";
+        if (const auto found = value.find("result"); found != value.end() && found->is_object()) {
+            const json& fields = *found;
+            EngineResult result;
+            result.rebuilt = fields.value("rebuilt", false);
+            result.error = fields.value("error", std::string());
+            result.writeErrno = fields.value("writeErrno", 0);
+            result.outOfMemory = fields.value("outOfMemory", false);
+            result.salvageNotWritten = fields.value("salvageNotWritten", false);
+            result.salvage.written = fields.value("salvageWritten", false);
+            result.salvage.overBudget = fields.value("salvageOverBudget", false);
+            result.salvage.substitutes = fields.value("substitutes", std::size_t{0});
+            result.salvage.madePages = fields.value("madePages", std::size_t{0});
+            if (const auto list = fields.find("diagnostics"); list != fields.end() && list->is_array())
+                for (const json& entry : *list)
+                    result.diagnostics.push_back({entry.value("code", std::string()),
+                                                  entry.value("offset", std::uint64_t{0}),
+                                                  entry.value("object", std::uint32_t{0}),
+                                                  entry.value("message", std::string())});
+            read.result = std::move(result);
+        }
+    } catch (const json::exception&) {
+        return {};   // a field of the wrong type: not a line of ours
+    }
+    return read;
+}
+
+}  // namespace mendarix

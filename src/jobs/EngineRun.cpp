@@ -1,0 +1,55 @@
+#include "jobs/EngineRun.h"
+
+#include <cstring>
+
+namespace mendarix {
+
+EngineRun RunEngine(const std::string& programFolder, const EngineRequest& request, const ToolWait& wait,
+                    RepairProgress* progress, const std::function<void()>& salvageStarted)
+{
+    EngineRun run;
+    ToolWait engineWait = wait;
+    engineWait.outputFile.clear();
+    engineWait.onLine = [&](const std::string& text) {
+        EngineLine line = ParseEngineLine(text);
+        if (line.step && progress)
+            progress->Step(*line.step);
+        if (line.percent && progress)
+            progress->Percent(*line.percent);
+        if (line.salvageStarted && salvageStarted)
+            salvageStarted();
+        if (line.result)
+            run.result = std::move(line.result);
+    };
+    run.end = RunChild(programFolder + kEngineProgram, EngineArguments(request), engineWait);
+    // A result is only believed from a child that ended by itself.
+    if (run.end.end != ToolEnd::Finished)
+        run.result.reset();
+    return run;
+}
+
+std::optional<EngineFailure> FailureOf(const EngineRun& run)
+{
+    switch (run.end.end) {
+    case ToolEnd::Finished:
+        if (run.result)
+            return std::nullopt;
+        if (run.end.exitCode == kEngineOutOfMemoryExit)
+            return EngineFailure{"engine-out-of-memory", "the repair engine ran out of memory"};
+        return EngineFailure{"engine-crashed", "the repair engine ended without a result (exit status " +
+                                                   std::to_string(run.end.exitCode) + ")"};
+    case ToolEnd::Crashed:
+        return EngineFailure{"engine-crashed", "the repair engine ended on signal " + std::to_string(run.end.signal) +
+                                                   " (" + strsignal(run.end.signal) + ")"};
+    case ToolEnd::TimedOut:
+    case ToolEnd::OverBudget:
+        return EngineFailure{"engine-timed-out", "the repair engine ran past the file's time budget"};
+    case ToolEnd::Aborted:
+        return EngineFailure{"engine-stopped", "the repair engine was stopped"};
+    case ToolEnd::NotStarted:
+        break;
+    }
+    return EngineFailure{"engine-not-started", "the repair engine could not be started"};
+}
+
+}  // namespace mendarix
