@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -19,7 +20,7 @@
 #include "jobs/Assessment.h"
 #include "files/BinaryFile.h"
 #include "jobs/CandidateFiles.h"
-#include "jobs/EngineRun.h"
+#include "jobs/RepairEngineRun.h"
 #include "jobs/FolderHelpers.h"
 #include "jobs/OutputFolder.h"
 
@@ -126,6 +127,19 @@ const char* ProblemCode(CandidateProblem problem)
 Message CandidateNote(const std::string& candidate, const std::string& englishKey, std::vector<std::string> args = {})
 {
     return Message("%1", {FileNameOf(candidate)}).Then(englishKey, std::move(args));
+}
+
+// The candidates that lie, as regular files, in the open folder the run made
+// and locked: a folder swapped for a link meanwhile lends it none of its files.
+std::vector<std::string> CandidatesIn(int folder, const std::string& structuralTarget)
+{
+    std::vector<std::string> found;
+    for (const std::string& candidate : ExistingCandidates(structuralTarget)) {
+        struct stat info {};
+        if (::fstatat(folder, FileNameOf(candidate).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            found.push_back(candidate);
+    }
+    return found;
 }
 
 bool IsRegularFile(const std::string& path)
@@ -403,8 +417,8 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         };
 
         std::string error;
-        const EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath, structuralTarget, resumed,
-                                                notes, diagnostics);
+        const EngineWork work = RunEngineOnFile(row, bar, context.wait, folderLock.Descriptor(), sourcePath,
+                                                structuralTarget, resumed, notes, diagnostics);
         repaired = work.repaired;
         error = work.error;
 
@@ -444,7 +458,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
 // The rebuild and the salvage, in the engine's own process: a crash, a spent
 // budget or memory there fails this file and nothing else. A candidate a
 // resumed folder already holds was published whole, so it is kept.
-RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait,
+RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait, int folder,
                                                  const std::string& sourcePath, const std::string& structuralTarget,
                                                  bool resumed, std::vector<Message>& notes,
                                                  Diagnostics& diagnostics)
@@ -464,13 +478,21 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
     ToolWait engineWait = wait;
     engineWait.limits.wallSeconds = 0;
     RowProgress progress(row, bar);
-    const EngineRun run = RunEngine(m_folders.programFolder, request, engineWait, &progress,
+    const RepairEngineRun run = RunRepairEngine(m_folders.programFolder, request, engineWait, &progress,
                                     [&] { row.progress->SetValue(static_cast<std::int32_t>(bar.At(FileStage::Salvage, 0))); });
     if (const std::optional<EngineFailure> failure = FailureOf(run)) {
-        // Whatever the engine left half-written goes; what it had published stays.
+        // Whatever the engine left half-written goes; on an abort, also what it
+        // had published (never what a run before left).
         RemoveLeftPartials(FolderOf(structuralTarget));
-        if (run.end.end == ToolEnd::Aborted)
+        if (run.end.end == ToolEnd::Aborted) {
+            std::vector<std::string> made;
+            if (request.rebuild)
+                made.push_back(FileNameOf(structuralTarget));
+            if (request.makeSalvage)
+                made.push_back(FileNameOf(request.salvage));
+            RemoveOwnFilesAt(folder, made);
             return work;
+        }
         diagnostics.Add(failure->code, 0, 0, failure->message);
         notes.push_back(CandidateNote(request.rebuild ? structuralTarget : request.salvage, FailureKey(failure->code)));
         return work;
@@ -504,7 +526,7 @@ void RepairJob::RecordCompletion(int folder, const std::string& sourcePath, cons
     CompletionRecord record;
     record.repaired = repaired;
     record.source = IdentityOf(sourcePath);
-    for (const std::string& candidate : ExistingCandidates(structuralTarget))
+    for (const std::string& candidate : CandidatesIn(folder, structuralTarget))
         record.candidates.push_back(FileNameOf(candidate));
     if (!ranked.empty())
         record.recommended = FileNameOf(ranked.front().path);
@@ -514,7 +536,7 @@ void RepairJob::RecordCompletion(int folder, const std::string& sourcePath, cons
 std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContext& context,
                                                                const std::string& structuralTarget, int folder)
 {
-    const std::vector<std::string> candidates = ExistingCandidates(structuralTarget);
+    const std::vector<std::string> candidates = CandidatesIn(folder, structuralTarget);
     if (candidates.empty() || m_bAbortRequested)
         return {};
     // One candidate leaves nothing to choose: it is the recommendation, not assessed.

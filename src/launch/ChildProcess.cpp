@@ -143,6 +143,10 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
         if (wait.pumpEvents)
             wait.pumpEvents();
         lines.Drain();
+        // An abort asked for before the end was seen wins, also over a child
+        // that has just ended: what the caller asked for is what it gets.
+        if (wait.abortNow && wait.abortNow())
+            return KillGroupAndReap(child, ToolEnd::Aborted);
         // Seen ended but not yet reaped: while the tool is a zombie its number,
         // which names its group, cannot go to another process.
         siginfo_t info {};
@@ -158,8 +162,6 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
                 return {info.si_status == 127 ? ToolEnd::NotStarted : ToolEnd::Finished, info.si_status, 0};
             return {ToolEnd::Crashed, -1, info.si_status};
         }
-        if (wait.abortNow && wait.abortNow())
-            return KillGroupAndReap(child, ToolEnd::Aborted);
         const auto now = std::chrono::steady_clock::now();
         if (wait.limits.wallSeconds > 0 && now >= deadline)
             return KillGroupAndReap(child, ToolEnd::TimedOut);

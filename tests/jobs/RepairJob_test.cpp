@@ -534,6 +534,72 @@ TEST_F(JobFixture, SkipExistingTrustsOnlyTheCompletionRecordAndFinishesWhatARunL
         EXPECT_EQ(rows.At(row).status.Text(), "Already repaired") << row;
 }
 
+// A folder is skipped only for the source its record names: a file of the same
+// name from elsewhere, or the same file changed since, is repaired into the
+// next folder.
+TEST_F(JobFixture, SkipExistingSkipsOnlyTheSourceTheRecordNames)
+{
+    CreateFolder(dir / "a");
+    CreateFolder(dir / "b");
+    WriteFile(dir / "a/report.pdf", test::SoundPdf(2));
+    WriteFile(dir / "b/report.pdf", test::SoundPdf(3));
+    rows.Add(dir / "a/report.pdf");
+    Run();
+    struct Case {
+        const char* listed;
+        const char* status;
+        const char* folder;
+    };
+    const Case cases[] = {{"a/report.pdf", "Already repaired", "/REPORT.PDF"},
+                          {"b/report.pdf", "Done", "/(1)REPORT.PDF"}};
+    for (const Case& c : cases) {
+        rows = RecordingRows();
+        rows.Add(dir / c.listed);
+        Run({}, 1, true);
+        EXPECT_EQ(rows.At(0).status.Text(), c.status) << c.listed;
+        EXPECT_EQ(rows.At(0).link.m_strLink, destination + c.folder) << c.listed;
+    }
+    // a/report.pdf changed since its folder was made: another file now.
+    WriteFile(dir / "a/report.pdf", test::SoundPdf(4));
+    rows = RecordingRows();
+    rows.Add(dir / "a/report.pdf");
+    Run({}, 1, true);
+    EXPECT_EQ(rows.At(0).status.Text(), "Done");
+    EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/(2)REPORT.PDF");
+}
+
+// Keep-best in a destination others can write into: mid-run the output folder
+// is renamed and a link to another folder of the user's put in its place. What
+// the run removes and records goes through the folder it made and locked;
+// nothing behind the link is touched.
+TEST_F(JobFixture, KeepBestThroughASwappedFolderTouchesNothingBehindTheLink)
+{
+    for (const char* tool : {"mendarix-assess", "mendarix-assess-poppler"})
+        ASSERT_EQ(::symlink((FolderOf(MENDARIX_ENGINE) + tool).c_str(), (folders.programFolder + tool).c_str()), 0);
+    WriteFile(dir / "report.pdf", test::SoundPdf(2));
+    const std::string victim = dir / "victim";
+    CreateFolder(victim);
+    for (const char* name : {"report.pdf", "report.pdf_Rep1.pdf", "report.pdf_Rep2.pdf", "report.pdf_salvage.pdf"})
+        WriteFile(victim + "/" + name, test::SoundPdf(1));
+    const std::string folder = destination + "/REPORT.PDF";
+    hooks.toolRoutes = [&](const RouteContext&, const std::string&, const std::string& target) {
+        for (const char* suffix : {"_Rep1.pdf", "_Rep2.pdf"})
+            WriteFile(CandidatePath(target, suffix), test::ReadFile(target));
+        ASSERT_EQ(::rename(folder.c_str(), (destination + "/moved").c_str()), 0);
+        ASSERT_EQ(::symlink(victim.c_str(), folder.c_str()), 0);
+    };
+    rows.Add(dir / "report.pdf");
+    RepairJob job(folders, hooks);
+    job.SetDestination(destination);
+    job.SetKeepBest(true);
+    job.RunRepairJob(rows);
+
+    EXPECT_EQ(Entries(victim), (std::vector<std::string>{"report.pdf", "report.pdf_Rep1.pdf", "report.pdf_Rep2.pdf",
+                                                         "report.pdf_salvage.pdf"}));
+    EXPECT_EQ(Entries(destination + "/moved").size(), 1u) << "the one candidate kept, in the folder the run made";
+    EXPECT_TRUE(ReadCompletionRecord(destination + "/moved"));
+}
+
 TEST_F(JobFixture, AListNamingOneFileManyTimesNumbersItsFoldersInOrder)
 {
     // Every other copy fails, so its folder goes and the next copy takes its number.

@@ -11,7 +11,7 @@
 namespace mendarix {
 
 // One run of the engine's child process on a file.
-struct EngineRun {
+struct RepairEngineRun {
     ChildEnd end;
     std::optional<EngineResult> result;   // the child's last word; none when it never gave one
 };
@@ -19,7 +19,7 @@ struct EngineRun {
 // Starts the engine child from programFolder under wait's limits (its memory
 // share, the tool limit, the file's budget, the abort), tells progress what it
 // says as it goes (salvageStarted when the salvage begins), and returns how it ended.
-EngineRun RunEngine(const std::string& programFolder, const EngineRequest& request, const ToolWait& wait,
+RepairEngineRun RunRepairEngine(const std::string& programFolder, const EngineRequest& request, const ToolWait& wait,
                     RepairProgress* progress, const std::function<void()>& salvageStarted = nullptr);
 
 // Why a run gave no result, as a diagnostic code ("engine-crashed",
@@ -29,6 +29,6 @@ struct EngineFailure {
     const char* code;
     std::string message;
 };
-std::optional<EngineFailure> FailureOf(const EngineRun& run);
+std::optional<EngineFailure> FailureOf(const RepairEngineRun& run);
 
 }  // namespace mendarix

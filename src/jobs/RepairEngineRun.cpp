@@ -1,13 +1,13 @@
-#include "jobs/EngineRun.h"
+#include "jobs/RepairEngineRun.h"
 
 #include <cstring>
 
 namespace mendarix {
 
-EngineRun RunEngine(const std::string& programFolder, const EngineRequest& request, const ToolWait& wait,
+RepairEngineRun RunRepairEngine(const std::string& programFolder, const EngineRequest& request, const ToolWait& wait,
                     RepairProgress* progress, const std::function<void()>& salvageStarted)
 {
-    EngineRun run;
+    RepairEngineRun run;
     ToolWait engineWait = wait;
     engineWait.outputFile.clear();
     engineWait.onLine = [&](const std::string& text) {
@@ -28,7 +28,7 @@ EngineRun RunEngine(const std::string& programFolder, const EngineRequest& reque
     return run;
 }
 
-std::optional<EngineFailure> FailureOf(const EngineRun& run)
+std::optional<EngineFailure> FailureOf(const RepairEngineRun& run)
 {
     switch (run.end.end) {
     case ToolEnd::Finished:
