@@ -27,6 +27,11 @@ constexpr int kMaxTreeDepth = 256;
 constexpr std::size_t kNodeRead = 1 << 20;
 constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
 constexpr std::size_t kFontRead = 32u << 20;       // of one embedded font program, packed or inflated
+// Everything the salvage decodes, all streams together: a file of many small
+// decompression bombs costs this much work, not that of every bomb in full.
+constexpr std::size_t kDecodeBudget = 256u << 20;
+// Decoded streams kept for the next look at them, all together.
+constexpr std::size_t kDecodedKept = 64u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
 constexpr const char* kA4 = "[0 0 595 842]";
 
@@ -192,6 +197,12 @@ private:
     std::map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> m_written;   // number -> offset, generation
 };
 
+// A stream as the salvage decoded it.
+struct DecodedStream {
+    std::optional<std::string> data;
+    InflateDamage damage;
+};
+
 class SalvagePlan {
 public:
     SalvagePlan(const RebuiltFile& file, const std::string& sourcePath, YieldFn yield, void* context)
@@ -227,6 +238,8 @@ public:
     const std::set<std::uint32_t>& ParentsNamed() const { return m_parentsNamed; }
     // Fonts (or a composite font's descriptor) written again because their program fails.
     bool FontFailed(std::uint32_t number) const { return m_failedFonts.count(number) != 0; }
+    // True when streams went undecoded because the salvage's decode budget was spent.
+    bool DecodeBudgetSpent() const { return m_bDecodeBudgetSpent; }
     // Pages made of content streams no page named: the page's number and its streams.
     const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& MadePages() const { return m_madePages; }
 
@@ -437,9 +450,9 @@ private:
         for (const DictionaryEntry& entry : entries)
             if (entry.key != "/Length" && !(entry.key == "/Filter" && DecodesFilters(entry.value)))
                 return std::string();
-        const std::string object = m_file.ObjectText(number, kContentRead);
-        InflateDamage damage;
-        const auto decoded = DecodeStreamObject(object, kContentRead, &damage);
+        const DecodedStream& stream = Decode(number, kContentRead);
+        const std::optional<std::string>& decoded = stream.data;
+        const InflateDamage damage = stream.damage;
         if (!decoded)
             return std::string();
         const std::string content = EndAfterLastOperator(*decoded);
@@ -450,7 +463,7 @@ private:
             (!damage.damaged && content.size() * 10 < decoded->size() * 9))
             return std::string();
         if (damage.damaged) {
-            if (!writer.Write(number, HeaderGeneration(object),
+            if (!writer.Write(number, HeaderGeneration(m_file.ObjectText(number, kStreamHeadRead)),
                               "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"))
                 return std::nullopt;
             m_recovered[number] = content;
@@ -521,14 +534,13 @@ private:
 
     // True when the font program a /FontFile value names is held but does not
     // decode to its end. Programs under other filters cannot be told.
-    bool ProgramFails(std::string_view value) const
+    bool ProgramFails(std::string_view value)
     {
         const auto number = ReferenceNumber(value);
         if (!number || !m_file.Holds(*number))
             return false;
-        InflateDamage damage;
-        const auto decoded = DecodeStreamObject(m_file.ObjectText(*number, kFontRead), kFontRead, &damage);
-        return decoded && (damage.damaged || damage.unfinished);
+        const DecodedStream& program = Decode(*number, kFontRead);
+        return program.data && (program.damage.damaged || program.damage.unfinished);
     }
 
     // Pages that lost the size or the fonts their nodes gave them are written
@@ -702,12 +714,11 @@ private:
     // data stops decoding part-way; false when the writer gave up.
     bool RepairIfDamaged(std::uint32_t number, UpdateWriter& writer)
     {
-        const std::string object = m_file.ObjectText(number, kContentRead);
-        InflateDamage damage;
-        const auto decoded = DecodeStreamObject(object, kContentRead, &damage);
-        if (!decoded || !damage.damaged)
+        const DecodedStream& stream = Decode(number, kContentRead);
+        if (!stream.data || !stream.damage.damaged)
             return true;
-        const std::string content = EndAfterLastOperator(*decoded);
+        const std::string content = EndAfterLastOperator(*stream.data);
+        const std::string object = m_file.ObjectText(number, kContentRead);
         // Nothing whole before the damage: an empty stream would only hide
         // what a tolerant reader still makes of the damaged one.
         if (content.find_first_not_of(" \t\r\n\f") == std::string::npos)
@@ -725,11 +736,35 @@ private:
         return true;
     }
 
-    std::string DecodedContent(std::uint32_t number) const
+    // The stream `number` decoded, at most limit bytes of it: each stream once,
+    // and all of them within one budget, past which nothing more is decoded.
+    // A stream that would pass its limit is charged the limit.
+    const DecodedStream& Decode(std::uint32_t number, std::size_t limit)
+    {
+        if (const auto kept = m_decoded.find(number); kept != m_decoded.end())
+            return kept->second;
+        DecodedStream decoded;
+        if (m_nDecodeLeft == 0) {
+            m_bDecodeBudgetSpent = true;
+        } else {
+            const std::size_t allowed = std::min(limit, m_nDecodeLeft);
+            decoded.data = DecodeStreamObject(m_file.ObjectText(number, limit), allowed, &decoded.damage);
+            m_nDecodeLeft -= decoded.data ? decoded.data->size() : allowed;
+        }
+        const std::size_t size = decoded.data ? decoded.data->size() : 0;
+        if (m_nDecodedKept + size > kDecodedKept) {
+            m_lastDecoded = std::move(decoded);
+            return m_lastDecoded;
+        }
+        m_nDecodedKept += size;
+        return m_decoded.emplace(number, std::move(decoded)).first->second;
+    }
+
+    std::string DecodedContent(std::uint32_t number)
     {
         if (const auto recovered = m_recovered.find(number); recovered != m_recovered.end())
             return recovered->second;
-        return DecodeStreamObject(m_file.ObjectText(number, kContentRead), kContentRead).value_or(std::string());
+        return Decode(number, kContentRead).data.value_or(std::string());
     }
 
     std::uint32_t SubstituteFontNumber()
@@ -789,6 +824,11 @@ private:
     };
     std::vector<LostColourSpace> m_lostColourSpaces;
     std::uint32_t m_nSubstituteFont = 0;
+    std::unordered_map<std::uint32_t, DecodedStream> m_decoded;   // per stream, while kDecodedKept allows
+    DecodedStream m_lastDecoded;                                    // one past that
+    std::size_t m_nDecodedKept = 0;
+    std::size_t m_nDecodeLeft = kDecodeBudget;
+    bool m_bDecodeBudgetSpent = false;
 };
 
 }  // namespace
@@ -809,6 +849,10 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
     for (auto substitute = plan.Substitutes().begin(); going && substitute != plan.Substitutes().end(); ++substitute)
         going = writer.Write(substitute->first, 0, substitute->second);
     outcome.overBudget = writer.OverBudget();
+    if (diagnostics && plan.DecodeBudgetSpent())
+        diagnostics->Add("salvage-decode-budget", 0, 0,
+                         "streams left undecoded: the salvage decoded " + std::to_string(kDecodeBudget >> 20) +
+                             " MiB in all, its limit");
     if (!going || !writer.Started())
         return outcome;
     outcome.substitutes = writer.Objects();

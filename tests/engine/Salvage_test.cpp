@@ -333,6 +333,31 @@ TEST(Salvage, ContentStreamsNoPageNamesBecomePagesAfterTheSurvivingOnes)
     EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Page one\n\n\fPage three\n\n\fLost one\n\n\fLost two\n\n\f");
 }
 
+// Content streams no page names that are decompression bombs: a few hundred
+// bytes each, 15 MiB decoded. The salvage decodes within one budget for all of
+// them (it used to decode every one in full, several times, for minutes), says
+// so, and is still written.
+TEST(Salvage, OrphanDecompressionBombsCostOneBudgetNotEachTheirOwn)
+{
+    const std::string bomb = test::Deflate(test::Deflate(std::string(15u << 20, ' ')));
+    ASSERT_LT(bomb.size(), 2000u);
+    std::map<int, std::string> objects = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents 4 0 R >>"},
+        {4, test::StreamBody("", "BT /F1 24 Tf 20 50 Td (Page one) Tj ET")},
+    };
+    for (int number = 100; number < 300; ++number)
+        objects[number] = test::StreamBody("/Filter [/FlateDecode /FlateDecode]", bomb);
+    SalvageRun run(test::PdfOfObjects(objects));
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(run.outcome.madePages, 0u);
+    const auto said = run.Said();
+    EXPECT_NE(std::find(said.begin(), said.end(), std::pair<std::string, std::uint32_t>{"salvage-decode-budget", 0}),
+              said.end());
+    EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Page one\n\n\f");
+}
+
 TEST(EndAfterLastOperator, KeepsWhatReadsAsContentAndClosesWhatItOpened)
 {
     const struct {
