@@ -1,6 +1,7 @@
 #include "jobs/CandidateFiles.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <string_view>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -81,6 +82,19 @@ bool CopyRegularFile(const std::string& from, const std::string& to, bool toExis
     if (!copied && out >= 0 && !toExists)
         ::unlink(to.c_str());
     return copied;
+}
+
+bool PlaceToolInput(const std::string& from, const std::string& to)
+{
+    struct stat info {};
+    if (::stat(from.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return true;
+    char* full = ::realpath(from.c_str(), nullptr);
+    const bool linked = full && ::symlink(full, to.c_str()) == 0;
+    std::free(full);
+    return linked || CopyRegularFile(from, to);
 }
 
 bool PublishCandidate(const std::string& finalPath, const std::function<bool(const std::string& path)>& write)

@@ -31,6 +31,13 @@ std::string CandidatePath(const std::string& structuralTarget, const std::string
 // it was made here, when from is no regular file or any read or write fails.
 bool CopyRegularFile(const std::string& from, const std::string& to, bool toExists = false);
 
+// Makes the file from a tool's input at to (which must not exist yet) without a
+// second full copy of it: a hard link, or, where none can be made (another file
+// system, a file of another user's), a symbolic link to its full path; a copy
+// only when neither can be made. Tools only read their input, and a huge or
+// sparse source costs the work folder nothing. False when from is no regular file.
+bool PlaceToolInput(const std::string& from, const std::string& to);
+
 // Writes a candidate under a temporary name beside finalPath (write gets that
 // path and reports success) and gives it its final name when write succeeded.
 // A write that fails or throws leaves nothing. True when finalPath was made.

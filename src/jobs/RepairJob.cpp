@@ -422,7 +422,11 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         repaired = work.repaired;
         error = work.error;
 
-        if (m_hooks.toolRoutes && !m_bAbortRequested) {
+        // A source the rebuild refused for its size is not worth the tools' minutes.
+        const bool tooLarge = OutcomeOfError(error) == Outcome::TooLarge;
+        if (tooLarge)
+            diagnostics.Add("not-tried", 0, 0, "no other candidate tried: the source is too large");
+        if (m_hooks.toolRoutes && !m_bAbortRequested && !tooLarge) {
             row.status->SetMessage(Message("Step 5 of 5 "));
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);

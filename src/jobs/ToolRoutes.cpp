@@ -110,7 +110,7 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const Ro
     // folder): it is kept, and an image of the input shows the input renders.
     if (PathExists(names.rewriteTarget) && PathExists(names.imageTarget))
         return;
-    CopyRegularFile(input, work + names.copy);
+    PlaceToolInput(input, work + names.copy);
     const bool rendered =
         PathExists(names.imageTarget) ||
         RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget, names.imageStage);
@@ -145,7 +145,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     const std::string pageFolder = context.folders.workFolder + pageFolderName;
     const std::string countFile = pageFolder + ".count";
     const std::string pictures = pageFolder + ".pictures";
-    CopyRegularFile(sourcePath, copy);
+    PlaceToolInput(sourcePath, copy);
     // The renders are kept in a folder this run makes itself; when the name is
     // taken, none is asked for and nothing there is touched.
     const bool picturesMade = ::mkdir(pictures.c_str(), 0700) == 0;

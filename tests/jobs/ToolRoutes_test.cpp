@@ -6,90 +6,19 @@
 #include <map>
 #include <sys/wait.h>
 
+#include "ChildSupport.h"
 #include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
 #include "jobs/RepairJob.h"
-#include "launch/ChildProcess.h"
 #include "TestSupport.h"
 #include "jobs/ToolRoutes.h"
 
 namespace mendarix {
 namespace {
 
-void WriteScript(const std::string& path, const std::string& body)
-{
-    test::WriteFile(path, "#!/bin/sh\n" + body);
-    ASSERT_EQ(::chmod(path.c_str(), 0755), 0);
-}
+using test::ExpectNoChildLeft;
+using test::WriteScript;
 
-// True while the process named in pidFile runs (a zombie awaiting its reaper counts as ended).
-bool ProcessAlive(const std::string& pidFile)
-{
-    const std::string pid = test::ReadFile(pidFile);
-    const std::string stat = test::ReadFile("/proc/" + pid.substr(0, pid.find('\n')) + "/stat");
-    const std::size_t state = stat.rfind(") ");
-    return !pid.empty() && state != std::string::npos && stat[state + 2] != 'Z';
-}
-
-void ExpectNoChildLeft()
-{
-    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << "no child is left to reap";
-    EXPECT_EQ(errno, ECHILD);
-}
-
-TEST(RunSiblingTool, ArgumentsArriveAsGivenUnderTheLimitsAndTheChildIsReaped)
-{
-    test::TempDir dir;
-    const std::string tool = dir / "tool";
-    WriteScript(tool, "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
-                      "ulimit -v > \"$(dirname \"$0\")/limit\"\n"
-                      "printf '%s' \"$MENDARIX_PAGE_SECONDS\" > \"$(dirname \"$0\")/page\"\n"
-                      "read -r _ _ _ _ group _ < /proc/$$/stat; [ \"$group\" -eq $$ ] && touch \"$(dirname \"$0\")/own-group\"\n"
-                      "sleep 0.2\n");
-    int pumps = 0;
-    ToolWait wait;
-    wait.pumpEvents = [&] { ++pumps; };
-    wait.limits.addressSpaceBytes = 1ull << 30;
-    wait.limits.pageSeconds = 7;
-    const std::vector<std::string> arguments{"varnokposter", dir / "in $(touch pwned) \"q\".pdf", dir / "out; rm -rf x"};
-    EXPECT_EQ(RunSiblingTool(tool, arguments, wait), ToolEnd::Finished);
-    EXPECT_EQ(test::ReadFile(dir / "args"), arguments[0] + "\n" + arguments[1] + "\n" + arguments[2] + "\n");
-    EXPECT_FALSE(test::Exists("pwned"));
-    EXPECT_EQ(test::ReadFile(dir / "limit"), "1048576\n") << "1 GiB of address space, in KiB";
-    EXPECT_EQ(test::ReadFile(dir / "page"), "7");
-    EXPECT_TRUE(test::Exists(dir / "own-group")) << "a terminal's Ctrl+C must not reach the tool";
-    EXPECT_GE(pumps, 2) << "events are pumped while the tool runs";
-    ExpectNoChildLeft();
-
-    EXPECT_EQ(RunSiblingTool(dir / "missing-tool", arguments, wait), ToolEnd::NotStarted);
-}
-
-TEST(RunSiblingTool, ToolsPastTheirLimitOrAbortedAreEndedWithTheirWholeGroup)
-{
-    test::TempDir dir;
-    const std::string tool = dir / "tool";
-    // The tool leaves a grandchild behind: ending the tool must end it too.
-    WriteScript(tool, "sleep 30 & echo $! > \"$(dirname \"$0\")/grandchild\"\nsleep 30\n");
-    WriteScript(dir / "crasher", "kill -SEGV $$\n");
-
-    struct Case {
-        const char* name;
-        int wallSeconds;
-        bool abort;
-        ToolEnd expected;
-    } cases[] = {{"time limit", 1, false, ToolEnd::TimedOut}, {"abort", 0, true, ToolEnd::Aborted}};
-    for (const Case& c : cases) {
-        ToolWait wait;
-        wait.limits.wallSeconds = c.wallSeconds;
-        const auto start = std::chrono::steady_clock::now();
-        wait.abortNow = [&] { return c.abort && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
-        EXPECT_EQ(RunSiblingTool(tool, {}, wait), c.expected) << c.name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_FALSE(ProcessAlive(dir / "grandchild")) << c.name;
-        ExpectNoChildLeft();
-    }
-    EXPECT_EQ(RunSiblingTool(dir / "crasher", {}, ToolWait{}), ToolEnd::Crashed);
-}
 
 TEST(RunImageRoute, TellsHowFarTheRendererIs)
 {
@@ -226,6 +155,41 @@ TEST(RunToolRoutes, ARebuildThatLacksItsFontGetsASalvageWhichTheRebuildsRoutesUs
     // The rewrite of the rebuild's route is the salvage's: it holds the substitute font.
     EXPECT_NE(test::Output("pdffonts " + dir / "out/REPORT.PDF/Report.pdf_Rep2.pdf").find("Times-Roman"),
               std::string::npos);
+}
+
+// The tools read the source where it is, never from a second full copy in the
+// work folder (a sparse 2 GB file once cost 3.8 GB there); a source the
+// rebuild refuses for its size is not given to them at all.
+TEST(RunToolRoutes, ToolsReadTheSourceWhereItIsAndATooLargeOneIsNotRouted)
+{
+    test::TempDir dir;
+    CreateFolder(dir / "program");
+    CreateFolder(dir / "out");
+    ASSERT_EQ(::symlink(MENDARIX_ENGINE, (dir / "program/mendarix-engine").c_str()), 0);
+    for (const char* tool : {"Trelvex", "Trelvex1"})
+        WriteScript(dir / "program/" + tool, "stat -L -c %i \"$2\" >> \"$(dirname \"$0\")/inputs\"\nexit 1\n");
+    const std::string pdf = test::SoundPdf(2);
+    test::WriteFile(dir / "damaged.pdf", pdf.substr(0, pdf.rfind("xref")));
+    test::WriteFile(dir / "huge.pdf", "%PDF-1.4\n");
+    ASSERT_EQ(::truncate((dir / "huge.pdf").c_str(), 1ll << 31), 0);   // sparse: 2 GB, a few bytes on disk
+    test::RecordingRows rows;
+    rows.Add(dir / "damaged.pdf");
+    rows.Add(dir / "huge.pdf");
+    std::vector<FileReport> reports(2);
+    RepairJob::Hooks hooks;
+    hooks.fileReported = [&](int row, const FileReport& report) { reports[static_cast<std::size_t>(row)] = report; };
+    RepairJob job(MakeJobFolders(dir / "program", dir.Path()), hooks);
+    job.SetDestination(dir / "out");
+    job.RunRepairJob(rows);
+
+    struct stat source {};
+    ASSERT_EQ(::stat((dir / "damaged.pdf").c_str(), &source), 0);
+    const std::string inputs = test::ReadFile(dir / "program/inputs");
+    EXPECT_EQ(inputs.substr(0, inputs.find('\n')), std::to_string(source.st_ino)) << "the renderer read the source itself";
+    EXPECT_EQ(reports[1].outcome, Outcome::TooLarge);
+    ASSERT_FALSE(reports[1].diagnostics.empty());
+    EXPECT_EQ(reports[1].diagnostics.back().code, "not-tried");
+    EXPECT_EQ(std::count(inputs.begin(), inputs.end(), '\n'), 2) << "the damaged file's two renders; none of the huge one";
 }
 
 TEST(RunToolRoutes, MissingToolsLeaveTheStructuralResult)

@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+#include "ChildSupport.h"
+#include "launch/ChildProcess.h"
+#include "launch/LineSplitter.h"
+#include "TestSupport.h"
+
+namespace mendarix {
+namespace {
+
+using test::ExpectNoChildLeft;
+using test::ProcessAlive;
+using test::WriteScript;
+
+TEST(RunSiblingTool, ArgumentsArriveAsGivenUnderTheLimitsAndTheChildIsReaped)
+{
+    test::TempDir dir;
+    const std::string tool = dir / "tool";
+    WriteScript(tool, "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/args\"\n"
+                      "ulimit -v > \"$(dirname \"$0\")/limit\"\n"
+                      "printf '%s' \"$MENDARIX_PAGE_SECONDS\" > \"$(dirname \"$0\")/page\"\n"
+                      "read -r _ _ _ _ group _ < /proc/$$/stat; [ \"$group\" -eq $$ ] && touch \"$(dirname \"$0\")/own-group\"\n"
+                      "sleep 0.2\n");
+    int pumps = 0;
+    ToolWait wait;
+    wait.pumpEvents = [&] { ++pumps; };
+    wait.limits.addressSpaceBytes = 1ull << 30;
+    wait.limits.pageSeconds = 7;
+    const std::vector<std::string> arguments{"varnokposter", dir / "in $(touch pwned) \"q\".pdf", dir / "out; rm -rf x"};
+    EXPECT_EQ(RunSiblingTool(tool, arguments, wait), ToolEnd::Finished);
+    EXPECT_EQ(test::ReadFile(dir / "args"), arguments[0] + "\n" + arguments[1] + "\n" + arguments[2] + "\n");
+    EXPECT_FALSE(test::Exists("pwned"));
+    EXPECT_EQ(test::ReadFile(dir / "limit"), "1048576\n") << "1 GiB of address space, in KiB";
+    EXPECT_EQ(test::ReadFile(dir / "page"), "7");
+    EXPECT_TRUE(test::Exists(dir / "own-group")) << "a terminal's Ctrl+C must not reach the tool";
+    EXPECT_GE(pumps, 2) << "events are pumped while the tool runs";
+    ExpectNoChildLeft();
+
+    EXPECT_EQ(RunSiblingTool(dir / "missing-tool", arguments, wait), ToolEnd::NotStarted);
+}
+
+TEST(RunSiblingTool, ToolsPastTheirLimitOrAbortedAreEndedWithTheirWholeGroup)
+{
+    test::TempDir dir;
+    const std::string tool = dir / "tool";
+    // The tool leaves a grandchild behind: ending the tool must end it too.
+    WriteScript(tool, "sleep 30 & echo $! > \"$(dirname \"$0\")/grandchild\"\nsleep 30\n");
+    WriteScript(dir / "crasher", "kill -SEGV $$\n");
+
+    struct Case {
+        const char* name;
+        int wallSeconds;
+        bool abort;
+        ToolEnd expected;
+    } cases[] = {{"time limit", 1, false, ToolEnd::TimedOut}, {"abort", 0, true, ToolEnd::Aborted}};
+    for (const Case& c : cases) {
+        ToolWait wait;
+        wait.limits.wallSeconds = c.wallSeconds;
+        const auto start = std::chrono::steady_clock::now();
+        wait.abortNow = [&] { return c.abort && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+        EXPECT_EQ(RunSiblingTool(tool, {}, wait), c.expected) << c.name;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_FALSE(ProcessAlive(dir / "grandchild")) << c.name;
+        ExpectNoChildLeft();
+    }
+    EXPECT_EQ(RunSiblingTool(dir / "crasher", {}, ToolWait{}), ToolEnd::Crashed);
+}
+
+// A child's standard output, line by line as it writes: lines cut across
+// writes, a last line without its newline; then how it ended.
+TEST(RunChild, LinesArriveAsWrittenAndTheEndSaysHowItEnded)
+{
+    test::TempDir dir;
+    const std::string tool = dir / "tool";
+    struct Case {
+        const char* body;
+        ToolEnd end;
+        int exitCode;
+        int signal;
+    };
+    const Case cases[] = {{"exit 3", ToolEnd::Finished, 3, 0},
+                          {"kill -s SEGV $$", ToolEnd::Crashed, -1, SIGSEGV},
+                          {"exit 0", ToolEnd::Finished, 0, 0}};
+    for (const Case& c : cases) {
+        WriteScript(tool, std::string("printf 'one\\ntw'; sleep 0.1; printf 'o\\n\\nthree'\n") + c.body + "\n");
+        std::vector<std::string> lines;
+        ToolWait wait;
+        wait.onLine = [&](const std::string& line) { lines.push_back(line); };
+        const ChildEnd end = RunChild(tool, {}, wait);
+        EXPECT_EQ(end.end, c.end) << c.body;
+        EXPECT_EQ(end.exitCode, c.exitCode) << c.body;
+        EXPECT_EQ(end.signal, c.signal) << c.body;
+        EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "", "three"})) << c.body;
+    }
+    ExpectNoChildLeft();
+}
+
+// A line past the cap is dropped whole; the lines around it come through.
+TEST(LineSplitter, ALineLongerThanItsCapIsDroppedWhole)
+{
+    std::vector<std::string> lines;
+    LineSplitter splitter([&](const std::string& line) { lines.push_back(line); }, 8);
+    for (const std::string piece : {"short\nmuch too lo", "ng for it\nne", "xt\n12345678\n123456789"})
+        splitter.Feed(piece.data(), piece.size());
+    splitter.Finish();
+    EXPECT_EQ(lines, (std::vector<std::string>{"short", "next", "12345678"}));
+}
+
+}  // namespace
+}  // namespace mendarix
