@@ -8,6 +8,7 @@
 #include <iostream>
 #include <iterator>
 #include <system_error>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "settings/AppSettings.h"
@@ -170,6 +171,17 @@ int main(int argc, char** argv)
                      options->destination.c_str(), made ? ": " : "", made ? made.message().c_str() : "");
         return 2;
     }
+
+    // In a folder others can write into without the sticky bit, another user
+    // can rename an output folder and put a link in its place mid-run. The run
+    // works through the folders it made and locked, but the user should know.
+    struct stat destination {};
+    if (::stat(options->destination.c_str(), &destination) == 0 && (destination.st_mode & S_IWOTH) &&
+        !(destination.st_mode & S_ISVTX))
+        std::fprintf(stderr,
+                     "mendarix-cli: warning: other users can write into %s and it has no sticky bit (chmod +t): "
+                     "they could move its output folders during the run\n",
+                     options->destination.c_str());
 
     BuildCatalog(options->language.value_or(app_settings::StoredLanguage().toStdString()));
 

@@ -182,6 +182,16 @@ fi
 "$cli" repair -o "$work/best" --keep best "$work/batch/b/Report.pdf" >/dev/null 2>&1
 check "--keep best leaves exactly the recommended file" test "$(ls "$work/best/REPORT.PDF" | wc -l)" -eq 1
 
+# A destination other users can write into, without the sticky bit: one of
+# them could swap an output folder for a link mid-run. Said, not refused.
+mkdir -p "$work/shared"
+chmod 0777 "$work/shared"
+"$cli" repair -o "$work/shared" --no-tools "$work/batch/a/report.pdf" >/dev/null 2>"$work/shared.err"
+check "a destination others can write into is warned of" grep -q "other users can write into" "$work/shared.err"
+chmod +t "$work/shared"
+"$cli" repair -o "$work/shared" --no-tools "$work/batch/b/Report.pdf" >/dev/null 2>"$work/shared.err"
+check "with the sticky bit it is not" sh -c "! grep -q 'other users' '$work/shared.err'"
+
 # Four shards of one batch at once into one destination: every file gets its
 # own folder, exactly once, each with a complete rebuild.
 for i in $(seq 1 12); do damaged_pdf "$work/batch/shard-$((i % 5)).pdf" $((i % 3 + 1)); cp "$work/batch/shard-$((i % 5)).pdf" "$work/batch/copy-$i.pdf"; done
@@ -199,7 +209,7 @@ check "four shards: nothing half written is left" test -z "$(find "$work/shards"
 # A program folder whose renderer never ends: the tool's time limit, and the
 # second Ctrl+C, which must end the tool too.
 mkdir -p "$work/prog"
-cp "$cli" "$work/prog/mendarix-cli"
+cp "$cli" "$(dirname "$cli")/mendarix-engine" "$work/prog/"
 printf '#!/bin/sh\necho $$ > "%s/tool.pid"\nexec sleep 60\n' "$work" >"$work/prog/Trelvex"
 printf '#!/bin/sh\nexit 1\n' >"$work/prog/Trelvex1"
 chmod +x "$work/prog/Trelvex" "$work/prog/Trelvex1"
@@ -218,7 +228,7 @@ check "the second Ctrl+C ends the program at once" sh -c "! kill -0 $cli_pid 2>/
 wait "$cli_pid"
 check "the second Ctrl+C exits 130" test $? -eq 130
 check "the second Ctrl+C ends the running tool" sh -c "! kill -0 $(cat "$work/tool.pid") 2>/dev/null"
-check "the work folder is removed" test -z "$(ls "$work/prog" | grep -v -e mendarix-cli -e Trelvex)"
+check "the work folder is removed" test -z "$(ls "$work/prog" | grep -v -e mendarix-cli -e mendarix-engine -e Trelvex)"
 check "files not reached stay Pending.." grep -q "Report.pdf *Pending\.\." "$work/stopped.txt"
 
 # SIGTERM ends the run at once as the second Ctrl+C does, and exits 143; the
