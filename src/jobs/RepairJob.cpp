@@ -411,6 +411,13 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             notes.push_back(CandidateNote(candidate, ProblemKey(problem)));
             diagnostics.Add(ProblemCode(problem), 0, 0, FileNameOf(candidate) + ": " + ProblemKey(problem));
         };
+        context.pageLeftOut = [&](const std::string& candidate, long page) {
+            notes.push_back(CandidateNote(candidate, "page %1 left out: its drawing did not stop when its time was up",
+                                          {std::to_string(page)}));
+            diagnostics.Add("page-stuck", 0, 0,
+                            FileNameOf(candidate) + ": page " + std::to_string(page) +
+                                " left out: its drawing did not stop when its time was up");
+        };
         context.progress = [&row, &bar](FileStage stage, const Message& status, int percent) {
             row.status->SetMessage(status);
             row.progress->SetValue(static_cast<std::int32_t>(bar.At(stage, percent)));

@@ -19,9 +19,12 @@ constexpr const char* kToolToken = "varnokposter";
 // Runs a tool on input and output; true when it ended by itself, so that its
 // output can be used. A tool ended at its limit names the candidate it was for.
 bool RunTool(const RouteContext& context, const ToolWait& wait, const std::string& tool, const std::string& input,
-             const std::string& output, const std::string& candidate)
+             const std::string& output, const std::string& candidate, int* exitCode = nullptr)
 {
-    switch (RunSiblingTool(tool, {kToolToken, input, output}, wait)) {
+    const ChildEnd end = RunChild(tool, {kToolToken, input, output}, wait);
+    if (exitCode)
+        *exitCode = end.exitCode;
+    switch (end.end) {
     case ToolEnd::Finished:
         return true;
     case ToolEnd::TimedOut:
@@ -48,7 +51,8 @@ Message PagesText(FileStage stage, std::size_t done, long total)
     return Message(StageLabel(stage)).Then("%1 pages", {std::to_string(done)});
 }
 
-// The page count the renderer left in countFile; 0 when it told none.
+// The page count the renderer left in countFile (or the page number in a
+// stuck-page file); 0 when it told none.
 long ReadPageCount(const std::string& countFile)
 {
     long total = 0;
@@ -150,9 +154,28 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     // taken, none is asked for and nothing there is touched.
     const bool picturesMade = ::mkdir(pictures.c_str(), 0700) == 0;
     context.Progress(stage, Message(StageLabel(stage)), 0);
-    const bool finished =
-        RunTool(context, RenderingWait(context, stage, pageFolder, countFile, picturesMade ? pictures : std::string()),
-                tool, copy, pageFolder, outputPath);
+    // A page that would not stop ends the renderer: it is named and left out,
+    // and the renderer starts again after it.
+    const std::string stuckFile = pageFolder + ".stuck";
+    ToolWait wait = RenderingWait(context, stage, pageFolder, countFile, picturesMade ? pictures : std::string());
+    wait.environment.push_back(std::string(kStuckPageFileVariable) + "=" + stuckFile);
+    bool finished = false;
+    for (long first = 1;;) {
+        ToolWait run = wait;
+        run.environment.push_back(std::string(kFirstPageVariable) + "=" + std::to_string(first));
+        int exitCode = 0;
+        finished = RunTool(context, run, tool, copy, pageFolder, outputPath, &exitCode);
+        const long stuck = ReadPageCount(stuckFile);
+        std::remove(stuckFile.c_str());
+        if (!finished || exitCode != kStuckPageExit || stuck < first)
+            break;
+        context.ReportPageLeftOut(outputPath, stuck);
+        first = stuck + 1;
+        if (first > ReadPageCount(countFile)) {
+            finished = true;
+            break;
+        }
+    }
     const long total = ReadPageCount(countFile);
     std::remove(copy.c_str());
     std::remove(countFile.c_str());

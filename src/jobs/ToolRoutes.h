@@ -25,6 +25,8 @@ struct RouteContext {
     ToolWait wait;
     // Told of every candidate that is missing for one of the reasons above.
     std::function<void(const std::string& candidatePath, CandidateProblem problem)> report;
+    // Told of a page left out of a candidate because its drawing would not stop (1-based).
+    std::function<void(const std::string& candidatePath, long page)> pageLeftOut;
     // Told which stage runs, what the row says of it (the candidate being
     // made, how far) and how far the stage is (a percentage, or -1 when unknown).
     std::function<void(FileStage stage, const Message& status, int percent)> progress;
@@ -34,6 +36,11 @@ struct RouteContext {
     {
         if (report)
             report(candidatePath, problem);
+    }
+    void ReportPageLeftOut(const std::string& candidatePath, long page) const
+    {
+        if (pageLeftOut)
+            pageLeftOut(candidatePath, page);
     }
     void Progress(FileStage stage, const Message& status, int percent) const
     {

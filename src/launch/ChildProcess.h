@@ -68,6 +68,12 @@ inline constexpr const char* kPageSecondsVariable = "MENDARIX_PAGE_SECONDS";
 inline constexpr const char* kPageCountFileVariable = "MENDARIX_PAGE_COUNT_FILE";
 inline constexpr const char* kPicturesFolderVariable = "MENDARIX_PICTURES_FOLDER";
 inline constexpr const char* kCandidateSecondsVariable = "MENDARIX_CANDIDATE_SECONDS";
+// A renderer starts at this page (1-based; 1 when unset) and, when a page does
+// not stop after its time was up, writes that page's number to the stuck-page
+// file and exits kStuckPageExit.
+inline constexpr const char* kFirstPageVariable = "MENDARIX_FIRST_PAGE";
+inline constexpr const char* kStuckPageFileVariable = "MENDARIX_STUCK_PAGE_FILE";
+inline constexpr int kStuckPageExit = 4;
 
 // In a tool: the per-page limit its job gave it (kPageSecondsVariable; 20 s
 // when unset, none for 0).

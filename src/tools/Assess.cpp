@@ -80,7 +80,7 @@ void AssessPage(fz_context* ctx, fz_document* doc, int candidate, int number, co
     fz_var(list);
     fz_var(recorder);
     fz_cookie cookie {};
-    watchdog.Arm(&cookie);
+    watchdog.Arm(&cookie, number);
     fz_try(ctx)
     {
         page = fz_load_page(ctx, doc, number);

@@ -1,8 +1,12 @@
 #include "tools/PageWatchdog.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
 namespace mendarix {
 
-PageWatchdog::PageWatchdog(std::chrono::seconds limit) : m_limit(limit)
+PageWatchdog::PageWatchdog(std::chrono::seconds limit, std::chrono::seconds grace) : m_limit(limit), m_grace(grace)
 {
     if (m_limit.count() > 0)
         m_thread = std::thread([this] { Watch(); });
@@ -19,11 +23,13 @@ PageWatchdog::~PageWatchdog()
         m_thread.join();
 }
 
-void PageWatchdog::Arm(fz_cookie* cookie)
+void PageWatchdog::Arm(fz_cookie* cookie, int page)
 {
     {
         std::lock_guard lock(m_mutex);
         m_pCookie = cookie;
+        m_nPage = page;
+        m_bAborted = false;
         m_deadline = std::chrono::steady_clock::now() + m_limit;
     }
     m_changed.notify_all();
@@ -43,10 +49,26 @@ void PageWatchdog::Watch()
             m_changed.wait(lock);
         } else if (m_changed.wait_until(lock, m_deadline) == std::cv_status::timeout && m_pCookie &&
                    std::chrono::steady_clock::now() >= m_deadline) {
+            if (m_bAborted)
+                EndStuckPage();
             m_pCookie->abort = 1;   // MuPDF reads it unsynchronised, by design of the cookie
-            m_pCookie = nullptr;
+            m_bAborted = true;
+            m_deadline += m_grace;
         }
     }
+}
+
+void PageWatchdog::EndStuckPage()
+{
+    const int page = m_nPage + 1;
+    if (const char* path = std::getenv(kStuckPageFileVariable); path && *path)
+        if (FILE* out = std::fopen(path, "w")) {
+            std::fprintf(out, "%d\n", page);
+            std::fclose(out);
+        }
+    std::fprintf(stderr, "page %d did not stop when its time was up: the tool ends\n", page);
+    std::fflush(stderr);
+    ::_exit(kStuckPageExit);
 }
 
 }  // namespace mendarix

@@ -32,7 +32,7 @@ void DrawPage(fz_context* ctx, fz_document* doc, int number, int width, int heig
     fz_var(page);
     fz_var(pixmap);
     fz_cookie cookie {};
-    watchdog.Arm(&cookie);
+    watchdog.Arm(&cookie, number);
     fz_try(ctx)
     {
         page = fz_load_page(ctx, doc, number);

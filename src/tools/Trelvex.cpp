@@ -9,6 +9,8 @@
 // the rendering is. With MENDARIX_PICTURES_FOLDER set, the pages the assessment
 // would look at are also written there as its low-resolution gray renders
 // (page-000001.pgm): what the image-only PDF made of these pictures shows.
+// A page still drawing a grace period after its limit ends the tool (see
+// PageWatchdog); with MENDARIX_FIRST_PAGE the job starts it again after it.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -76,7 +78,13 @@ int main(int argc, char** argv)
             std::fprintf(out, "%d\n", pages);
             std::fclose(out);
         }
-    if (::mkdir(folder.c_str(), 0777) != 0) {
+    // Started again after a page that would not stop: the pages before it are
+    // already in the folder, which stays.
+    const char* firstText = std::getenv(mendarix::kFirstPageVariable);
+    const int first = std::clamp(firstText && *firstText ? std::atoi(firstText) : 1, 1, std::max(pages, 1));
+    struct stat existing {};
+    if (!(first > 1 && ::stat(folder.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) &&
+        ::mkdir(folder.c_str(), 0777) != 0) {
         std::fprintf(stderr, "Trelvex: cannot create %s\n", folder.c_str());
         fz_drop_document(ctx, doc);
         fz_drop_context(ctx);
@@ -90,14 +98,14 @@ int main(int argc, char** argv)
     int rendered = 0;
     fz_var(rendered);
     mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
-    for (int page = 0; page < pages; ++page) {
+    for (int page = first - 1; page < pages; ++page) {
         char name[32];
         std::snprintf(name, sizeof name, "/page-%06d.png", page + 1);
         fz_pixmap* pixmap = nullptr;
         fz_var(pixmap);
         fz_var(page);
         fz_cookie cookie {};
-        watchdog.Arm(&cookie);
+        watchdog.Arm(&cookie, page);
         fz_try(ctx)
         {
             pixmap = RenderPage(ctx, doc, page, &cookie);
@@ -121,7 +129,8 @@ int main(int argc, char** argv)
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);
     if (rendered == 0) {
-        mendarix::DeleteFolderTree(folder);
+        if (first == 1)
+            mendarix::DeleteFolderTree(folder);
         return 1;
     }
     return 0;

@@ -68,6 +68,28 @@ TEST(RunImageRoute, AnImageCandidateWithoutAPageIsNamedNotPublished)
     EXPECT_EQ(test::Entries(dir.Path()), (std::vector<std::string>{"in.pdf", "program", "work"})) << "no partial file left";
 }
 
+// A page whose one image decodes for minutes, deaf to its abort: the renderer
+// is ended a grace period after the page's limit, the page is named, and the
+// renderer starts again after it, so the next page is still drawn.
+TEST(RunImageRoute, APageThatIgnoresItsAbortIsLeftOutAndTheNextPageIsDrawn)
+{
+    test::TempDir dir;
+    CreateFolder(dir / "program");
+    CreateFolder(dir / "work");
+    ASSERT_EQ(::symlink(TRELVEX, (dir / "program/Trelvex").c_str()), 0);
+    test::WriteFile(dir / "in.pdf", test::StuckPagePdf());
+    RouteContext context;
+    context.folders = MakeJobFolders(dir / "program", "");
+    context.folders.workFolder = dir / "work/";
+    context.wait.limits.pageSeconds = 1;
+    std::vector<std::pair<std::string, long>> leftOut;
+    context.pageLeftOut = [&](const std::string& candidate, long page) { leftOut.emplace_back(candidate, page); };
+    EXPECT_TRUE(RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf"));
+    EXPECT_EQ(leftOut, (std::vector<std::pair<std::string, long>>{{dir / "out.pdf", 1}}));
+    EXPECT_EQ(test::Output("qpdf --show-npages " + dir / "out.pdf"), "1\n") << "the second page, drawn";
+    EXPECT_EQ(test::Entries(dir / "work"), std::vector<std::string>()) << "nothing of the renderer's runs is left";
+}
+
 // A whole job over one damaged file, with the program folder holding the tools named.
 struct RouteRun {
     test::TempDir dir;

@@ -2,10 +2,12 @@
 
 // PDF files built byte for byte for the tests, and the running of the
 // independent checkers (qpdf, poppler's tools).
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
 #include <sys/wait.h>
+#include <vector>
 #include <zlib.h>
 
 namespace mendarix::test {
@@ -90,7 +92,6 @@ inline std::string StreamBody(const std::string& dictionaryEntries, const std::s
            "\nendstream";
 }
 
-// data compressed with zlib (FlateDecode).
 // bytes as hex digits, two a byte.
 inline std::string Hex(const std::string& bytes)
 {
@@ -103,6 +104,7 @@ inline std::string Hex(const std::string& bytes)
     return hex;
 }
 
+// data compressed with zlib (FlateDecode).
 inline std::string Deflate(const std::string& data)
 {
     uLongf size = compressBound(static_cast<uLong>(data.size()));
@@ -111,6 +113,68 @@ inline std::string Deflate(const std::string& data)
               static_cast<uLong>(data.size()), 9);
     packed.resize(size);
     return packed;
+}
+
+// A zlib stream of at least `bytes` zero bytes, made in milliseconds whatever
+// its size: after a full flush the compressor starts afresh, so every further
+// 16 MiB of zeros compresses to the same block, which is repeated. Its checksum
+// is left wrong: nothing that decodes it gets that far in time.
+inline std::string ZerosZlib(std::uint64_t bytes)
+{
+    const std::string chunk(16u << 20, '\0');
+    auto compressed = [&](bool keepHeader) {
+        z_stream stream {};
+        deflateInit(&stream, 9);
+        std::string out(compressBound(static_cast<uLong>(chunk.size())), '\0');
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+        stream.avail_in = static_cast<uInt>(chunk.size());
+        stream.next_out = reinterpret_cast<Bytef*>(out.data());
+        stream.avail_out = static_cast<uInt>(out.size());
+        deflate(&stream, Z_FULL_FLUSH);
+        out.resize(stream.total_out);
+        deflateEnd(&stream);
+        return keepHeader ? out : out.substr(2);
+    };
+    std::string data = compressed(true);
+    const std::string block = compressed(false);
+    for (std::uint64_t made = chunk.size(); made < bytes; made += chunk.size())
+        data += block;
+    return data + std::string("\x03\x00", 2) + std::string(4, '\0');   // an empty last block, a checksum
+}
+
+// Two pages: the first draws one image whose data (50 KB, two layers of
+// FlateDecode) decodes to 34 GB, and no renderer looks up from decoding one
+// image until it is done, a minute or more; the second page says "Second page".
+inline std::string StuckPagePdf()
+{
+    const std::string image = Deflate(ZerosZlib(65000ull * 65000 * 8));
+    const std::string content = "q 200 0 0 200 0 0 cm /Im1 Do Q";
+    const std::string text = "BT /F1 24 Tf 20 100 Td (Second page) Tj ET";
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    for (const std::string& body :
+         {std::string("<< /Type /Catalog /Pages 2 0 R >>"), std::string("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"),
+          std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 4 0 R >> >> "
+                      "/Contents 5 0 R >>"),
+          "<< /Type /XObject /Subtype /Image /Width 65000 /Height 65000 /BitsPerComponent 16 /ColorSpace /DeviceCMYK "
+          "/Filter [/FlateDecode /FlateDecode] /Length " + std::to_string(image.size()) + " >>\nstream\n" + image +
+              "\nendstream",
+          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+          std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 7 0 R >> >> "
+                      "/Contents 8 0 R >>"),
+          std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"),
+          "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream"}) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 9\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    return pdf + "trailer\n<< /Size 9 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
 }
 
 // Object `number`: an object stream (FlateDecode) holding the objects given
