@@ -221,7 +221,7 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
         assessed[i].path = candidates[i];
     if (context.folders.workFolder.empty() || context.Aborting())
         return assessed;
-    ToolWait wait = context.wait;
+    ToolWait wait = context.RendererWait(context.wait);
     wait.limits.wallSeconds = wait.limits.wallSeconds > 0 ? std::min(wait.limits.wallSeconds, kEngineSeconds)
                                                           : kEngineSeconds;
     wait.limits.addressSpaceBytes = wait.limits.addressSpaceBytes > 0

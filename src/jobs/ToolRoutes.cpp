@@ -161,7 +161,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     wait.environment.push_back(std::string(kStuckPageFileVariable) + "=" + stuckFile);
     bool finished = false;
     for (long first = 1;;) {
-        ToolWait run = wait;
+        ToolWait run = context.RendererWait(wait);
         run.environment.push_back(std::string(kFirstPageVariable) + "=" + std::to_string(first));
         int exitCode = 0;
         finished = RunTool(context, run, tool, copy, pageFolder, outputPath, &exitCode);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <set>
 #include <string>
 
 #include "jobs/FileProgress.h"
@@ -27,6 +29,8 @@ struct RouteContext {
     std::function<void(const std::string& candidatePath, CandidateProblem problem)> report;
     // Told of a page left out of a candidate because its drawing would not stop (1-based).
     std::function<void(const std::string& candidatePath, long page)> pageLeftOut;
+    // Those pages, so far: every later renderer of the file leaves them out.
+    std::shared_ptr<std::set<long>> stuckPages = std::make_shared<std::set<long>>();
     // Told which stage runs, what the row says of it (the candidate being
     // made, how far) and how far the stage is (a percentage, or -1 when unknown).
     std::function<void(FileStage stage, const Message& status, int percent)> progress;
@@ -39,8 +43,19 @@ struct RouteContext {
     }
     void ReportPageLeftOut(const std::string& candidatePath, long page) const
     {
+        stuckPages->insert(page);
         if (pageLeftOut)
             pageLeftOut(candidatePath, page);
+    }
+    // A renderer's wait: wait, telling it the pages to leave out.
+    ToolWait RendererWait(ToolWait wait) const
+    {
+        std::string pages;
+        for (long page : *stuckPages)
+            pages += (pages.empty() ? "" : ",") + std::to_string(page);
+        if (!pages.empty())
+            wait.environment.push_back(std::string(kSkipPagesVariable) + "=" + pages);
+        return wait;
     }
     void Progress(FileStage stage, const Message& status, int percent) const
     {

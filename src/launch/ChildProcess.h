@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -74,10 +75,15 @@ inline constexpr const char* kCandidateSecondsVariable = "MENDARIX_CANDIDATE_SEC
 inline constexpr const char* kFirstPageVariable = "MENDARIX_FIRST_PAGE";
 inline constexpr const char* kStuckPageFileVariable = "MENDARIX_STUCK_PAGE_FILE";
 inline constexpr int kStuckPageExit = 4;
+// Pages (1-based, comma-separated) a renderer leaves out: pages of this file
+// that would not stop in a renderer before, and would only cost the same again.
+inline constexpr const char* kSkipPagesVariable = "MENDARIX_SKIP_PAGES";
 
 // In a tool: the per-page limit its job gave it (kPageSecondsVariable; 20 s
 // when unset, none for 0).
 std::chrono::seconds PageLimitFromEnvironment();
+// In a tool: the pages (0-based) its job told it to leave out (kSkipPagesVariable).
+std::set<int> SkippedPagesFromEnvironment();
 
 // Starts a sibling tool with an argument list (no shell can change the command),
 // stdin from /dev/null, in a process group of its own (a terminal's Ctrl+C

@@ -125,8 +125,10 @@ void AssessCandidate(fz_context* ctx, int candidate, const mendarix::AssessTarge
         opens = true;
     }
     fz_catch(ctx) {}
-    const std::vector<int> looked = mendarix::AssessedPages(pages);
-    mendarix::PrintOpened(candidate, opens, pages, looked.size() < static_cast<std::size_t>(pages));
+    const std::vector<int> assessed = mendarix::AssessedPages(pages);
+    // Pages that would not stop in a renderer before are not looked at: they show nothing.
+    const std::vector<int> looked = mendarix::WithoutSkippedPages(assessed);
+    mendarix::PrintOpened(candidate, opens, pages, assessed.size() < static_cast<std::size_t>(pages));
     for (int page : looked) {
         if (clock.Over())
             break;

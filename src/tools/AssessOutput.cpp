@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 
 #include "launch/ChildProcess.h"
 
@@ -79,6 +80,13 @@ CandidateClock::CandidateClock()
 bool CandidateClock::Over() const
 {
     return m_bLimited && std::chrono::steady_clock::now() >= m_end;
+}
+
+std::vector<int> WithoutSkippedPages(std::vector<int> pages)
+{
+    const std::set<int> skipped = SkippedPagesFromEnvironment();
+    std::erase_if(pages, [&](int page) { return skipped.count(page) != 0; });
+    return pages;
 }
 
 void PrintOpened(int candidate, bool opens, int pages, bool sampled)

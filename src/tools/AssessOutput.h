@@ -57,6 +57,8 @@ private:
 };
 
 void PrintOpened(int candidate, bool opens, int pages, bool sampled);
+// pages without those the job said to leave out (MENDARIX_SKIP_PAGES).
+std::vector<int> WithoutSkippedPages(std::vector<int> pages);
 void PrintPage(int candidate, int page, long long textCharacters);
 void PrintDone(int candidate, int warnings);
 

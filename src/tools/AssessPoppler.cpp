@@ -136,8 +136,10 @@ void AssessCandidate(int candidate, const mendarix::AssessTarget& target, PageGu
     const mendarix::CandidateClock clock;
     PDFDoc doc(std::make_unique<GooString>(target.file));
     const int pages = doc.isOk() ? doc.getNumPages() : 0;
-    const std::vector<int> looked = mendarix::AssessedPages(pages);
-    mendarix::PrintOpened(candidate, pages > 0, pages, looked.size() < static_cast<std::size_t>(pages));
+    const std::vector<int> assessed = mendarix::AssessedPages(pages);
+    // Pages that would not stop in a renderer before are not looked at: they show nothing.
+    const std::vector<int> looked = mendarix::WithoutSkippedPages(assessed);
+    mendarix::PrintOpened(candidate, pages > 0, pages, assessed.size() < static_cast<std::size_t>(pages));
     SplashColor paper;
     paper[0] = 0xFF;
     CountingSplash splash(paper);

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -98,7 +99,12 @@ int main(int argc, char** argv)
     int rendered = 0;
     fz_var(rendered);
     mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
+    const std::set<int> skipped = mendarix::SkippedPagesFromEnvironment();
     for (int page = first - 1; page < pages; ++page) {
+        if (skipped.count(page)) {
+            std::fprintf(stderr, "Trelvex: page %d left out: it would not stop before\n", page + 1);
+            continue;
+        }
         char name[32];
         std::snprintf(name, sizeof name, "/page-%06d.png", page + 1);
         fz_pixmap* pixmap = nullptr;
