@@ -28,6 +28,7 @@
 #include "localization/SettingsKeys.h"
 #include "ui/ProgressGrid.h"
 #include "ui/Prompts.h"
+#include "ChildSupport.h"
 #include "ScriptedPrompts.h"
 #include "WindowFixture.h"
 #include "localization/StringCatalog.h"
@@ -338,6 +339,12 @@ TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
 {
     UseWorkers(1);   // files one after another, so that one is current
     Open();
+    // The engine tells its first step, then waits until Stop was pressed.
+    const std::string engine = dir / "program/mendarix-engine";
+    ::unlink(engine.c_str());
+    mendarix::test::WriteScript(engine, "echo '{\"step\":\"Step 1 of 5 \"}'\n"
+                                        "while [ ! -e '" + dir / "stopped" + "' ]; do sleep 0.05; done\n"
+                                        "exec '" MENDARIX_ENGINE "' \"$@\"\n");
     const QString big = File("big.pdf", mendarix::test::SoundPdf(200));
     const QString second = File("second.pdf", "%PDF-1.4\n");
     prompts.files = {{big, second}};
@@ -351,6 +358,7 @@ TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
             Find("m_btnStop")->click();
             if (prompts.questions.size() == 1)
                 Find("m_btnStop")->click();
+            mendarix::test::WriteFile(dir / "stopped", "");
         }
     });
     Find("m_btnRepair")->click();
