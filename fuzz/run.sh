@@ -2,12 +2,13 @@
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) and runs
 # each for SECONDS (default 60), 10 s at most per input and 2 GB of memory.
 # Findings land in build-fuzz/findings/; the corpora grow in build-fuzz/corpus/.
-# Usage: fuzz/run.sh [SECONDS] [TARGET...]   (targets: RepairFile ImageLoad)
+# Usage: fuzz/run.sh [SECONDS] [TARGET...]
+#   (targets: RepairFile ImageLoad FilterChain Security Lexer Salvage ToolLines)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-if [ $# -gt 0 ]; then targets=("$@"); else targets=(RepairFile ImageLoad); fi
+if [ $# -gt 0 ]; then targets=("$@"); else targets=(RepairFile ImageLoad FilterChain Security Lexer Salvage ToolLines); fi
 # clang and its runtime (libFuzzer, sanitizers) are needed here only.
 for package in clang libclang-rt-14-dev; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
@@ -16,14 +17,16 @@ for package in clang libclang-rt-14-dev; do
   fi
 done
 build=build-fuzz
-if [ ! -f "$build/build.ninja" ]; then
-  CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMENDARIX_FUZZ=ON
-fi
-cmake --build "$build" --target fuzz_RepairFile fuzz_ImageLoad make_fuzz_seeds
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz --target make_fuzz_seeds "${targets[@]/#/fuzz_}"
 mkdir -p "$build/seeds" "$build/findings"
-[ -d "$build/seeds/pdf" ] || "$build/fuzz/make_fuzz_seeds" "$build/seeds"
+"$build/fuzz/make_fuzz_seeds" "$build/seeds"
 for target in "${targets[@]}"; do
-  case "$target" in RepairFile) seeds=pdf ;; ImageLoad) seeds=image ;; *) echo "unknown target $target" >&2; exit 2 ;; esac
+  case "$target" in
+    RepairFile) seeds=pdf ;; ImageLoad) seeds=image ;; FilterChain) seeds=filters ;; Security) seeds=security ;;
+    Lexer) seeds=lexer ;; Salvage) seeds=salvage ;; ToolLines) seeds=lines ;;
+    *) echo "unknown target $target" >&2; exit 2 ;;
+  esac
   corpus="$build/corpus/$target"
   mkdir -p "$corpus"
   echo "== $target for $seconds s"

@@ -1,0 +1,27 @@
+// Fuzz target: the filter chain (FlateDecode, LZWDecode, ASCIIHexDecode,
+// ASCII85Decode in any order, short names too), PNG predictors, and a stream
+// object read whole. The first byte picks the filters, the second the
+// predictor's columns; the rest is the data.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "engine/StreamDecode.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static constexpr const char* kFilters[] = {
+        "/FlateDecode", "/LZWDecode", "/ASCIIHexDecode", "/ASCII85Decode", "[/Fl /LZW]", "[/AHx /Fl]",
+        "[/A85 /FlateDecode /LZWDecode]", "[/FlateDecode /FlateDecode]", "/DCTDecode", "[]"};
+    if (size < 2)
+        return 0;
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const char* filter = kFilters[data[0] % (sizeof kFilters / sizeof *kFilters)];
+    const std::size_t columns = 1 + data[1] % 64;
+    mendarix::InflateDamage damage;
+    if (const auto decoded = mendarix::DecodeFilters(bytes.substr(2), filter, 1u << 20, &damage))
+        mendarix::UndoPngPredictor(*decoded, columns);
+    mendarix::UndoPngPredictor(bytes.substr(2), columns);
+    mendarix::DecodeStreamObject(bytes, 1u << 20, &damage);
+    return 0;
+}
