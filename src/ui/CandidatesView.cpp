@@ -9,14 +9,11 @@
 #include <QLocale>
 #include <QScreen>
 #include <QPixmap>
-#include <QProcess>
 #include <QPushButton>
-#include <QProcessEnvironment>
 #include <QScrollArea>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <sys/resource.h>
 
 #include "jobs/KeepOnlyCandidate.h"
 #include "jobs/PageRenders.h"
@@ -183,53 +180,64 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
     return column;
 }
 
-// One process per candidate, one after another: a candidate that takes long or
-// hangs holds back only the pictures of those after it, never the window.
+// One process per candidate, one after another, started by the launcher every
+// tool of a run goes through (its own process group, the tools' memory and
+// per-page limits, a time limit) and waited for on a thread of the view's: a
+// candidate that takes long or hangs holds back only the pictures of those
+// after it, never the window. What the thread learns comes back as queued
+// calls, which a drawing ended since (a newer generation) ignores.
 void CandidatesView::DrawNextCandidate()
 {
     while (m_nDrawing < m_report.candidates.size() && Drawn(m_nDrawing))
         ++m_nDrawing;
-    if (m_nDrawing >= m_report.candidates.size() || !m_drawn.isValid())
+    if (m_drawer.joinable())
+        m_drawer.join();   // it has told its end: nothing is left for it to do
+    m_bDrawing = m_nDrawing < m_report.candidates.size() && m_drawn.isValid();
+    if (!m_bDrawing)
         return;
-    const QString folder = m_drawn.filePath(QString::number(m_nDrawing));
-    QDir().mkpath(folder);
-    QStringList arguments{QString::fromStdString(m_report.candidates[m_nDrawing].path), folder,
-                          QString::number(kPictureWidth), QString::number(kPictureHeight)};
+    const std::size_t candidate = m_nDrawing;
+    const int generation = m_nGeneration;
+    const std::string folder = m_drawn.filePath(QString::number(candidate)).toStdString();
+    QDir().mkpath(QString::fromStdString(folder));
+    std::vector<std::string> arguments{m_report.candidates[candidate].path, folder, std::to_string(kPictureWidth),
+                                       std::to_string(kPictureHeight)};
     for (int page : m_pages)
-        arguments << QString::number(page);
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    // A damaged candidate gets no more than the tools of a run get.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QString::fromLatin1(mendarix::kPageSecondsVariable), QString::number(m_limits.pageSeconds));
-    m_process->setProcessEnvironment(environment);
-    m_process->setChildProcessModifier([bytes = m_limits.addressSpaceBytes] {
-        if (bytes == 0)
-            return;
-        const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
-        ::setrlimit(RLIMIT_AS, &limit);
+        arguments.push_back(std::to_string(page));
+    mendarix::ToolWait wait;
+    wait.limits = m_limits;
+    wait.limits.wallSeconds = kSecondsPerCandidate;
+    wait.abortNow = [this] { return m_bEndDrawing.load(); };
+    // The tool prints a page's number once its picture is written.
+    wait.onLine = [this, candidate, generation](const std::string& line) {
+        QMetaObject::invokeMethod(
+            this, [this, candidate, generation, line] { TakeDrawnPicture(candidate, generation, line); },
+            Qt::QueuedConnection);
+    };
+    m_bEndDrawing = false;
+    m_drawer = std::thread([this, candidate, generation, arguments, wait] {
+        const mendarix::ChildEnd end = mendarix::RunChild(m_strTool.toStdString(), arguments, wait);
+        const bool started = end.end != mendarix::ToolEnd::NotStarted;
+        QMetaObject::invokeMethod(
+            this, [this, candidate, generation, started] { CandidateDrawn(candidate, generation, started); },
+            Qt::QueuedConnection);
     });
-    QTimer::singleShot(kSecondsPerCandidate * 1000, m_process.get(), [process = m_process.get()] { process->kill(); });
-    connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &CandidatesView::TakeDrawnPictures);
-    connect(m_process.get(), &QProcess::finished, this, [this] {
-        TakeDrawnPictures();
-        for (QLabel* picture : m_pictures[m_nDrawing])
+}
+
+void CandidatesView::CandidateDrawn(std::size_t candidate, int generation, bool started)
+{
+    if (generation != m_nGeneration)
+        return;
+    // No tool: no pictures for any candidate.
+    for (std::size_t i = started ? candidate : 0; i < (started ? candidate + 1 : m_pictures.size()); ++i)
+        for (QLabel* picture : m_pictures[i])
             if (picture->pixmap().isNull())
                 picture->setText(Tr("No picture"));
-        m_process.release()->deleteLater();
-        ++m_nDrawing;
-        DrawNextCandidate();
-    });
-    connect(m_process.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart)
-            return;
-        // No tool: no pictures for any candidate.
-        for (auto& pictures : m_pictures)
-            for (QLabel* picture : pictures)
-                picture->setText(Tr("No picture"));
-        m_process.release()->deleteLater();
-    });
-    m_process->start(m_strTool, arguments);
+    if (!started) {
+        m_bDrawing = false;
+        return;
+    }
+    m_nDrawing = candidate + 1;
+    DrawNextCandidate();
 }
 
 bool CandidatesView::Drawn(std::size_t candidate) const
@@ -240,32 +248,26 @@ bool CandidatesView::Drawn(std::size_t candidate) const
     return true;
 }
 
-// The tool prints a page's number once its picture is written.
-void CandidatesView::TakeDrawnPictures()
+void CandidatesView::TakeDrawnPicture(std::size_t candidate, int generation, const std::string& line)
 {
-    if (!m_process)
+    bool number = false;
+    const int page = QString::fromStdString(line).trimmed().toInt(&number);
+    const auto shown = std::find(m_pages.begin(), m_pages.end(), page);
+    if (generation != m_nGeneration || !number || shown == m_pages.end())
         return;
-    while (m_process->canReadLine()) {
-        bool number = false;
-        const int page = QString::fromLatin1(m_process->readLine()).trimmed().toInt(&number);
-        const auto shown = std::find(m_pages.begin(), m_pages.end(), page);
-        if (!number || shown == m_pages.end())
-            continue;
-        QPixmap picture(QString::fromStdString(
-            mendarix::PicturePath(m_drawn.filePath(QString::number(m_nDrawing)).toStdString(), page)));
-        if (!picture.isNull())
-            m_pictures[m_nDrawing][static_cast<std::size_t>(shown - m_pages.begin())]->setPixmap(picture);
-    }
+    QPixmap picture(QString::fromStdString(
+        mendarix::PicturePath(m_drawn.filePath(QString::number(candidate)).toStdString(), page)));
+    if (!picture.isNull())
+        m_pictures[candidate][static_cast<std::size_t>(shown - m_pages.begin())]->setPixmap(picture);
 }
 
 void CandidatesView::EndDrawing()
 {
-    if (!m_process)
-        return;
-    m_process->disconnect(this);
-    m_process->kill();
-    m_process->waitForFinished();
-    m_process.reset();
+    ++m_nGeneration;   // what the drawing still tells is not listened to
+    m_bEndDrawing = true;
+    if (m_drawer.joinable())
+        m_drawer.join();
+    m_bDrawing = false;
 }
 
 void CandidatesView::KeepOnly(std::size_t candidate)

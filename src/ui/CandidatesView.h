@@ -2,15 +2,16 @@
 
 #include <QDialog>
 #include <QTemporaryDir>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "jobs/RepairJob.h"
 
 class Prompts;
 class QLabel;
-class QProcess;
 class QUrl;
 
 // A finished file's candidates side by side, the recommended one first and
@@ -34,7 +35,7 @@ public:
     // Called when Keep only this one left one candidate, with the file's report as it now is.
     std::function<void(const mendarix::FileReport&)> m_kept;
 
-    bool Drawing() const { return m_process != nullptr; }
+    bool Drawing() const { return m_bDrawing; }
     static constexpr int kPictureWidth = 140;
     static constexpr int kPictureHeight = 180;
     static constexpr int kColumnWidth = kPictureWidth + 60;
@@ -45,7 +46,8 @@ private:
     QWidget* MakeColumn(std::size_t candidate);
     void DrawNextCandidate();
     bool Drawn(std::size_t candidate) const;   // each of its pictures there, or known missing
-    void TakeDrawnPictures();
+    void TakeDrawnPicture(std::size_t candidate, int generation, const std::string& line);
+    void CandidateDrawn(std::size_t candidate, int generation, bool started);
     void EndDrawing();
     void KeepOnly(std::size_t candidate);
 
@@ -57,7 +59,10 @@ private:
     std::vector<QWidget*> m_columns;                // per candidate
     std::vector<std::vector<QLabel*>> m_pictures;   // per candidate, per page shown
     QTemporaryDir m_drawn;                          // the pictures, gone with the view
-    std::unique_ptr<QProcess> m_process;
+    std::thread m_drawer;                           // waits for the tool drawing a candidate
+    std::atomic<bool> m_bEndDrawing = false;        // tells it to end the tool now
+    bool m_bDrawing = false;
+    int m_nGeneration = 0;                          // of the drawing under way
     std::size_t m_nDrawing = 0;                     // the candidate being drawn
     int m_nCaptionHeight = 0;                       // of every page's caption
 };
