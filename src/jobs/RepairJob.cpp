@@ -489,8 +489,10 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
     ToolWait engineWait = wait;
     engineWait.limits.wallSeconds = 0;
     RowProgress progress(row, bar);
-    const RepairEngineRun run = RunRepairEngine(m_folders.programFolder, request, engineWait, &progress,
-                                    [&] { row.progress->SetValue(static_cast<std::int32_t>(bar.At(FileStage::Salvage, 0))); });
+    const auto salvageStarted = [&] {
+        row.progress->SetValue(static_cast<std::int32_t>(bar.At(FileStage::Salvage, 0)));
+    };
+    const RepairEngineRun run = RunRepairEngine(m_folders.programFolder, request, engineWait, &progress, salvageStarted);
     if (const std::optional<EngineFailure> failure = FailureOf(run)) {
         // Whatever the engine left half-written goes; on an abort, also what it
         // had published (never what a run before left).

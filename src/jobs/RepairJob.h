@@ -1,7 +1,6 @@
 #pragma once
 
 #include <atomic>
-#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -107,13 +106,13 @@ private:
         std::string error;
     };
     EngineWork RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait, int folder,
-                               const std::string& sourcePath, const std::string& structuralTarget, bool resumed, std::vector<Message>& notes,
-                               Diagnostics& diagnostics);
+                               const std::string& sourcePath, const std::string& structuralTarget, bool resumed,
+                               std::vector<Message>& notes, Diagnostics& diagnostics);
     std::string ChooseOutputFolder(const FileTurn& turn, RunState& run, const std::string& earlierFolder,
                                    OutputFolderLock& lock, bool& resumed);
     // Written through the folder's locked descriptor.
-    void RecordCompletion(int folder, const std::string& sourcePath, const std::string& structuralTarget, bool repaired,
-                          const std::vector<CandidateAssessment>& ranked);
+    void RecordCompletion(int folder, const std::string& sourcePath, const std::string& structuralTarget,
+                          bool repaired, const std::vector<CandidateAssessment>& ranked);
     void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
                  const std::vector<Message>& notes);
     void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);

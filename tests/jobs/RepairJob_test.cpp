@@ -291,6 +291,30 @@ TEST_F(JobFixture, AnEngineThatDiesOrOverrunsFailsOnlyItsFile)
     }
 }
 
+// An encrypted file whose /Length gives an empty RC4 key (it once divided by
+// zero and ended the whole batch) between two sound ones: every file gets its
+// outcome, and the bad one is read as the empty password not opening it.
+TEST_F(JobFixture, AFileWithAnEmptyCipherKeyEndsNoBatch)
+{
+    WriteFile(dir / "plain.pdf", test::SoundPdf(2));
+    ASSERT_EQ(test::ExitCode("qpdf --allow-weak-crypto --encrypt '' owner 128 --use-aes=n -- --object-streams=generate " +
+                             dir / "plain.pdf " + dir / "sealed.pdf"),
+              0);
+    std::string hostile = test::ReadFile(dir / "sealed.pdf");
+    hostile.replace(hostile.find("/Length 128"), 11, "/Length 0  ");
+    WriteFile(dir / "hostile.pdf", hostile);
+    for (const char* name : {"plain.pdf", "hostile.pdf", "plain.pdf"})
+        rows.Add(dir / name);
+    std::vector<FileReport> reports(3);
+    hooks.fileReported = [&](int row, const FileReport& report) { reports[static_cast<std::size_t>(row)] = report; };
+    Run();
+    EXPECT_EQ(reports[0].outcome, Outcome::Repaired);
+    EXPECT_EQ(reports[1].outcome, Outcome::NoData);
+    EXPECT_EQ(reports[2].outcome, Outcome::Repaired);
+    ASSERT_FALSE(reports[1].diagnostics.empty());
+    EXPECT_EQ(reports[1].diagnostics.front().code, "encrypted-object-stream");
+}
+
 // A first stop lets the file under way finish, as it says; an abort ends its
 // engine at once and leaves nothing of it. Neither starts another file.
 TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
