@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The engine against mutool clean on a large damaged file made of real
 # manuals, and what running it in a child process of its own costs.
-# The file: manual pages typeset by groff's gropdf, joined by qpdf into one
-# PDF of about 22,000 pages with plain objects, its cross-reference table and
-# trailer then cut off. Prints seconds for: the rebuild in process (the
-# engine alone), the engine's child process (rebuild; rebuild and salvage),
+# The files: manual pages typeset by groff's gropdf, joined by qpdf into PDFs of
+# 22,000 pages with plain objects, once with their streams as typeset (90 MB)
+# and once with them uncompressed (250 MB), their cross-reference table and
+# trailer then cut off. Prints seconds for: the rebuild in process (the engine
+# alone), the engine's child process (rebuild; rebuild and salvage),
 # mendarix-cli --no-tools end to end, and mutool clean; and the ratios.
 # With a second build folder (the build a change is measured against), its
-# mendarix-cli --no-tools too, on the same file and on a 20,000-page file.
+# mendarix-cli --no-tools too, on the same files and on a 20,000-page file.
 # Usage: bench/engine_bench.sh [BUILD_DIR [BASELINE_BUILD_DIR]]
 #        (files are kept in $TMPDIR/mendarix-bench)
 set -euo pipefail
@@ -15,24 +16,38 @@ build=$(cd "${1:-build}" && pwd)
 baseline=${2:+$(cd "$2" && pwd)}
 work=${TMPDIR:-/tmp}/mendarix-bench
 mkdir -p "$work/manuals"
-big="$work/manuals-22000.pdf"
-if [ ! -f "$big" ]; then
+typeset="$work/manuals-22000.pdf"
+plain="$work/manuals-22000-plain.pdf"
+if [ ! -f "$typeset" ] || [ ! -f "$plain" ]; then
     for page in bash grep tar find sed gzip ssh cmake make qpdf curl git less man perl; do
         source=$(man -w "$page" 2>/dev/null) || continue
         zcat -f "$source" | groff -Tpdf -man -P-pa4 >"$work/manuals/$page.pdf" 2>/dev/null || rm -f "$work/manuals/$page.pdf"
     done
+    # Each manual again under a name of its own for every round: qpdf copies a
+    # file's objects once however often its pages are listed.
     pages=0
     list=()
-    while [ "$pages" -lt 22000 ]; do
+    mkdir -p "$work/copies"
+    for round in $(seq 1 1000); do
         for pdf in "$work"/manuals/*.pdf; do
-            list+=("$pdf")
+            [ "$pages" -lt 22000 ] || break 2
+            copy="$work/copies/$round-$(basename "$pdf")"
+            cp "$pdf" "$copy"
+            list+=("$copy")
             pages=$((pages + $(qpdf --show-npages "$pdf")))
         done
     done
-    qpdf --empty --object-streams=disable --stream-data=uncompress --pages "${list[@]}" -- "$work/joined.pdf"
-    # Table and trailer cut off: everything from the last "xref" on.
-    head -c "$(grep -boa '^xref' "$work/joined.pdf" | tail -1 | cut -d: -f1)" "$work/joined.pdf" >"$big"
-    rm -f "$work/joined.pdf"
+    for kind in typeset plain; do
+        streams=preserve
+        [ "$kind" = plain ] && streams=uncompress
+        qpdf --keep-files-open=n --empty --object-streams=disable --stream-data=$streams --pages "${list[@]}" -- \
+            "$work/joined.pdf"
+        # Table and trailer cut off: everything from the last "xref" on.
+        head -c "$(grep -boa '^xref' "$work/joined.pdf" | tail -1 | cut -d: -f1)" "$work/joined.pdf" >"${!kind}"
+        rm -f "$work/joined.pdf"
+    done
+    echo "$pages" >"$work/manuals.pages"
+    rm -rf "$work/copies"
 fi
 small="$work/damaged-20000.pdf"
 [ -f "$small" ] || "$build/bench/make_bench_pdf" 20000 "$small"
@@ -45,20 +60,24 @@ seconds() {   # seconds COMMAND...: wall-clock seconds the command took
 }
 fresh() { rm -rf "$work/out" "$work/rebuilt.pdf" "$work/rebuilt.pdf_salvage.pdf" "$work/mutool.pdf"; }
 
-printf 'file: %s, %d pages, %.0f MB\n' "$(basename "$big")" "$(qpdf --show-npages "$big" 2>/dev/null || echo 0)" \
-    "$(echo "$(stat -c %s "$big")/1048576" | bc -l)"
-fresh; inprocess=$("$build/bench/bench_rebuild" "$big" "$work/rebuilt.pdf" | cut -d' ' -f1)
-fresh; child=$(seconds "$build/bin/mendarix-engine" --rebuild -- "$big" "$work/rebuilt.pdf" "$work/rebuilt.pdf_salvage.pdf")
-fresh; both=$(seconds "$build/bin/mendarix-engine" --rebuild --salvage -- "$big" "$work/rebuilt.pdf" "$work/rebuilt.pdf_salvage.pdf")
-fresh; cli=$(seconds "$build/bin/mendarix-cli" repair --no-tools -o "$work/out" "$big")
-fresh; mutool=$(seconds mutool clean "$big" "$work/mutool.pdf")
-printf '%-44s %7.2f s\n' "rebuild in process (the engine alone)" "$inprocess" \
-    "engine child: rebuild" "$child" "engine child: rebuild and salvage" "$both" \
-    "mendarix-cli --no-tools, end to end" "$cli" "mutool clean" "$mutool"
-printf 'mutool clean / engine alone = %.1f; / engine child = %.1f; / --no-tools = %.1f\n' \
-    "$(echo "$mutool/$inprocess" | bc -l)" "$(echo "$mutool/$child" | bc -l)" "$(echo "$mutool/$cli" | bc -l)"
+for big in "$typeset" "$plain"; do
+    printf '\nfile: %s, %d pages, %.0f MB\n' "$(basename "$big")" "$(cat "$work/manuals.pages")" \
+        "$(echo "$(stat -c %s "$big")/1048576" | bc -l)"
+    fresh; inprocess=$("$build/bench/bench_rebuild" "$big" "$work/rebuilt.pdf" | cut -d' ' -f1)
+    fresh; child=$(seconds "$build/bin/mendarix-engine" --rebuild -- "$big" "$work/rebuilt.pdf" "$work/rebuilt.pdf_salvage.pdf")
+    fresh; both=$(seconds "$build/bin/mendarix-engine" --rebuild --salvage -- "$big" "$work/rebuilt.pdf" \
+                  "$work/rebuilt.pdf_salvage.pdf")
+    fresh; cli=$(seconds "$build/bin/mendarix-cli" repair --no-tools -o "$work/out" "$big")
+    fresh; mutool=$(seconds mutool clean "$big" "$work/mutool.pdf")
+    printf '%-44s %7.2f s\n' "rebuild in process (the engine alone)" "$inprocess" \
+        "engine child: rebuild" "$child" "engine child: rebuild and salvage" "$both" \
+        "mendarix-cli --no-tools, end to end" "$cli" "mutool clean" "$mutool"
+    printf 'mutool clean / engine alone = %.1f; / engine child = %.1f; / --no-tools = %.1f\n' \
+        "$(echo "$mutool/$inprocess" | bc -l)" "$(echo "$mutool/$child" | bc -l)" "$(echo "$mutool/$cli" | bc -l)"
+done
 if [ -n "$baseline" ]; then
-    for pdf in "$big" "$small"; do
+    echo
+    for pdf in "$typeset" "$plain" "$small"; do
         fresh; before=$(seconds "$baseline/bin/mendarix-cli" repair --no-tools -o "$work/out" "$pdf")
         fresh; after=$(seconds "$build/bin/mendarix-cli" repair --no-tools -o "$work/out" "$pdf")
         printf '%s --no-tools: baseline %.2f s, this build %.2f s (%+.1f %%)\n' "$(basename "$pdf")" "$before" "$after" \
