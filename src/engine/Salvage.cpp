@@ -28,8 +28,11 @@ constexpr std::size_t kNodeRead = 1 << 20;
 constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
 constexpr std::size_t kFontRead = 32u << 20;       // of one embedded font program, packed or inflated
 // Everything the salvage decodes, all streams together: a file of many small
-// decompression bombs costs this much work, not that of every bomb in full.
+// decompression bombs costs this much work (and 32 bytes for each byte of the
+// rebuild, which a sound file's content never comes near), not that of every
+// bomb in full.
 constexpr std::size_t kDecodeBudget = 256u << 20;
+constexpr std::size_t kDecodedPerByte = 32;
 // Decoded streams kept for the next look at them, all together.
 constexpr std::size_t kDecodedKept = 64u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
@@ -206,7 +209,8 @@ struct DecodedStream {
 class SalvagePlan {
 public:
     SalvagePlan(const RebuiltFile& file, const std::string& sourcePath, YieldFn yield, void* context)
-        : m_file(file), m_strSource(sourcePath), m_yield(yield), m_context(context)
+        : m_file(file), m_strSource(sourcePath), m_yield(yield), m_context(context),
+          m_nDecodeLeft(kDecodeBudget + kDecodedPerByte * static_cast<std::size_t>(file.Length()))
     {
     }
 
@@ -827,7 +831,7 @@ private:
     std::unordered_map<std::uint32_t, DecodedStream> m_decoded;   // per stream, while kDecodedKept allows
     DecodedStream m_lastDecoded;                                    // one past that
     std::size_t m_nDecodedKept = 0;
-    std::size_t m_nDecodeLeft = kDecodeBudget;
+    std::size_t m_nDecodeLeft;
     bool m_bDecodeBudgetSpent = false;
 };
 
@@ -851,8 +855,8 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
     outcome.overBudget = writer.OverBudget();
     if (diagnostics && plan.DecodeBudgetSpent())
         diagnostics->Add("salvage-decode-budget", 0, 0,
-                         "streams left undecoded: the salvage decoded " + std::to_string(kDecodeBudget >> 20) +
-                             " MiB in all, its limit");
+                         "streams left undecoded: the salvage decoded all its budget allows (256 MiB and 32 "
+                         "bytes for each byte of the rebuild)");
     if (!going || !writer.Started())
         return outcome;
     outcome.substitutes = writer.Objects();
