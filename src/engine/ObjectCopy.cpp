@@ -208,6 +208,16 @@ private:
     std::vector<char> m_rest;
 };
 
+// True when text's dictionary, as the lexer reads it, is an object stream's (/Type /ObjStm).
+bool IsObjectStream(std::string_view text)
+{
+    if (text.find("/ObjStm") == std::string_view::npos)
+        return false;
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text);
+    const DictionaryEntry* type = FindEntry(entries, "/Type");
+    return type && type->value == "/ObjStm";
+}
+
 void ObjectCopier::CopyPlainObject(std::size_t markIndex)
 {
     const std::vector<std::uint32_t>& objMarks = m_marks.m_lstObjMarks;
@@ -241,7 +251,11 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         return;
     }
     const std::uint64_t copyAt = m_context.target.Position();
-    const bool objectStream = text.find("/ObjStm") != std::string_view::npos;
+    const bool objectStream = IsObjectStream(text);
+    // An object stream holds objects, and is none of them: tokens its data
+    // shows (an uncompressed stream's "/Catalog") belong to the objects read out of it.
+    if (objectStream)
+        object.kind = ObjectClass();
     object.encryption = IsStandardEncryptionDictionary(text);
     NoteReferences(text);
     const std::uint32_t parent = object.kind.holdsPages || pageToken ? ReadParentNumber(text) : 65535;

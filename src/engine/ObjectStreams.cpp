@@ -73,6 +73,24 @@ std::vector<std::pair<std::uint64_t, std::uint32_t>> ReadHeaderPairs(std::string
     return {byOffset.begin(), byOffset.end()};
 }
 
+// An object's bytes in a stream, from its offset to the next object's, less
+// their trailing white space. A stream written for reading (qpdf's QDF form)
+// puts a comment naming each object before it: comments are white space, and
+// then the value is read by the lexer, ending where PDF syntax ends it, so
+// that the next object's comment is no part of it.
+std::string_view ObjectValue(std::string_view bytes)
+{
+    const std::size_t valueAt = std::min(PdfSyntax(bytes).SkipSpace(0), bytes.size());
+    if (bytes.substr(0, valueAt).find('%') != std::string_view::npos) {
+        bytes.remove_prefix(valueAt);
+        if (const auto end = PdfSyntax(bytes).ValueEnd(0); end && *end > 0 && *end <= bytes.size())
+            return bytes.substr(0, *end);
+    }
+    while (!bytes.empty() && PdfSyntax::IsWhiteSpace(bytes.back()))
+        bytes.remove_suffix(1);
+    return bytes;
+}
+
 }  // namespace
 
 void ReadObjectStream(const RebuildContext& context, std::uint32_t start, std::uint32_t end,
@@ -127,9 +145,7 @@ void ReadObjectStream(const RebuildContext& context, std::uint32_t start, std::u
         }
         const auto [begin, number] = pairs[i];
         const std::uint64_t stop = last ? data->size() : pairs[i + 1].first;
-        std::string_view bytes = std::string_view(*data).substr(begin, stop - begin);
-        while (!bytes.empty() && PdfSyntax::IsWhiteSpace(bytes.back()))
-            bytes.remove_suffix(1);
+        const std::string_view bytes = ObjectValue(std::string_view(*data).substr(begin, stop - begin));
         // Damaged data may have come out wrong for a while before zlib saw the
         // damage: from such data only objects that read as PDF are taken.
         if (!damage.damaged || IsWellFormedObject(bytes))

@@ -11,6 +11,7 @@
 #include "engine/NewObjects.h"
 #include "engine/ObjectCopy.h"
 #include "engine/PageTree.h"
+#include "engine/ReadBack.h"
 #include "engine/SourceSecurity.h"
 #include "engine/XrefTrailer.h"
 #include "files/StagedFile.h"
@@ -128,6 +129,21 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     source.Close();
     if (context.Yield())
         return false;
+    // Read back as a reader first meets it: a rebuild no reader opens, or one
+    // whose tree reaches no page, is no repair.
+    RebuiltFile rebuilt;
+    const ReadBackResult read =
+        rebuilt.Open(staged.TemporaryPath()) ? ReadBack(rebuilt) : ReadBackResult{false, 0, "no table and trailer"};
+    if (!read.opens) {
+        context.Diagnose("rebuild-unreadable", 0, 0, "the rebuilt file does not open: " + read.problem);
+        strError = "The rebuilt file does not open";
+        return false;
+    }
+    if (read.pages == 0) {
+        context.Diagnose("no-pages", 0, 0, "the rebuilt file's page tree reaches no page");
+        strError = "No data found";
+        return false;
+    }
     if (!staged.Commit()) {
         strError = "Unable to create target file";
         return false;

@@ -127,6 +127,7 @@ constexpr CatalogRow kRows[] = {
      "Wählen Sie einen Ordner mit PDF-Dateien zur Reparatur"},
     {"not written: the machine ran out of memory", "non écrit : la machine a manqué de mémoire",
      "nicht geschrieben: dem Rechner ging der Speicher aus"},
+    {"The rebuilt file does not open", "Le fichier reconstruit ne s'ouvre pas", "Die neu aufgebaute Datei lässt sich nicht öffnen"},
     {"not made: the repair engine ended abnormally", "non créé : le moteur de réparation s'est arrêté anormalement",
      "nicht erstellt: die Reparatur-Engine wurde unerwartet beendet"},
     {"not made: the repair engine ran past the file's time budget",

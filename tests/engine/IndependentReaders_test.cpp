@@ -222,5 +222,38 @@ TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOrigina
     }
 }
 
+// An object stream as qpdf's QDF form writes it: uncompressed, a comment
+// naming each object before it (the header's offsets point at the comments),
+// and the cross-reference stream lost. Its objects are split by those offsets
+// and read by the lexer: the catalog comes out whole, and every reader opens
+// the rebuild (it used to be written as "N 0 object 2, index 0 <<...", which
+// none opened, and called repaired).
+TEST(RebuildUnderQpdf, AnUncompressedObjectStreamWithCommentsIsReadByItsOffsets)
+{
+    const std::vector<std::pair<int, std::string>> packed = {
+        {2, "<< /Type /Catalog /Pages 3 0 R >>"},
+        {3, "<< /Type /Pages /Kids [4 0 R] /Count 1 >>"},
+        {4, "<< /Type /Page /Parent 3 0 R /MediaBox [0 0 300 100] /Resources << /Font << /F1 5 0 R >> >> "
+            "/Contents 6 0 R >>"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"}};
+    std::string header, objects;
+    for (std::size_t index = 0; index < packed.size(); ++index) {
+        header += std::to_string(packed[index].first) + " " + std::to_string(objects.size()) + " ";
+        objects += "%% Object stream: object " + std::to_string(packed[index].first) + ", index " +
+                   std::to_string(index) + "\n" + packed[index].second + "\n";
+    }
+    header += "\n";
+    const std::string text = "BT /F1 24 Tf 20 50 Td (Packed page) Tj ET";
+    const std::string pdf = "%PDF-1.5\n1 0 obj\n<< /Type /ObjStm /N 4 /First " + std::to_string(header.size()) +
+                            " /Length " + std::to_string(header.size() + objects.size()) + " >>\nstream\n" + header +
+                            objects + "endstream\nendobj\n" + "6 0 obj\n" + test::StreamBody("", text) +
+                            "\nendobj\n%%EOF\n";
+    test::EngineRun run(pdf);
+    run.DestroyParser();
+    ASSERT_TRUE(run.result) << run.error;
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << test::Output("qpdf --check " + run.target);
+    EXPECT_EQ(test::Output("pdftotext -q " + run.target + " -"), "Packed page\n\n\f");
+}
+
 }  // namespace
 }  // namespace mendarix

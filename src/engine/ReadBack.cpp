@@ -1,0 +1,92 @@
+#include "engine/ReadBack.h"
+
+#include <algorithm>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/DictionaryEntries.h"
+#include "engine/PdfSyntax.h"
+
+namespace mendarix {
+namespace {
+
+constexpr std::size_t kNodeRead = 1u << 20;   // a node's or a page's dictionary, and more
+// A catalog keeps every entry the damaged file's had, however long.
+constexpr std::size_t kCatalogRead = 256u << 20;
+
+// The object's entries when its text begins with "number G obj" by PDF
+// syntax and a dictionary follows; nothing otherwise.
+std::optional<std::vector<DictionaryEntry>> ObjectDictionary(const RebuiltFile& file, std::uint32_t number,
+                                                             std::string& text, std::size_t limit = kNodeRead)
+{
+    text = file.ObjectText(number, limit);
+    const PdfSyntax syntax(text);
+    std::size_t at = syntax.SkipSpace(0);
+    std::string_view tokens[3];
+    for (std::string_view& token : tokens) {
+        token = syntax.TokenAt(at);
+        at = syntax.SkipSpace(at + token.size());
+    }
+    if (ReadUnsigned(tokens[0]) != number || !IsUnsignedInteger(tokens[1]) || tokens[2] != "obj" ||
+        text.compare(at, 2, "<<") != 0)
+        return std::nullopt;
+    return ReadDictionaryEntries(text);
+}
+
+std::string_view ValueOf(const std::vector<DictionaryEntry>& entries, std::string_view key)
+{
+    const DictionaryEntry* entry = FindEntry(entries, key);
+    return entry ? entry->value : std::string_view();
+}
+
+}  // namespace
+
+ReadBackResult ReadBack(const RebuiltFile& file)
+{
+    ReadBackResult result;
+    const std::optional<std::uint32_t> root = file.RootNumber();
+    std::string text;
+    if (!root || !file.Holds(*root)) {
+        result.problem = "the trailer's /Root names no object of the file";
+        return result;
+    }
+    const auto catalog = ObjectDictionary(file, *root, text, std::min<std::uint64_t>(file.Length(), kCatalogRead));
+    if (!catalog) {
+        result.problem = "the catalog, object " + std::to_string(*root) + ", does not read as an object";
+        return result;
+    }
+    const std::optional<std::uint32_t> tree = ReferenceNumber(ValueOf(*catalog, "/Pages"));
+    if (!tree) {
+        result.problem = "the catalog names no page tree";
+        return result;
+    }
+    // Depth first, each object once: the pages a reader walking the tree finds.
+    std::vector<std::uint32_t> pending{*tree};
+    std::unordered_set<std::uint32_t> seen;
+    while (!pending.empty()) {
+        const std::uint32_t number = pending.back();
+        pending.pop_back();
+        if (!file.Holds(number) || !seen.insert(number).second)
+            continue;
+        const auto node = ObjectDictionary(file, number, text);
+        if (!node) {
+            if (number == *tree) {
+                result.problem = "the page tree's root, object " + std::to_string(number) + ", does not read as an object";
+                return result;
+            }
+            continue;
+        }
+        // As readers take them: by /Type, and without one a node lists kids.
+        const std::string_view type = ValueOf(*node, "/Type");
+        if (type == "/Pages" || (type != "/Page" && FindEntry(*node, "/Kids"))) {
+            const std::vector<std::uint32_t> kids = ReferencesIn(ValueOf(*node, "/Kids"));
+            pending.insert(pending.end(), kids.rbegin(), kids.rend());
+        } else {
+            ++result.pages;
+        }
+    }
+    result.opens = true;
+    return result;
+}
+
+}  // namespace mendarix
