@@ -448,9 +448,9 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         report.assessingMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - assessing).count();
         MarkRow(row, repaired, error, outputFolder, notes);
-        outcome = repaired                                   ? Outcome::Repaired
-                  : m_bAbortRequested && error.empty()       ? Outcome::Stopped
-                                                             : OutcomeOfError(error);
+        // A file whose work an abort cut short is stopped, whatever its rebuild
+        // came to: its candidates and their assessment were not all made.
+        outcome = m_bAbortRequested ? Outcome::Stopped : repaired ? Outcome::Repaired : OutcomeOfError(error);
     } catch (...) {
         outcome = m_bAbortRequested ? Outcome::Stopped : Outcome::Failed;
         try {
@@ -459,6 +459,9 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             // Nothing more can be shown for this row.
         }
     }
+    // Cut off by an abort: neither repaired nor failed, and shown as such.
+    if (outcome == Outcome::Stopped)
+        MarkStopped(row, notes);
     if (RemoveFolderIfEmpty(outputFolder))
         run.FolderRemoved(turn);
     else if (!m_bAbortRequested)
@@ -589,6 +592,20 @@ void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, c
         row.link->SetValue(std::string());
         row.status->SetMessage(Message(error.empty() ? std::string("Fail") : error));
         row.SetTextColor(kColorFailed);
+    }
+}
+
+void RepairJob::MarkStopped(GridRow& row, const std::vector<Message>& notes)
+{
+    try {
+        row.SetNotes(notes);
+        row.link->SetValue(std::string());
+        row.status->SetMessage(Message("Stopped"));
+        row.SetTextColor(kColorWaiting);
+        row.progress->m_bDone = true;
+        row.progress->Redraw();
+    } catch (...) {
+        // Nothing more can be shown for this row.
     }
 }
 

@@ -116,6 +116,7 @@ private:
     void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
                  const std::vector<Message>& notes);
     void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);
+    void MarkStopped(GridRow& row, const std::vector<Message>& notes);
     // Assesses the candidates made and ranks them (the recommended one first);
     // with keep-best, removes all but that one from the locked folder.
     std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context,

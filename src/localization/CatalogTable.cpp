@@ -82,6 +82,7 @@ constexpr CatalogRow kRows[] = {
     {"Done", "Fait", "Erledigt"},
     {"Fail", "Échouer", "Scheitern"},
     {"Already repaired", "Déjà réparé", "Bereits repariert"},
+    {"Stopped", "Arrêté", "Angehalten"},
     {"skipped: its tool ran past the time limit", "ignoré : son outil a dépassé le délai",
      "übersprungen: sein Werkzeug hat das Zeitlimit überschritten"},
     {"skipped: its tool ended abnormally", "ignoré : son outil s'est arrêté anormalement",

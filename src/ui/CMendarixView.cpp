@@ -525,7 +525,9 @@ void CMendarixView::FinishRun()
     m_btnStop->hide();
     int repaired = 0, failed = 0, notProcessed = 0;
     for (const mendarix::Outcome outcome : m_outcomes)
-        ++(outcome == mendarix::Outcome::Pending ? notProcessed : mendarix::IsRepaired(outcome) ? repaired : failed);
+        ++(outcome == mendarix::Outcome::Pending || outcome == mendarix::Outcome::Stopped ? notProcessed
+           : mendarix::IsRepaired(outcome)                                                  ? repaired
+                                                                                              : failed);
     // A stopped run also says how many files it never came to.
     const QString summary =
         notProcessed == 0

@@ -230,6 +230,7 @@ check "the second Ctrl+C exits 130" test $? -eq 130
 check "the second Ctrl+C ends the running tool" sh -c "! kill -0 $(cat "$work/tool.pid") 2>/dev/null"
 check "the work folder is removed" test -z "$(ls "$work/prog" | grep -v -e mendarix-cli -e mendarix-engine -e Trelvex)"
 check "files not reached stay Pending.." grep -q "Report.pdf *Pending\.\." "$work/stopped.txt"
+check "the file cut off reads Stopped" grep -q "a/report.pdf *Stopped" "$work/stopped.txt"
 
 # SIGTERM ends the run at once as the second Ctrl+C does, and exits 143; the
 # report says which file was not reached.
@@ -242,8 +243,8 @@ kill -TERM "$cli_pid"
 wait "$cli_pid"
 check "SIGTERM exits 143" test $? -eq 143
 check "SIGTERM ends the running tool" sh -c "! kill -0 $(cat "$work/tool.pid") 2>/dev/null"
-check "after SIGTERM the report names the file not reached" \
-    test "$(jq -r .outcome "$work/termed.jsonl" | tail -1)" = pending
+check "after SIGTERM the report names the file cut off and the one not reached" \
+    test "$(jq -r .outcome "$work/termed.jsonl" | tr '\n' ' ')" = "stopped pending "
 
 # A command line killed outright (kill -9) takes its running tool with it.
 rm -f "$work/tool.pid"

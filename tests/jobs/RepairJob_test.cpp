@@ -354,6 +354,7 @@ TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
 
         EXPECT_EQ(outcomes, (std::vector<Outcome>{abort ? Outcome::Stopped : Outcome::Repaired, Outcome::Pending,
                                                   Outcome::Pending}));
+        EXPECT_EQ(stopper.Text(), abort ? "Stopped" : "Done");
         EXPECT_EQ(rows.At(1).status.Text(), "Pending..");
         EXPECT_EQ(rows.At(2).status.Text(), "Pending..");
         EXPECT_FALSE(rows.At(2).progress.m_bDone);
