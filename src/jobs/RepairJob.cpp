@@ -411,6 +411,11 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             notes.push_back(CandidateNote(candidate, ProblemKey(problem)));
             diagnostics.Add(ProblemCode(problem), 0, 0, FileNameOf(candidate) + ": " + ProblemKey(problem));
         };
+        context.unmade = [&](const std::string& candidate, const char* code, const char* noteKey,
+                             const std::string& detail) {
+            notes.push_back(CandidateNote(candidate, noteKey));
+            diagnostics.Add(code, 0, 0, FileNameOf(candidate) + ": " + detail);
+        };
         context.pageLeftOut = [&](const std::string& candidate, long page) {
             notes.push_back(CandidateNote(candidate, "page %1 left out: its drawing did not stop when its time was up",
                                           {std::to_string(page)}));

@@ -16,14 +16,41 @@ namespace {
 
 constexpr const char* kToolToken = "varnokposter";
 
+constexpr const char* kToolFailedNote = "not made: its tool failed";
+
+// How a tool that ended by itself ended: its exit code and its last warning.
+struct ToolExit {
+    int code = 0;
+    std::string lastWarning;
+
+    // "Trelvex1 exited with status 1: cannot open document", for a diagnostic.
+    std::string Said(const std::string& tool) const
+    {
+        return FileNameOf(tool) + " exited with status " + std::to_string(code) +
+               (lastWarning.empty() ? std::string() : ": " + lastWarning);
+    }
+};
+
 // Runs a tool on input and output; true when it ended by itself, so that its
 // output can be used. A tool ended at its limit names the candidate it was for.
 bool RunTool(const RouteContext& context, const ToolWait& wait, const std::string& tool, const std::string& input,
-             const std::string& output, const std::string& candidate, int* exitCode = nullptr)
+             const std::string& output, const std::string& candidate, ToolExit* exit = nullptr)
 {
-    const ChildEnd end = RunChild(tool, {kToolToken, input, output}, wait);
-    if (exitCode)
-        *exitCode = end.exitCode;
+    // What it said last of itself ("Trelvex: cannot open ..."), else MuPDF's
+    // last error, else its last line: MuPDF flushes its warnings last.
+    constexpr std::size_t kMostWarning = 300;
+    std::string said[3];   // its own, an error, any line
+    const std::string ownPrefix = FileNameOf(tool) + ":";
+    ToolWait run = wait;
+    run.onErrorLine = [&](const std::string& line) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            return;
+        const std::string kept = line.substr(0, kMostWarning);
+        said[line.rfind(ownPrefix, 0) == 0 ? 0 : line.rfind("error:", 0) == 0 ? 1 : 2] = kept;
+    };
+    const ChildEnd end = RunChild(tool, {kToolToken, input, output}, run);
+    if (exit)
+        *exit = {end.exitCode, !said[0].empty() ? said[0] : !said[1].empty() ? said[1] : said[2]};
     switch (end.end) {
     case ToolEnd::Finished:
         return true;
@@ -118,14 +145,20 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const Ro
     const bool rendered =
         PathExists(names.imageTarget) ||
         RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget, names.imageStage);
+    if (!rendered && !context.Aborting() && !PathExists(names.rewriteTarget))
+        context.ReportUnmade(names.rewriteTarget, "not-tried", "not tried: its input did not render",
+                             "not tried: its input did not render");
     if (rendered && !context.Aborting() && !PathExists(names.rewriteTarget)) {
         const std::string rewrite = work + names.rewrite;
         context.Progress(names.rewriteStage, Message(StageLabel(names.rewriteStage)), -1);
-        if (RunTool(context, context.wait, rewriter, work + names.copy, rewrite, names.rewriteTarget) &&
-            PathExists(rewrite) &&
-            !PublishCandidate(names.rewriteTarget,
-                              [&](const std::string& path) { return CopyRegularFile(rewrite, path, true); }))
-            context.Report(names.rewriteTarget, CandidateProblem::NotWritten);
+        ToolExit exit;
+        if (RunTool(context, context.wait, rewriter, work + names.copy, rewrite, names.rewriteTarget, &exit)) {
+            if (!PathExists(rewrite))
+                context.ReportUnmade(names.rewriteTarget, "tool-failed", kToolFailedNote, exit.Said(rewriter));
+            else if (!PublishCandidate(names.rewriteTarget,
+                                       [&](const std::string& path) { return CopyRegularFile(rewrite, path, true); }))
+                context.Report(names.rewriteTarget, CandidateProblem::NotWritten);
+        }
         std::remove(rewrite.c_str());
         std::remove((rewrite + ".part").c_str());   // what a rewriter ended at its limit leaves
     }
@@ -160,14 +193,14 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     ToolWait wait = RenderingWait(context, stage, pageFolder, countFile, picturesMade ? pictures : std::string());
     wait.environment.push_back(std::string(kStuckPageFileVariable) + "=" + stuckFile);
     bool finished = false;
+    ToolExit exit;
     for (long first = 1;;) {
         ToolWait run = context.RendererWait(wait);
         run.environment.push_back(std::string(kFirstPageVariable) + "=" + std::to_string(first));
-        int exitCode = 0;
-        finished = RunTool(context, run, tool, copy, pageFolder, outputPath, &exitCode);
+        finished = RunTool(context, run, tool, copy, pageFolder, outputPath, &exit);
         const long stuck = ReadPageCount(stuckFile);
         std::remove(stuckFile.c_str());
-        if (!finished || exitCode != kStuckPageExit || stuck < first)
+        if (!finished || exit.code != kStuckPageExit || stuck < first)
             break;
         context.ReportPageLeftOut(outputPath, stuck);
         first = stuck + 1;
@@ -183,6 +216,8 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     std::vector<std::string> pages;
     if (finished)
         ListFilesInFolder(pages, pageFolder);
+    if (finished && pages.empty())
+        context.ReportUnmade(outputPath, "tool-failed", kToolFailedNote, exit.Said(tool));
     bool everyPage = false;
     if (!pages.empty()) {
         DClgAximage writer(context.folders.workFolder);
@@ -224,6 +259,13 @@ void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, c
     // The rebuild's own routes run on its salvage when there is one: it holds
     // everything the rebuild holds, and more that a renderer can draw.
     const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
+    if (!PathExists(salvage) && !PathExists(structuralTarget)) {
+        for (const char* suffix : {kImageOfRebuildSuffix, kRewriteOfRebuildSuffix})
+            context.ReportUnmade(CandidatePath(structuralTarget, suffix), "not-tried",
+                                 "not tried: there is no rebuild to make it from",
+                                 "not tried: there is no rebuild to make it from");
+        return;
+    }
     RunRoutesOn(context, PathExists(salvage) ? salvage : structuralTarget,
                 {r, "_" + r, "_2" + q, q, CandidatePath(structuralTarget, kImageOfRebuildSuffix),
                  CandidatePath(structuralTarget, kRewriteOfRebuildSuffix), FileStage::ImageOfRebuild,

@@ -27,6 +27,12 @@ struct RouteContext {
     ToolWait wait;
     // Told of every candidate that is missing for one of the reasons above.
     std::function<void(const std::string& candidatePath, CandidateProblem problem)> report;
+    // Told of a candidate that was not made for another reason: its tool ended by
+    // itself without it ("tool-failed"), or it was not tried ("not-tried"); with
+    // the English note the user sees (a catalog key) and what the diagnostic says.
+    std::function<void(const std::string& candidatePath, const char* code, const char* noteKey,
+                       const std::string& detail)>
+        unmade;
     // Told of a page left out of a candidate because its drawing would not stop (1-based).
     std::function<void(const std::string& candidatePath, long page)> pageLeftOut;
     // Those pages, so far: every later renderer of the file leaves them out.
@@ -40,6 +46,12 @@ struct RouteContext {
     {
         if (report)
             report(candidatePath, problem);
+    }
+    void ReportUnmade(const std::string& candidatePath, const char* code, const char* noteKey,
+                      const std::string& detail) const
+    {
+        if (unmade)
+            unmade(candidatePath, code, noteKey, detail);
     }
     void ReportPageLeftOut(const std::string& candidatePath, long page) const
     {

@@ -57,7 +57,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 
 // Between fork and exec only async-signal-safe calls: the job may run threads.
 [[noreturn]] void ExecTool(pid_t parent, const char* path, char* const* argv, char* const* envp,
-                           std::uint64_t addressSpace, bool quiet, const char* outputFile, int linesPipe)
+                           std::uint64_t addressSpace, bool quiet, const char* outputFile, int linesPipe,
+                           int errorLinesPipe)
 {
     ::setpgid(0, 0);
     // The tool's limits live in the job: a tool must never outlive it (a kill -9
@@ -84,6 +85,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
     }
     if (linesPipe >= 0)
         ::dup2(linesPipe, STDOUT_FILENO);   // dup2 clears close-on-exec on the copy
+    if (errorLinesPipe >= 0)
+        ::dup2(errorLinesPipe, STDERR_FILENO);
     ::execve(path, argv, envp);
     ::_exit(127);
 }
@@ -92,6 +95,30 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 struct LinesPipe {
     int fd = -1;
     std::optional<LineSplitter> splitter;
+
+    LinesPipe() = default;
+    LinesPipe(const LinesPipe&) = delete;
+    LinesPipe& operator=(const LinesPipe&) = delete;
+    ~LinesPipe()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+
+    // A pipe for onLine, when it is set; writer receives its write end for the child.
+    bool Open(const std::function<void(const std::string&)>& onLine, int& writer)
+    {
+        if (!onLine)
+            return true;
+        int ends[2] = {-1, -1};
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        fd = ends[0];
+        writer = ends[1];
+        ::fcntl(fd, F_SETFL, O_NONBLOCK);
+        splitter.emplace(onLine);
+        return true;
+    }
 
     // Reads what the child wrote so far, without waiting.
     void Drain()
@@ -120,11 +147,11 @@ struct LinesPipe {
 // Waits up to one slice for the child to end or to write: on its pidfd, so a
 // tool that ends is seen at once rather than at the end of a sleep, which in a
 // batch of small files adds up; a plain sleep where pidfds are missing.
-void WaitOneSlice(int pidfd, const LinesPipe& lines)
+void WaitOneSlice(int pidfd, const LinesPipe& lines, const LinesPipe& errorLines)
 {
-    pollfd ready[2] = {{pidfd, POLLIN, 0}, {lines.fd, POLLIN, 0}};
-    if (pidfd >= 0 || lines.fd >= 0)
-        ::poll(ready, 2, static_cast<int>(kWaitSlice.count()));
+    pollfd ready[3] = {{pidfd, POLLIN, 0}, {lines.fd, POLLIN, 0}, {errorLines.fd, POLLIN, 0}};
+    if (pidfd >= 0 || lines.fd >= 0 || errorLines.fd >= 0)
+        ::poll(ready, 3, static_cast<int>(kWaitSlice.count()));
     else
         std::this_thread::sleep_for(kWaitSlice);
 }
@@ -137,13 +164,14 @@ ChildEnd KillGroupAndReap(pid_t child, ToolEnd end)
     return {end, -1, SIGKILL};
 }
 
-ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& lines)
+ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& lines, LinesPipe& errorLines)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait.limits.wallSeconds);
     for (;;) {
         if (wait.pumpEvents)
             wait.pumpEvents();
         lines.Drain();
+        errorLines.Drain();
         // An abort asked for before the end was seen wins, also over a child
         // that has just ended: what the caller asked for is what it gets.
         if (wait.abortNow && wait.abortNow())
@@ -159,6 +187,7 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
             while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
             }
             lines.Drain();   // what it wrote before it ended
+            errorLines.Drain();
             if (info.si_code == CLD_EXITED)
                 return {info.si_status == 127 ? ToolEnd::NotStarted : ToolEnd::Finished, info.si_status, 0};
             return {ToolEnd::Crashed, -1, info.si_status};
@@ -168,7 +197,7 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
             return KillGroupAndReap(child, ToolEnd::TimedOut);
         if (wait.fileDeadline && now >= *wait.fileDeadline)
             return KillGroupAndReap(child, ToolEnd::OverBudget);
-        WaitOneSlice(pidfd, lines);
+        WaitOneSlice(pidfd, lines, errorLines);
     }
 }
 
@@ -219,35 +248,25 @@ ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& a
     const bool quiet = !std::getenv("MENDARIX_TOOL_OUTPUT");
 
     // Close-on-exec, so that a tool another worker starts meanwhile never holds
-    // this pipe open (its end would then never be seen).
-    int pipeEnds[2] = {-1, -1};
-    if (wait.onLine && ::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        return {};
+    // these pipes open (their end would then never be seen).
+    LinesPipe lines, errorLines;
+    int linesWriter = -1, errorLinesWriter = -1;
+    const bool piped = lines.Open(wait.onLine, linesWriter) && errorLines.Open(wait.onErrorLine, errorLinesWriter);
     const pid_t parent = ::getpid();
-    const pid_t child = ::fork();
-    if (child < 0) {
-        for (int end : pipeEnds)
-            if (end >= 0)
-                ::close(end);
-        return {};
-    }
+    const pid_t child = piped ? ::fork() : -1;
     if (child == 0)
         ExecTool(parent, toolPath.c_str(), argv.data(), envp.data(), wait.limits.addressSpaceBytes, quiet,
-                 wait.outputFile.c_str(), pipeEnds[1]);
+                 wait.outputFile.c_str(), linesWriter, errorLinesWriter);
+    for (int writer : {linesWriter, errorLinesWriter})
+        if (writer >= 0)
+            ::close(writer);
+    if (child < 0)
+        return {};
     ::setpgid(child, child);   // also here, so the group exists before any kill
-    LinesPipe lines;
-    if (wait.onLine) {
-        ::close(pipeEnds[1]);
-        lines.fd = pipeEnds[0];
-        ::fcntl(lines.fd, F_SETFL, O_NONBLOCK);
-        lines.splitter.emplace(wait.onLine);
-    }
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    const ChildEnd end = WaitForTool(child, pidfd, wait, lines);
+    const ChildEnd end = WaitForTool(child, pidfd, wait, lines, errorLines);
     if (pidfd >= 0)
         ::close(pidfd);
-    if (lines.fd >= 0)
-        ::close(lines.fd);
     return end;
 }
 

@@ -59,6 +59,8 @@ struct ToolWait {
     // When set, the tool's standard output comes here instead, one line at a
     // time without its newline, as it is written (a pipe read between slices).
     std::function<void(const std::string& line)> onLine;
+    // The same for its standard error (a tool's warnings).
+    std::function<void(const std::string& line)> onErrorLine;
 };
 
 // The environment variables through which the renderer learns its per-page

@@ -135,6 +135,7 @@ int main(int argc, char** argv)
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);
     if (rendered == 0) {
+        std::fprintf(stderr, "Trelvex: no page drawn (the file has %d)\n", pages);
         if (first == 1)
             mendarix::DeleteFolderTree(folder);
         return 1;

@@ -42,8 +42,11 @@ check "failed files exit 1" test $? -eq 1
 check "off a terminal the step lines go to standard error, the results to standard output" \
     sh -c "grep -q 'Schritt 1 von 5' '$work/run.err' && ! grep -q 'Schritt' '$work/run.txt' && grep -q 'Keine Daten' '$work/run.txt'"
 check "the report gives what the repair met" \
-    test "$(jq -c '.diagnostics' "$work/german.jsonl" | tail -1)" = \
-         '[{"code":"no-pages","offset":0,"object":0,"message":"no page object survived"}]'
+    test "$(jq -c '.diagnostics[0]' "$work/german.jsonl" | tail -1)" = \
+         '{"code":"no-pages","offset":0,"object":0,"message":"no page object survived"}'
+check "the report names every candidate not made, and why" \
+    test "$(jq -r '[.diagnostics[1:][] | .code + " " + .message] | join("|")' "$work/german.jsonl" | tail -1)" = \
+         "tool-failed nopages.pdf_image_Rep.pdf: Trelvex exited with status 1: Trelvex: no page drawn (the file has 0)|not-tried nopages.pdf_Rep1.pdf: not tried: its input did not render|not-tried nopages.pdf_image2_Rep.pdf: not tried: there is no rebuild to make it from|not-tried nopages.pdf_Rep2.pdf: not tried: there is no rebuild to make it from"
 "$cli" repair -o "$work/out" -v "$work/nopages.pdf" >"$work/verbose.txt" 2>/dev/null
 check "-v shows what the repair met under the file" grep -q "^    \[no-pages\] no page object survived" "$work/verbose.txt"
 check "the report's outcome is a code, its status the displayed text" \

@@ -249,8 +249,11 @@ TEST(RunToolRoutes, ARendererPastItsLimitOrItsFilesBudgetIsEndedAndItsCandidates
         job.RunRepairJob(rows);
 
         EXPECT_EQ(rows.At(0).status.Text(), "Done");
+        // Each missing candidate named: the images by their renderer's end, the rewrites as not tried.
         EXPECT_EQ(rows.At(0).status.ToolTip(), std::string("Report.pdf_image_Rep.pdf: ") + c.note +
-                                                   "\nReport.pdf_image2_Rep.pdf: " + c.note);
+                                                   "\nReport.pdf_Rep1.pdf: not tried: its input did not render"
+                                                   "\nReport.pdf_image2_Rep.pdf: " + c.note +
+                                                   "\nReport.pdf_Rep2.pdf: not tried: its input did not render");
         EXPECT_EQ(test::Entries(run.destination + "/(1)REPORT.PDF"), std::vector<std::string>{"Report.pdf"});
         ExpectNoChildLeft();
     }

@@ -219,11 +219,14 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
     // The rebuild is the only candidate: recommended without being assessed.
     // Then what the repair met, counted, the first few with their codes.
     const QString notes = QStringLiteral("Recommended: good.pdf, not assessed\n  the only candidate\n"
-                                         "Diagnostics: 2\n"
+                                         "Diagnostics: 4\n"
                                          "  [tool-time-limit] good.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
+                                         "  [not-tried] good.pdf_Rep1.pdf: not tried: its input did not render\n"
                                          "  [tool-time-limit] good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit\n"
                                          "good.pdf_image_Rep.pdf: skipped: its tool ran past the time limit\n"
-                                         "good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit");
+                                         "good.pdf_Rep1.pdf: not tried: its input did not render\n"
+                                         "good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit\n"
+                                         "good.pdf_Rep2.pdf: not tried: its input did not render");
     for (int column : {1, 3})
         EXPECT_EQ(grid->item(0, column)->toolTip(), notes);
     EXPECT_EQ(grid->item(0, 0)->toolTip(), QString::fromStdString(dir / "good.pdf") + u'\n' + notes)
