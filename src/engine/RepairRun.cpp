@@ -56,6 +56,8 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
 
     BinaryFile source;
     if (!source.OpenForReading(strSource)) {
+        if (m_pDiagnostics)
+            m_pDiagnostics->Add("cannot-open", 0, 0, "the file cannot be opened: " + BinaryFile::WhyNotReadable(strSource));
         strError = "Unable to open source file";
         return false;
     }

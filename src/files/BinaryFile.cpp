@@ -48,6 +48,22 @@ bool BinaryFile::OpenForReading(const std::string& path)
     return m_fd >= 0;
 }
 
+std::string BinaryFile::WhyNotReadable(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(info.st_mode))
+        return "it is a folder";
+    if (!S_ISREG(info.st_mode))
+        return "it is no regular file (a pipe, a device or a socket)";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    ::close(fd);
+    return "it changed while it was opened";
+}
+
 bool BinaryFile::OpenForWriting(const std::string& path)
 {
     Close();

@@ -26,6 +26,9 @@ public:
 
     // Regular files only (a FIFO, device, socket or folder is refused).
     bool OpenForReading(const std::string& path);
+    // Why path cannot be opened for reading, in English: the system's reason,
+    // or what it is instead of a regular file.
+    static std::string WhyNotReadable(const std::string& path);
     // Opens or creates the file for reading and writing, keeping its contents;
     // call Truncate() to empty it.
     bool OpenForWriting(const std::string& path);

@@ -359,16 +359,18 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     report.source = sourcePath;
     struct stat source {};
     report.sourceSize = ::stat(sourcePath.c_str(), &source) == 0 ? static_cast<std::uint64_t>(source.st_size) : 0;
+    std::string folderKept;   // the folder that holds what the run made or found of the file
     const auto tell = [&](Outcome outcome) {
         report.outcome = outcome;
         report.status = row.status->ShownMessage().value_or(Message("%1", {row.status->Text()}));
         report.diagnostics = diagnostics.Entries();
-        report.outputFolder = row.link->m_strLink;
+        report.outputFolder = folderKept;
         if (m_hooks.fileReported)
             m_hooks.fileReported(turn.index, report);
     };
     // A path that names no file would make the destination itself the output folder.
     if (!NamesAFile(sourcePath)) {
+        diagnostics.Add("cannot-open", 0, 0, "the file cannot be opened: the path names a folder, not a file");
         MarkRow(row, false, "Unable to open source file", std::string(), {});
         tell(Outcome::CannotOpen);
         return;
@@ -379,6 +381,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         if (const auto record = ReadCompletionRecord(earlierFolder);
             record && record->repaired && record->source == IdentityOf(sourcePath)) {
             MarkAlreadyRepaired(row, earlierFolder);
+            folderKept = earlierFolder;
             tell(Outcome::AlreadyRepaired);
             return;
         }
@@ -467,10 +470,13 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     // Cut off by an abort: neither repaired nor failed, and shown as such.
     if (outcome == Outcome::Stopped)
         MarkStopped(row, notes);
-    if (RemoveFolderIfEmpty(outputFolder))
+    if (RemoveFolderIfEmpty(outputFolder)) {
         run.FolderRemoved(turn);
-    else if (!m_bAbortRequested)
-        RecordCompletion(folderLock.Descriptor(), sourcePath, structuralTarget, repaired, report.candidates);
+    } else {
+        folderKept = outputFolder;   // a failed file's too, when it holds candidates
+        if (!m_bAbortRequested)
+            RecordCompletion(folderLock.Descriptor(), sourcePath, structuralTarget, repaired, report.candidates);
+    }
     tell(outcome);
 }
 

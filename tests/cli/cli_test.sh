@@ -49,6 +49,9 @@ check "the report names every candidate not made, and why" \
          "tool-failed nopages.pdf_image_Rep.pdf: Trelvex exited with status 1: Trelvex: no page drawn (the file has 0)|not-tried nopages.pdf_Rep1.pdf: not tried: its input did not render|not-tried nopages.pdf_image2_Rep.pdf: not tried: there is no rebuild to make it from|not-tried nopages.pdf_Rep2.pdf: not tried: there is no rebuild to make it from"
 "$cli" repair -o "$work/out" -v "$work/nopages.pdf" >"$work/verbose.txt" 2>/dev/null
 check "-v shows what the repair met under the file" grep -q "^    \[no-pages\] no page object survived" "$work/verbose.txt"
+check "a file that cannot be opened is given the system's reason" \
+    test "$(jq -r 'select(.outcome == "cannot-open") | .diagnostics[0].message' "$work/german.jsonl")" = \
+         "the file cannot be opened: No such file or directory"
 check "the report's outcome is a code, its status the displayed text" \
     test "$(jq -r '.outcome + "|" + .status' "$work/german.jsonl" | tr '\n' ' ')" = \
          "cannot-open|Quelldatei kann nicht geöffnet werden no-data|Keine Daten gefunden "
