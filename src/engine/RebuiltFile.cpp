@@ -132,9 +132,11 @@ std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t c
         m_window.resize(m_file.ReadAt(offset, m_window.data(), kWindow));
         m_nWindowStart = offset;
     }
+    // Past the file's end the window is empty: nothing to copy, from nowhere.
     const std::size_t from = static_cast<std::size_t>(offset - m_nWindowStart);
     const std::size_t available = std::min(count, m_window.size() - std::min(from, m_window.size()));
-    std::memcpy(out, m_window.data() + from, available);
+    if (available > 0)
+        std::memcpy(out, m_window.data() + from, available);
     return available;
 }
 
