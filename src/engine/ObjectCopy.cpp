@@ -245,7 +245,15 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     // Number and parent come from the first 65,536 bytes only.
     const std::string_view piece = m_context.ReadSource(start, std::min<std::size_t>(length, kChunkSize), m_head);
     const std::string_view text = TextOf(piece.data(), piece.size());
-    const std::uint32_t number = ReadObjectNumber(text);
+    // A header a flipped byte made ("5\"1 0 obj") would put the object under a
+    // number not its own, over the real one of that number: only one that reads
+    // as PDF gives its number. The bytes are copied as the byte rules copy them.
+    const std::uint32_t byteRuleNumber = ReadObjectNumber(text);
+    const bool readsAsHeader = ReadsAsObjectHeader(text);
+    if (!readsAsHeader && byteRuleNumber != 0)
+        m_context.Diagnose("unreadable-header", start, byteRuleNumber,
+                           "object header that does not read as \"N G obj\" by PDF syntax: not indexed");
+    const std::uint32_t number = readsAsHeader ? byteRuleNumber : 0;
     if (number > kMaxObjectNumber) {
         m_context.Diagnose("number-out-of-range", start, 0, "object number past the largest a PDF may use: not copied");
         return;

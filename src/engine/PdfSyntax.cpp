@@ -209,4 +209,18 @@ std::uint64_t LargestReference(std::string_view text)
     return largest;
 }
 
+bool ReadsAsObjectHeader(std::string_view text)
+{
+    const PdfSyntax syntax(text);
+    std::size_t at = syntax.SkipSpace(0);
+    std::string_view tokens[3];
+    for (std::string_view& token : tokens) {
+        token = syntax.TokenAt(at);
+        if (token.empty())
+            return false;
+        at = syntax.SkipSpace(at + token.size());
+    }
+    return IsUnsignedInteger(tokens[0]) && IsUnsignedInteger(tokens[1]) && tokens[2] == "obj";
+}
+
 }  // namespace mendarix

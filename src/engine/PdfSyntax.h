@@ -81,4 +81,9 @@ std::uint64_t LargestReference(std::string_view text);
 // but white space and comments: what an object of an object stream must be.
 bool IsWellFormedObject(std::string_view text);
 
+// True when text begins (after white space and comments) with "N G obj" as PDF
+// syntax reads it: two unsigned integers and the keyword, each a token of its
+// own. A header a flipped byte made ("5\"1 0 obj") does not.
+bool ReadsAsObjectHeader(std::string_view text);
+
 }  // namespace mendarix

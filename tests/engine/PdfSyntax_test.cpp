@@ -75,6 +75,12 @@ TEST(ByteText, TheRebuildsByteRulesAndWherePdfSyntaxReadsOtherwise)
     EXPECT_EQ(ReadObjectNumber("12x 0 obj"), 12u) << "the digits a damaged header begins with";
     EXPECT_EQ(ReadObjectNumber("-3 0 obj"), 4294967293u) << "a sign is read: out of range, so never copied";
     EXPECT_EQ(ReadObjectNumber(" 12 0 obj"), 0u) << "a leading blank: nothing before it";
+    // The number is taken only from a header that reads as "N G obj" by PDF
+    // syntax: a flipped byte ("5\"1 0 obj", once "521 0 obj") gives none.
+    for (const auto& [header, reads] : std::vector<std::pair<const char*, bool>>{
+             {"12 0 obj", true}, {"12 0 obj<<", true}, {"% note\n12\r0 obj", true}, {"12x 0 obj", false},
+             {"5\"1 0 obj", false}, {"15 8 0 obj", false}, {"12 0 objx", false}, {"-3 0 obj", false}})
+        EXPECT_EQ(ReadsAsObjectHeader(header), reads) << header;
     EXPECT_EQ(GenerationBefore("4 1"), 1u);
     EXPECT_EQ(GenerationBefore("4 70000"), 65535u);
     EXPECT_EQ(GenerationBefore("4 x"), 0u);

@@ -40,6 +40,36 @@ bool Has(const std::vector<u32>& list, u32 value)
     return false;
 }
 
+// True when text begins with two runs of digits and "obj", each a token of
+// its own, with PDF white space and comments between them.
+bool ReadsAsHeader(const std::string& text)
+{
+    auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == '\0'; };
+    auto delimiter = [](char c) { return std::strchr("()<>[]{}/%", c) != nullptr && c != '\0'; };
+    std::size_t at = 0;
+    auto skip = [&] {
+        while (at < text.size() && (space(text[at]) || text[at] == '%')) {
+            if (text[at] == '%')
+                while (at < text.size() && text[at] != '\n' && text[at] != '\r')
+                    ++at;
+            else
+                ++at;
+        }
+    };
+    auto token = [&] {
+        skip();
+        const std::size_t begin = at;
+        while (at < text.size() && !space(text[at]) && !delimiter(text[at]))
+            ++at;
+        return text.substr(begin, at - begin);
+    };
+    auto digits = [](const std::string& t) {
+        return !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+    };
+    const std::string number = token(), generation = token(), keyword = token();
+    return digits(number) && digits(generation) && keyword == "obj";
+}
+
 // Like C's atoi on the text, clamped to 32 bits, taken as unsigned.
 u32 Atoi(const std::string& text)
 {
@@ -170,7 +200,8 @@ private:
                 continue;
             const std::string first = Text(Read(objStart, length < 65536 ? length : 65536));
             const std::size_t blank = first.find(' ');
-            const u32 n = blank == std::string::npos ? 0 : Atoi(first.substr(0, blank));
+            // Only a header that reads as "N G obj" gives its number.
+            const u32 n = blank == std::string::npos || !ReadsAsHeader(first) ? 0 : Atoi(first.substr(0, blank));
             if (n > kMaxNumber)
                 continue;
             largestReference = std::max(largestReference, LargestReferenceIn(first));
