@@ -187,6 +187,20 @@ double Score(const CandidateAssessment& c)
     return c.pagesAlike + 0.5 * popplerOnly + 0.25 * mupdfOnly + (c.TextCharacters() > 0 ? 0.15 * c.pages : 0.0);
 }
 
+// Among candidates whose figures tie, the one that changed least: the rebuild,
+// then its rewrite, the salvage, the source's rewrite, then the images.
+int TieRank(const std::string& path)
+{
+    int rank = 1;
+    for (const char* suffix : {kRewriteOfRebuildSuffix, kSalvageSuffix, kRewriteOfSourceSuffix, kImageOfRebuildSuffix,
+                               kImageOfSourceSuffix}) {
+        if (IsCandidateOfKind(path, suffix))
+            return rank;
+        ++rank;
+    }
+    return 0;   // the rebuild itself
+}
+
 }  // namespace
 
 std::vector<std::string> ExistingCandidates(const std::string& structuralTarget)
@@ -281,11 +295,21 @@ std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment>
                      [](const CandidateAssessment& a, const CandidateAssessment& b) {
                          if (a.assessed != b.assessed)
                              return a.assessed;
-                         if (const double sa = Score(a), sb = Score(b); sa != sb)
+                         const double sa = Score(a), sb = Score(b);
+                         if (sa != sb)
                              return sa > sb;
-                         if (a.TextCharacters() != b.TextCharacters())
-                             return a.TextCharacters() > b.TextCharacters();
-                         return a.mupdf.warnings < b.mupdf.warnings;
+                         // An image of a page is no better than the page it shows: an
+                         // image-only candidate wins only by showing more.
+                         if (const bool ia = IsImageCandidate(a.path), ib = IsImageCandidate(b.path); ia != ib)
+                             return ib;
+                         // When nothing shows, what warnings one engine gave tells nothing either.
+                         if (sa > 0) {
+                             if (a.TextCharacters() != b.TextCharacters())
+                                 return a.TextCharacters() > b.TextCharacters();
+                             if (a.mupdf.warnings != b.mupdf.warnings)
+                                 return a.mupdf.warnings < b.mupdf.warnings;
+                         }
+                         return TieRank(a.path) < TieRank(b.path);
                      });
     return candidates;
 }

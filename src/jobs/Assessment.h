@@ -48,8 +48,8 @@ struct CandidateAssessment {
     }
 };
 
-// The candidates of a structural target that exist on disk, in the order that
-// breaks ties: salvage, rebuild, _Rep2, _Rep1, _image2_Rep, _image_Rep.
+// The candidates of a structural target that exist on disk, in the order they
+// are assessed and listed: salvage, rebuild, _Rep2, _Rep1, _image2_Rep, _image_Rep.
 std::vector<std::string> ExistingCandidates(const std::string& structuralTarget);
 
 // Assesses each candidate with both engines' tools from the program folder
@@ -71,8 +71,10 @@ bool KeepPictures(const std::string& pictures, const std::string& workFolder, co
 // shows; a candidate with text gets 15 % of its pages on top, so an image of
 // the same pages never beats the text, nor does one that merely draws what
 // MuPDF alone draws of it, yet an image that shows pages the text candidates
-// lose does. Ties go to more text, then fewer warnings, then
-// the order given; those not assessed come last.
+// lose does. Ties go to a candidate with text over an image-only one, then to
+// more text, fewer warnings (when anything shows at all), then to the one that
+// changed least: the rebuild, _Rep2, the salvage, _Rep1, _image2_Rep,
+// _image_Rep. Those not assessed come last.
 std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates);
 
 // Why the first of ranked is recommended: "shows 12 of 12 pages alike in both

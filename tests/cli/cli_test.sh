@@ -181,8 +181,8 @@ schema = json.load(open(sys.argv[1]))
 for line in open(sys.argv[2], encoding="utf-8"):
     jsonschema.validate(json.loads(line), schema, cls=jsonschema.Draft202012Validator)
 ' "$(dirname "$0")/../../docs/report.schema.json" "$work/samples.jsonl"
-    check "the catalog-less sample recommends its salvage" \
-        grep -q '"recommended":"[^"]*no-catalog-root.pdf_salvage.pdf"' "$work/samples.jsonl"
+    check "the catalog-less sample recommends what was made of its salvage: the smaller rewrite, which ties with it" \
+        grep -q '"recommended":"[^"]*no-catalog-root.pdf_Rep2.pdf"' "$work/samples.jsonl"
 fi
 
 "$cli" repair -o "$work/best" --keep best "$work/batch/b/Report.pdf" >/dev/null 2>&1

@@ -26,7 +26,7 @@ CandidateAssessment Candidate(const char* name, int alike, int shownByMupdf, int
     return candidate;
 }
 
-TEST(RankCandidates, WhatBothRenderersShowThenTextThenWarningsThenTheGivenOrder)
+TEST(RankCandidates, WhatBothRenderersShowThenTextThenWarningsThenWhatChangedLeast)
 {
     struct Case {
         const char* what;
@@ -45,8 +45,16 @@ TEST(RankCandidates, WhatBothRenderersShowThenTextThenWarningsThenTheGivenOrder)
          {Candidate("a.pdf", 0, 10, 0, 400), Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0)}, "a.pdf_image2_Rep.pdf"},
         {"a tie: then fewer warnings", {Candidate("a.pdf_Rep1.pdf", 9, 9, 9, 400, 3), Candidate("a.pdf_Rep2.pdf", 9, 9, 9, 400, 1)},
          "a.pdf_Rep2.pdf"},
-        {"a tie: then the given order", {Candidate("a.pdf_salvage.pdf", 9, 9, 9, 400), Candidate("a.pdf", 9, 9, 9, 400)},
-         "a.pdf_salvage.pdf"},
+        {"a tie: then the one that changed least",
+         {Candidate("a.pdf_salvage.pdf", 9, 9, 9, 400), Candidate("a.pdf", 9, 9, 9, 400)}, "a.pdf"},
+        {"a tie of the salvage and its rewrite: the rewrite",
+         {Candidate("a.pdf_salvage.pdf", 9, 9, 9, 400), Candidate("a.pdf_Rep2.pdf", 9, 9, 9, 400)}, "a.pdf_Rep2.pdf"},
+        {"an image that shows no more than the text-bearing candidates does not win on fewer warnings",
+         {Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0, 0), Candidate("a.pdf", 10, 10, 10, 0, 5)}, "a.pdf"},
+        {"nothing shows anywhere: the rebuild",
+         {Candidate("a.pdf_salvage.pdf", 0, 0, 0, 0, 1), Candidate("a.pdf_image2_Rep.pdf", 0, 0, 0, 0),
+          Candidate("a.pdf", 0, 0, 0, 0, 7)},
+         "a.pdf"},
         {"one no engine could assess comes last",
          {Candidate("a.pdf", 0, 0, 0, 0, 0, false), Candidate("a.pdf_image_Rep.pdf", 1, 1, 1, 0)}, "a.pdf_image_Rep.pdf"},
     };
