@@ -431,11 +431,10 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             row.progress->SetValue(static_cast<std::int32_t>(bar.At(stage, percent)));
         };
 
-        std::string error;
         const EngineWork work = RunEngineOnFile(row, bar, context.wait, folderLock.Descriptor(), sourcePath,
                                                 structuralTarget, resumed, notes, diagnostics);
         repaired = work.repaired;
-        error = work.error;
+        const std::string& error = work.error;
 
         // A source the rebuild refused for its size is not worth the tools' minutes.
         const bool tooLarge = OutcomeOfError(error) == Outcome::TooLarge;
