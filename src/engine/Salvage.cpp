@@ -282,6 +282,7 @@ private:
                                lister, node.Find("/Parent") != nullptr});
             return true;
         }
+        m_nodeLister[number] = lister;
         for (std::uint32_t kid : ReferencesIn(kids->value))
             if (!WalkNode(kid, inherited, depth + 1, number))
                 return false;
@@ -407,9 +408,24 @@ private:
         if (groups.empty())
             return true;
 
+        // Each made page goes where its page object stood: after the surviving
+        // page of the largest number below its first content stream (writers
+        // put a page's content right after it), else before the first page.
+        struct Placement {
+            std::uint32_t node;
+            std::uint32_t neighbour;   // the kid it goes after (before, when first)
+            bool first;
+            std::uint32_t page;
+        };
+        std::vector<Placement> placements;
         const std::string size = CommonSize();
-        std::string kids;
         for (const std::vector<std::uint32_t>& group : groups) {
+            const Page* before = nullptr;
+            for (const Page& surviving : m_pages)
+                if (surviving.number < group.front() && (!before || surviving.number > before->number))
+                    before = &surviving;
+            const Page* at = before ? before : m_pages.empty() ? nullptr : &m_pages.front();
+            const std::uint32_t node = at && at->lister != 0 ? at->lister : root;
             Page page{m_nNextFresh++, {}, group};
             const auto fonts = FontResources(page, writer);
             if (!fonts)
@@ -417,27 +433,87 @@ private:
             std::string contents;
             for (std::uint32_t stream : group)
                 contents += std::to_string(stream) + " 0 R ";
-            std::string dictionary = "<< /Type /Page /Parent " + std::to_string(root) + " 0 R /MediaBox " + size;
+            std::string dictionary = "<< /Type /Page /Parent " + std::to_string(node) + " 0 R /MediaBox " + size;
             if (*fonts != 0)
                 dictionary += " /Resources " + std::to_string(*fonts) + " 0 R";
             if (!writer.Write(page.number, 0, dictionary + " /Contents [" + contents + "] >>"))
                 return false;
-            kids += " " + std::to_string(page.number) + " 0 R";
+            placements.push_back({node, at && at->lister != 0 ? at->number : 0, !before, page.number});
             m_madePages.push_back({page.number, group});
         }
-        // The root with the new pages after its own kids.
-        const std::string text = m_file.ObjectText(root, kNodeRead);
-        const Dictionary node(text);
-        std::string rewritten = "<<";
-        for (const DictionaryEntry& entry : node.Entries()) {
-            std::string value(entry.value);
-            if (entry.key == "/Kids" && value.size() >= 2 && value.back() == ']')
-                value.insert(value.size() - 1, kids + " ");
-            else if (entry.key == "/Count")
-                value = std::to_string(ReadUnsigned(value).value_or(0) + groups.size());
-            rewritten += " " + std::string(entry.key) + " " + value;
+        return PlaceMadePages(placements, writer);
+    }
+
+    // Writes again each node that takes made pages, with them among its kids,
+    // and every node above it with its /Count grown by the pages under it.
+    template <typename Placements>
+    bool PlaceMadePages(const Placements& placements, UpdateWriter& writer)
+    {
+        std::map<std::uint32_t, std::uint64_t> added;   // node -> pages made under it
+        for (const auto& placement : placements) {
+            std::unordered_set<std::uint32_t> seen;
+            for (std::uint32_t node = placement.node; node != 0 && seen.insert(node).second;) {
+                ++added[node];
+                const auto up = m_nodeLister.find(node);
+                node = up == m_nodeLister.end() ? 0 : up->second;
+            }
         }
-        return writer.Write(root, HeaderGeneration(text), rewritten + " >>");
+        for (const auto& [node, count] : added) {
+            const std::string text = m_file.ObjectText(node, kNodeRead);
+            const Dictionary dictionary(text);
+            std::string rewritten = "<<";
+            for (const DictionaryEntry& entry : dictionary.Entries()) {
+                std::string value(entry.value);
+                if (entry.key == "/Kids")
+                    value = KidsWithMadePages(value, node, placements);
+                else if (entry.key == "/Count")
+                    value = std::to_string(ReadUnsigned(value).value_or(0) + count);
+                rewritten += " " + std::string(entry.key) + " " + value;
+            }
+            if (!writer.Write(node, HeaderGeneration(text), rewritten + " >>"))
+                return false;
+        }
+        return true;
+    }
+
+    // A /Kids array with the pages made for `node` in their places: after the
+    // kid each follows, before the first kid, or at the end when its kid is not there.
+    template <typename Placements>
+    static std::string KidsWithMadePages(const std::string& kids, std::uint32_t node, const Placements& placements)
+    {
+        if (kids.size() < 2 || kids.front() != '[' || kids.back() != ']')
+            return kids;
+        std::vector<std::string> values;   // the array's values, as written
+        const PdfSyntax syntax(kids);
+        for (std::size_t at = syntax.SkipSpace(1); at < kids.size() - 1; at = syntax.SkipSpace(at)) {
+            const auto end = syntax.ValueEnd(at);
+            if (!end || *end <= at || *end > kids.size() - 1)
+                return kids;
+            values.emplace_back(kids.substr(at, *end - at));
+            at = *end;
+        }
+        auto reference = [](std::uint32_t page) { return std::to_string(page) + " 0 R"; };
+        std::vector<std::string> placed;
+        for (const auto& placement : placements)
+            if (placement.node == node && placement.first)
+                placed.push_back(reference(placement.page));
+        std::vector<bool> taken(placements.size(), false);
+        for (const std::string& value : values) {
+            placed.push_back(value);
+            for (std::size_t i = 0; i < placements.size(); ++i)
+                if (placements[i].node == node && !placements[i].first && !taken[i] &&
+                    ReferenceNumber(value) == placements[i].neighbour) {
+                    placed.push_back(reference(placements[i].page));
+                    taken[i] = true;
+                }
+        }
+        for (std::size_t i = 0; i < placements.size(); ++i)
+            if (placements[i].node == node && !placements[i].first && !taken[i])
+                placed.push_back(reference(placements[i].page));
+        std::string out = "[";
+        for (const std::string& value : placed)
+            out += " " + value;
+        return out + " ]";
     }
 
     // The content of a stream that reads as a page's: a stream whose
@@ -806,6 +882,7 @@ private:
     YieldFn m_yield;
     void* m_context;
     std::unordered_set<std::uint32_t> m_visited;
+    std::unordered_map<std::uint32_t, std::uint32_t> m_nodeLister;   // node -> the node that lists it
     std::map<std::uint32_t, std::string> m_objects;          // substitutes for missing objects
     std::map<std::uint32_t, std::string> m_recovered;        // content streams taken from the source
     std::unordered_set<std::uint32_t> m_triedCutOff;         // streams looked for in the source's end

@@ -18,7 +18,8 @@ namespace mendarix {
 // A page's content stream whose data stops decoding part-way (a bad block or
 // checksum in FlateDecode) is written again in the update, plain, as far as it
 // decodes and ends after its last complete operator. Content streams no page
-// names (their page objects lost) become pages after the surviving ones.
+// names (their page objects lost) become pages where those objects stood: after
+// the surviving page of the largest number below the first stream, in its node.
 struct SalvageOutcome {
     bool written = false;        // salvagePath was made
     bool overBudget = false;     // given up: it grew past 4 times the rebuild and 64 MiB

@@ -538,7 +538,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
     if (result.salvage.overBudget)
         notes.push_back(CandidateNote(request.salvage, "not kept: it grew past its size limit"));
     if (result.salvage.written && result.salvage.madePages > 0)
-        notes.push_back(CandidateNote(request.salvage, "%1 pages made of content streams whose page objects were lost",
+        notes.push_back(CandidateNote(request.salvage, "%1 pages made of content streams whose page objects were lost, each where its page object stood",
                                       {std::to_string(result.salvage.madePages)}));
     if (result.salvageNotWritten)
         notes.push_back(CandidateNote(request.salvage, ProblemKey(CandidateProblem::NotWritten)));

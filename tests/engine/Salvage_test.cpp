@@ -298,7 +298,7 @@ TEST(Salvage, AFontWhoseProgramFailsToDecodeGetsAStandardFace)
 // survive come back after the surviving pages, one for each stream or for the
 // streams that one saved state holds together; glyph procedures and other
 // streams stay what they are.
-TEST(Salvage, ContentStreamsNoPageNamesBecomePagesAfterTheSurvivingOnes)
+TEST(Salvage, ContentStreamsNoPageNamesBecomePagesWhereTheirPageObjectsStood)
 {
     auto text = [](const std::string& words) { return "BT /F1 24 Tf 20 50 Td (" + words + ") Tj ET"; };
     std::map<int, std::string> objects = {
@@ -330,7 +330,31 @@ TEST(Salvage, ContentStreamsNoPageNamesBecomePagesAfterTheSurvivingOnes)
                               {"page-made", 23}, {"page-made", 26}, {"font-substituted", 24}}));
     EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
     EXPECT_EQ(test::Output("qpdf --show-npages " + run.salvage), "4\n");
-    EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Page one\n\n\fPage three\n\n\fLost one\n\n\fLost two\n\n\f");
+    // Each made page after the surviving page of the largest number below its
+    // first stream: the order the writer left them in.
+    EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Page one\n\n\fLost one\n\n\fPage three\n\n\fLost two\n\n\f");
+}
+
+// In a tree of several levels the made page joins the node of its neighbour,
+// and that node and every one above it count it.
+TEST(Salvage, AMadePageJoinsItsNeighboursNodeAndEveryNodeAboveCountsIt)
+{
+    std::map<int, std::size_t> at;
+    const std::string sound = test::SoundPdf(6, &at);   // pages 10 to 20: three under node 3, three under node 4
+    std::string damaged = sound.substr(0, sound.rfind("xref"));
+    for (int lost : {12, 16})   // page 2's and page 4's objects: their content streams 13 and 17 stay
+        damaged = Blank(damaged, at[lost], at[lost + 1]);
+    SalvageRun run(damaged);
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(run.outcome.madePages, 2u);
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+    EXPECT_EQ(test::Output("qpdf --show-npages " + run.salvage), "6\n");
+    EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"),
+              "Page 1\n\n\fPage 2\n\n\fPage 3\n\n\fPage 4\n\n\fPage 5\n\n\fPage 6\n\n\f");
+    // poppler takes the page count from the root's /Count.
+    const std::string info = test::Output("pdfinfo " + run.salvage);
+    ASSERT_NE(info.find("Pages:"), std::string::npos) << info;
+    EXPECT_EQ(std::stoi(info.substr(info.find("Pages:") + 6)), 6) << info;
 }
 
 // Content streams no page names that are decompression bombs: a few hundred
