@@ -519,8 +519,12 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
             RemoveOwnFilesAt(folder, made);
             return work;
         }
+        // A rebuild is published whole once it read back: one there when the
+        // engine went down during the salvage stands, and the salvage is what is missing.
+        if (request.rebuild && IsRegularFile(structuralTarget))
+            work.repaired = true;
         diagnostics.Add(failure->code, 0, 0, failure->message);
-        notes.push_back(CandidateNote(request.rebuild ? structuralTarget : request.salvage, FailureKey(failure->code)));
+        notes.push_back(CandidateNote(work.repaired ? request.salvage : structuralTarget, FailureKey(failure->code)));
         return work;
     }
     const EngineResult& result = *run.result;

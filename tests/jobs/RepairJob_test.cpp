@@ -315,6 +315,27 @@ TEST_F(JobFixture, AFileWithAnEmptyCipherKeyEndsNoBatch)
     EXPECT_EQ(reports[1].diagnostics.front().code, "encrypted-object-stream");
 }
 
+// An engine that goes down in the salvage, after its rebuild was published:
+// the rebuild stands, and the missing salvage is what the notes name.
+TEST_F(JobFixture, AnEngineThatDiesInTheSalvageKeepsItsRebuild)
+{
+    WriteFile(dir / "a.pdf", test::SoundPdf(2));
+    const std::string engine = folders.programFolder + kEngineProgram;
+    ::unlink(engine.c_str());
+    WriteFile(engine, std::string("#!/bin/sh\n'") + MENDARIX_ENGINE + "' --rebuild -- \"$4\" \"$5\" \"$6\" >/dev/null\n"
+                                                        "kill -s SEGV $$\n");
+    ::chmod(engine.c_str(), 0755);
+    rows.Add(dir / "a.pdf");
+    FileReport reported;
+    hooks.fileReported = [&](int, const FileReport& report) { reported = report; };
+    Run();
+    EXPECT_EQ(reported.outcome, Outcome::Repaired);
+    EXPECT_EQ(rows.At(0).status.ToolTip(), "a.pdf_salvage.pdf: not made: the repair engine ended abnormally");
+    ASSERT_FALSE(reported.diagnostics.empty());
+    EXPECT_EQ(reported.diagnostics.back().code, "engine-crashed");
+    EXPECT_EQ(Entries(destination + "/A.PDF"), std::vector<std::string>{"a.pdf"});
+}
+
 // A first stop lets the file under way finish, as it says; an abort ends its
 // engine at once and leaves nothing of it. Neither starts another file.
 TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
