@@ -21,14 +21,11 @@ std::optional<std::vector<DictionaryEntry>> ObjectDictionary(const RebuiltFile& 
 {
     text = file.ObjectText(number, limit);
     const PdfSyntax syntax(text);
-    std::size_t at = syntax.SkipSpace(0);
-    std::string_view tokens[3];
-    for (std::string_view& token : tokens) {
-        token = syntax.TokenAt(at);
-        at = syntax.SkipSpace(at + token.size());
-    }
-    if (ReadUnsigned(tokens[0]) != number || !IsUnsignedInteger(tokens[1]) || tokens[2] != "obj" ||
-        text.compare(at, 2, "<<") != 0)
+    const std::size_t at = syntax.SkipSpace(0);
+    if (!ReadsAsObjectHeader(text) || ReadUnsigned(syntax.TokenAt(at)) != number)
+        return std::nullopt;
+    // The header's keyword is the first "obj" from its number on; a dictionary follows it.
+    if (text.compare(syntax.SkipSpace(text.find("obj", at) + 3), 2, "<<") != 0)
         return std::nullopt;
     return ReadDictionaryEntries(text);
 }

@@ -210,7 +210,7 @@ class SalvagePlan {
 public:
     SalvagePlan(const RebuiltFile& file, const std::string& sourcePath, YieldFn yield, void* context)
         : m_file(file), m_strSource(sourcePath), m_yield(yield), m_context(context),
-          m_nDecodeLeft(kDecodeBudget + kDecodedPerByte * static_cast<std::size_t>(file.Length()))
+          m_decodeLeft(kDecodeBudget + kDecodedPerByte * static_cast<std::size_t>(file.Length()))
     {
     }
 
@@ -243,7 +243,7 @@ public:
     // Fonts (or a composite font's descriptor) written again because their program fails.
     bool FontFailed(std::uint32_t number) const { return m_failedFonts.count(number) != 0; }
     // True when streams went undecoded because the salvage's decode budget was spent.
-    bool DecodeBudgetSpent() const { return m_bDecodeBudgetSpent; }
+    bool DecodeBudgetSpent() const { return m_decodeBudgetSpent; }
     // Pages made of content streams no page named: the page's number and its streams.
     const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& MadePages() const { return m_madePages; }
 
@@ -824,19 +824,19 @@ private:
         if (const auto kept = m_decoded.find(number); kept != m_decoded.end())
             return kept->second;
         DecodedStream decoded;
-        if (m_nDecodeLeft == 0) {
-            m_bDecodeBudgetSpent = true;
+        if (m_decodeLeft == 0) {
+            m_decodeBudgetSpent = true;
         } else {
-            const std::size_t allowed = std::min(limit, m_nDecodeLeft);
+            const std::size_t allowed = std::min(limit, m_decodeLeft);
             decoded.data = DecodeStreamObject(m_file.ObjectText(number, limit), allowed, &decoded.damage);
-            m_nDecodeLeft -= decoded.data ? decoded.data->size() : allowed;
+            m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
         }
         const std::size_t size = decoded.data ? decoded.data->size() : 0;
-        if (m_nDecodedKept + size > kDecodedKept) {
+        if (m_decodedKept + size > kDecodedKept) {
             m_lastDecoded = std::move(decoded);
             return m_lastDecoded;
         }
-        m_nDecodedKept += size;
+        m_decodedKept += size;
         return m_decoded.emplace(number, std::move(decoded)).first->second;
     }
 
@@ -907,9 +907,9 @@ private:
     std::uint32_t m_nSubstituteFont = 0;
     std::unordered_map<std::uint32_t, DecodedStream> m_decoded;   // per stream, while kDecodedKept allows
     DecodedStream m_lastDecoded;                                    // one past that
-    std::size_t m_nDecodedKept = 0;
-    std::size_t m_nDecodeLeft;
-    bool m_bDecodeBudgetSpent = false;
+    std::size_t m_decodedKept = 0;
+    std::size_t m_decodeLeft;
+    bool m_decodeBudgetSpent = false;
 };
 
 }  // namespace

@@ -138,14 +138,23 @@ bool WriteCompletionRecordAt(int folder, const CompletionRecord& record)
     }
     if (out < 0)
         return false;
-    const bool written = ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    struct stat made {};
+    const bool written = ::write(out, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+                         ::fstat(out, &made) == 0;
     const bool closed = ::close(out) == 0;
+    // An older record of ours goes (the folder's lock keeps every other run
+    // out); a link or anyone else's file under its name stays, and then so does
+    // the new record's temporary.
     if (ReadCompletionRecordAt(folder))
-        ::unlinkat(folder, kCompletionRecordName, 0);   // ours: the folder's lock keeps every other run out
+        RemoveOwnFilesAt(folder, {kCompletionRecordName});
     if (written && closed &&
         ::renameat2(folder, temporary.c_str(), folder, kCompletionRecordName, RENAME_NOREPLACE) == 0)
         return true;
-    ::unlinkat(folder, temporary.c_str(), 0);
+    // Only the very file made here: not one put in its place since.
+    struct stat now {};
+    if (written && ::fstatat(folder, temporary.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_ino == made.st_ino &&
+        now.st_dev == made.st_dev)
+        ::unlinkat(folder, temporary.c_str(), 0);
     return false;
 }
 
@@ -232,17 +241,13 @@ void RemoveLeftPartials(const std::string& folder)
         return;
     std::vector<std::string> names;
     ListFilesInFolder(names, folder);
-    for (const std::string& name : names) {
-        // Exactly the names StagedFile gives: ".partial-" and 12 hex digits.
-        constexpr std::string_view kPrefix = ".partial-";
-        if (name.size() != kPrefix.size() + 12 || name.rfind(kPrefix, 0) != 0 ||
-            name.find_first_not_of("0123456789abcdef", kPrefix.size()) != std::string::npos)
-            continue;
-        struct stat info {};
-        if (::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
-            info.st_uid == ::geteuid())
-            ::unlinkat(fd, name.c_str(), 0);
-    }
+    // Exactly the names StagedFile gives: ".partial-" and 12 hex digits.
+    constexpr std::string_view kPrefix = ".partial-";
+    std::erase_if(names, [&](const std::string& name) {
+        return name.size() != kPrefix.size() + 12 || name.rfind(kPrefix, 0) != 0 ||
+               name.find_first_not_of("0123456789abcdef", kPrefix.size()) != std::string::npos;
+    });
+    RemoveOwnFilesAt(fd, names);
     ::close(fd);
 }
 

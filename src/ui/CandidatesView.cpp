@@ -192,11 +192,11 @@ void CandidatesView::DrawNextCandidate()
         ++m_nDrawing;
     if (m_drawer.joinable())
         m_drawer.join();   // it has told its end: nothing is left for it to do
-    m_bDrawing = m_nDrawing < m_report.candidates.size() && m_drawn.isValid();
-    if (!m_bDrawing)
+    m_drawing = m_nDrawing < m_report.candidates.size() && m_drawn.isValid();
+    if (!m_drawing)
         return;
     const std::size_t candidate = m_nDrawing;
-    const int generation = m_nGeneration;
+    const int generation = m_generation;
     const std::string folder = m_drawn.filePath(QString::number(candidate)).toStdString();
     QDir().mkpath(QString::fromStdString(folder));
     std::vector<std::string> arguments{m_report.candidates[candidate].path, folder, std::to_string(kPictureWidth),
@@ -206,14 +206,14 @@ void CandidatesView::DrawNextCandidate()
     mendarix::ToolWait wait;
     wait.limits = m_limits;
     wait.limits.wallSeconds = kSecondsPerCandidate;
-    wait.abortNow = [this] { return m_bEndDrawing.load(); };
+    wait.abortNow = [this] { return m_endDrawing.load(); };
     // The tool prints a page's number once its picture is written.
     wait.onLine = [this, candidate, generation](const std::string& line) {
         QMetaObject::invokeMethod(
             this, [this, candidate, generation, line] { TakeDrawnPicture(candidate, generation, line); },
             Qt::QueuedConnection);
     };
-    m_bEndDrawing = false;
+    m_endDrawing = false;
     m_drawer = std::thread([this, candidate, generation, arguments, wait] {
         const mendarix::ChildEnd end = mendarix::RunChild(m_strTool.toStdString(), arguments, wait);
         const bool started = end.end != mendarix::ToolEnd::NotStarted;
@@ -225,7 +225,7 @@ void CandidatesView::DrawNextCandidate()
 
 void CandidatesView::CandidateDrawn(std::size_t candidate, int generation, bool started)
 {
-    if (generation != m_nGeneration)
+    if (generation != m_generation)
         return;
     // No tool: no pictures for any candidate.
     for (std::size_t i = started ? candidate : 0; i < (started ? candidate + 1 : m_pictures.size()); ++i)
@@ -233,7 +233,7 @@ void CandidatesView::CandidateDrawn(std::size_t candidate, int generation, bool 
             if (picture->pixmap().isNull())
                 picture->setText(Tr("No picture"));
     if (!started) {
-        m_bDrawing = false;
+        m_drawing = false;
         return;
     }
     m_nDrawing = candidate + 1;
@@ -253,7 +253,7 @@ void CandidatesView::TakeDrawnPicture(std::size_t candidate, int generation, con
     bool number = false;
     const int page = QString::fromStdString(line).trimmed().toInt(&number);
     const auto shown = std::find(m_pages.begin(), m_pages.end(), page);
-    if (generation != m_nGeneration || !number || shown == m_pages.end())
+    if (generation != m_generation || !number || shown == m_pages.end())
         return;
     QPixmap picture(QString::fromStdString(
         mendarix::PicturePath(m_drawn.filePath(QString::number(candidate)).toStdString(), page)));
@@ -263,11 +263,11 @@ void CandidatesView::TakeDrawnPicture(std::size_t candidate, int generation, con
 
 void CandidatesView::EndDrawing()
 {
-    ++m_nGeneration;   // what the drawing still tells is not listened to
-    m_bEndDrawing = true;
+    ++m_generation;   // what the drawing still tells is not listened to
+    m_endDrawing = true;
     if (m_drawer.joinable())
         m_drawer.join();
-    m_bDrawing = false;
+    m_drawing = false;
 }
 
 void CandidatesView::KeepOnly(std::size_t candidate)

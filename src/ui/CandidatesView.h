@@ -35,7 +35,7 @@ public:
     // Called when Keep only this one left one candidate, with the file's report as it now is.
     std::function<void(const mendarix::FileReport&)> m_kept;
 
-    bool Drawing() const { return m_bDrawing; }
+    bool Drawing() const { return m_drawing; }
     static constexpr int kPictureWidth = 140;
     static constexpr int kPictureHeight = 180;
     static constexpr int kColumnWidth = kPictureWidth + 60;
@@ -60,9 +60,9 @@ private:
     std::vector<std::vector<QLabel*>> m_pictures;   // per candidate, per page shown
     QTemporaryDir m_drawn;                          // the pictures, gone with the view
     std::thread m_drawer;                           // waits for the tool drawing a candidate
-    std::atomic<bool> m_bEndDrawing = false;        // tells it to end the tool now
-    bool m_bDrawing = false;
-    int m_nGeneration = 0;                          // of the drawing under way
+    std::atomic<bool> m_endDrawing = false;        // tells it to end the tool now
+    bool m_drawing = false;
+    int m_generation = 0;                          // of the drawing under way
     std::size_t m_nDrawing = 0;                     // the candidate being drawn
     int m_nCaptionHeight = 0;                       // of every page's caption
 };

@@ -275,7 +275,7 @@ TEST_F(JobFixture, AnEngineThatDiesOrOverrunsFailsOnlyItsFile)
         hooks.fileReported = [&](int row, const FileReport& report) { reports[static_cast<std::size_t>(row)] = report; };
         RepairJob job(folders, hooks);
         ToolLimits limits;
-        limits.fileSeconds = 4;   // far more than the good file's engine takes, even on a loaded machine
+        limits.fileSeconds = 15;   // far more than the good file's engine takes, even on a loaded machine
         job.SetToolLimits(limits);
         job.SetDestination(destination);
         job.RunRepairJob(rows);

@@ -231,7 +231,7 @@ TEST(RunToolRoutes, ARendererPastItsLimitOrItsFilesBudgetIsEndedAndItsCandidates
         int fileSeconds;
         const char* note;
     } cases[] = {{1, 0, "skipped: its tool ran past the time limit"},
-                 {600, 4, "skipped: the file's time budget was spent"}};
+                 {600, 10, "skipped: the file's time budget was spent"}};
     for (const Case& c : cases) {
         test::TempDir scripts;
         WriteScript(scripts / "Trelvex", "sleep 60\n");

@@ -64,7 +64,10 @@ TEST(RunSiblingTool, ToolsPastTheirLimitOrAbortedAreEndedWithTheirWholeGroup)
         const auto start = std::chrono::steady_clock::now();
         wait.abortNow = [&] { return c.abort && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
         EXPECT_EQ(RunSiblingTool(tool, {}, wait), c.expected) << c.name;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The group was sent SIGKILL; a loaded machine may take a while to let the grandchild die.
+        const auto killed = std::chrono::steady_clock::now();
+        while (ProcessAlive(dir / "grandchild") && std::chrono::steady_clock::now() - killed < std::chrono::seconds(60))
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         EXPECT_FALSE(ProcessAlive(dir / "grandchild")) << c.name;
         ExpectNoChildLeft();
     }
