@@ -222,10 +222,22 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
 {
     const std::vector<std::uint32_t>& objMarks = m_marks.m_lstObjMarks;
     const std::uint32_t mark = objMarks[markIndex];
-    const std::uint32_t end = FirstAfter(m_marks.m_lstEndObjEnds, mark);
+    std::uint32_t end = FirstAfter(m_marks.m_lstEndObjEnds, mark);
     if (end <= mark) {
         m_context.Diagnose("no-endobj", mark, 0, "object header without endobj: not copied");
         return;
+    }
+    const std::uint32_t nextMark = markIndex + 1 < objMarks.size() ? objMarks[markIndex + 1] : end;
+    const bool endobjLost = nextMark < end;
+    // A page whose endobj was lost would swallow the objects up to the next
+    // endobj, the node that lists it among them, and be read as a node: it
+    // ends where the next object's header starts instead.
+    bool endsAtNextHeader = false;
+    if (endobjLost && FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, nextMark)) {
+        if (const std::optional<ObjectHeader> next = FindObjectStart(m_context, nextMark); next && next->start > mark) {
+            end = next->start;
+            endsAtNextHeader = true;
+        }
     }
     const bool pageToken = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
     FoundObject object;
@@ -282,10 +294,14 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
             m_context.target.Write(more.data(), more.size());
             done += more.size();
         }
-        m_context.target.Write("\n", 1);
+        const std::string_view close = endsAtNextHeader ? "\nendobj\n" : "\n";
+        m_context.target.Write(close.data(), close.size());
         object.copiedAt = copyAt;
     }
-    if (markIndex + 1 < objMarks.size() && objMarks[markIndex + 1] < end)
+    if (endsAtNextHeader)
+        m_context.Diagnose("endobj-lost", start, number,
+                           "page object without its endobj: copied up to the next object's header");
+    else if (endobjLost)
         m_context.Diagnose("endobj-lost", start, number,
                            "object without its endobj: copied up to the next endobj, with the objects after it");
 

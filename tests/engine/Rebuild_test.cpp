@@ -135,6 +135,22 @@ TEST(Rebuild, NewNumbersPassOverObjectsTheDamageTook)
     EXPECT_EQ(Rebuild(source), expected);
 }
 
+TEST(Rebuild, APageThatLostItsEndobjEndsWhereTheNodeAfterItStarts)
+{
+    // Copied up to the next endobj, page 3 would take node 2 in and be read as
+    // a node itself: the rebuild would hold no page.
+    const std::string page = "3 0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>\n";
+    const std::string source = "%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n" + page +
+                               "2 0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n" + kTail;
+    const std::string expected = ExpectedPdf()
+                                     .Copied(3, page + "\nendobj")
+                                     .Node(2, "3 0 R ", 1, 4)
+                                     .Root(4, "2 0 R ", 1)
+                                     .Object(5, "5 0 obj\n<< /Type /Catalog /Pages 4 0 R >>\nendobj\r\n")
+                                     .Finish(5);
+    EXPECT_EQ(Rebuild(source), expected);
+}
+
 TEST(Rebuild, IncrementalUpdateCopiesBothVersionsAndPointsAtTheLast)
 {
     const std::string first = "3 0 obj\n<< /Type /Page /Parent 2 0 R /Rotate 0 >>\nendobj";

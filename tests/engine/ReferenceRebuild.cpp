@@ -153,48 +153,69 @@ private:
         return 0;
     }
 
+    // Where the header of the object whose " obj" is at e starts, and its
+    // generation; false when no header can be read there.
+    bool HeaderBefore(u32 e, u32& objStart, u32& generation) const
+    {
+        const u32 base = e > 30 ? e - 30 : 0, k = e - base;
+        const std::string buffer = Read(base, 65536);
+        if (buffer.size() <= k)
+            return false;
+        long start = -1;
+        int blanks = 0;
+        for (long i = static_cast<long>(k) - 1; i >= 0; --i) {
+            const char c = buffer[i];
+            if (c == '\0') {
+                start = i + 1;
+            } else if (c == '\r' || c == '\n') {
+                start = i + 1;
+                if (buffer[i + 1] == '\n')
+                    ++start;
+            } else if (c == ' ' && ++blanks == 3) {
+                start = i + 2;
+            } else {
+                continue;
+            }
+            break;
+        }
+        if (start <= 0 || start >= static_cast<long>(k))
+            return false;
+        std::string header = buffer.substr(start, k - start);
+        std::size_t digits = header.size();
+        while (digits > 0 && header[digits - 1] >= '0' && header[digits - 1] <= '9')
+            --digits;
+        generation = Atoi(header.substr(digits));
+        if (generation > 65535)
+            generation = 65535;
+        objStart = base + static_cast<u32>(start);
+        return true;
+    }
+
     void CopyObjects()
     {
-        for (u32 e : objMarks) {
-            const u32 d = FirstAbove(endEnds, e);
+        for (std::size_t i = 0; i < objMarks.size(); ++i) {
+            const u32 e = objMarks[i];
+            u32 d = FirstAbove(endEnds, e);
             if (d <= e)
                 continue;
+            // A page whose endobj is lost ends where the next header starts.
+            bool cut = false;
+            if (i + 1 < objMarks.size() && objMarks[i + 1] < d) {
+                const u32 pageMark = FirstAbove(pageMarks, e);
+                u32 nextStart = 0, nextGeneration = 0;
+                if (pageMark != 0 && pageMark < objMarks[i + 1] && HeaderBefore(objMarks[i + 1], nextStart, nextGeneration) &&
+                    nextStart > e) {
+                    d = nextStart;
+                    cut = true;
+                }
+            }
             const u32 page = FirstAbove(pageMarks, e), pagesMark = FirstAbove(pagesMarks, e);
             const bool pageFlag = page != 0 && page < d;
             const bool pagesFlag = pagesMark != 0 && pagesMark < d;
             const bool catalogFlag = e < catalogMark && catalogMark < d;
-            const u32 base = e > 30 ? e - 30 : 0, k = e - base;
-            const std::string buffer = Read(base, 65536);
-            if (buffer.size() <= k)
+            u32 objStart = 0, generation = 0;
+            if (!HeaderBefore(e, objStart, generation))
                 continue;
-            long start = -1;
-            int blanks = 0;
-            for (long i = static_cast<long>(k) - 1; i >= 0; --i) {
-                const char c = buffer[i];
-                if (c == '\0') {
-                    start = i + 1;
-                } else if (c == '\r' || c == '\n') {
-                    start = i + 1;
-                    if (buffer[i + 1] == '\n')
-                        ++start;
-                } else if (c == ' ' && ++blanks == 3) {
-                    start = i + 2;
-                } else {
-                    continue;
-                }
-                break;
-            }
-            if (start <= 0 || start >= static_cast<long>(k))
-                continue;
-            std::string header = buffer.substr(start, k - start);
-            std::size_t digits = header.size();
-            while (digits > 0 && header[digits - 1] >= '0' && header[digits - 1] <= '9')
-                --digits;
-            u32 generation = Atoi(header.substr(digits));
-            if (generation > 65535)
-                generation = 65535;
-
-            const u32 objStart = base + static_cast<u32>(start);
             const u32 length = d - objStart;
             if (static_cast<std::uint64_t>(objStart) + length > len)
                 continue;
@@ -212,7 +233,7 @@ private:
                 parent = 0;
             const std::uint64_t outPos = out.size();
             if (!pagesFlag)
-                out += Read(objStart, length) + "\n";
+                out += Read(objStart, length) + (cut ? "\nendobj\n" : "\n");
             if (catalogFlag) {
                 catalogStart = objStart;
                 catalogLength = length;
