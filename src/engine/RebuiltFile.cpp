@@ -122,6 +122,37 @@ bool RebuiltFile::Encrypted() const
     return m_strTrailer.compare(kTrailerOpening.size(), 8, "/Encrypt") == 0;
 }
 
+std::string RebuiltFile::SourceTrailerEntries() const
+{
+    // They stand between the opening and "/Size", which the rebuild writes
+    // just before /Root; an /ID string may hold "/Size" itself.
+    const std::size_t root = m_strTrailer.rfind("\r\n/Root ");
+    const std::size_t size = root == std::string::npos ? root : m_strTrailer.rfind("/Size ", root);
+    if (size == std::string::npos || size < kTrailerOpening.size())
+        return {};
+    return m_strTrailer.substr(kTrailerOpening.size(), size - kTrailerOpening.size());
+}
+
+std::optional<StandardSecurity> RebuiltFile::Security() const
+{
+    if (!Encrypted())
+        return std::nullopt;
+    const std::string entries = SourceTrailerEntries();
+    const PdfSyntax syntax(entries);
+    const std::size_t value = syntax.SkipSpace(std::string_view("/Encrypt").size());
+    std::string dictionary;
+    if (entries.compare(value, 2, "<<") == 0) {
+        dictionary = entries.substr(value);
+    } else if (const auto number = ReferenceNumber(std::string_view(entries).substr(value))) {
+        dictionary = ObjectText(*number);
+        const std::size_t obj = dictionary.find("obj");
+        dictionary.erase(0, obj == std::string::npos ? 0 : obj + 3);
+    }
+    const std::size_t id = entries.find("\r\n/ID");
+    return StandardSecurity::OpenWithEmptyPassword(
+        dictionary, id == std::string::npos ? std::string() : FirstIdBytes(std::string_view(entries).substr(id + 2)));
+}
+
 std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t count) const
 {
     constexpr std::size_t kWindow = 64 * 1024;

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/StandardSecurity.h"
 #include "files/BinaryFile.h"
 
 namespace mendarix {
@@ -26,6 +27,11 @@ public:
     std::uint32_t Size() const { return m_nSize; }   // the trailer's /Size
     std::optional<std::uint32_t> RootNumber() const;
     bool Encrypted() const;   // the trailer names an encryption dictionary
+    // The trailer's entries taken from the source (/Encrypt and /ID, or
+    // nothing), as they stand, each followed by its line end.
+    std::string SourceTrailerEntries() const;
+    // The key of an encrypted rebuild, when the empty password opens it.
+    std::optional<StandardSecurity> Security() const;
 
     bool Holds(std::uint32_t number) const { return m_offsets.count(number) != 0; }
     // The numbers of the objects in use, ascending.

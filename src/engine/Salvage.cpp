@@ -95,27 +95,32 @@ std::string StandardFontFor(std::string_view name)
     return family + styled;
 }
 
-std::string FontSubstitute(const std::string& standardName)
+// An object the update writes: a value, or a stream's data with the entries
+// of its dictionary but /Length.
+struct NewObject {
+    std::string value;
+    std::optional<std::string> streamData;
+};
+
+NewObject FontSubstitute(const std::string& standardName)
 {
-    return "<< /Type /Font /Subtype /Type1 /BaseFont /" + standardName + " /Encoding /WinAnsiEncoding >>";
+    return {"<< /Type /Font /Subtype /Type1 /BaseFont /" + standardName + " /Encoding /WinAnsiEncoding >>", {}};
 }
 
 // The substitute for a missing object of a resource category.
-std::string Substitute(std::string_view category)
+NewObject Substitute(std::string_view category)
 {
     if (category == "/Font")
         return FontSubstitute(StandardFontFor(""));
     if (category == "/XObject") {
         // Drawn into its unit square like an image: a light gray box shows
         // where the picture was.
-        const std::string drawing = "0.85 g 0 0 1 1 re f";
-        return "<< /Type /XObject /Subtype /Form /BBox [0 0 1 1] /Length " + std::to_string(drawing.size()) +
-               " >>\nstream\n" + drawing + "\nendstream";
+        return {"/Type /XObject /Subtype /Form /BBox [0 0 1 1] ", "0.85 g 0 0 1 1 re f"};
     }
     if (category == "/ExtGState")
-        return "<< >>";
+        return {"<< >>", {}};
     if (category == "/ColorSpace")
-        return "/DeviceRGB";
+        return {"/DeviceRGB", {}};
     return {};   // patterns, shadings, the rest: readers take a missing object as null
 }
 
@@ -124,10 +129,27 @@ std::string Substitute(std::string_view category)
 // byte budget past which the salvage is given up.
 class UpdateWriter {
 public:
-    UpdateWriter(const RebuiltFile& rebuilt, const std::string& salvagePath, YieldFn yield, void* context)
-        : m_rebuilt(rebuilt), m_staged(salvagePath), m_yield(yield), m_context(context),
+    UpdateWriter(const RebuiltFile& rebuilt, const std::string& salvagePath, const StandardSecurity* security,
+                 YieldFn yield, void* context)
+        : m_rebuilt(rebuilt), m_staged(salvagePath), m_security(security), m_yield(yield), m_context(context),
           m_nBudget(4 * rebuilt.Length() + (64u << 20))
     {
+    }
+
+    // A stream: its dictionary's entries but /Length, and its plain data,
+    // encrypted with the object's key when the rebuild is encrypted.
+    bool WriteStream(std::uint32_t number, std::uint32_t generation, const std::string& entries, const std::string& data)
+    {
+        const std::string sealed = m_security ? m_security->Encrypt(number, generation, data) : data;
+        return Write(number, generation,
+                     "<< " + entries + "/Length " + std::to_string(sealed.size()) + " >>\nstream\n" + sealed +
+                         "\nendstream");
+    }
+
+    bool Write(std::uint32_t number, std::uint32_t generation, const NewObject& object)
+    {
+        return object.streamData ? WriteStream(number, generation, object.value, *object.streamData)
+                                 : Write(number, generation, object.value);
     }
 
     // False when the salvage must be given up: a stop, a write error, or the budget spent.
@@ -160,7 +182,9 @@ public:
             table += std::to_string(number) + " 1\n" + entry;
         }
         const std::uint32_t size = std::max<std::uint32_t>(m_rebuilt.Size(), m_written.rbegin()->first + 1);
-        table += "trailer\n<< /Size " + std::to_string(size) + " /Root " + std::to_string(*m_rebuilt.RootNumber()) +
+        // The update's trailer repeats the rebuild's /Encrypt and /ID: readers take them from the last one.
+        table += "trailer\n<< " + m_rebuilt.SourceTrailerEntries() + "/Size " + std::to_string(size) + " /Root " +
+                 std::to_string(*m_rebuilt.RootNumber()) +
                  " 0 R /Prev " + std::to_string(m_rebuilt.XrefOffset()) + " >>\nstartxref\n" + std::to_string(xref) +
                  "\n%%EOF\n";
         m_out.Write(table);
@@ -192,6 +216,7 @@ private:
     const RebuiltFile& m_rebuilt;
     StagedFile m_staged;
     BinaryFile m_out;
+    const StandardSecurity* m_security;
     YieldFn m_yield;
     void* m_context;
     std::uint64_t m_nBudget;
@@ -208,8 +233,12 @@ struct DecodedStream {
 
 class SalvagePlan {
 public:
-    SalvagePlan(const RebuiltFile& file, const std::string& sourcePath, YieldFn yield, void* context)
-        : m_file(file), m_strSource(sourcePath), m_yield(yield), m_context(context),
+    // An encrypted rebuild's streams are decrypted with security; its source's
+    // cut end is not read (it would need the source's key and layout).
+    SalvagePlan(const RebuiltFile& file, const std::string& sourcePath, const StandardSecurity* security,
+                YieldFn yield, void* context)
+        : m_file(file), m_strSource(security ? std::string() : sourcePath), m_security(security), m_yield(yield),
+          m_context(context),
           m_decodeLeft(kDecodeBudget + kDecodedPerByte * static_cast<std::size_t>(file.Length()))
     {
     }
@@ -232,7 +261,7 @@ public:
     }
 
     // The substitutes for missing objects, to write after the pages.
-    const std::map<std::uint32_t, std::string>& Substitutes() const { return m_objects; }
+    const std::map<std::uint32_t, NewObject>& Substitutes() const { return m_objects; }
     // The content streams the end of the rebuild's source cut off, taken from it.
     // Content streams written again: taken from the source's cut end, or
     // repaired (the rebuild's own stream, decoding part-way).
@@ -328,8 +357,8 @@ private:
     {
         const Dictionary categories(Resolved(resources), true);
         for (const DictionaryEntry& category : categories.Entries()) {
-            const std::string substitute = Substitute(category.key);
-            if (substitute.empty())
+            const NewObject substitute = Substitute(category.key);
+            if (substitute.value.empty())
                 continue;
             const Dictionary names(Resolved(category.value), true);
             const bool font = category.key == "/Font";
@@ -543,8 +572,7 @@ private:
             (!damage.damaged && content.size() * 10 < decoded->size() * 9))
             return std::string();
         if (damage.damaged) {
-            if (!writer.Write(number, HeaderGeneration(m_file.ObjectText(number, kStreamHeadRead)),
-                              "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream"))
+            if (!writer.WriteStream(number, HeaderGeneration(m_file.ObjectText(number, kStreamHeadRead)), "", content))
                 return std::nullopt;
             m_recovered[number] = content;
             m_repaired.insert(number);
@@ -586,7 +614,7 @@ private:
                     kept += " " + std::string(entry.key) + " " + std::string(entry.value);
             }
             if (failed) {
-                m_objects[*descriptorNumber] = "<<" + kept + " >>";
+                m_objects[*descriptorNumber] = {"<<" + kept + " >>", {}};
                 m_failedFonts.insert(*descriptorNumber);
             }
             return;
@@ -608,7 +636,7 @@ private:
         for (const char* key : {"/Encoding", "/ToUnicode", "/FirstChar", "/LastChar", "/Widths"})
             if (const DictionaryEntry* entry = font.Find(key))
                 substitute += " " + std::string(key) + " " + std::string(entry->value);
-        m_objects[number] = substitute + " >>";
+        m_objects[number] = {substitute + " >>", {}};
         m_failedFonts.insert(number);
     }
 
@@ -736,7 +764,7 @@ private:
             }
             const auto count = components.find(lost.name);
             const std::size_t n = count == components.end() ? 3 : count->second;
-            m_objects[lost.number] = n == 1 ? "/DeviceGray" : n == 4 ? "/DeviceCMYK" : "/DeviceRGB";
+            m_objects[lost.number] = {n == 1 ? "/DeviceGray" : n == 4 ? "/DeviceCMYK" : "/DeviceRGB", {}};
         }
     }
 
@@ -752,9 +780,7 @@ private:
             if (!m_cutOff)
                 m_cutOff.emplace(m_strSource);   // the source's end is read once, when first needed
             if (const auto recovered = m_cutOff->Content(stream)) {
-                if (!writer.Write(stream, recovered->generation,
-                                  "<< /Length " + std::to_string(recovered->content.size()) + " >>\nstream\n" +
-                                      recovered->content + "\nendstream"))
+                if (!writer.WriteStream(stream, recovered->generation, "", recovered->content))
                     return false;
                 m_recovered[stream] = recovered->content;
             }
@@ -807,9 +833,7 @@ private:
         for (const DictionaryEntry& entry : ReadDictionaryEntries(object))
             if (entry.key != "/Length" && entry.key != "/Filter" && entry.key != "/DecodeParms")
                 entries += std::string(entry.entry) + " ";
-        if (!writer.Write(number, HeaderGeneration(object),
-                          "<< " + entries + "/Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
-                              "\nendstream"))
+        if (!writer.WriteStream(number, HeaderGeneration(object), entries, content))
             return false;
         m_recovered[number] = content;
         m_repaired.insert(number);
@@ -828,7 +852,8 @@ private:
             m_decodeBudgetSpent = true;
         } else {
             const std::size_t allowed = std::min(limit, m_decodeLeft);
-            decoded.data = DecodeStreamObject(m_file.ObjectText(number, limit), allowed, &decoded.damage);
+            decoded.data = DecodeStreamObject(PlainStreamObject(number, m_file.ObjectText(number, limit)), allowed,
+                                              &decoded.damage);
             m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
         }
         const std::size_t size = decoded.data ? decoded.data->size() : 0;
@@ -838,6 +863,17 @@ private:
         }
         m_decodedKept += size;
         return m_decoded.emplace(number, std::move(decoded)).first->second;
+    }
+
+    // The stream object's text with its data decrypted, when the rebuild is encrypted.
+    std::string PlainStreamObject(std::uint32_t number, std::string text) const
+    {
+        std::size_t dictionaryEnd = 0;
+        if (!m_security || (ReadDictionaryEntries(text, &dictionaryEnd), dictionaryEnd == std::string::npos))
+            return text;
+        const std::string_view data = StreamData(text, dictionaryEnd);
+        const std::size_t at = static_cast<std::size_t>(data.data() - text.data());
+        return text.substr(0, at) + m_security->Decrypt(number, HeaderGeneration(text), data) + "\nendstream";
     }
 
     std::string DecodedContent(std::uint32_t number)
@@ -878,12 +914,13 @@ private:
 
     const RebuiltFile& m_file;
     std::string m_strSource;
+    const StandardSecurity* m_security;
     std::optional<CutOffObject> m_cutOff;
     YieldFn m_yield;
     void* m_context;
     std::unordered_set<std::uint32_t> m_visited;
     std::unordered_map<std::uint32_t, std::uint32_t> m_nodeLister;   // node -> the node that lists it
-    std::map<std::uint32_t, std::string> m_objects;          // substitutes for missing objects
+    std::map<std::uint32_t, NewObject> m_objects;            // substitutes for missing objects
     std::map<std::uint32_t, std::string> m_recovered;        // content streams taken from the source
     std::unordered_set<std::uint32_t> m_triedCutOff;         // streams looked for in the source's end
     std::unordered_set<std::uint32_t> m_checkedContents;     // streams of the rebuild decoded to look for damage
@@ -919,13 +956,19 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
 {
     SalvageOutcome outcome;
     RebuiltFile rebuilt;
-    if (!rebuilt.Open(rebuiltPath) || rebuilt.Encrypted())
+    if (!rebuilt.Open(rebuiltPath))
+        return outcome;
+    // An encrypted rebuild's update is encrypted as the rebuild is: with the
+    // key the empty password gives, as the rebuild itself was read.
+    const std::optional<StandardSecurity> security = rebuilt.Security();
+    if (rebuilt.Encrypted() && !security)
         return outcome;
     // The rebuilt file byte for byte, then the update: pages written again as
     // they are mended, then the substitutes, a table of their numbers only,
     // and a trailer pointing back at the rebuild's table.
-    UpdateWriter writer(rebuilt, salvagePath, yield, yieldContext);
-    SalvagePlan plan(rebuilt, sourcePath, yield, yieldContext);
+    const StandardSecurity* key = security ? &*security : nullptr;
+    UpdateWriter writer(rebuilt, salvagePath, key, yield, yieldContext);
+    SalvagePlan plan(rebuilt, sourcePath, key, yield, yieldContext);
     bool going = plan.Walk(writer);
     for (auto substitute = plan.Substitutes().begin(); going && substitute != plan.Substitutes().end(); ++substitute)
         going = writer.Write(substitute->first, 0, substitute->second);
@@ -963,10 +1006,10 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
                                  "embedded font program that fails to decode: a standard face stands in, its "
                                  "encoding, widths and text mapping kept");
             else
-                diagnostics->Add(substitute.find("/Font") != std::string::npos ? "font-substituted"
-                                                                            : "resource-substituted",
+                diagnostics->Add(substitute.value.find("/Font") != std::string::npos ? "font-substituted"
+                                                                                  : "resource-substituted",
                              0, number,
-                             substitute.find("/Font") != std::string::npos
+                             substitute.value.find("/Font") != std::string::npos
                                  ? "font lost: a standard font stands in for it"
                                  : "resource lost: an empty one of its kind stands in for it");
     }

@@ -30,8 +30,9 @@ struct SalvageOutcome {
 // Writes salvagePath when rebuiltPath needs it (nothing is written otherwise).
 // sourcePath, when given, is the damaged source the rebuild came from: a page's
 // content stream the end of that file cut off is taken from it, as far as it
-// decodes. Encrypted rebuilds are left alone: a substitute cannot be encrypted
-// without the key. File errors surface as FileException.
+// decodes. An encrypted rebuild gets an update encrypted with the key the empty
+// password gives; one that needs a password is left alone. File errors surface
+// as FileException.
 // What it mended is told to diagnostics, when given, once the salvage is written.
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
                             const std::string& sourcePath = std::string(), YieldFn yield = nullptr,

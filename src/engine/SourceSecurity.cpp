@@ -25,20 +25,6 @@ std::string ObjectBody(const RebuildContext& context, const TokenMarks& marks, s
     return {};
 }
 
-// The bytes of the first string of the /ID array at the mark.
-std::string FirstId(const RebuildContext& context, std::uint32_t idMark)
-{
-    if (idMark == 0)
-        return {};
-    const std::string id = context.ReadSource(idMark, 1024);
-    const PdfSyntax syntax(id);
-    const std::size_t open = id.find('[');
-    const std::size_t first = open == std::string::npos ? id.size() : syntax.SkipSpace(open + 1);
-    if (const auto end = first < id.size() ? syntax.ValueEnd(first) : std::nullopt)
-        return StringBytes(std::string_view(id).substr(first, *end - first)).value_or(std::string());
-    return {};
-}
-
 }  // namespace
 
 std::optional<StandardSecurity> OpenSourceSecurity(const RebuildContext& context, const TokenMarks& marks)
@@ -53,7 +39,7 @@ std::optional<StandardSecurity> OpenSourceSecurity(const RebuildContext& context
         dictionary = context.ReadSource(marks.m_nEncryptMark + static_cast<std::uint32_t>(value), 1 << 16);
     else if (const auto number = ReadUnsigned(syntax.TokenAt(value)))
         dictionary = ObjectBody(context, marks, *number);
-    return StandardSecurity::OpenWithEmptyPassword(dictionary, FirstId(context, marks.m_nIdMark));
+    return StandardSecurity::OpenWithEmptyPassword(dictionary, marks.m_nIdMark == 0 ? std::string() : FirstIdBytes(context.ReadSource(marks.m_nIdMark, 1024)));
 }
 
 }  // namespace mendarix

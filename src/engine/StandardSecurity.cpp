@@ -246,6 +246,16 @@ std::string StandardSecurity::Encrypt(std::uint32_t number, std::uint32_t genera
     return iv + AesCbc(true, key, iv, padded).value_or(std::string());
 }
 
+std::string FirstIdBytes(std::string_view idEntry)
+{
+    const PdfSyntax syntax(idEntry);
+    const std::size_t open = idEntry.find('[');
+    const std::size_t first = open == std::string_view::npos ? idEntry.size() : syntax.SkipSpace(open + 1);
+    if (const auto end = first < idEntry.size() ? syntax.ValueEnd(first) : std::nullopt)
+        return StringBytes(idEntry.substr(first, *end - first)).value_or(std::string());
+    return {};
+}
+
 std::optional<std::string> StringBytes(std::string_view value)
 {
     if (value.size() >= 2 && value.front() == '<' && value[1] != '<') {

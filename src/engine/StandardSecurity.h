@@ -37,6 +37,10 @@ private:
 // hex string. Nothing for any other value.
 std::optional<std::string> StringBytes(std::string_view value);
 
+// The bytes of the first string of an /ID entry ("/ID [<...> <...>]", the key
+// and all); empty when it holds none.
+std::string FirstIdBytes(std::string_view idEntry);
+
 // An object's text with every string in it changed by transform (given the
 // string's bytes), each written as a hex string; the rest byte for byte.
 std::string TransformStrings(std::string_view text, const std::function<std::string(const std::string&)>& transform);

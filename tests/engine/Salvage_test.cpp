@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "engine/CutContent.h"
@@ -493,6 +494,64 @@ TEST(Salvage, AMissingImageBecomesAGrayBoxWhereItWas)
     EXPECT_NE(salvaged.find("9 0 obj\n<< /Type /XObject /Subtype /Form /BBox [0 0 1 1]"), std::string::npos);
     EXPECT_NE(salvaged.find("8 0 obj\n<< >>"), std::string::npos);
     EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+}
+
+// An encrypted file the empty password opens gets its salvage too, its update
+// encrypted as the rebuild is: a lost font and a lost form stand in, and a
+// content stream damaged part-way is written up to the damage, readable by
+// readers that decrypt it with the file's key.
+TEST(Salvage, AnEncryptedRebuildGetsAnUpdateEncryptedAsItIs)
+{
+    std::string content;
+    for (int line = 1; line <= 60; ++line)
+        content += "q BT /F1 10 Tf 20 " + std::to_string(800 - 12 * line) + " Td (Line " + std::to_string(line) +
+                   ") Tj ET Q\n";
+    content += "q 100 0 0 50 10 10 cm /X1 Do Q\n";
+    std::string flipped = test::Deflate(content);
+    for (std::size_t at = flipped.size() / 2; at < flipped.size() / 2 + 10; ++at)
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+    test::TempDir dir;
+    test::WriteFile(dir / "plain.pdf",
+                    test::PdfOfObjects({
+                        {1, "<< /Type /Catalog /Pages 2 0 R /Lang (en-GB) >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 800] >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> /XObject << /X1 6 0 R "
+                            ">> >> /Contents 4 0 R >>"},
+                        {4, test::StreamBody("/Filter /FlateDecode", flipped)},
+                        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                        {6, test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")},
+                    }));
+    // The font and the form lost from the encrypted file: their dictionaries
+    // are names only, readable without the key.
+    auto lose = [](std::string pdf, const std::string& inside) {
+        const std::size_t at = pdf.find(inside);
+        const std::size_t from = pdf.rfind(" obj", at), to = pdf.find("endobj", at) + 6;
+        return Blank(pdf, pdf.rfind('\n', from) + 1, to);
+    };
+    for (const std::string encryption : {"40", "128 --use-aes=n", "128 --use-aes=y", "256"}) {
+        const std::string encrypted = dir / "encrypted.pdf";
+        ASSERT_EQ(test::ExitCode("qpdf --allow-weak-crypto --decode-level=none --encrypt '' owner " + encryption +
+                                 " -- --object-streams=disable " + dir / "plain.pdf " + encrypted),
+                  0)
+            << encryption;
+        SalvageRun run(lose(lose(test::ReadFile(encrypted), "/BaseFont /Helvetica"), "/Subtype /Form"));
+        ASSERT_TRUE(run.outcome.written) << encryption;
+        std::vector<std::string> codes;
+        for (const auto& [code, object] : run.Said())
+            codes.push_back(code);
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(codes, (std::vector<std::string>{"content-repaired", "font-substituted", "resource-substituted"}))
+            << encryption;
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << encryption << test::Output("qpdf --check " + run.salvage);
+        EXPECT_NE(test::Output("qpdf --show-encryption " + run.salvage).find("User password = "), std::string::npos)
+            << encryption << ": still encrypted, and the empty password opens it";
+        const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
+        EXPECT_NE(words.find("Line 1\n"), std::string::npos) << encryption << words;
+        EXPECT_NE(words.find("Line 20"), std::string::npos) << encryption << words;
+        const std::string decrypted = test::Output("qpdf --qdf --object-streams=disable --decrypt " + run.salvage + " -");
+        EXPECT_NE(decrypted.find("0.85 g 0 0 1 1 re f"), std::string::npos) << encryption << ": the gray box's data";
+        EXPECT_NE(decrypted.find("/Lang (en-GB)"), std::string::npos) << encryption << ": the catalog's string";
+    }
 }
 
 }  // namespace
