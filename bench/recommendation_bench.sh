@@ -18,6 +18,11 @@ ls -S /usr/share/man/man1/*.1.gz 2>/dev/null | awk 'NR <= 4 || NR % 40 == 0' | h
     page=$(basename "$source" .1.gz)
     zcat "$source" | groff -Tpdf -man >"$work/originals/$page.pdf" 2>/dev/null || true
 done || true
+# Four one-page documents: the shortest manual pages, as short as a letter.
+ls -Sr /usr/share/man/man1/*.1.gz 2>/dev/null | awk 'NR % 10 == 5' | head -4 | while read -r source; do
+    page=$(basename "$source" .1.gz)
+    zcat "$source" | groff -Tpdf -man >"$work/originals/one-$page.pdf" 2>/dev/null || true
+done || true
 find /usr/share/doc -iname '*.pdf' -size +1k -size -5M 2>/dev/null | head -6 | while read -r doc; do
     cp -L "$doc" "$work/originals/doc-$(basename "$doc")"
 done || true
@@ -28,6 +33,17 @@ flip_byte() {   # flip_byte FILE OFFSET
     byte=$(od -An -tu1 -j "$2" -N1 "$1" | tr -d ' ')
     [ -n "$byte" ] || return 0
     printf "\\x$(printf %02x $((byte ^ 0x55)))" | dd of="$1" bs=1 seek="$2" conv=notrunc status=none
+}
+
+stream_data_offsets() {   # stream_data_offsets FILE REGEX COUNT: where the data of the first COUNT streams whose dictionary matches starts
+    python3 - "$1" "$2" "$3" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+wanted = re.compile(sys.argv[2].encode())
+found = [m.end() for m in re.finditer(rb'\bobj\s*(<<.*?)stream\r?\n', data, re.S)
+         if b'endobj' not in m.group(1) and wanted.search(m.group(1))]
+print("\n".join(str(at) for at in found[:int(sys.argv[3])]))
+PY
 }
 
 # damage KIND ORIGINAL OUT
@@ -44,6 +60,14 @@ damage() {
             cp "$2" "$3"
             { grep -boa ' obj' "$2" || true; } | cut -d: -f1 | awk 'NR % 4 == 2' | head -10 |
                 while read -r at; do flip_byte "$3" $((at + 8)); done ;;
+        fontflip)     # ten bytes flipped in five embedded font programs, two in each
+            cp "$2" "$3"
+            stream_data_offsets "$2" '/Length[123]\b|/Subtype\s*/(Type1C|CIDFontType0C|OpenType)' 5 |
+                while read -r at; do flip_byte "$3" $((at + 40)); flip_byte "$3" $((at + 400)); done ;;
+        objstmflip)   # ten bytes flipped in object streams, two in each of up to five
+            cp "$2" "$3"
+            stream_data_offsets "$2" '/Type\s*/ObjStm' 5 |
+                while read -r at; do flip_byte "$3" $((at + 20)); flip_byte "$3" $((at + 300)); done ;;
         zeroed)       # 4 KiB of zeros in the middle
             cp "$2" "$3"
             head -c 4096 /dev/zero | dd of="$3" bs=1 seek=$((size / 2)) conv=notrunc status=none ;;
@@ -58,7 +82,7 @@ damage() {
     esac
 }
 
-kinds="cut30 cut60 cut90 streamflip dictflip zeroed noxref nocatalog junk"
+kinds="cut30 cut60 cut90 streamflip fontflip objstmflip dictflip zeroed noxref nocatalog junk"
 for original in "$work"/originals/*.pdf; do
     name=$(basename "$original" .pdf)
     for kind in $kinds; do damage "$kind" "$original" "$work/damaged/$kind--$name.pdf"; done
@@ -74,31 +98,35 @@ while read -r line; do
     original="$work/originals/${base#*--}.pdf"
     recommended=$(jq -r '.recommended // ""' <<<"$line")
     mapfile -t candidates < <(jq -r '.candidates[].file' <<<"$line")
-    [ ${#candidates[@]} -gt 0 ] || { echo "$kind none 1 0"; continue; }
+    length=many
+    case ${base#*--} in one-*) length=one-page ;; esac
+    [ ${#candidates[@]} -gt 0 ] || { echo "$kind none 1 0 $length"; continue; }
     "$build/bench/bench_score" "$original" "${candidates[@]}" | while read -r score file; do
         stem=$(basename "$file")
         case $stem in
             *_salvage.pdf) candidate=salvage ;; *_Rep2.pdf) candidate=Rep2 ;; *_Rep1.pdf) candidate=Rep1 ;;
             *_image2_Rep.pdf) candidate=image2 ;; *_image_Rep.pdf) candidate=image ;; *) candidate=rebuild ;;
         esac
-        echo "$kind $candidate $([ "$file" = "$recommended" ] && echo 1 || echo 0) $score"
+        echo "$kind $candidate $([ "$file" = "$recommended" ] && echo 1 || echo 0) $score $length"
     done
 done <"$work/report.jsonl" >"$work/scores.txt"
 
 # Per file (its recommended candidate comes first): the recommended score, the
 # best, and each kind's (0 where the kind is missing); then the means.
 awk '
+function add(group) {
+    n[group]++; rec[group] += recommended; top[group] += best
+    for (k in kindsSeen) fixed[group, k] += (k in has ? has[k] : 0)
+}
 function flush() {
     if (file == "") return
-    n[damage]++; n["all"]++
-    rec[damage] += recommended; rec["all"] += recommended
-    top[damage] += best; top["all"] += best
-    for (k in kindsSeen) { fixed[damage, k] += (k in has ? has[k] : 0); fixed["all", k] += (k in has ? has[k] : 0) }
+    add(damage); add("all")
+    if (span == "one-page") add("one-page")
     delete has
 }
 BEGIN { split("rebuild salvage Rep2 Rep1 image2 image", order, " "); for (i in order) kindsSeen[order[i]] = 1 }
 {
-    if ($3 == 1 || $2 == "none") { flush(); file = NR; damage = $1; best = 0; recommended = 0 }
+    if ($3 == 1 || $2 == "none") { flush(); file = NR; damage = $1; span = $5; best = 0; recommended = 0 }
     if ($2 == "none") next
     if ($3 == 1) recommended = $4
     if ($4 > best) best = $4
@@ -109,8 +137,8 @@ END {
     printf "%-11s %5s %7s %7s", "damage", "files", "recomm.", "best"
     for (i = 1; i <= 6; i++) printf " %7s", order[i]
     printf "\n"
-    split("cut30 cut60 cut90 streamflip dictflip zeroed noxref nocatalog junk all", rows, " ")
-    for (r = 1; r <= 10; r++) {
+    split("cut30 cut60 cut90 streamflip fontflip objstmflip dictflip zeroed noxref nocatalog junk one-page all", rows, " ")
+    for (r = 1; r <= 13; r++) {
         d = rows[r]; if (!(d in n)) continue
         printf "%-11s %5d %7.3f %7.3f", d, n[d], rec[d] / n[d], top[d] / n[d]
         for (i = 1; i <= 6; i++) printf " %7.3f", fixed[d, order[i]] / n[d]

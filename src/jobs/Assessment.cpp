@@ -37,6 +37,7 @@ struct EngineRun {
     int warnings = 0;
     bool done = false;
     std::map<int, long long> textOfPage;
+    std::map<int, int> complaintsOfPage;
 };
 
 // Reads the tool's lines into runs, counting "candidate" from first; a line
@@ -55,6 +56,7 @@ void ReadEngineOutput(const std::string& path, std::size_t first, std::vector<En
         EngineRun& run = runs[index];
         if (line.contains("page")) {
             run.textOfPage[line.value("page", 0) - 1] = line.value("text", 0ll);
+            run.complaintsOfPage[line.value("page", 0) - 1] = line.value("complaints", 0);
         } else if (line.contains("opens")) {
             run.opens = line.value("opens", false);
             run.pages = line.value("pages", 0);
@@ -156,7 +158,11 @@ void Combine(CandidateAssessment& candidate, const EngineRun& mupdf, const Engin
         looked[page] = true;
     for (const auto& [page, text] : poppler.textOfPage)
         looked[page] = true;
-    long long shownMupdf = 0, shownPoppler = 0, alike = 0, textMupdf = 0, textPoppler = 0;
+    long long shownMupdf = 0, shownPoppler = 0, alike = 0, alikeComplained = 0, textMupdf = 0, textPoppler = 0;
+    auto complainedOf = [](const EngineRun& run, int page) {
+        const auto found = run.complaintsOfPage.find(page);
+        return found != run.complaintsOfPage.end() && found->second > 0;
+    };
     for (const auto& [page, unused] : looked) {
         const auto renderMupdf = ReadGrayPgm(RenderPath(mupdfRenders, page));
         const auto renderPoppler = ReadGrayPgm(RenderPath(popplerRenders, page));
@@ -165,8 +171,10 @@ void Combine(CandidateAssessment& candidate, const EngineRun& mupdf, const Engin
         const bool drawnAlike = showsMupdf && showsPoppler && DrawnAlike(*renderMupdf, *renderPoppler);
         shownMupdf += showsMupdf;
         shownPoppler += showsPoppler;
+        const bool complained = complainedOf(mupdf, page) || complainedOf(poppler, page);
         alike += drawnAlike;
-        candidate.looks.push_back({page, showsMupdf, showsPoppler, drawnAlike});
+        alikeComplained += drawnAlike && complained;
+        candidate.looks.push_back({page, showsMupdf, showsPoppler, drawnAlike, complained});
     }
     for (const auto& [page, text] : mupdf.textOfPage)
         textMupdf += text;
@@ -175,16 +183,21 @@ void Combine(CandidateAssessment& candidate, const EngineRun& mupdf, const Engin
     const int count = static_cast<int>(looked.size());
     const int pages = candidate.sampled ? candidate.pages : count;
     candidate.pagesAlike = Scaled(alike, count, pages);
+    candidate.pagesAlikeComplained = Scaled(alikeComplained, count, pages);
     candidate.mupdf = {mupdf.opens, Scaled(shownMupdf, count, pages), Scaled(textMupdf, count, pages), mupdf.warnings};
     candidate.poppler = {poppler.opens, Scaled(shownPoppler, count, pages), Scaled(textPoppler, count, pages),
                          poppler.warnings};
 }
 
+// What a page both engines draw alike counts when one of them complained drawing it.
+constexpr double kComplainedPageWeight = 0.5;
+
 double Score(const CandidateAssessment& c)
 {
     const int mupdfOnly = std::max(0, c.mupdf.pagesShown - c.pagesAlike);
     const int popplerOnly = std::max(0, c.poppler.pagesShown - c.pagesAlike);
-    return c.pagesAlike + 0.5 * popplerOnly + 0.25 * mupdfOnly + (c.TextCharacters() > 0 ? 0.15 * c.pages : 0.0);
+    return c.pagesAlike - (1.0 - kComplainedPageWeight) * c.pagesAlikeComplained + 0.5 * popplerOnly +
+           0.25 * mupdfOnly + (c.TextCharacters() > 0 ? 0.15 * c.pages : 0.0);
 }
 
 // Among candidates whose figures tie, the one that changed least: the rebuild,
@@ -199,6 +212,41 @@ int TieRank(const std::string& path)
         ++rank;
     }
     return 0;   // the rebuild itself
+}
+
+// An image-only candidate pictures another's pages, complaints and all:
+// _image2_Rep the salvage's (its route runs on the salvage when there is one)
+// or the rebuild's, _image_Rep the source's, whose rewrite _Rep1 tells them
+// (the rebuild, when there is none).
+void TakeOverComplaints(std::vector<CandidateAssessment>& candidates)
+{
+    auto find = [&](auto matches) -> const CandidateAssessment* {
+        const auto found = std::find_if(candidates.begin(), candidates.end(), matches);
+        return found == candidates.end() || !found->assessed ? nullptr : &*found;
+    };
+    auto ofKind = [&](const char* suffix) {
+        return find([suffix](const CandidateAssessment& c) { return IsCandidateOfKind(c.path, suffix); });
+    };
+    const CandidateAssessment* salvage = ofKind(kSalvageSuffix);
+    const CandidateAssessment* rebuild = find([](const CandidateAssessment& c) { return TieRank(c.path) == 0; });
+    const CandidateAssessment* sourceRewrite = ofKind(kRewriteOfSourceSuffix);
+    for (CandidateAssessment& image : candidates) {
+        const CandidateAssessment* pictured = IsCandidateOfKind(image.path, kImageOfRebuildSuffix)
+                                                  ? (salvage ? salvage : rebuild)
+                                              : IsCandidateOfKind(image.path, kImageOfSourceSuffix)
+                                                  ? (sourceRewrite ? sourceRewrite : rebuild)
+                                                                                                    : nullptr;
+        if (!pictured || image.looks.empty())
+            continue;
+        int complained = 0;
+        for (PageLook& look : image.looks) {
+            const PageLook* drawn = pictured->LookAt(look.page);
+            look.complained = drawn && drawn->complained;
+            complained += look.alike && look.complained;
+        }
+        const int looked = static_cast<int>(image.looks.size());
+        image.pagesAlikeComplained = Scaled(complained, looked, image.sampled ? image.pages : looked);
+    }
 }
 
 }  // namespace
@@ -291,6 +339,7 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
 
 std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates)
 {
+    TakeOverComplaints(candidates);
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const CandidateAssessment& a, const CandidateAssessment& b) {
                          if (a.assessed != b.assessed)

@@ -24,6 +24,7 @@ struct PageLook {
     bool mupdfShows = false;
     bool popplerShows = false;
     bool alike = false;   // both show it, and draw it alike
+    bool complained = false;   // an engine complained (warnings, errors) drawing it
 };
 
 // What the assessment found in one candidate: how MuPDF and poppler (the engine
@@ -34,6 +35,7 @@ struct CandidateAssessment {
     bool sampled = false;    // a long file: a sample of its pages was looked at
     int pages = 0;
     int pagesAlike = 0;      // pages both engines show, and draw alike
+    int pagesAlikeComplained = 0;   // of those, pages an engine complained drawing
     EngineFigures mupdf;
     EngineFigures poppler;
     std::vector<PageLook> looks;   // the pages looked at, in page order
@@ -66,9 +68,13 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
 bool KeepPictures(const std::string& pictures, const std::string& workFolder, const std::string& imageCandidate,
                   long pages);
 
-// The candidates best first. Each scores the pages both engines show alike,
-// half a page for one poppler alone shows and a quarter for one MuPDF alone
-// shows; a candidate with text gets 15 % of its pages on top, so an image of
+// The candidates best first. Each scores the pages both engines show alike
+// (half a page for one an engine complained drawing: both may agree on a page
+// drawn without its damaged fonts), half a page for one poppler alone shows
+// and a quarter for one MuPDF alone shows; an image-only candidate's pages
+// carry the complaints of the pages it pictures (_image2_Rep the salvage's, or
+// the rebuild's, _image_Rep those of the source's rewrite). A candidate with
+// text gets 15 % of its pages on top, so an image of
 // the same pages never beats the text, nor does one that merely draws what
 // MuPDF alone draws of it, yet an image that shows pages the text candidates
 // lose does. Ties go to a candidate with text over an image-only one, then to

@@ -71,8 +71,10 @@ void RenderGray(fz_context* ctx, fz_display_list* list, const std::string& path,
 // The page is interpreted once, into a display list that both the render and
 // the text extraction replay.
 void AssessPage(fz_context* ctx, fz_document* doc, int candidate, int number, const std::string& renders,
-                mendarix::PageWatchdog& watchdog)
+                mendarix::PageWatchdog& watchdog, int& warnings)
 {
+    fz_flush_warnings(ctx);
+    const int warningsBefore = warnings;
     fz_page* page = nullptr;
     fz_display_list* list = nullptr;
     fz_device* recorder = nullptr;
@@ -93,8 +95,9 @@ void AssessPage(fz_context* ctx, fz_document* doc, int candidate, int number, co
         if (!renders.empty())
             RenderGray(ctx, list, mendarix::RenderPath(renders, number), &cookie);
         const long long characters = TextCharacters(ctx, list, &cookie);
+        fz_flush_warnings(ctx);
         if (!cookie.abort)
-            mendarix::PrintPage(candidate, number, characters);
+            mendarix::PrintPage(candidate, number, characters, warnings - warningsBefore);
     }
     fz_always(ctx)
     {
@@ -132,7 +135,7 @@ void AssessCandidate(fz_context* ctx, int candidate, const mendarix::AssessTarge
     for (int page : looked) {
         if (clock.Over())
             break;
-        AssessPage(ctx, doc, candidate, page, target.renders, watchdog);
+        AssessPage(ctx, doc, candidate, page, target.renders, watchdog, warnings);
     }
     fz_flush_warnings(ctx);
     mendarix::PrintDone(candidate, warnings);
@@ -159,7 +162,9 @@ int main(int argc, char** argv)
         return 1;
     }
     int warnings = 0;
+    // Errors MuPDF recovers from (a stream that stops decoding) count as warnings do.
     fz_set_warning_callback(ctx, CountWarning, &warnings);
+    fz_set_error_callback(ctx, CountWarning, &warnings);
     for (std::size_t i = 0; i < targets.size(); ++i)
         AssessCandidate(ctx, static_cast<int>(i), targets[i], watchdog, warnings);
     fz_drop_context(ctx);

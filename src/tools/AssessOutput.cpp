@@ -96,9 +96,10 @@ void PrintOpened(int candidate, bool opens, int pages, bool sampled)
     std::fflush(stdout);
 }
 
-void PrintPage(int candidate, int page, long long textCharacters)
+void PrintPage(int candidate, int page, long long textCharacters, int complaints)
 {
-    std::printf("{\"candidate\":%d,\"page\":%d,\"text\":%lld}\n", candidate, page + 1, textCharacters);
+    std::printf("{\"candidate\":%d,\"page\":%d,\"text\":%lld,\"complaints\":%d}\n", candidate, page + 1,
+                textCharacters, complaints);
     std::fflush(stdout);
 }
 

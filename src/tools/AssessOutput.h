@@ -18,9 +18,12 @@
 // output, each written out at once, so that what a tool found before it crashed
 // or was ended still counts; "candidate" is the 0-based place of FILE:
 //   {"candidate":0,"opens":true,"pages":120,"sampled":true}
-//   {"candidate":0,"page":1,"text":523}        one per page looked at (1-based),
+//   {"candidate":0,"page":1,"text":523,"complaints":2}
+//                                              one per page looked at (1-based),
 //                                              its gray render at kAssessDpi in
-//                                              RENDERS-FOLDER as page-000001.pgm
+//                                              RENDERS-FOLDER as page-000001.pgm,
+//                                              and what the engine complained of
+//                                              (warnings, errors) drawing it
 //   {"candidate":0,"done":true,"warnings":3}   the warnings the engine gave reading FILE
 // A candidate past its time (kCandidateSecondsVariable) is done with the pages
 // looked at so far.
@@ -59,7 +62,7 @@ private:
 void PrintOpened(int candidate, bool opens, int pages, bool sampled);
 // pages without those the job said to leave out (MENDARIX_SKIP_PAGES).
 std::vector<int> WithoutSkippedPages(std::vector<int> pages);
-void PrintPage(int candidate, int page, long long textCharacters);
+void PrintPage(int candidate, int page, long long textCharacters, int complaints);
 void PrintDone(int candidate, int warnings);
 
 // Characters of text that are neither blank nor control characters.

@@ -6,7 +6,9 @@
 // poppler's C++ wrapper does). A page past the
 // per-page limit is left without a render or text, as in mendarix-assess, and
 // one that will not stop ends the tool (see PageGuard).
-// Poppler gives no count of its repairs here: warnings are 0.
+// What poppler complains of (syntax errors and warnings, read errors) while
+// drawing a page is counted as that page's complaints, and all of them as the
+// file's warnings.
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -28,7 +30,13 @@
 
 namespace {
 
-void Quiet(ErrorCategory, Goffset, const char*) {}
+int g_complaints = 0;
+
+void CountComplaint(ErrorCategory category, Goffset, const char*)
+{
+    if (category == errSyntaxWarning || category == errSyntaxError || category == errIO)
+        ++g_complaints;
+}
 
 // A page's deadline: poppler asks between the operators it draws.
 struct PageDeadline {
@@ -134,6 +142,7 @@ private:
 void AssessCandidate(int candidate, const mendarix::AssessTarget& target, PageGuard& guard, long pageSeconds)
 {
     const mendarix::CandidateClock clock;
+    const int complaintsAtOpen = g_complaints;
     PDFDoc doc(std::make_unique<GooString>(target.file));
     const int pages = doc.isOk() ? doc.getNumPages() : 0;
     const std::vector<int> assessed = mendarix::AssessedPages(pages);
@@ -153,6 +162,7 @@ void AssessCandidate(int candidate, const mendarix::AssessTarget& target, PageGu
         guard.Start();
         PageDeadline deadline{std::chrono::steady_clock::now() + std::chrono::seconds(pageSeconds), pageSeconds <= 0};
         splash.characters = 0;
+        const int complaintsBefore = g_complaints;
         doc.displayPage(&splash, number + 1, mendarix::kAssessDpi, mendarix::kAssessDpi, 0, false, false, false,
                         PastDeadline, &deadline);
         if (PastDeadline(&deadline))
@@ -160,10 +170,10 @@ void AssessCandidate(int candidate, const mendarix::AssessTarget& target, PageGu
         if (const SplashBitmap* bitmap = splash.getBitmap(); bitmap && !target.renders.empty())
             mendarix::WriteGrayPgm(mendarix::RenderPath(target.renders, number), bitmap->getDataPtr(),
                                    bitmap->getWidth(), bitmap->getHeight(), bitmap->getRowSize());
-        mendarix::PrintPage(candidate, number, splash.characters);
+        mendarix::PrintPage(candidate, number, splash.characters, g_complaints - complaintsBefore);
     }
     guard.Stop();
-    mendarix::PrintDone(candidate, 0);
+    mendarix::PrintDone(candidate, g_complaints - complaintsAtOpen);
 }
 
 }  // namespace
@@ -174,7 +184,7 @@ int main(int argc, char** argv)
     if (!mendarix::ReadAssessArguments(argc, argv, "mendarix-assess-poppler", targets))
         return 2;
     globalParams = std::make_unique<GlobalParams>();
-    setErrorCallback(Quiet);
+    setErrorCallback(CountComplaint);
     // The per-page limit the job gives: a page past it is given up.
     const long pageSeconds = static_cast<long>(mendarix::PageLimitFromEnvironment().count());
     PageGuard guard(pageSeconds);

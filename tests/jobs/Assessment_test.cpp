@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <sys/stat.h>
 
@@ -24,6 +25,48 @@ CandidateAssessment Candidate(const char* name, int alike, int shownByMupdf, int
     candidate.mupdf = {assessed, shownByMupdf, text, warnings};
     candidate.poppler = {assessed, shownByPoppler, text, 0};
     return candidate;
+}
+
+// The candidate's pages looked at one by one: the first `alike` drawn alike,
+// those in `complained` drawn with complaints.
+CandidateAssessment Looked(CandidateAssessment candidate, const std::vector<int>& complained)
+{
+    candidate.pagesAlikeComplained = 0;
+    for (int page = 0; page < candidate.pages; ++page) {
+        const bool alike = page < candidate.pagesAlike;
+        const bool complains = std::find(complained.begin(), complained.end(), page) != complained.end();
+        candidate.looks.push_back({page, alike, alike, alike, complains});
+        candidate.pagesAlikeComplained += alike && complains;
+    }
+    return candidate;
+}
+
+TEST(RankCandidates, PagesDrawnWithComplaintsCountLessAndImagesCarryThoseOfWhatTheyPicture)
+{
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    struct Case {
+        const char* what;
+        std::vector<CandidateAssessment> given;
+        const char* best;
+    } cases[] = {
+        {"both renderers agree on pages drawn without their damaged fonts: the salvage that draws them cleanly",
+         {Looked(Candidate("a.pdf", 10, 10, 10, 900), {0, 1, 2, 3, 4, 5, 6, 7}),
+          Looked(Candidate("a.pdf_salvage.pdf", 9, 9, 9, 900), {0})},
+         "a.pdf_salvage.pdf"},
+        {"an image of the rebuild's complaining pages complains as they do",
+         {Looked(Candidate("a.pdf", 10, 10, 10, 900), all), Looked(Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0), {})},
+         "a.pdf"},
+        {"an image of the source's pages complains as its rewrite does",
+         {Looked(Candidate("a.pdf", 8, 8, 8, 900), {}), Looked(Candidate("a.pdf_Rep1.pdf", 10, 10, 10, 900), all),
+          Looked(Candidate("a.pdf_image_Rep.pdf", 10, 10, 10, 0), {})},
+         "a.pdf"},
+        {"an image of the salvage's clean pages beats the rebuild's complaining ones",
+         {Looked(Candidate("a.pdf", 10, 10, 10, 900), all), Looked(Candidate("a.pdf_salvage.pdf", 2, 2, 2, 900), {}),
+          Looked(Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0), {})},
+         "a.pdf_image2_Rep.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FileNameOf(RankCandidates(c.given).front().path), c.best) << c.what;
 }
 
 TEST(RankCandidates, WhatBothRenderersShowThenTextThenWarningsThenWhatChangedLeast)
@@ -130,7 +173,8 @@ void WriteEngine(const std::string& path, const std::string& misbehaviour)
                               "  for p in 1 2; do\n"
                               "    printf 'P5\\n3 3\\n255\\n\\000\\000\\000\\000\\000\\000\\000\\000\\000' "
                               "> \"$2/page-00000$p.pgm\"\n"
-                              "    echo \"{\\\"candidate\\\":$i,\\\"page\\\":$p,\\\"text\\\":20}\"\n"
+                              "    echo \"{\\\"candidate\\\":$i,\\\"page\\\":$p,\\\"text\\\":20,"
+                              "\\\"complaints\\\":$((2 - p))}\"\n"
                               "  done\n"
                               "  echo \"{\\\"candidate\\\":$i,\\\"done\\\":true,\\\"warnings\\\":1}\"\n"
                               "  i=$((i + 1)); shift 2\n"
@@ -174,6 +218,7 @@ TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssesse
     EXPECT_EQ(assessed[2].mupdf.pagesShown, 2);
     EXPECT_EQ(assessed[2].poppler.pagesShown, 0);
     EXPECT_EQ(assessed[3].pagesAlike, 2);
+    EXPECT_EQ(assessed[3].pagesAlikeComplained, 1) << "its first page drawn with complaints";
     EXPECT_EQ(assessed[3].mupdf.textCharacters, 40);
     EXPECT_EQ(assessed[3].mupdf.warnings, 1);
     EXPECT_EQ(assessed[4].poppler.pagesShown, 2) << "the picture MuPDF drew, as poppler draws it";

@@ -208,7 +208,7 @@ TEST(AssessTools, APageOverItsTimeLimitIsLeftOutByBothEngines)
         CreateFolder(dir / "renders");
         const std::string output =
             Output("MENDARIX_PAGE_SECONDS=1 " + std::string(tool) + " " + dir / "bomb.pdf " + dir / "renders");
-        EXPECT_NE(output.find("{\"candidate\":0,\"page\":1,\"text\":0}"), std::string::npos) << tool << output;
+        EXPECT_NE(output.find("{\"candidate\":0,\"page\":1,\"text\":0,"), std::string::npos) << tool << output;
         EXPECT_EQ(output.find("\"page\":2,"), std::string::npos) << tool << output;
         DeleteFolderTree(dir / "renders");
     }
@@ -229,6 +229,39 @@ TEST(AssessedPages, AllOfAShortFileASampleSpreadEvenlyOverALongOne)
 // sampled, each page looked at rendered and counted, the sample marked, and
 // the two engines agree on the text; a file that does not open is said so and
 // the next one is still looked at.
+// A page whose content stream stops decoding part-way is drawn with complaints
+// by both engines; the sound page before it without.
+TEST(AssessTools, BothEnginesNameThePagesTheyComplainedDrawing)
+{
+    std::string content;
+    for (int line = 1; line <= 60; ++line)
+        content += "BT /F1 10 Tf 20 " + std::to_string(800 - 12 * line) + " Td (Line " + std::to_string(line) + ") Tj ET\n";
+    std::string damaged = test::Deflate(content);
+    for (std::size_t at = damaged.size() / 2; at < damaged.size() / 2 + 10; ++at)
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    test::TempDir dir;
+    test::WriteFile(dir / "damaged.pdf",
+                    test::PdfOfObjects({
+                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 300 800] "
+                            "/Resources << /Font << /F1 7 0 R >> >> >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                        {4, test::StreamBody("", "BT /F1 10 Tf 20 700 Td (Sound) Tj ET")},
+                        {5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R >>"},
+                        {6, test::StreamBody("/Filter /FlateDecode", damaged)},
+                        {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                    }));
+    CreateFolder(dir / "renders");
+    for (const char* tool : {MENDARIX_ASSESS, MENDARIX_ASSESS_POPPLER}) {
+        const std::string output = Output(std::string(tool) + " " + dir / "damaged.pdf " + dir / "renders");
+        EXPECT_NE(output.find("{\"candidate\":0,\"page\":1,\"text\":5,\"complaints\":0}"), std::string::npos)
+            << tool << output;
+        EXPECT_NE(output.find("\"page\":2,"), std::string::npos) << tool << output;
+        EXPECT_EQ(output.find("\"complaints\":0}", output.find("\"page\":2,")), std::string::npos)
+            << tool << ": page 2 drawn with complaints\n" << output;
+    }
+}
+
 TEST(AssessTools, ALongFileIsSampledByBothEngines)
 {
     test::TempDir dir;
