@@ -13,15 +13,29 @@ rm -rf "$work"
 mkdir -p "$work/originals" "$work/damaged"
 
 # The originals: manual pages of several lengths, and what /usr/share/doc holds.
+# Their fonts are embedded when groff finds the font programs (the package
+# libgs10-common points it at them), as most documents' are; every other one
+# keeps its objects in object streams, as most recent writers do.
+embed=()
+if ls -d /usr/share/ghostscript/*/Resource/Font >/dev/null 2>&1; then
+    embed=(-P-e)
+else
+    echo "fonts not embedded: install libgs10-common to calibrate on damaged font programs" >&2
+fi
+typeset() {   # typeset MANPAGE.gz OUT PACK
+    zcat "$1" | groff -Tpdf -man "${embed[@]}" >"$2" 2>/dev/null || return 0
+    if [ "$3" = pack ] && qpdf --object-streams=generate "$2" "$2.packed" 2>/dev/null; then mv "$2.packed" "$2"; fi
+    rm -f "$2.packed"
+}
 # Ten manual pages, from the longest this machine has to short ones.
 ls -S /usr/share/man/man1/*.1.gz 2>/dev/null | awk 'NR <= 4 || NR % 40 == 0' | head -10 | while read -r source; do
-    page=$(basename "$source" .1.gz)
-    zcat "$source" | groff -Tpdf -man >"$work/originals/$page.pdf" 2>/dev/null || true
+    n=$((${n:-0} + 1))
+    typeset "$source" "$work/originals/$(basename "$source" .1.gz).pdf" "$( [ $((n % 2)) = 1 ] && echo pack || echo plain)"
 done || true
 # Four one-page documents: the shortest manual pages, as short as a letter.
 ls -Sr /usr/share/man/man1/*.1.gz 2>/dev/null | awk 'NR % 10 == 5' | head -4 | while read -r source; do
-    page=$(basename "$source" .1.gz)
-    zcat "$source" | groff -Tpdf -man >"$work/originals/one-$page.pdf" 2>/dev/null || true
+    n=$((${n:-0} + 1))
+    typeset "$source" "$work/originals/one-$(basename "$source" .1.gz).pdf" "$( [ $((n % 2)) = 1 ] && echo pack || echo plain)"
 done || true
 find /usr/share/doc -iname '*.pdf' -size +1k -size -5M 2>/dev/null | head -6 | while read -r doc; do
     cp -L "$doc" "$work/originals/doc-$(basename "$doc")"
@@ -40,9 +54,10 @@ stream_data_offsets() {   # stream_data_offsets FILE REGEX COUNT: where the data
 import re, sys
 data = open(sys.argv[1], 'rb').read()
 wanted = re.compile(sys.argv[2].encode())
-found = [m.end() for m in re.finditer(rb'\bobj\s*(<<.*?)stream\r?\n', data, re.S)
-         if b'endobj' not in m.group(1) and wanted.search(m.group(1))]
-print("\n".join(str(at) for at in found[:int(sys.argv[3])]))
+found = [m.end() for m in re.finditer(rb'\bobj\s*(<<(?:(?!endobj).)*?)stream\r?\n', data, re.S)
+         if wanted.search(m.group(1))]
+for at in found[:int(sys.argv[3])]:
+    print(at)
 PY
 }
 

@@ -14,6 +14,7 @@
 #include "engine/ContentOperators.h"
 #include "engine/CutContent.h"
 #include "engine/DictionaryEntries.h"
+#include "engine/NearMisses.h"
 #include "engine/PdfSyntax.h"
 #include "engine/RebuiltFile.h"
 #include "files/StagedFile.h"
@@ -257,7 +258,7 @@ public:
         if (number && !WalkNode(*number, Inherited(), 0, 0))
             return false;
         return MendPages(writer) && RepairDamagedForms(writer) &&
-               (!number || AddPagesOfLostPageObjects(*number, writer));
+               (!number || AddPagesOfLostPageObjects(*number, writer)) && WriteMended(writer);
     }
 
     // The substitutes for missing objects, to write after the pages.
@@ -273,6 +274,8 @@ public:
     bool FontFailed(std::uint32_t number) const { return m_failedFonts.count(number) != 0; }
     // True when streams went undecoded because the salvage's decode budget was spent.
     bool DecodeBudgetSpent() const { return m_decodeBudgetSpent; }
+    // What one flipped byte made of objects, mended: the object's number and what.
+    const std::vector<std::pair<std::uint32_t, NearMiss>>& NearMisses() const { return m_nearMisses; }
     // Pages made of content streams no page named: the page's number and its streams.
     const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& MadePages() const { return m_madePages; }
 
@@ -296,7 +299,7 @@ private:
             return false;
         if (depth > kMaxTreeDepth || !m_visited.insert(number).second)
             return true;
-        const Dictionary node(m_file.ObjectText(number, kNodeRead));
+        const Dictionary node(TreeObjectText(number));
         if (const DictionaryEntry* resources = node.Find("/Resources"))
             inherited.resources = std::string(resources->value);
         if (const DictionaryEntry* mediaBox = node.Find("/MediaBox"))
@@ -340,6 +343,62 @@ private:
         return {};
     }
 
+    // An object's text as the salvage reads it: mended, when it was.
+    std::string TextOf(std::uint32_t number, std::size_t limit) const
+    {
+        const auto mended = m_mendedObjects.find(number);
+        return mended != m_mendedObjects.end() ? mended->second : m_file.ObjectText(number, limit);
+    }
+
+    void NoteMended(std::uint32_t number, std::optional<MendedText> mended)
+    {
+        if (!mended || !m_mendedObjects.emplace(number, std::move(mended->text)).second)
+            return;
+        for (NearMiss& miss : mended->mended)
+            m_nearMisses.push_back({number, std::move(miss)});
+    }
+
+    // A page-tree object's text, its near misses mended.
+    std::string TreeObjectText(std::uint32_t number)
+    {
+        if (!m_mendedObjects.count(number)) {
+            const std::string text = m_file.ObjectText(number, kNodeRead);
+            NoteMended(number, MendTreeObject(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
+        }
+        return TextOf(number, kNodeRead);
+    }
+
+    // A resource dictionary kept as an object of its own, its near misses mended.
+    std::string ResourceObjectBody(std::uint32_t number)
+    {
+        if (!m_mendedObjects.count(number)) {
+            const std::string text = m_file.ObjectText(number, kNodeRead);
+            NoteMended(number, MendResourceObject(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
+        }
+        const std::string text = TextOf(number, kNodeRead);
+        const std::size_t obj = text.find("obj");
+        return obj == std::string::npos ? std::string() : text.substr(obj + 3);
+    }
+
+    // A stream read whole whose /Length does not reach its "endstream" is
+    // written again with the length its data has.
+    void NoteStreamLength(std::uint32_t number, const std::string& text, std::size_t limit)
+    {
+        if (text.size() < limit && !m_mendedObjects.count(number))
+            NoteMended(number, MendStreamLength(text));
+    }
+
+    // The mended objects no page or node written again took in.
+    bool WriteMended(UpdateWriter& writer)
+    {
+        for (const auto& [number, text] : m_mendedObjects) {
+            const std::size_t obj = text.find("obj");
+            if (obj != std::string::npos && !writer.Write(number, HeaderGeneration(text), text.substr(obj + 3)))
+                return false;
+        }
+        return true;
+    }
+
     // The value of a dictionary entry, followed when it is a reference.
     std::string Resolved(std::string_view value) const
     {
@@ -355,7 +414,8 @@ private:
     // references: every reference to a missing object gets a substitute.
     void CheckResources(std::uint32_t page, const std::string& resources)
     {
-        const Dictionary categories(Resolved(resources), true);
+        const auto resourcesNumber = ReferenceNumber(resources);
+        const Dictionary categories(resourcesNumber ? ResourceObjectBody(*resourcesNumber) : resources, true);
         for (const DictionaryEntry& category : categories.Entries()) {
             const NewObject substitute = Substitute(category.key);
             if (substitute.value.empty())
@@ -488,7 +548,7 @@ private:
             }
         }
         for (const auto& [node, count] : added) {
-            const std::string text = m_file.ObjectText(node, kNodeRead);
+            const std::string text = TextOf(node, kNodeRead);
             const Dictionary dictionary(text);
             std::string rewritten = "<<";
             for (const DictionaryEntry& entry : dictionary.Entries()) {
@@ -812,6 +872,8 @@ private:
             const DictionaryEntry* subtype = head.Find("/Subtype");
             if (subtype && subtype->value == "/Form" && !RepairIfDamaged(number, writer))
                 return false;
+            if (!subtype || subtype->value != "/Form")
+                NoteStreamLength(number, m_file.ObjectText(number, kContentRead), kContentRead);
         }
         return true;
     }
@@ -852,8 +914,9 @@ private:
             m_decodeBudgetSpent = true;
         } else {
             const std::size_t allowed = std::min(limit, m_decodeLeft);
-            decoded.data = DecodeStreamObject(PlainStreamObject(number, m_file.ObjectText(number, limit)), allowed,
-                                              &decoded.damage);
+            const std::string text = m_file.ObjectText(number, limit);
+            NoteStreamLength(number, text, limit);
+            decoded.data = DecodeStreamObject(PlainStreamObject(number, text), allowed, &decoded.damage);
             m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
         }
         const std::size_t size = decoded.data ? decoded.data->size() : 0;
@@ -896,7 +959,7 @@ private:
     // takes the place of the one it had.
     bool WritePageAgain(const Page& page, const std::string& added, UpdateWriter& writer)
     {
-        const std::string text = m_file.ObjectText(page.number, kNodeRead);
+        const std::string text = TextOf(page.number, kNodeRead);
         const std::size_t obj = text.find("obj");
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text, &dictionaryEnd);
@@ -915,6 +978,8 @@ private:
     const RebuiltFile& m_file;
     std::string m_strSource;
     const StandardSecurity* m_security;
+    std::map<std::uint32_t, std::string> m_mendedObjects;   // texts as mended
+    std::vector<std::pair<std::uint32_t, NearMiss>> m_nearMisses;
     std::optional<CutOffObject> m_cutOff;
     YieldFn m_yield;
     void* m_context;
@@ -989,6 +1054,8 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
                 numbers += (numbers.empty() ? "" : ", ") + std::to_string(stream);
             diagnostics->Add("page-made", 0, page, "page made of content streams no page named: objects " + numbers);
         }
+        for (const auto& [number, miss] : plan.NearMisses())
+            diagnostics->Add(miss.code, 0, number, miss.message);
         for (std::uint32_t page : plan.ParentsNamed())
             diagnostics->Add("parent-named", 0, page, "page without /Parent: written again naming the node that lists it");
         for (const auto& [number, content] : plan.RecoveredContents())

@@ -496,6 +496,29 @@ TEST(Salvage, AMissingImageBecomesAGrayBoxWhereItWas)
     EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
 }
 
+// Flipped bytes in dictionaries: the key of a page's resources, the R of its
+// content's reference and a digit of the content's /Length. The rebuild copies
+// them as they are and readers draw nothing; the salvage reads them as they
+// were, and says so.
+TEST(Salvage, FlippedBytesInAPageAndItsStreamAreReadAsTheyWere)
+{
+    const std::string content = "BT /F1 24 Tf 20 50 Td (Still here) Tj ET";
+    const std::string pdf = test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resourcec << /Font << /F1 5 0 R >> >> /Contents 4 0 Q >>"},
+        {4, "<< /Length 1294 >>\nstream\n" + content + "\nendstream"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    });
+    SalvageRun run(pdf);
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{
+                              {"reference-mended", 3}, {"key-mended", 3}, {"length-mended", 4}}));
+    EXPECT_EQ(test::Output("pdftotext -q " + run.rebuild.target + " -").find("Still here"), std::string::npos);
+    EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Still here\n\n\f");
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+}
+
 // An encrypted file the empty password opens gets its salvage too, its update
 // encrypted as the rebuild is: a lost font and a lost form stand in, and a
 // content stream damaged part-way is written up to the damage, readable by

@@ -1,0 +1,182 @@
+#include "engine/NearMisses.h"
+
+#include <algorithm>
+
+#include "engine/DictionaryEntries.h"
+#include "engine/PdfSyntax.h"
+#include "engine/StreamDecode.h"
+
+namespace mendarix {
+namespace {
+
+using Keys = std::vector<std::string_view>;
+const Keys kTreeKeys = {"/Type", "/Kids", "/Count", "/Parent", "/Resources", "/MediaBox", "/Contents"};
+const Keys kResourceKeys = {"/Font", "/XObject", "/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/Properties"};
+
+// One change of the text: `length` bytes at `at` become `replacement`.
+struct Edit {
+    std::size_t at;
+    std::size_t length;
+    std::string replacement;
+};
+
+bool OneByteOff(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    int differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        differing += a[i] != b[i];
+    return differing == 1;
+}
+
+std::size_t OffsetIn(std::string_view text, std::string_view part)
+{
+    return static_cast<std::size_t>(part.data() - text.data());
+}
+
+// The keys of entries one byte off a wanted key the entries lack, renamed.
+void RenameNearMissKeys(std::string_view text, const std::vector<DictionaryEntry>& entries, const Keys& wanted,
+                        std::vector<Edit>& edits,
+                        std::vector<NearMiss>& said)
+{
+    for (std::string_view key : wanted) {
+        if (FindEntry(entries, key))
+            continue;
+        const auto near = std::find_if(entries.begin(), entries.end(), [&](const DictionaryEntry& entry) {
+            return OneByteOff(entry.key, key) &&
+                   std::find(wanted.begin(), wanted.end(), entry.key) == wanted.end();
+        });
+        if (near == entries.end())
+            continue;
+        edits.push_back({OffsetIn(text, near->key), near->key.size(), std::string(key)});
+        said.push_back({"key-mended", std::string(near->key) + " read as " + std::string(key)});
+    }
+}
+
+// Every "N G X" in the values, X one letter other than R, whose object the file holds.
+void MendReferences(std::string_view text, std::size_t from, std::size_t to, const HoldsObject& holds,
+                    std::vector<Edit>& edits, std::vector<NearMiss>& said)
+{
+    const PdfSyntax syntax(text);
+    std::string_view previous[2];
+    for (std::size_t at = syntax.SkipSpace(from); at < to;) {
+        const std::string_view token = syntax.TokenAt(at);
+        if (token.empty()) {
+            // Strings are passed over whole: what they hold is no syntax.
+            if (text.substr(at, 2) == "<<" || text.substr(at, 2) == ">>") {
+                at = syntax.SkipSpace(at + 2);
+                previous[0] = previous[1] = {};
+                continue;
+            }
+            const bool string = text[at] == '(' || text[at] == '<';
+            const auto end = string ? syntax.ValueEnd(at) : std::nullopt;
+            if (string && !end)
+                break;
+            at = syntax.SkipSpace(end ? *end : at + 1);
+            previous[0] = previous[1] = {};
+            continue;
+        }
+        const bool letter = token.size() == 1 && token[0] != 'R' &&
+                            ((token[0] >= 'A' && token[0] <= 'Z') || (token[0] >= 'a' && token[0] <= 'z'));
+        const auto number = ReadUnsigned(previous[0]);
+        const auto generation = ReadUnsigned(previous[1]);
+        if (letter && number && generation && *number > 0 && *number <= UINT32_MAX && *generation <= 65535 &&
+            holds(static_cast<std::uint32_t>(*number))) {
+            edits.push_back({OffsetIn(text, token), 1, "R"});
+            said.push_back({"reference-mended", std::string(previous[0]) + " " + std::string(previous[1]) + " " +
+                                                    std::string(token) + " read as a reference"});
+        }
+        previous[0] = previous[1];
+        previous[1] = token;
+        at = syntax.SkipSpace(OffsetIn(text, token) + token.size());
+    }
+}
+
+std::string Applied(std::string_view text, std::vector<Edit> edits)
+{
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+    std::string mended(text);
+    for (const Edit& edit : edits)
+        mended.replace(edit.at, edit.length, edit.replacement);
+    return mended;
+}
+
+// The categories of an inline resource dictionary, a value of text.
+void RenameInlineCategories(std::string_view text, std::string_view value, std::vector<Edit>& edits,
+                            std::vector<NearMiss>& said)
+{
+    if (value.substr(0, 2) != "<<")
+        return;
+    // The entries are read from a copy made to look like an object; their
+    // offsets in it are those in text, less the prefix and value's start.
+    const std::string prefix = "0 0 obj ";
+    const std::string object = prefix + std::string(value);
+    std::vector<Edit> inner;
+    RenameNearMissKeys(object, ReadDictionaryEntries(object), kResourceKeys, inner, said);
+    for (Edit& edit : inner)
+        edits.push_back({edit.at - prefix.size() + OffsetIn(text, value), edit.length, std::move(edit.replacement)});
+}
+
+// The object's references mended first (a dictionary is read no further than
+// a value it cannot delimit, as "4 0 Q" is), then its keys one byte off those
+// wanted, and those of the inline resources of a page-tree object.
+std::optional<MendedText> MendDictionaryObject(std::string_view objectText, const HoldsObject& holds,
+                                               const Keys& wanted)
+{
+    const std::size_t obj = objectText.find("obj");
+    if (obj == std::string_view::npos)
+        return std::nullopt;
+    std::vector<NearMiss> said;
+    std::vector<Edit> edits;
+    MendReferences(objectText, obj + 3, objectText.size(), holds, edits, said);
+    const std::string referenced = Applied(objectText, std::move(edits));
+    edits.clear();
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(referenced);
+    RenameNearMissKeys(referenced, entries, wanted, edits, said);
+    if (&wanted == &kTreeKeys)
+        for (const DictionaryEntry& entry : entries)
+            if (entry.key == "/Resources" || OneByteOff(entry.key, "/Resources"))
+                RenameInlineCategories(referenced, entry.value, edits, said);
+    if (said.empty())
+        return std::nullopt;
+    return MendedText{Applied(referenced, std::move(edits)), std::move(said)};
+}
+
+}  // namespace
+
+std::optional<MendedText> MendTreeObject(std::string_view objectText, const HoldsObject& holds)
+{
+    return MendDictionaryObject(objectText, holds, kTreeKeys);
+}
+
+std::optional<MendedText> MendResourceObject(std::string_view objectText, const HoldsObject& holds)
+{
+    return MendDictionaryObject(objectText, holds, kResourceKeys);
+}
+
+std::optional<MendedText> MendStreamLength(std::string_view objectText)
+{
+    std::size_t dictionaryEnd = 0;
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(objectText, &dictionaryEnd);
+    const DictionaryEntry* length = FindEntry(entries, "/Length");
+    const auto stated = IntegerEntry(entries, "/Length");
+    if (!length || !stated || dictionaryEnd == std::string_view::npos ||
+        objectText.rfind("endstream") == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view whole = StreamData(objectText, dictionaryEnd);
+    std::string_view data = whole;
+    // The end of line before "endstream" is not the data's (a writer may count its CR).
+    if (data.ends_with("\r\n"))
+        data.remove_suffix(2);
+    else if (data.ends_with('\n') || data.ends_with('\r'))
+        data.remove_suffix(1);
+    if (*stated >= data.size() && *stated <= whole.size())
+        return std::nullopt;
+    return MendedText{
+        Applied(objectText, {{OffsetIn(objectText, length->value), length->value.size(), std::to_string(data.size())}}),
+        {{"length-mended", "/Length " + std::string(length->value) + " read as " + std::to_string(data.size()) +
+                               ", the bytes up to its endstream"}}};
+}
+
+}  // namespace mendarix

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mendarix {
+
+// What one flipped byte makes of a dictionary that readers who guess still
+// read, and the rebuild, which copies what it finds, must not guess at: a key
+// one byte off the key its object needs ("/Resourcec" for "/Resources"), a
+// reference whose "R" became another letter ("12 0 Q"), a stream whose /Length
+// no longer reaches its "endstream". The salvage mends them in its update.
+struct NearMiss {
+    std::string code;      // key-mended, reference-mended, length-mended
+    std::string message;   // what was read as what
+};
+
+struct MendedText {
+    std::string text;
+    std::vector<NearMiss> mended;
+};
+
+// Holds the file an object of this number?
+using HoldsObject = std::function<bool(std::uint32_t)>;
+
+// A page-tree object's text ("N G obj << ... >>") with its near misses
+// mended: a key one byte off one a node or page has (/Type, /Kids, /Count,
+// /Parent, /Resources, /MediaBox, /Contents) and which it lacks takes that
+// name; so does a category of an inline /Resources (/Font, /XObject,
+// /ExtGState, /ColorSpace, /Pattern, /Shading, /Properties); and a reference
+// whose "R" became another letter is a reference again when the file holds its
+// object. Nothing when there is nothing to mend.
+std::optional<MendedText> MendTreeObject(std::string_view objectText, const HoldsObject& holds);
+
+// The same for a resource dictionary kept as an object of its own: its
+// categories' names and the references in it.
+std::optional<MendedText> MendResourceObject(std::string_view objectText, const HoldsObject& holds);
+
+// A stream object's text (the whole of it, to "endobj") with its /Length set
+// to the bytes between "stream" and its last "endstream"; nothing when /Length
+// already says so (or is no plain number, or the stream cannot be read).
+std::optional<MendedText> MendStreamLength(std::string_view objectText);
+
+}  // namespace mendarix

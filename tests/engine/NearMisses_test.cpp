@@ -1,0 +1,72 @@
+// What one flipped byte makes of a dictionary, and what the salvage reads it as.
+#include <gtest/gtest.h>
+
+#include "engine/NearMisses.h"
+
+namespace mendarix {
+namespace {
+
+// Objects 4 and 5 are held; 9 is not.
+bool Holds(std::uint32_t number)
+{
+    return number == 4 || number == 5;
+}
+
+TEST(NearMisses, APageTreeObjectGetsBackTheKeysAndReferencesAFlippedByteTook)
+{
+    const struct {
+        const char* what;
+        std::string given;
+        std::string mended;   // empty: nothing to mend
+        std::vector<std::string> codes;
+    } cases[] = {
+        {"a key one byte off /Resources",
+         "3 0 obj\n<< /Type /Page /Resourcec << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+         "3 0 obj\n<< /Type /Page /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>", {"key-mended"}},
+        {"a category of inline resources one byte off /Font",
+         "3 0 obj\n<< /Type /Page /Resources << /Fond << /F1 5 0 R >> >> >>",
+         "3 0 obj\n<< /Type /Page /Resources << /Font << /F1 5 0 R >> >> >>", {"key-mended"}},
+        {"a reference whose R became Q, to an object the file holds",
+         "3 0 obj\n<< /Type /Page /Contents 4 0 Q /Resources << /Font << /F1 5 0 Q >> >> >>",
+         "3 0 obj\n<< /Type /Page /Contents 4 0 R /Resources << /Font << /F1 5 0 R >> >> >>",
+         {"reference-mended", "reference-mended"}},
+        {"a reference to an object the file does not hold", "3 0 obj\n<< /Type /Page /Contents 9 0 Q >>", "", {}},
+        {"the key is there already", "3 0 obj\n<< /Type /Page /Resources 5 0 R /Resourcex 4 0 R >>", "", {}},
+        {"a string that reads like a reference", "3 0 obj\n<< /Type /Page /Contents 4 0 R /Title (4 0 Q) >>", "", {}},
+        {"a key two bytes off", "3 0 obj\n<< /Type /Page /Resoorcec 5 0 R >>", "", {}},
+    };
+    for (const auto& c : cases) {
+        const auto mended = MendTreeObject(c.given, Holds);
+        ASSERT_EQ(mended.has_value(), !c.mended.empty()) << c.what;
+        if (!mended)
+            continue;
+        EXPECT_EQ(mended->text, c.mended) << c.what;
+        std::vector<std::string> codes;
+        for (const NearMiss& miss : mended->mended)
+            codes.push_back(miss.code);
+        EXPECT_EQ(codes, c.codes) << c.what;
+    }
+
+    const auto resources = MendResourceObject("6 0 obj\n<< /XObjecs << /Im1 4 0 Z >> >>", Holds);
+    ASSERT_TRUE(resources);
+    EXPECT_EQ(resources->text, "6 0 obj\n<< /XObject << /Im1 4 0 R >> >>");
+}
+
+TEST(NearMisses, AStreamGetsTheLengthItsDataHasUpToEndstream)
+{
+    const std::string data = "0 0 m 10 10 l S";
+    const auto mended = MendStreamLength("4 0 obj\n<< /Length 1294 >>\nstream\n" + data + "\nendstream\n");
+    ASSERT_TRUE(mended);
+    EXPECT_EQ(mended->text, "4 0 obj\n<< /Length 15 >>\nstream\n" + data + "\nendstream\n");
+    ASSERT_EQ(mended->mended.size(), 1u);
+    EXPECT_EQ(mended->mended.front().code, "length-mended");
+
+    for (const std::string& sound : {"4 0 obj\n<< /Length 15 >>\nstream\n" + data + "\nendstream\n",
+                                    "4 0 obj\n<< /Length 16 >>\nstream\n" + data + "\r\nendstream\n",
+                                    "4 0 obj\n<< /Length 7 0 R >>\nstream\n" + data + "\nendstream\n",
+                                    "4 0 obj\n<< /Length 1294 >>\nstream\n" + data})
+        EXPECT_FALSE(MendStreamLength(sound)) << sound;
+}
+
+}  // namespace
+}  // namespace mendarix
