@@ -13,6 +13,8 @@
 #        (files are kept in $TMPDIR/mendarix-bench)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+# Benchmark programs are built on demand, not with the tests.
+cmake --build "$build" --target benchmarks >/dev/null 2>&1 || true
 baseline=${2:+$(cd "$2" && pwd)}
 work=${TMPDIR:-/tmp}/mendarix-bench
 mkdir -p "$work/manuals"

@@ -5,6 +5,8 @@
 # Usage: bench/hostile_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+# Benchmark programs are built on demand, not with the tests.
+cmake --build "$build" --target benchmarks >/dev/null 2>&1 || true
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 "$build/bench/make_hostile_pdf" stuck-page "$work/stuck-page.pdf"

@@ -4,6 +4,8 @@
 # Usage: bench/image_route_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
+# Benchmark programs are built on demand, not with the tests.
+cmake --build "$build" --target benchmarks >/dev/null 2>&1 || true
 work=${TMPDIR:-/tmp}/mendarix-bench
 mkdir -p "$work"
 [ -f "$work/text-50.pdf" ] || "$build/bench/make_bench_pdf" 50 "$work/text-50.pdf" text

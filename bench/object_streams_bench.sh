@@ -4,6 +4,8 @@
 # Usage: bench/object_streams_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=${1:-build}
+# Benchmark programs are built on demand, not with the tests.
+cmake --build "$build" --target benchmarks >/dev/null 2>&1 || true
 work=${TMPDIR:-/tmp}/mendarix-bench
 mkdir -p "$work"
 pdf="$work/objstm-5500.pdf"

@@ -4,6 +4,8 @@
 # Usage: bench/rebuild_bench.sh [BUILD_DIR]   (files are kept in $TMPDIR/mendarix-bench)
 set -euo pipefail
 build=${1:-build}
+# Benchmark programs are built on demand, not with the tests.
+cmake --build "$build" --target benchmarks >/dev/null 2>&1 || true
 work=${TMPDIR:-/tmp}/mendarix-bench
 mkdir -p "$work"
 printf '%7s %9s %8s %8s %8s %7s %9s %9s\n' pages "size MB" objects "time s" "cpu s" "MB/s" "peak MB" "mutool s"

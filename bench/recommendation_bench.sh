@@ -8,6 +8,8 @@
 # Usage: bench/recommendation_bench.sh [BUILD_DIR]   (work in $TMPDIR/mendarix-calibration)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
+# Benchmark programs are built on demand, not with the tests.
+cmake --build "$build" --target benchmarks >/dev/null 2>&1 || true
 work=${TMPDIR:-/tmp}/mendarix-calibration
 rm -rf "$work"
 mkdir -p "$work/originals" "$work/damaged"

@@ -6,6 +6,8 @@
 # Usage: bench/salvage_bench.sh [BUILD_DIR]   (files are kept in $TMPDIR/mendarix-bench)
 set -euo pipefail
 build=${1:-build}
+# Benchmark programs are built on demand, not with the tests.
+cmake --build "$build" --target benchmarks >/dev/null 2>&1 || true
 work=${TMPDIR:-/tmp}/mendarix-bench
 mkdir -p "$work"
 
