@@ -8,8 +8,20 @@ root=$(cd "$(dirname "$0")" && pwd)
 "$root/scripts/install-deps.sh"
 # What it runs only (the window, the command line and their tools), not the
 # tests and benchmarks: the first start takes minutes, not the whole build.
-"$root/scripts/build.sh" release Mendarix mendarix-cli mendarix-engine Trelvex Trelvex1 mendarix-assess mendarix-assess-poppler \
-  mendarix-thumbnails >/dev/null
+# The build's progress is shown on one line; its whole output stays in a log,
+# shown when it fails.
+log="$root/build-run.log"
+echo "Building Mendarix (the first time takes 5 to 15 minutes; later starts, seconds)..." >&2
+if ! "$root/scripts/build.sh" release Mendarix mendarix-cli mendarix-engine Trelvex Trelvex1 mendarix-assess \
+  mendarix-assess-poppler mendarix-thumbnails 2>&1 | tee "$log" | while read -r line; do
+    case $line in \[*/*\]*) printf '\r  %s ' "${line%% *}" >&2 ;; esac
+  done; then
+  echo >&2
+  tail -n 40 "$log" >&2
+  echo "The build failed; its whole output is in $log" >&2
+  exit 1
+fi
+echo >&2
 if [ "${1:-}" = demo ]; then
   exec "$root/scripts/demo.sh"
 fi

@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
-# The demo: repairs samples/ into ./repaired/ with mendarix-cli, then lists per
-# file the candidates written, how many pages each has, and on how many a reader
-# finds text: which candidate saves what.
+# The demo: repairs samples/ into ./repaired/ (in the folder it is called from)
+# with mendarix-cli, then lists per file the candidates written, how many pages
+# each has, and on how many a reader finds text: which candidate saves what.
+# Nothing already there is removed or written over: a second run's folders
+# take the next free names, and only this run's folders are listed.
 set -uo pipefail
-cd "$(dirname "$0")/.."
-rm -rf repaired
-build/bin/mendarix-cli repair -o repaired samples/*.pdf
+root=$(cd "$(dirname "$0")/.." && pwd)
+report=$(mktemp)
+trap 'rm -f "$report"' EXIT
+"$root/build/bin/mendarix-cli" repair -o repaired --report "$report" "$root"/samples/*.pdf
 echo
 echo "Candidates written: pages in each, and pages whose text poppler (pdftotext) can read:"
-for folder in repaired/*/; do
+jq -r '.outputFolder // empty' "$report" | while read -r folder; do
     echo "  $(basename "$folder")"
-    for file in "$folder"*; do
+    for file in "$folder"/*; do
         pages=$(qpdf --show-npages "$file" 2>/dev/null || echo 0)
         readable=0
         for page in $(seq 1 "$pages"); do
