@@ -594,6 +594,7 @@ void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, c
 {
     row.SetNotes(notes);
     row.progress->m_bDone = true;
+    row.progress->m_strEnd = repaired ? "Done" : "Fail";
     row.progress->Redraw();
     if (repaired) {
         row.link->SetValue(outputFolder);
@@ -617,6 +618,7 @@ void RepairJob::MarkStopped(GridRow& row, const std::vector<Message>& notes)
         row.status->SetMessage(Message("Stopped"));
         row.SetTextColor(kColorWaiting);
         row.progress->m_bDone = true;
+        row.progress->m_strEnd = "Stopped";
         row.progress->Redraw();
     } catch (...) {
         // Nothing more can be shown for this row.

@@ -16,7 +16,10 @@ CellState StateOf(const Base& cell)
     state.colour = cell.TextColor();
     state.notes = cell.Notes();
     if constexpr (std::is_base_of_v<mendarix::ProgressCell, Base>)
+    {
         state.done = cell.m_bDone;
+        state.end = cell.m_strEnd;
+    }
     if constexpr (std::is_base_of_v<mendarix::LinkCell, Base>)
         state.link = cell.m_strLink;
     return state;

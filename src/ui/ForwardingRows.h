@@ -16,6 +16,7 @@ struct CellState {
     mendarix::Rgb colour;
     std::vector<mendarix::Message> notes;
     bool done = false;        // the progress cell's finished flag
+    std::string end;          // and what it then says
     std::string link;         // the link cell's path
 };
 

@@ -159,8 +159,8 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->save();
     painter->setPen(colour.isValid() ? colour : option.palette.color(QPalette::Text));
     QRect area = option.rect;
-    if (index.data(ProgressGrid::kDoneRole).toBool()) {
-        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Tr("Done"));
+    if (const QString end = index.data(ProgressGrid::kEndRole).toString(); !end.isEmpty()) {
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Tr(end));
         painter->restore();
         return;
     }
@@ -304,8 +304,10 @@ void ProgressGrid::Apply(int row, int column, const CellState& state)
         cell->SetValue(std::get<std::int32_t>(state.value), false);
     cell->SetTextColor(state.colour, false);
     cell->SetNotes(state.notes, false);
-    if (column == 2)
+    if (column == 2) {
         cells.progress.m_bDone = state.done;
+        cells.progress.m_strEnd = state.end;
+    }
     if (column == 3)
         cells.link.m_strLink = state.link;
     Show(row, column, *cell);
@@ -334,7 +336,7 @@ void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)
     if (column == 2) {
         const auto& progress = static_cast<const mendarix::ProgressCell&>(cell);
         shown->setData(kPercentRole, progress.Number() * 100 / progress.m_nTotal);
-        shown->setData(kDoneRole, progress.m_bDone);
+        shown->setData(kEndRole, progress.m_bDone ? QString::fromStdString(progress.m_strEnd) : QString());
     } else {
         // A message in the window's language; other texts (paths) as they are.
         shown->setText(QString::fromStdString(cell.ShownMessage() ? mendarix::TranslatedText(*cell.ShownMessage())

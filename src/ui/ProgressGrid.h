@@ -96,7 +96,7 @@ public:
     std::function<bool(const QString&)> m_showItem;
 
     static constexpr int kPercentRole = Qt::UserRole + 1;
-    static constexpr int kDoneRole = Qt::UserRole + 2;
+    static constexpr int kEndRole = Qt::UserRole + 2;   // a finished row's end: "Done", "Fail", "Stopped"
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

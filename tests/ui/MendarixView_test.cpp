@@ -143,17 +143,18 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
     struct Expect {
         QString source, status, link;
         QColor colour;
+        QString end;   // what the progress cell says: one with the outcome
     } rows[] = {
-        {good, QStringLiteral("Done"), QString::fromStdString(dir / "out/GOOD.PDF"), QColor(0, 255, 0)},
-        {empty, QStringLiteral("No data found"), QString(), QColor(255, 0, 0)},
-        {missing, QStringLiteral("Unable to open source file"), QString(), QColor(255, 0, 0)},
+        {good, QStringLiteral("Done"), QString::fromStdString(dir / "out/GOOD.PDF"), QColor(0, 255, 0), QStringLiteral("Done")},
+        {empty, QStringLiteral("No data found"), QString(), QColor(255, 0, 0), QStringLiteral("Fail")},
+        {missing, QStringLiteral("Unable to open source file"), QString(), QColor(255, 0, 0), QStringLiteral("Fail")},
     };
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(grid->item(row, 0)->text(), rows[row].source);
         EXPECT_EQ(grid->item(row, 1)->text(), rows[row].status);
         EXPECT_EQ(grid->item(row, 3)->text(), rows[row].link);
         EXPECT_EQ(grid->item(row, 1)->foreground().color(), rows[row].colour);
-        EXPECT_TRUE(grid->item(row, 2)->data(ProgressGrid::kDoneRole).toBool());
+        EXPECT_EQ(grid->item(row, 2)->data(ProgressGrid::kEndRole).toString(), rows[row].end);
     }
     EXPECT_TRUE(mendarix::test::Exists(dir / "out/GOOD.PDF/good.pdf"));
     EXPECT_EQ(prompts.completions, QStringList{QString::fromStdString(dir / "out/")});
