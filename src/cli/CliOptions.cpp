@@ -189,6 +189,35 @@ bool TakeOption(OptionId id, const char* value, CliOptions& options, std::string
 
 }  // namespace
 
+std::string LanguageOfLocale(const std::function<const char*(const char*)>& variable)
+{
+    auto set = [&](const char* name) {
+        const char* value = variable(name);
+        return std::string(value ? value : "");
+    };
+    std::string locale = set("LC_ALL");
+    if (locale.empty())
+        locale = set("LC_MESSAGES");
+    if (locale.empty())
+        locale = set("LANG");
+    if (locale.empty() || locale == "C" || locale.rfind("C.", 0) == 0 || locale == "POSIX")
+        return "English";
+    std::string wanted = set("LANGUAGE");
+    wanted += (wanted.empty() ? "" : ":") + locale;
+    for (std::size_t from = 0; from <= wanted.size();) {
+        const std::size_t end = std::min(wanted.find(':', from), wanted.size());
+        const std::string entry = wanted.substr(from, end - from);
+        if (entry.rfind("fr", 0) == 0)
+            return "French";
+        if (entry.rfind("de", 0) == 0)
+            return "German";
+        if (entry.rfind("en", 0) == 0)
+            return "English";
+        from = end + 1;
+    }
+    return "English";
+}
+
 const std::string& Usage()
 {
     static const std::string usage = MakeUsage();

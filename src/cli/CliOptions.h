@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ struct CliOptions {
     bool help = false;
     bool version = false;
     std::string destination = ".";
-    std::optional<std::string> language;   // English, French or German; default: the stored one
+    std::optional<std::string> language;   // English, French or German; default: the locale's
     bool noTools = false;
     int jobs = 0;                          // files at once; 0: the number of online cores
     std::optional<int> toolTimeout;        // seconds; default: the stored setting
@@ -35,6 +36,12 @@ struct CliOptions {
 // start with '-'; files and --files-from lists keep their order. On bad usage
 // returns nothing and sets error to one line.
 std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+// The language of the locale, as GNU tools choose theirs: LC_ALL, else
+// LC_MESSAGES, else LANG names the locale; unless it is C or POSIX, LANGUAGE's
+// list comes first. The first French or German entry gives its language;
+// English otherwise. variable reads the environment (getenv).
+std::string LanguageOfLocale(const std::function<const char*(const char*)>& variable);
 
 // Splits a --files-from list: one path per line (a CR before the LF is dropped,
 // empty lines are skipped), or, nulSeparated, one path per NUL-ended field.

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -183,7 +184,9 @@ int main(int argc, char** argv)
                      "they could move its output folders during the run\n",
                      options->destination.c_str());
 
-    BuildCatalog(options->language.value_or(app_settings::StoredLanguage().toStdString()));
+    // As GNU tools do: --language, else the locale; never the window's choice,
+    // which would change the table scripts read.
+    BuildCatalog(options->language.value_or(LanguageOfLocale(std::getenv)));
 
     std::vector<std::string> files;
     bool leftOut = false;

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProcess>
 #include <QUrl>
 
 #include "ui/CDlgCustomMessage.h"
@@ -47,12 +48,34 @@ void SetOpenFailurePrompts(Prompts* prompts)
     g_openFailurePrompts = prompts;
 }
 
-bool OpenExternally(const QUrl& url)
+void TellOpenFailed(const QUrl& url)
 {
-    if (QDesktopServices::openUrl(url))
-        return true;
     if (g_openFailurePrompts)
         g_openFailurePrompts->Message(
             Tr("Unable to open: %1").arg(url.isLocalFile() ? url.toLocalFile() : url.toString()));
-    return false;
+}
+
+bool OpenExternally(const QUrl& url)
+{
+    // xdg-open is started and watched: QDesktopServices says a file was
+    // opened once xdg-open started, even when it then finds no program for it
+    // (exit 3). The process is never ended from here: the program it starts
+    // may be the one that shows the file, and it outlives the window.
+    auto* process = new QProcess();
+    QObject::connect(process, &QProcess::finished, process, [process, url](int code, QProcess::ExitStatus status) {
+        if (status != QProcess::NormalExit || code != 0)
+            TellOpenFailed(url);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, url](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        if (!QDesktopServices::openUrl(url))
+            TellOpenFailed(url);
+        process->deleteLater();
+    });
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->start(QStringLiteral("xdg-open"), {url.isLocalFile() ? url.toLocalFile() : url.toString()});
+    return true;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "cli/CliOptions.h"
 
 namespace mendarix {
@@ -92,6 +94,31 @@ TEST(ParseCommandLine, HelpAndVersionAndValues)
 }
 
 // The usage names every option in both forms where it has two.
+TEST(LanguageOfLocale, AsGnuToolsChooseTheirs)
+{
+    const struct {
+        std::map<std::string, std::string> environment;
+        const char* language;
+    } cases[] = {
+        {{}, "English"},
+        {{{"LANG", "de_DE.UTF-8"}}, "German"},
+        {{{"LANG", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR.UTF-8"}}, "French"},
+        {{{"LANG", "fr_FR.UTF-8"}, {"LC_ALL", "en_GB.UTF-8"}}, "English"},
+        {{{"LANG", "en_US.UTF-8"}, {"LANGUAGE", "de:fr"}}, "German"},
+        {{{"LANG", "C.UTF-8"}, {"LANGUAGE", "de"}}, "English"},
+        {{{"LC_ALL", "POSIX"}, {"LANG", "fr_FR"}}, "English"},
+        {{{"LANG", "es_ES.UTF-8"}, {"LANGUAGE", "es:fr"}}, "French"},
+        {{{"LANG", "es_ES.UTF-8"}}, "English"},
+    };
+    for (const auto& c : cases) {
+        const std::string language = LanguageOfLocale([&](const char* name) -> const char* {
+            const auto found = c.environment.find(name);
+            return found == c.environment.end() ? nullptr : found->second.c_str();
+        });
+        EXPECT_EQ(language, c.language) << (c.environment.empty() ? "" : c.environment.begin()->second);
+    }
+}
+
 TEST(Usage, ListsEveryOption)
 {
     for (const char* spelling : {"-o, --output=DEST", "-j, --jobs=N", "--language=LANGUAGE", "--no-tools",

@@ -56,6 +56,35 @@ TEST(FormatFileSize, RoundsAboveHalfAKibibyte)
     EXPECT_EQ(FormatFileSize(QString::fromStdString(dir / "fifo.pdf")), QStringLiteral("0 KB"));
 }
 
+// Opening a file with the desktop's program for it: when xdg-open finds none
+// (it exits 3 after it started), the user is told, with the path.
+TEST(OpenExternally, NoProgramToOpenWithIsToldWithThePath)
+{
+    mendarix::test::TempDir dir;
+    const QByteArray path = qgetenv("PATH");
+    ScriptedPrompts prompts;
+    SetOpenFailurePrompts(&prompts);
+    for (const int exitCode : {3, 0}) {
+        mendarix::test::WriteFile(dir / "xdg-open", "#!/bin/sh\necho \"$1\" >> \"$(dirname \"$0\")/asked\"\nexit " +
+                                                        std::to_string(exitCode) + "\n");
+        ::chmod((dir / "xdg-open").c_str(), 0755);
+        qputenv("PATH", QByteArray::fromStdString(dir.Path()) + ":" + path);
+        EXPECT_TRUE(OpenExternally(QUrl::fromLocalFile(QStringLiteral("/reports/Report.pdf"))));
+        if (exitCode == 3) {
+            QTRY_COMPARE_WITH_TIMEOUT(prompts.messages.size(), 1, 60000);
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(QString::fromStdString(mendarix::test::ReadFile(dir / "asked")).count(u'\n'), 2,
+                                      60000);
+            QTest::qWait(500);   // its end told, had it failed
+        }
+    }
+    qputenv("PATH", path);
+    SetOpenFailurePrompts(nullptr);
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Unable to open: /reports/Report.pdf")})
+        << "only the open that found no program is told";
+    EXPECT_EQ(mendarix::test::ReadFile(dir / "asked"), "/reports/Report.pdf\n/reports/Report.pdf\n");
+}
+
 TEST_F(ViewFixture, AddListsPdfsInTheOrderChosenAndRefusesDuplicates)
 {
     Open();
