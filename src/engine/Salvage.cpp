@@ -381,7 +381,9 @@ private:
     }
 
     // A stream read whole whose /Length does not reach its "endstream" is
-    // written again with the length its data has.
+    // written again with the length its data has. Only streams the salvage
+    // decodes anyway are looked at (content, forms, font programs): images
+    // would be read whole for it.
     void NoteStreamLength(std::uint32_t number, const std::string& text, std::size_t limit)
     {
         if (text.size() < limit && !m_mendedObjects.count(number))
@@ -872,8 +874,6 @@ private:
             const DictionaryEntry* subtype = head.Find("/Subtype");
             if (subtype && subtype->value == "/Form" && !RepairIfDamaged(number, writer))
                 return false;
-            if (!subtype || subtype->value != "/Form")
-                NoteStreamLength(number, m_file.ObjectText(number, kContentRead), kContentRead);
         }
         return true;
     }
