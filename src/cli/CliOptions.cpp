@@ -78,6 +78,7 @@ std::string MakeUsage()
 {
     std::string usage =
         "Usage: mendarix-cli repair [OPTION]... FILE...\n"
+        "       mendarix-cli [OPTION]... FILE...   (repair, when the first FILE has a dot or a slash)\n"
         "       mendarix-cli --help | --version\n"
         "\n"
         "Repairs damaged PDF files. For every FILE a folder named after it (upper case) is\n"
@@ -121,6 +122,21 @@ std::optional<std::string> LanguageNamed(const std::string& value)
             return language;
     }
     return std::nullopt;
+}
+
+// The first word: "repair", or, as qpdf and mutool take a file at once, a file
+// to repair (a word with a dot or a slash in it: "report.pdf", "./scans").
+// Any other word is a mistyped command.
+bool TakeCommand(const std::string& word, CliOptions& options, std::string& error)
+{
+    if (word == "repair")
+        return true;
+    if (word.find_first_of("./") != std::string::npos) {
+        options.inputs.push_back({word, false});
+        return true;
+    }
+    error = "unknown command: " + word;
+    return false;
 }
 
 // Takes one option's value into options; false, with error set, on a bad one.
@@ -256,11 +272,9 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
     for (int code; (code = getopt_long(argc, argv.data(), shortOptions.c_str(), longOptions.data(), nullptr)) != -1;) {
         const std::string current = argv[static_cast<std::size_t>(optind) - 1];
         if (code == kFileArgument) {
-            if (!commandSeen && std::string(optarg) != "repair") {
-                error = std::string("unknown command: ") + optarg;
+            if (!commandSeen && !TakeCommand(optarg, options, error))
                 return std::nullopt;
-            }
-            if (commandSeen)
+            else if (commandSeen)
                 options.inputs.push_back({optarg, false});
             commandSeen = true;
             continue;
@@ -287,11 +301,9 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
     }
     // After "--" every argument is a file.
     for (int i = optind; i < argc; ++i) {
-        if (!commandSeen && words[static_cast<std::size_t>(i)] != "repair") {
-            error = "unknown command: " + words[static_cast<std::size_t>(i)];
+        if (!commandSeen && !TakeCommand(words[static_cast<std::size_t>(i)], options, error))
             return std::nullopt;
-        }
-        if (commandSeen)
+        else if (commandSeen)
             options.inputs.push_back({words[static_cast<std::size_t>(i)], false});
         commandSeen = true;
     }

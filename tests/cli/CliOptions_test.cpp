@@ -50,6 +50,17 @@ TEST(ParseCommandLine, GroupedLettersFilesInTheirOrderAndDoubleDash)
     }
 }
 
+TEST(ParseCommandLine, AFileAtOnceIsRepaired)
+{
+    const auto options = Parse({"-o", "out", "a.pdf", "scans/b", "--no-tools"});
+    ASSERT_TRUE(options);
+    ASSERT_EQ(options->inputs.size(), 2u);
+    EXPECT_EQ(options->inputs[0].value, "a.pdf");
+    EXPECT_EQ(options->inputs[1].value, "scans/b");
+    EXPECT_EQ(options->destination, "out");
+    EXPECT_TRUE(options->noTools);
+}
+
 TEST(ParseCommandLine, BadUsageIsOneLineSayingWhat)
 {
     struct Case {
