@@ -206,6 +206,9 @@ void CMainFrame::RenamePopupItems(QMenu* menu)
                     bare = QString::fromLatin1(to);
             renamed = Tr(bare);
         }
+        // The key hint is no text to translate: every language shows it.
+        if (const QString hint = text.section(u'\t', 1); !hint.isEmpty() && !renamed.contains(u'\t'))
+            renamed += u'\t' + hint;
         action->setText(renamed);
         action->setStatusTip(Tr(action->property(kEnglishTip).toString().trimmed()));
     }
