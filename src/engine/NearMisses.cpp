@@ -37,8 +37,7 @@ std::size_t OffsetIn(std::string_view text, std::string_view part)
 
 // The keys of entries one byte off a wanted key the entries lack, renamed.
 void RenameNearMissKeys(std::string_view text, const std::vector<DictionaryEntry>& entries, const Keys& wanted,
-                        std::vector<Edit>& edits,
-                        std::vector<NearMiss>& said)
+                        std::vector<Edit>& edits, std::vector<NearMiss>& said)
 {
     for (std::string_view key : wanted) {
         if (FindEntry(entries, key))
@@ -63,7 +62,8 @@ void MendReferences(std::string_view text, std::size_t from, std::size_t to, con
     for (std::size_t at = syntax.SkipSpace(from); at < to;) {
         const std::string_view token = syntax.TokenAt(at);
         if (token.empty()) {
-            // Strings are passed over whole: what they hold is no syntax.
+            // A delimiter ends the run of tokens; strings are passed over
+            // whole: what they hold is no syntax.
             if (text.substr(at, 2) == "<<" || text.substr(at, 2) == ">>") {
                 at = syntax.SkipSpace(at + 2);
                 previous[0] = previous[1] = {};
