@@ -193,6 +193,9 @@ bool TakeOption(OptionId id, const char* value, CliOptions& options, std::string
     case OptionId::Verbose:
         options.verbose = true;
         return true;
+    case OptionId::Quiet:
+        options.quiet = true;
+        return true;
     case OptionId::Help:
         options.help = true;
         return true;

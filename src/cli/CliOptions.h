@@ -28,6 +28,7 @@ struct CliOptions {
     std::optional<std::string> report;     // --report FILE: JSON Lines, "-" for standard output
     bool keepBest = false;                 // --keep best: only the recommended candidate stays
     bool verbose = false;                  // -v: every file's diagnostics under it
+    bool quiet = false;                    // -q: errors and the final table only (no table with --report)
     std::vector<FileInput> inputs;
 };
 

@@ -202,7 +202,9 @@ int main(int argc, char** argv)
     // Off a terminal the step lines go to standard error: what is piped or
     // written to a file holds the results only.
     const bool terminal = ::isatty(::fileno(display)) == 1;
-    TerminalRows rows(display, terminal, terminal ? display : stderr);
+    TerminalRows rows(display, terminal && !options->quiet, terminal ? display : stderr);
+    if (options->quiet)
+        rows.KeepQuiet();
     for (const std::string& file : files)
         rows.AddRow(file);
     std::vector<FileReport> reports(files.size());
@@ -259,7 +261,8 @@ int main(int argc, char** argv)
         recommended.push_back(report.candidates.empty() ? std::string()
                                                         : FileNameOf(report.candidates.front().path) + ": " +
                                                               TranslatedText(RecommendationReason(report.candidates)));
-    rows.PrintResultTable(recommended);
+    if (!(options->quiet && options->report))
+        rows.PrintResultTable(recommended);
     FillUnreached(reports, rows);
     if (options->report && !WriteReport(reportFile, reports)) {
         std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options->report->c_str());

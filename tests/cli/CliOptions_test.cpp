@@ -72,7 +72,7 @@ TEST(ParseCommandLine, BadUsageIsOneLineSayingWhat)
         {{"repair"}, "no FILE given: name the PDF files to repair"},
         {{"repair", "--bogus", "a.pdf"}, "unknown option: --bogus"},
         {{"repair", "--bogus=3", "a.pdf"}, "unknown option: --bogus"},
-        {{"repair", "-q", "a.pdf"}, "unknown option: -q"},
+        {{"repair", "-Z", "a.pdf"}, "unknown option: -Z"},
         {{"repair", "a.pdf", "--jobs"}, "--jobs needs a value"},
         {{"repair", "a.pdf", "-j"}, "-j needs a value"},
         {{"repair", "--jobs=0", "a.pdf"}, "--jobs needs a whole number of 1 or more, not 0"},

@@ -47,6 +47,10 @@ check "the report gives what the repair met" \
 check "the report names every candidate not made, and why" \
     test "$(jq -r '[.diagnostics[1:][] | .code + " " + .message] | join("|")' "$work/german.jsonl" | tail -1)" = \
          "tool-failed nopages.pdf_image_Rep.pdf: Trelvex exited with status 1: Trelvex: no page drawn (the file has 0)|not-tried nopages.pdf_Rep1.pdf: not tried: its input did not render|not-tried nopages.pdf_image2_Rep.pdf: not tried: there is no rebuild to make it from|not-tried nopages.pdf_Rep2.pdf: not tried: there is no rebuild to make it from"
+"$cli" repair -o "$work/out" -q "$work/nopages.pdf" >"$work/quiet.txt" 2>&1
+check "-q prints the result table only" test "$(grep -v '^$' "$work/quiet.txt" | head -c 4)|$(grep -c 'Step' "$work/quiet.txt")" = "File|0"
+"$cli" repair -o "$work/out" -q --report "$work/quiet.jsonl" "$work/nopages.pdf" >"$work/quiet.txt" 2>&1
+check "-q with --report prints nothing but errors" test ! -s "$work/quiet.txt"
 "$cli" repair -o "$work/out" -v "$work/nopages.pdf" >"$work/verbose.txt" 2>/dev/null
 check "-v shows what the repair met under the file" grep -q "^    \[no-pages\] no page object survived" "$work/verbose.txt"
 check "a file that cannot be opened is given the system's reason" \
