@@ -436,11 +436,18 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         repaired = work.repaired;
         const std::string& error = work.error;
 
-        // A source the rebuild refused for its size is not worth the tools' minutes.
+        // A source the rebuild refused for its size is not worth the tools'
+        // minutes, and one it could not open gives them nothing to read.
         const bool tooLarge = OutcomeOfError(error) == Outcome::TooLarge;
+        const bool unreadable = OutcomeOfError(error) == Outcome::CannotOpen;
         if (tooLarge)
             diagnostics.Add("not-tried", 0, 0, "no other candidate tried: the source is too large");
-        if (m_hooks.toolRoutes && !m_bAbortRequested && !tooLarge) {
+        if (unreadable) {
+            diagnostics.Add("not-tried", 0, 0, "no other candidate tried: the source cannot be opened");
+            notes.push_back(Message("The file cannot be opened: %1; no candidate was tried",
+                                    {BinaryFile::WhyNotReadable(sourcePath)}));
+        }
+        if (m_hooks.toolRoutes && !m_bAbortRequested && !tooLarge && !unreadable) {
             row.status->SetMessage(Message("Step 5 of 5 "));
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);

@@ -133,6 +133,8 @@ constexpr CatalogRow kRows[] = {
      "nicht versucht: seine Eingabe ließ sich nicht darstellen"},
     {"not tried: there is no rebuild to make it from", "non tenté : il n'y a pas de reconstruction d'où le faire",
      "nicht versucht: es gibt keinen Neuaufbau, aus dem es entstehen könnte"},
+    {"The file cannot be opened: %1; no candidate was tried", "Le fichier ne peut pas être ouvert : %1 ; aucun candidat n'a été tenté",
+     "Die Datei kann nicht geöffnet werden: %1; kein Kandidat wurde versucht"},
     {"The rebuilt file does not open", "Le fichier reconstruit ne s'ouvre pas", "Die neu aufgebaute Datei lässt sich nicht öffnen"},
     {"not made: the repair engine ended abnormally", "non créé : le moteur de réparation s'est arrêté anormalement",
      "nicht erstellt: die Reparatur-Engine wurde unerwartet beendet"},

@@ -56,6 +56,9 @@ check "-v shows what the repair met under the file" grep -q "^    \[no-pages\] n
 check "a file that cannot be opened is given the system's reason" \
     test "$(jq -r 'select(.outcome == "cannot-open") | .diagnostics[0].message' "$work/german.jsonl")" = \
          "the file cannot be opened: No such file or directory"
+check "a file that cannot be opened gets no other candidate tried, and its row says why" \
+    sh -c "test \"\$(jq -r 'select(.outcome == \"cannot-open\") | [.diagnostics[].code] | join(\",\")' '$work/german.jsonl')\" = cannot-open,not-tried &&
+           grep -q 'Die Datei kann nicht geöffnet werden: No such file or directory; kein Kandidat wurde versucht' '$work/run.txt'"
 check "the report's outcome is a code, its status the displayed text" \
     test "$(jq -r '.outcome + "|" + .status' "$work/german.jsonl" | tr '\n' ' ')" = \
          "cannot-open|Quelldatei kann nicht geöffnet werden no-data|Keine Daten gefunden "
