@@ -153,7 +153,7 @@ void TerminalRows::Refresh(int rowIndex)
         row.started = std::chrono::steady_clock::now();
     const std::string line = RowLine(row, rowIndex);
     std::lock_guard lock(m_mutex);
-    if (row.progress.m_bDone || m_bQuiet)
+    if (row.progress.m_bDone || m_quiet)
         return;   // FinishRow writes the outcome
     if (m_bLiveLines) {
         EraseLiveLines();
@@ -171,7 +171,7 @@ void TerminalRows::FinishRow(int rowIndex, const std::vector<std::string>& detai
     TerminalRow& row = *m_rows[static_cast<std::size_t>(rowIndex)];
     const std::string line = RowLine(row, rowIndex);
     std::lock_guard lock(m_mutex);
-    if (m_bQuiet)
+    if (m_quiet)
         return;
     EraseLiveLines();
     m_liveLines.erase(rowIndex);

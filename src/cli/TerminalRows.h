@@ -32,7 +32,7 @@ public:
     void FinishRow(int rowIndex, const std::vector<std::string>& details = {});
     // No step lines and no outcome lines: what is printed is the notices and
     // the result table.
-    void KeepQuiet() { m_bQuiet = true; }
+    void KeepQuiet() { m_quiet = true; }
     // A notice that must not be overwritten by the live lines.
     void Notice(const std::string& text);
     // File, outcome and output folder of every row, and its recommended
@@ -49,7 +49,7 @@ private:
     std::FILE* m_out;
     std::FILE* m_steps;
     bool m_bLiveLines;
-    bool m_bQuiet = false;
+    bool m_quiet = false;
     std::size_t m_nWidth;
     std::vector<std::unique_ptr<TerminalRow>> m_rows;
     std::mutex m_mutex;

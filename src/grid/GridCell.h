@@ -78,7 +78,7 @@ public:
     std::int32_t m_nTotal = 100;
     bool m_bDone = false;
     // What the finished cell says, one with the row's outcome: "Done", "Fail" or "Stopped".
-    std::string m_strEnd = "Done";
+    std::string m_endText = "Done";
 };
 
 // The link cell: a shown text and the path a click opens.

@@ -601,7 +601,7 @@ void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, c
 {
     row.SetNotes(notes);
     row.progress->m_bDone = true;
-    row.progress->m_strEnd = repaired ? "Done" : "Fail";
+    row.progress->m_endText = repaired ? "Done" : "Fail";
     row.progress->Redraw();
     if (repaired) {
         row.link->SetValue(outputFolder);
@@ -625,7 +625,7 @@ void RepairJob::MarkStopped(GridRow& row, const std::vector<Message>& notes)
         row.status->SetMessage(Message("Stopped"));
         row.SetTextColor(kColorWaiting);
         row.progress->m_bDone = true;
-        row.progress->m_strEnd = "Stopped";
+        row.progress->m_endText = "Stopped";
         row.progress->Redraw();
     } catch (...) {
         // Nothing more can be shown for this row.

@@ -18,7 +18,7 @@ CellState StateOf(const Base& cell)
     if constexpr (std::is_base_of_v<mendarix::ProgressCell, Base>)
     {
         state.done = cell.m_bDone;
-        state.end = cell.m_strEnd;
+        state.end = cell.m_endText;
     }
     if constexpr (std::is_base_of_v<mendarix::LinkCell, Base>)
         state.link = cell.m_strLink;

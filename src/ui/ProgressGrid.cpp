@@ -306,7 +306,7 @@ void ProgressGrid::Apply(int row, int column, const CellState& state)
     cell->SetNotes(state.notes, false);
     if (column == 2) {
         cells.progress.m_bDone = state.done;
-        cells.progress.m_strEnd = state.end;
+        cells.progress.m_endText = state.end;
     }
     if (column == 3)
         cells.link.m_strLink = state.link;
@@ -336,7 +336,7 @@ void ProgressGrid::Show(int row, int column, const mendarix::GridCell& cell)
     if (column == 2) {
         const auto& progress = static_cast<const mendarix::ProgressCell&>(cell);
         shown->setData(kPercentRole, progress.Number() * 100 / progress.m_nTotal);
-        shown->setData(kEndRole, progress.m_bDone ? QString::fromStdString(progress.m_strEnd) : QString());
+        shown->setData(kEndRole, progress.m_bDone ? QString::fromStdString(progress.m_endText) : QString());
     } else {
         // A message in the window's language; other texts (paths) as they are.
         shown->setText(QString::fromStdString(cell.ShownMessage() ? mendarix::TranslatedText(*cell.ShownMessage())

@@ -530,9 +530,7 @@ TEST(Salvage, AnEncryptedRebuildGetsAnUpdateEncryptedAsItIs)
         content += "q BT /F1 10 Tf 20 " + std::to_string(800 - 12 * line) + " Td (Line " + std::to_string(line) +
                    ") Tj ET Q\n";
     content += "q 100 0 0 50 10 10 cm /X1 Do Q\n";
-    std::string flipped = test::Deflate(content);
-    for (std::size_t at = flipped.size() / 2; at < flipped.size() / 2 + 10; ++at)
-        flipped[at] = static_cast<char>(flipped[at] ^ 0x5A);
+    const std::string flipped = test::FlippedMidway(test::Deflate(content));
     test::TempDir dir;
     test::WriteFile(dir / "plain.pdf",
                     test::PdfOfObjects({

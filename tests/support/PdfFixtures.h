@@ -105,6 +105,14 @@ inline std::string Hex(const std::string& bytes)
 }
 
 // data compressed with zlib (FlateDecode).
+// Data with ten bytes in its middle flipped: zlib data that stops decoding part-way.
+inline std::string FlippedMidway(std::string data)
+{
+    for (std::size_t at = data.size() / 2; at < data.size() / 2 + 10 && at < data.size(); ++at)
+        data[at] = static_cast<char>(data[at] ^ 0x5A);
+    return data;
+}
+
 inline std::string Deflate(const std::string& data)
 {
     uLongf size = compressBound(static_cast<uLong>(data.size()));

@@ -236,9 +236,7 @@ TEST(AssessTools, BothEnginesNameThePagesTheyComplainedDrawing)
     std::string content;
     for (int line = 1; line <= 60; ++line)
         content += "BT /F1 10 Tf 20 " + std::to_string(800 - 12 * line) + " Td (Line " + std::to_string(line) + ") Tj ET\n";
-    std::string damaged = test::Deflate(content);
-    for (std::size_t at = damaged.size() / 2; at < damaged.size() / 2 + 10; ++at)
-        damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    const std::string damaged = test::FlippedMidway(test::Deflate(content));
     test::TempDir dir;
     test::WriteFile(dir / "damaged.pdf",
                     test::PdfOfObjects({
