@@ -14,7 +14,7 @@
 namespace mendarix {
 namespace {
 
-constexpr std::size_t kChunkSize = 65536;
+constexpr std::size_t kCopyChunk = 65536;
 // How far before its " obj" mark an object's header may begin.
 constexpr std::uint32_t kHeaderReach = 30;
 constexpr std::size_t kCopyPiece = 1 << 20;
@@ -114,7 +114,7 @@ std::optional<std::vector<std::uint32_t>> ReadKidsAt(const RebuildContext& conte
     std::string text;
     for (std::uint64_t done = 0; done < std::min<std::uint64_t>(length, kKidsReadLimit);) {
         const std::string piece = context.ReadSource(static_cast<std::uint32_t>(kidsOffset + done),
-                                                     std::min<std::uint64_t>(length - done, kChunkSize));
+                                                     std::min<std::uint64_t>(length - done, kCopyChunk));
         const std::string_view visible = TextOf(piece.data(), piece.size());
         text.append(visible);
         // Enough once a "]" is in: nothing after the first one counts.
@@ -130,16 +130,16 @@ std::optional<std::vector<std::uint32_t>> ReadKidsAt(const RebuildContext& conte
 // chunk edge is not seen.
 NodeReading ReadPagesNode(const RebuildContext& context, std::uint32_t start, std::uint32_t length)
 {
-    const std::uint32_t wholeChunks = length / kChunkSize;
-    const std::uint32_t remainder = length % kChunkSize;
+    const std::uint32_t wholeChunks = length / kCopyChunk;
+    const std::uint32_t remainder = length % kCopyChunk;
     NodeReading node;
     bool kidsFound = false;
     for (std::uint32_t chunk = 0; chunk <= wholeChunks && !(node.hasParent && kidsFound); ++chunk) {
         const bool final = chunk == wholeChunks;
-        const std::uint32_t offset = final ? length - remainder : chunk * static_cast<std::uint32_t>(kChunkSize);
-        const std::string bytes = context.ReadSource(start + offset, final ? remainder : kChunkSize);
+        const std::uint32_t offset = final ? length - remainder : chunk * static_cast<std::uint32_t>(kCopyChunk);
+        const std::string bytes = context.ReadSource(start + offset, final ? remainder : kCopyChunk);
         // "/Parent" must begin below 65,529 in a whole chunk, below length - 7 in the final one.
-        const std::size_t parentLimit = final ? (bytes.size() >= 8 ? bytes.size() - 7 : 0) : kChunkSize - 7;
+        const std::size_t parentLimit = final ? (bytes.size() >= 8 ? bytes.size() - 7 : 0) : kCopyChunk - 7;
         node.hasParent = node.hasParent || FindBytes(std::string_view(bytes).substr(0, parentLimit + 6), "/Parent") !=
                                                std::string_view::npos;
         if (!kidsFound) {
@@ -255,7 +255,7 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         return;
 
     // Number and parent come from the first 65,536 bytes only.
-    const std::string_view piece = m_context.ReadSource(start, std::min<std::size_t>(length, kChunkSize), m_head);
+    const std::string_view piece = m_context.ReadSource(start, std::min<std::size_t>(length, kCopyChunk), m_head);
     const std::string_view text = TextOf(piece.data(), piece.size());
     // A header a flipped byte made ("5\"1 0 obj") would put the object under a
     // number not its own, over the real one of that number: only one that reads
@@ -341,7 +341,7 @@ void ObjectCopier::CopyStreamObject(std::uint32_t number, std::string_view bytes
     FoundObject object;
     object.kind = ClassifyBytes(bytes);
     object.streamText = &text;
-    const std::string_view head = TextOf(text.data(), std::min<std::size_t>(text.size(), kChunkSize));
+    const std::string_view head = TextOf(text.data(), std::min<std::size_t>(text.size(), kCopyChunk));
     NoteReferences(head);
     const std::uint32_t parent = object.kind.page || object.kind.node ? ReadParentNumber(head) : 65535;
     object.row = {number, 0, 0, parent <= kMaxObjectNumber ? parent : 0};

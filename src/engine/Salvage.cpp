@@ -25,7 +25,7 @@ namespace {
 
 constexpr std::size_t kMaxSubstitutes = 100000;   // bounds what one salvage may append
 constexpr int kMaxTreeDepth = 256;
-constexpr std::size_t kNodeRead = 1 << 20;
+constexpr std::size_t kSalvageNodeRead = 1 << 20;
 constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
 constexpr std::size_t kFontRead = 32u << 20;       // of one embedded font program, packed or inflated
 // Everything the salvage decodes, all streams together: a file of many small
@@ -252,7 +252,7 @@ public:
         const auto root = m_file.RootNumber();
         if (!root)
             return true;
-        const Dictionary catalog(m_file.ObjectText(*root, kNodeRead));
+        const Dictionary catalog(m_file.ObjectText(*root, kSalvageNodeRead));
         const DictionaryEntry* pages = catalog.Find("/Pages");
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
         if (number && !WalkNode(*number, Inherited(), 0, 0))
@@ -327,7 +327,7 @@ private:
     std::string LostFontName(std::uint32_t number) const
     {
         for (std::uint32_t next = number + 1; next <= number + 3; ++next) {
-            const Dictionary object(m_file.ObjectText(next, kNodeRead));
+            const Dictionary object(m_file.ObjectText(next, kSalvageNodeRead));
             const DictionaryEntry* type = object.Find("/Type");
             const DictionaryEntry* subtype = object.Find("/Subtype");
             const DictionaryEntry* name = nullptr;
@@ -362,20 +362,20 @@ private:
     std::string TreeObjectText(std::uint32_t number)
     {
         if (!m_mendedObjects.count(number)) {
-            const std::string text = m_file.ObjectText(number, kNodeRead);
+            const std::string text = m_file.ObjectText(number, kSalvageNodeRead);
             NoteMended(number, MendTreeObject(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
         }
-        return TextOf(number, kNodeRead);
+        return TextOf(number, kSalvageNodeRead);
     }
 
     // A resource dictionary kept as an object of its own, its near misses mended.
     std::string ResourceObjectBody(std::uint32_t number)
     {
         if (!m_mendedObjects.count(number)) {
-            const std::string text = m_file.ObjectText(number, kNodeRead);
+            const std::string text = m_file.ObjectText(number, kSalvageNodeRead);
             NoteMended(number, MendResourceObject(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
         }
-        const std::string text = TextOf(number, kNodeRead);
+        const std::string text = TextOf(number, kSalvageNodeRead);
         const std::size_t obj = text.find("obj");
         return obj == std::string::npos ? std::string() : text.substr(obj + 3);
     }
@@ -550,7 +550,7 @@ private:
             }
         }
         for (const auto& [node, count] : added) {
-            const std::string text = TextOf(node, kNodeRead);
+            const std::string text = TextOf(node, kSalvageNodeRead);
             const Dictionary dictionary(text);
             std::string rewritten = "<<";
             for (const DictionaryEntry& entry : dictionary.Entries()) {
@@ -650,7 +650,7 @@ private:
     // text mapping still gives the words.
     void CheckFontProgram(std::uint32_t number)
     {
-        const Dictionary font(m_file.ObjectText(number, kNodeRead));
+        const Dictionary font(m_file.ObjectText(number, kSalvageNodeRead));
         const DictionaryEntry* subtype = font.Find("/Subtype");
         if (!subtype)
             return;
@@ -660,12 +660,12 @@ private:
                 descendants ? ReferencesIn(Resolved(descendants->value)) : std::vector<std::uint32_t>();
             if (numbers.empty())
                 return;
-            const Dictionary descendant(m_file.ObjectText(numbers.front(), kNodeRead));
+            const Dictionary descendant(m_file.ObjectText(numbers.front(), kSalvageNodeRead));
             const DictionaryEntry* descriptor = descendant.Find("/FontDescriptor");
             const auto descriptorNumber = descriptor ? ReferenceNumber(descriptor->value) : std::nullopt;
             if (!descriptorNumber)
                 return;
-            const std::string text = m_file.ObjectText(*descriptorNumber, kNodeRead);
+            const std::string text = m_file.ObjectText(*descriptorNumber, kSalvageNodeRead);
             const Dictionary entries(text);
             std::string kept;
             bool failed = false;
@@ -959,7 +959,7 @@ private:
     // takes the place of the one it had.
     bool WritePageAgain(const Page& page, const std::string& added, UpdateWriter& writer)
     {
-        const std::string text = TextOf(page.number, kNodeRead);
+        const std::string text = TextOf(page.number, kSalvageNodeRead);
         const std::size_t obj = text.find("obj");
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text, &dictionaryEnd);

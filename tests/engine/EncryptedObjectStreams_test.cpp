@@ -12,7 +12,7 @@
 namespace mendarix {
 namespace {
 
-std::string PlainSource()
+std::string PlainObjectStreamSource()
 {
     return test::PdfOfObjects({
         {1, "<< /Type /Catalog /Pages 2 0 R /Lang (en-GB) >>"},
@@ -29,7 +29,7 @@ std::string PlainSource()
 TEST(EncryptedObjectStreams, TheEmptyPasswordOpensThemAndTheRebuildStaysEncrypted)
 {
     test::TempDir dir;
-    test::WriteFile(dir / "plain.pdf", PlainSource());
+    test::WriteFile(dir / "plain.pdf", PlainObjectStreamSource());
     for (const std::string encryption : {"40", "128 --use-aes=n", "128 --use-aes=y", "256"}) {
         const std::string encrypted = dir / "encrypted.pdf";
         ASSERT_EQ(test::ExitCode("qpdf --allow-weak-crypto --encrypt '' owner " + encryption +
@@ -55,7 +55,7 @@ TEST(EncryptedObjectStreams, TheEmptyPasswordOpensThemAndTheRebuildStaysEncrypte
 TEST(EncryptedObjectStreams, WithoutTheEmptyPasswordTheirObjectsAreNotRead)
 {
     test::TempDir dir;
-    test::WriteFile(dir / "plain.pdf", PlainSource());
+    test::WriteFile(dir / "plain.pdf", PlainObjectStreamSource());
     ASSERT_EQ(test::ExitCode("qpdf --encrypt secret owner 256 -- --object-streams=generate " + dir / "plain.pdf " +
                              dir / "encrypted.pdf"),
               0);
@@ -90,7 +90,7 @@ TEST(EncryptionDictionaries, KeyLengthsNoCipherTakesAreReadAsReadersReadThem)
 TEST(EncryptionDictionaries, AZeroKeyLengthIsNoCrash)
 {
     test::TempDir dir;
-    test::WriteFile(dir / "plain.pdf", PlainSource());
+    test::WriteFile(dir / "plain.pdf", PlainObjectStreamSource());
     ASSERT_EQ(test::ExitCode("qpdf --allow-weak-crypto --encrypt '' owner 128 --use-aes=n -- --object-streams=generate " +
                              dir / "plain.pdf " + dir / "encrypted.pdf"),
               0);

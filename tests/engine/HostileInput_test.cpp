@@ -8,7 +8,7 @@
 namespace mendarix {
 namespace {
 
-const std::string kTail = "trailer\n<< >>\nstartxref\n0\n%%EOF\n";
+const std::string kEmptyTrailer = "trailer\n<< >>\nstartxref\n0\n%%EOF\n";
 
 TEST(HostileInput, AnObjectStreamThatInflatesPastTheCapIsSkipped)
 {
@@ -34,7 +34,7 @@ TEST(HostileInput, AnObjectStreamThatInflatesPastTheCapIsSkipped)
     packed.resize(used);
     const std::string pdf = "%PDF-1.5\n5 0 obj\n<< /Type /ObjStm /N 1000000 /First 10 /Filter /FlateDecode /Length " +
                             std::to_string(packed.size()) + " >>\nstream\n" + packed +
-                            "\nendstream\nendobj\n6 0 obj\n<< /Type /Page >>\nendobj\n" + kTail;
+                            "\nendstream\nendobj\n6 0 obj\n<< /Type /Page >>\nendobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
     EXPECT_TRUE(run.result) << run.error;
     EXPECT_EQ(run.parser->SkippedObjectStreams(), 1u);
@@ -50,7 +50,7 @@ TEST(HostileInput, ObjectStreamEntriesThatShareAnOffsetAreTakenOnce)
     const std::string data = header + "<< /Type /Page >>" + std::string(10000, ' ');
     const std::string pdf = "%PDF-1.5\n5 0 obj\n<< /Type /ObjStm /N 2000 /First " + std::to_string(header.size()) +
                             " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                            "\nendstream\nendobj\n" + kTail;
+                            "\nendstream\nendobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
     ASSERT_TRUE(run.result) << run.error;
     run.DestroyParser();
@@ -67,7 +67,7 @@ TEST(HostileInput, ObjectsThatAllRunToOneEndobjAreCopiedWithinABudget)
     std::string pdf = "%PDF-1.4\n";
     for (int n = 1; n <= 20000; ++n)
         pdf += std::to_string(n) + " 0 obj\n<< /Type /Page >>\n";
-    pdf += "endobj\n" + kTail;
+    pdf += "endobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
     ASSERT_TRUE(run.result) << run.error;
     run.DestroyParser();
@@ -81,7 +81,7 @@ TEST(HostileInput, NumbersBeyondThePdfLimitAreDamage)
                             "2147483647 0 obj\n<< /Type /Page /Parent 99999999999 0 R >>\nendobj\n"
                             "-5 0 obj\n<< /Type /Page >>\nendobj\n"
                             "3 0 obj\n<< /Type /Page /Parent 4294967295 0 R /Kids [8388608 0 R] >>\nendobj\n" +
-                            kTail;
+                            kEmptyTrailer;
     test::EngineRun run(pdf);
     ASSERT_TRUE(run.result) << run.error;
     run.DestroyParser();
@@ -104,7 +104,7 @@ TEST(HostileInput, DeepChainsCyclesAndHugeKidsArraysEnd)
     std::string kids;
     for (int k = 40000; k < 140000; ++k)
         kids += std::to_string(k) + " 0 R ";
-    pdf += "30001 0 obj\n<< /Type /Pages /Parent 1 0 R /Kids [" + kids + "] >>\nendobj\n" + kTail;
+    pdf += "30001 0 obj\n<< /Type /Pages /Parent 1 0 R /Kids [" + kids + "] >>\nendobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
     EXPECT_TRUE(run.result) << run.error;
 }
