@@ -79,10 +79,14 @@ std::string MakeUsage()
     std::string usage =
         "Usage: mendarix-cli repair [OPTION]... FILE...\n"
         "       mendarix-cli [OPTION]... FILE...   (repair, when the first FILE has a dot or a slash)\n"
+        "       mendarix-cli check [OPTION]... FILE...\n"
         "       mendarix-cli --help | --version\n"
         "\n"
         "Repairs damaged PDF files. For every FILE a folder named after it (upper case) is\n"
         "made in DEST (default: the current folder) and filled with the candidate repairs.\n"
+        "check writes nothing: it tells what the rebuild finds in each FILE and what it would\n"
+        "drop, the pages it would keep and the encryption (-o, --no-tools, -j, --tool-timeout,\n"
+        "--skip-existing and --keep are repair's only).\n"
         "\n";
     constexpr std::size_t kHelpColumn = 26;
     for (const OptionSpec& spec : kOptions) {
@@ -92,7 +96,8 @@ std::string MakeUsage()
     }
     usage +=
         "\n"
-        "Exit status: 0 every file repaired, 1 some file failed or was left out, 2 bad usage,\n"
+        "Exit status: 0 every file repaired (check: sound), 1 some file failed, was left out\n"
+        "(check: damaged, or could not be checked), 2 bad usage,\n"
         "130 ended by a second Ctrl+C, 143 by SIGTERM, 129 by SIGHUP.\n"
         "Ctrl+C stops after the files being worked on; a second Ctrl+C ends at once.\n";
     return usage;
@@ -131,12 +136,23 @@ bool TakeCommand(const std::string& word, CliOptions& options, std::string& erro
 {
     if (word == "repair")
         return true;
+    if (word == "check") {
+        options.command = CliCommand::Check;
+        return true;
+    }
     if (word.find_first_of("./") != std::string::npos) {
         options.inputs.push_back({word, false});
         return true;
     }
     error = "unknown command: " + word;
     return false;
+}
+
+// Options that only shape what a repair writes: check writes nothing.
+bool ShapesRepairOutput(OptionId id)
+{
+    return id == OptionId::Output || id == OptionId::NoTools || id == OptionId::Jobs || id == OptionId::ToolTimeout ||
+           id == OptionId::SkipExisting || id == OptionId::Keep;
 }
 
 // Takes one option's value into options; false, with error set, on a bad one.
@@ -269,6 +285,7 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
     longOptions.push_back({nullptr, 0, nullptr, 0});
 
     bool commandSeen = false;
+    std::vector<const OptionSpec*> given;
     optind = 0;   // glibc: start afresh, whatever an earlier parse left
     opterr = 0;
     const int argc = static_cast<int>(words.size());
@@ -296,9 +313,13 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
             error = current.substr(0, current.find('=')) + " needs a value";
             return std::nullopt;
         }
-        for (std::size_t i = 0; i < std::size(kOptions); ++i)
-            if (OptionValue(kOptions[i], i) == code && !TakeOption(kOptions[i].id, optarg, options, error))
+        for (std::size_t i = 0; i < std::size(kOptions); ++i) {
+            if (OptionValue(kOptions[i], i) != code)
+                continue;
+            if (!TakeOption(kOptions[i].id, optarg, options, error))
                 return std::nullopt;
+            given.push_back(&kOptions[i]);
+        }
         if (options.help || options.version)
             return options;
     }
@@ -314,8 +335,15 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
         error = "no command given";
         return std::nullopt;
     }
+    if (options.command == CliCommand::Check)
+        for (const OptionSpec* spec : given)
+            if (ShapesRepairOutput(spec->id)) {
+                error = std::string("--") + spec->longName + " is an option of repair, not of check";
+                return std::nullopt;
+            }
     if (options.inputs.empty()) {
-        error = "no FILE given: name the PDF files to repair";
+        error = options.command == CliCommand::Check ? "no FILE given: name the PDF files to check"
+                                                     : "no FILE given: name the PDF files to repair";
         return std::nullopt;
     }
     return options;

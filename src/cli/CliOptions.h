@@ -13,7 +13,14 @@ struct FileInput {
     bool listFile = false;   // value is a --files-from list ("-": standard input)
 };
 
+// What the command line is asked to do.
+enum class CliCommand {
+    Repair,   // repair FILE...: a folder of candidates per file
+    Check,    // check FILE...: what a rebuild would find and drop; nothing written
+};
+
 struct CliOptions {
+    CliCommand command = CliCommand::Repair;
     bool help = false;
     bool version = false;
     std::string destination = ".";
@@ -32,7 +39,8 @@ struct CliOptions {
     std::vector<FileInput> inputs;
 };
 
-// Parses "repair [OPTION]... FILE..." (and --help, --version) as GNU tools do:
+// Parses "repair [OPTION]... FILE...", "check [OPTION]... FILE..." (where the
+// options that shape a repair's output are refused) and --help, --version, as GNU tools do:
 // --jobs=2, --jobs 2, -j2, -j 2, grouped letters (-r0), "--" before files that
 // start with '-'; files and --files-from lists keep their order. On bad usage
 // returns nothing and sets error to one line.

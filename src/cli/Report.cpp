@@ -23,11 +23,38 @@ mode_t CurrentUmask()
     return mask;
 }
 
+using Json = nlohmann::ordered_json;
+
+// The source as listed; a name that is not UTF-8 shows its bad bytes as
+// U+FFFD, and its exact bytes follow in base64.
+void PutSource(Json& line, const std::string& source)
+{
+    line["source"] = source;
+    if (!IsValidUtf8(source))
+        line["sourceBytes"] = Base64(source);
+}
+
+Json DiagnosticsJson(const std::vector<Diagnostic>& diagnostics)
+{
+    Json list = Json::array();
+    for (const Diagnostic& diagnostic : diagnostics)
+        list.push_back({{"code", diagnostic.code},
+                        {"offset", diagnostic.offset},
+                        {"object", diagnostic.object},
+                        {"message", diagnostic.message}});
+    return list;
+}
+
+// Strict UTF-8 whatever the bytes of the paths: what is not UTF-8 becomes U+FFFD.
+std::string Dumped(const Json& line)
+{
+    return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace
 
 std::string ReportLine(const FileReport& report)
 {
-    using Json = nlohmann::ordered_json;
     const auto engine = [](const EngineFigures& figures) {
         return Json{{"opens", figures.opens},
                     {"pagesShown", figures.pagesShown},
@@ -35,10 +62,7 @@ std::string ReportLine(const FileReport& report)
                     {"warnings", figures.warnings}};
     };
     Json line;
-    line["source"] = report.source;
-    // A name that is not UTF-8 shows its bad bytes as U+FFFD; its exact bytes follow in base64.
-    if (!IsValidUtf8(report.source))
-        line["sourceBytes"] = Base64(report.source);
+    PutSource(line, report.source);
     line["size"] = report.sourceSize;
     line["outcome"] = OutcomeCode(report.outcome);
     line["status"] = TranslatedText(report.status);   // as the table shows it
@@ -56,14 +80,21 @@ std::string ReportLine(const FileReport& report)
     line["reason"] =
         report.candidates.empty() ? Json(nullptr) : Json(EnglishText(RecommendationReason(report.candidates)));
     line["assessingMilliseconds"] = report.assessingMilliseconds;
-    line["diagnostics"] = Json::array();
-    for (const Diagnostic& diagnostic : report.diagnostics)
-        line["diagnostics"].push_back({{"code", diagnostic.code},
-                                       {"offset", diagnostic.offset},
-                                       {"object", diagnostic.object},
-                                       {"message", diagnostic.message}});
-    // Strict UTF-8 whatever the bytes of the paths: what is not UTF-8 becomes U+FFFD.
-    return line.dump(-1, ' ', false, Json::error_handler_t::replace);
+    line["diagnostics"] = DiagnosticsJson(report.diagnostics);
+    return Dumped(line);
+}
+
+std::string CheckReportLine(const CheckResult& check)
+{
+    Json line;
+    PutSource(line, check.source);
+    line["size"] = check.size;
+    line["verdict"] = CheckVerdictCode(check.verdict);
+    line["pages"] = check.pages;
+    line["encryption"] = EncryptionCode(check.encryption);
+    line["failure"] = check.failure.empty() ? Json(nullptr) : Json(check.failure);
+    line["diagnostics"] = DiagnosticsJson(check.diagnostics);
+    return Dumped(line);
 }
 
 ReportFile::~ReportFile()

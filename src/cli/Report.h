@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/CheckFile.h"
 #include "jobs/RepairJob.h"
 
 namespace mendarix {
@@ -12,6 +13,11 @@ namespace mendarix {
 // outcome and output folder, every candidate with its assessment, best first,
 // and the recommended one (null when there is none).
 std::string ReportLine(const FileReport& report);
+
+// One line of check's report: the source, its size, the verdict ("sound",
+// "damaged", "failed"), the pages a rebuild would keep, the encryption, why
+// there would be no rebuild (null when there would be one) and the diagnostics.
+std::string CheckReportLine(const CheckResult& check);
 
 // Where the report goes: standard output for "-", else a file made at the start
 // of the run (so an unusable path fails before any work) under a temporary name

@@ -1,6 +1,7 @@
 // mendarix-cli: the repair job without a window.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "jobs/JobFolders.h"
 #include "jobs/RepairJob.h"
 #include "cli/Report.h"
+#include "jobs/CheckFile.h"
 #include "localization/StringCatalog.h"
 #include "cli/TerminalRows.h"
 
@@ -138,6 +140,71 @@ bool WriteReport(ReportFile& file, const std::vector<FileReport>& reports)
     return file.Commit(lines);
 }
 
+// One file's check, as the terminal shows it: the verdict, then every
+// diagnostic under it.
+Message CheckLine(const CheckResult& check)
+{
+    const char* encryption = check.encryption == SourceEncryption::EmptyPassword ? "encrypted; the empty password opens it"
+                             : check.encryption == SourceEncryption::PasswordNeeded
+                                 ? "encrypted; a password is needed: its objects are kept locked"
+                                 : "not encrypted";
+    Message line("%1", {check.source});
+    if (check.verdict == CheckVerdict::Failed)
+        return line.Then("not checked").Then(check.failure);
+    if (!check.failure.empty())
+        return line.Then("damaged").Then(check.failure);
+    return line.Then(check.verdict == CheckVerdict::Sound ? "sound: %1 pages" : "damaged: %1 pages kept",
+                     {std::to_string(check.pages)})
+        .Then(encryption, {}, ", ");
+}
+
+// check FILE...: each file rebuilt in the engine's process into the run's
+// private work folder and thrown away; exit 0 when every file is sound.
+int RunChecks(const CliOptions& options, const std::vector<std::string>& files, ReportFile& reportFile, bool leftOut)
+{
+    const bool reportToStdout = options.report && *options.report == "-";
+    std::FILE* display = reportToStdout ? stderr : stdout;
+    const JobFolders folders = ResolveJobFolders();
+    const RunWorkFolder work(folders.workBase);
+    if (work.Path().empty()) {
+        std::fprintf(stderr, "mendarix-cli: no private work folder could be made\n");
+        return 1;
+    }
+    const ToolLimits stored = app_settings::StoredToolLimits();
+    ToolWait wait;
+    wait.limits.addressSpaceBytes = stored.addressSpaceBytes;
+    const int fileSeconds = options.fileTimeout.value_or(stored.fileSeconds);
+    // A second Ctrl+C or a SIGTERM ends the check under way; the first lets it finish.
+    wait.abortNow = [] { return g_interrupts >= 2 || g_terminate != 0; };
+    bool allSound = !leftOut;
+    std::vector<std::string> lines;
+    for (const std::string& file : files) {
+        if (g_interrupts > 0 || g_terminate)
+            break;
+        wait.fileDeadline.reset();
+        if (fileSeconds > 0)
+            wait.fileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(fileSeconds);
+        const CheckResult check = CheckFile(folders.programFolder, work.Path(), file, wait);
+        allSound = allSound && check.verdict == CheckVerdict::Sound;
+        lines.push_back(CheckReportLine(check));
+        if (options.quiet)
+            continue;
+        std::fprintf(display, "%s\n", TranslatedText(CheckLine(check)).c_str());
+        for (const Diagnostic& diagnostic : check.diagnostics)
+            std::fprintf(display, "    %s\n", DiagnosticLine(diagnostic).c_str());
+        std::fflush(display);
+    }
+    if (options.report && !reportFile.Commit(lines)) {
+        std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options.report->c_str());
+        return 1;
+    }
+    if (g_terminate)
+        return 128 + g_terminate;
+    if (g_interrupts > 0)
+        return 128 + SIGINT;
+    return allSound && lines.size() == files.size() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -165,6 +232,23 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // As GNU tools do: --language, else the locale; never the window's choice,
+    // which would change the table scripts read.
+    BuildCatalog(options->language.value_or(LanguageOfLocale(std::getenv)));
+
+    if (options->command == CliCommand::Check) {
+        std::vector<std::string> files;
+        bool leftOut = false;
+        if (!CollectFiles(*options, files, leftOut))
+            return 2;
+        if (files.empty()) {
+            std::fprintf(stderr, "mendarix-cli: no PDF file to check\n");
+            return 2;
+        }
+        InstallSignalHandlers();
+        return RunChecks(*options, files, reportFile, leftOut);
+    }
+
     std::error_code made;
     std::filesystem::create_directories(options->destination, made);
     if (made || !std::filesystem::is_directory(options->destination)) {
@@ -183,10 +267,6 @@ int main(int argc, char** argv)
                      "mendarix-cli: warning: other users can write into %s and it has no sticky bit (chmod +t): "
                      "they could move its output folders during the run\n",
                      options->destination.c_str());
-
-    // As GNU tools do: --language, else the locale; never the window's choice,
-    // which would change the table scripts read.
-    BuildCatalog(options->language.value_or(LanguageOfLocale(std::getenv)));
 
     std::vector<std::string> files;
     bool leftOut = false;

@@ -9,6 +9,16 @@
 
 namespace mendarix {
 
+// What a source's encryption let the rebuild read.
+enum class SourceEncryption {
+    None,            // no /Encrypt
+    EmptyPassword,   // encrypted; the empty password opens it
+    PasswordNeeded,  // encrypted; its objects are copied as they are, still locked
+};
+
+// Its stable name in the report: "none", "empty-password", "password-needed".
+const char* EncryptionCode(SourceEncryption encryption);
+
 // The structural rebuild: turns one damaged PDF into a new one by finding the
 // surviving objects through fixed byte tokens, copying them unchanged and writing
 // a new page tree, catalog, cross-reference table and trailer. It runs as
@@ -39,6 +49,9 @@ public:
 
     const TokenMarks& Marks() const { return m_marks; }
     std::uint32_t SkippedObjectStreams() const { return m_nSkippedObjectStreams; }
+    // The pages the rebuilt file's tree reaches, as read back; 0 until then.
+    std::uint64_t PagesFound() const { return m_pagesFound; }
+    SourceEncryption Encryption() const { return m_encryption; }
 
     // Sources this large or larger are refused: offsets are 32-bit and written as
     // signed decimal numbers.
@@ -48,6 +61,8 @@ private:
     // What the stages handed on, kept for a caller to look at.
     TokenMarks m_marks;
     std::uint32_t m_nSkippedObjectStreams = 0;
+    std::uint64_t m_pagesFound = 0;
+    SourceEncryption m_encryption = SourceEncryption::None;
 };
 
 }  // namespace mendarix

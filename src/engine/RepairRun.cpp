@@ -46,6 +46,19 @@ void WriteHeader(const BinaryFile& source, BinaryFile& target)
 
 }  // namespace
 
+const char* EncryptionCode(SourceEncryption encryption)
+{
+    switch (encryption) {
+    case SourceEncryption::EmptyPassword:
+        return "empty-password";
+    case SourceEncryption::PasswordNeeded:
+        return "password-needed";
+    case SourceEncryption::None:
+        break;
+    }
+    return "none";
+}
+
 bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::string& strTarget,
                                    RepairProgress* progress, std::string& strError)
 {
@@ -95,6 +108,9 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     context.ShowStatus("Step 2 of 5 ");
     const std::optional<StandardSecurity> security = OpenSourceSecurity(context, m_marks);
     const StandardSecurity* key = security ? &*security : nullptr;
+    m_encryption = m_marks.m_nEncryptMark == 0 ? SourceEncryption::None
+                   : key                       ? SourceEncryption::EmptyPassword
+                                               : SourceEncryption::PasswordNeeded;
     SourceIndex index = CopyObjects(context, m_marks, key);
     m_nSkippedObjectStreams = index.skippedObjectStreams;
 
@@ -141,6 +157,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         strError = "The rebuilt file does not open";
         return false;
     }
+    m_pagesFound = read.pages;
     if (read.pages == 0) {
         context.Diagnose("no-pages", 0, 0, "the rebuilt file's page tree reaches no page");
         strError = "No data found";

@@ -59,6 +59,8 @@ void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& di
         parser.m_pDiagnostics = &diagnostics;
         LineProgress progress;
         result.rebuilt = parser.RepairFile(request.source, request.target, &progress, result.error);
+        result.pages = parser.PagesFound();
+        result.encryption = parser.Encryption();
     } catch (const FileException& failure) {
         result.writeErrno = failure.m_nErrno != 0 ? failure.m_nErrno : EIO;
     } catch (const std::bad_alloc&) {

@@ -74,6 +74,8 @@ std::string ResultLine(const EngineResult& result)
     return Dump(json{{"result",
                       {{"rebuilt", result.rebuilt},
                        {"error", result.error},
+                       {"pages", result.pages},
+                       {"encryption", EncryptionCode(result.encryption)},
                        {"writeErrno", result.writeErrno},
                        {"outOfMemory", result.outOfMemory},
                        {"salvageNotWritten", result.salvageNotWritten},
@@ -101,6 +103,10 @@ EngineLine ParseEngineLine(const std::string& line)
             EngineResult result;
             result.rebuilt = fields.value("rebuilt", false);
             result.error = fields.value("error", std::string());
+            result.pages = fields.value("pages", std::uint64_t{0});
+            for (const SourceEncryption encryption : {SourceEncryption::EmptyPassword, SourceEncryption::PasswordNeeded})
+                if (fields.value("encryption", std::string()) == EncryptionCode(encryption))
+                    result.encryption = encryption;
             result.writeErrno = fields.value("writeErrno", 0);
             result.outOfMemory = fields.value("outOfMemory", false);
             result.salvageNotWritten = fields.value("salvageNotWritten", false);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/CorvanePdfParser.h"
 #include "engine/Diagnostics.h"
 #include "engine/Salvage.h"
 
@@ -24,6 +25,8 @@ struct EngineRequest {
 struct EngineResult {
     bool rebuilt = false;        // the target was written whole
     std::string error;           // the rebuild's failure as the user sees it ("No data found", ...)
+    std::uint64_t pages = 0;     // the pages the rebuild's tree reaches
+    SourceEncryption encryption = SourceEncryption::None;
     int writeErrno = 0;          // writing the target failed with this error
     bool outOfMemory = false;    // memory ran out: the rebuild's, or the salvage's when rebuilt
     bool salvageNotWritten = false;

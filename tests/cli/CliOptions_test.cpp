@@ -61,6 +61,20 @@ TEST(ParseCommandLine, AFileAtOnceIsRepaired)
     EXPECT_TRUE(options->noTools);
 }
 
+TEST(ParseCommandLine, CheckTakesWhatReadsAndReportsButNothingThatShapesARepair)
+{
+    const auto options = Parse({"check", "-qv", "--report=-", "a.pdf", "--files-from", "list", "--file-timeout", "30"});
+    ASSERT_TRUE(options);
+    EXPECT_EQ(options->command, CliCommand::Check);
+    EXPECT_TRUE(options->quiet && options->verbose);
+    EXPECT_EQ(options->report, "-");
+    EXPECT_EQ(options->fileTimeout, 30);
+    ASSERT_EQ(options->inputs.size(), 2u);
+    EXPECT_TRUE(options->inputs[1].listFile);
+    EXPECT_EQ(Parse({"repair", "a.pdf"})->command, CliCommand::Repair);
+    EXPECT_EQ(Parse({"a.pdf"})->command, CliCommand::Repair);
+}
+
 TEST(ParseCommandLine, BadUsageIsOneLineSayingWhat)
 {
     struct Case {
@@ -70,6 +84,10 @@ TEST(ParseCommandLine, BadUsageIsOneLineSayingWhat)
         {{}, "no command given"},
         {{"frobnicate", "a.pdf"}, "unknown command: frobnicate"},
         {{"repair"}, "no FILE given: name the PDF files to repair"},
+        {{"check"}, "no FILE given: name the PDF files to check"},
+        {{"check", "-o", "out", "a.pdf"}, "--output is an option of repair, not of check"},
+        {{"check", "a.pdf", "--keep=best"}, "--keep is an option of repair, not of check"},
+        {{"check", "-j2", "a.pdf"}, "--jobs is an option of repair, not of check"},
         {{"repair", "--bogus", "a.pdf"}, "unknown option: --bogus"},
         {{"repair", "--bogus=3", "a.pdf"}, "unknown option: --bogus"},
         {{"repair", "-Z", "a.pdf"}, "unknown option: -Z"},

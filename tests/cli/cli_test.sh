@@ -192,6 +192,37 @@ for line in open(sys.argv[2], encoding="utf-8"):
         grep -q '"recommended":"[^"]*no-catalog-root.pdf_Rep2.pdf"' "$work/samples.jsonl"
 fi
 
+# check: what a rebuild would find, nothing written, 0 only when sound.
+if [ -n "$samples" ]; then
+    mkdir -p "$work/checking" && cd "$work/checking"
+    "$cli" check "$samples/undamaged.pdf" >"$work/sound.txt" 2>&1
+    check "check exits 0 for a sound file and says what it holds" \
+        sh -c "test $? -eq 0 && grep -qx '.*undamaged.pdf: sound: 4 pages, not encrypted' '$work/sound.txt'"
+    "$cli" check --report "$work/check.jsonl" "$samples/undamaged.pdf" "$samples/truncated.pdf" \
+        "$samples/no-xref-trailer.pdf" "$work/missing.pdf" >"$work/damaged.txt" 2>&1
+    check "check exits 1 when a file is damaged or cannot be checked" test $? -eq 1
+    check "check names what the rebuild drops under the file" \
+        grep -q "^    \[no-endobj\] offset 913: object header without endobj: not copied" "$work/damaged.txt"
+    check "check tells a lost table although every object survived" \
+        test "$(jq -r 'select(.source | endswith("no-xref-trailer.pdf")) | .verdict + " " + .diagnostics[0].code' "$work/check.jsonl")" = \
+             "damaged xref-damaged"
+    check "check's report gives each file's verdict in order" \
+        test "$(jq -r .verdict "$work/check.jsonl" | tr '\n' ' ')" = "sound damaged damaged failed "
+    check "check's report follows its schema" /usr/bin/python3 -c '
+import json, sys, jsonschema
+docs = sys.argv[1]
+schema = json.load(open(docs + "/check-report.schema.json"))
+# Its diagnostics are the repair report'"'"'s: taken from there as the $ref says.
+schema["properties"]["diagnostics"] = json.load(open(docs + "/report.schema.json"))["properties"]["diagnostics"]
+for line in open(sys.argv[2], encoding="utf-8"):
+    jsonschema.validate(json.loads(line), schema, cls=jsonschema.Draft202012Validator)
+' "$(dirname "$0")/../../docs" "$work/check.jsonl"
+    check "check writes nothing where it runs" test -z "$(ls -A "$work/checking")"
+    "$cli" check -q "$samples/truncated.pdf" >"$work/check-quiet.txt" 2>&1
+    check "check -q prints nothing, its exit status tells" sh -c "test $? -eq 1 && test ! -s '$work/check-quiet.txt'"
+    cd - >/dev/null
+fi
+
 "$cli" repair -o "$work/best" --keep best "$work/batch/b/Report.pdf" >/dev/null 2>&1
 check "--keep best leaves exactly the recommended file" test "$(ls "$work/best/REPORT.PDF" | wc -l)" -eq 1
 

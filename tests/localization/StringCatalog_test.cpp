@@ -71,7 +71,7 @@ TEST(StringCatalog, EveryKeyHasBothTranslationsWithCrLfWhereTheKeyHasLf)
                 }
         }
     }
-    EXPECT_EQ(keys.size(), 156u);   // the described 75, the run's notes, tool-phase, error, table and candidates-view texts
+    EXPECT_EQ(keys.size(), 163u);   // the described 75, the run's notes, tool-phase, error, table, candidates-view and check texts
 }
 
 TEST(StringCatalog, TextsShownAsTheyRunKeepTheirTrailingBlank)

@@ -1,0 +1,82 @@
+#include "jobs/CheckFile.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "engine/CrossReferenceCheck.h"
+#include "files/BinaryFile.h"
+#include "imaging/GuidText.h"
+#include "jobs/Outcome.h"
+#include "jobs/RepairEngineRun.h"
+
+namespace mendarix {
+
+const char* CheckVerdictCode(CheckVerdict verdict)
+{
+    switch (verdict) {
+    case CheckVerdict::Sound:
+        return "sound";
+    case CheckVerdict::Damaged:
+        return "damaged";
+    case CheckVerdict::Failed:
+        break;
+    }
+    return "failed";
+}
+
+CheckResult CheckFile(const std::string& programFolder, const std::string& workFolder, const std::string& source,
+                      const ToolWait& wait)
+{
+    CheckResult check;
+    check.source = source;
+    struct stat info {};
+    if (::stat(source.c_str(), &info) == 0)
+        check.size = static_cast<std::uint64_t>(info.st_size);
+
+    EngineRequest request;
+    request.source = source;
+    // The salvage too: it reads the streams the rebuild copies as they are,
+    // and names the damage it finds there.
+    request.target = workFolder + NewGuidText() + ".pdf";
+    request.salvage = workFolder + NewGuidText() + ".pdf";
+    ToolWait engineWait = wait;
+    engineWait.limits.wallSeconds = 0;   // the engine answers to the file's budget only
+    const RepairEngineRun run = RunRepairEngine(programFolder, request, engineWait, nullptr);
+    // Names of this check's own, in a folder private to the run.
+    std::remove(request.target.c_str());
+    std::remove(request.salvage.c_str());
+
+    if (const std::optional<EngineFailure> failure = FailureOf(run)) {
+        check.failure = failure->message;
+        check.diagnostics.push_back({failure->code, 0, 0, failure->message});
+        return check;
+    }
+    const EngineResult& result = *run.result;
+    check.pages = result.pages;
+    check.encryption = result.encryption;
+    // What a reader meets before any object: the rebuild writes its own table
+    // and never reads the source's. A few bounded reads, no decoding.
+    BinaryFile file;
+    if (file.OpenForReading(source))
+        check.diagnostics = CheckCrossReference(file);
+    check.diagnostics.insert(check.diagnostics.end(), result.diagnostics.begin(), result.diagnostics.end());
+    check.failure = result.rebuilt ? std::string() : result.error;
+    // Damage is whatever the rebuild met, or a file it could keep nothing of;
+    // a file it could not read, or could not write into the work folder, is
+    // not known either way.
+    const Outcome outcome = result.rebuilt ? Outcome::Repaired : OutcomeOfError(result.error);
+    const bool unchecked = outcome == Outcome::CannotOpen || outcome == Outcome::TooLarge ||
+                           outcome == Outcome::CannotCreate || outcome == Outcome::LongName ||
+                           result.writeErrno != 0 || result.outOfMemory;
+    check.verdict = unchecked                                       ? CheckVerdict::Failed
+                    : result.rebuilt && check.diagnostics.empty()  ? CheckVerdict::Sound
+                                                                    : CheckVerdict::Damaged;
+    if (result.writeErrno != 0)
+        check.failure = std::string("the work folder cannot be written: ") + std::strerror(result.writeErrno);
+    else if (result.outOfMemory)
+        check.failure = "the repair engine ran out of memory";
+    return check;
+}
+
+}  // namespace mendarix
