@@ -30,6 +30,9 @@ packages=(
   nlohmann-json3-dev python3-jsonschema
   # real PDFs (manual pages typeset by gropdf) for the batch benchmark
   groff
+  # the Debian package: its dependencies read off the programs, and the checks of
+  # its desktop entry and AppStream file
+  dpkg-dev desktop-file-utils appstream
 )
 
 missing=()

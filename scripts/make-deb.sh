@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds what the package holds and makes the Debian package of it:
+# build/mendarix_<version>_<arch>.deb. Install it with
+#   sudo apt-get install ./build/mendarix_*.deb
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh release Mendarix mendarix-cli mendarix-engine Trelvex Trelvex1 mendarix-assess \
+  mendarix-assess-poppler mendarix-thumbnails >/dev/null
+(cd build && cpack -G DEB >/dev/null)
+ls build/mendarix_*.deb
