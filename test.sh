@@ -7,7 +7,7 @@
 # reported; the script fails when either failed.
 set -uo pipefail
 cd "$(dirname "$0")"
-scripts/install-deps.sh || exit 1
+scripts/install-deps.sh package cluster || exit 1
 export QT_QPA_PLATFORM=offscreen
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Mendarix needs to build, run and test.
 # Idempotent: asks apt only for what is missing. Runs as root or through sudo.
+#   scripts/install-deps.sh [package] [cluster]
+# package adds what makes and checks the Debian package; cluster a one-node
+# Slurm cluster's daemons for the tests (only the tests start them).
 set -euo pipefail
 
 packages=(
@@ -30,10 +33,17 @@ packages=(
   nlohmann-json3-dev python3-jsonschema
   # real PDFs (manual pages typeset by gropdf) for the batch benchmark
   groff
-  # the Debian package: its dependencies read off the programs, and the checks of
-  # its desktop entry and AppStream file
-  dpkg-dev desktop-file-utils appstream
 )
+for group in "$@"; do
+  case $group in
+    # the Debian package: its dependencies read off the programs, and the checks
+    # of its desktop entry and AppStream file
+    package) packages+=(dpkg-dev desktop-file-utils appstream) ;;
+    # a batch as a Slurm job array on a one-node cluster of the test machine
+    cluster) packages+=(slurm-wlm munge) ;;
+    *) echo "install-deps: unknown group $group (package, cluster)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

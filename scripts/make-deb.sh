@@ -4,7 +4,7 @@
 #   sudo apt-get install ./build/mendarix_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh package
 scripts/build.sh release Mendarix mendarix-cli mendarix-engine Trelvex Trelvex1 mendarix-assess \
   mendarix-assess-poppler mendarix-thumbnails >/dev/null
 (cd build && cpack -G DEB >/dev/null)
