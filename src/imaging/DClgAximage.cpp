@@ -132,6 +132,10 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
     std::vector<std::string> pageOffsets;
     int lastNumber = 4;
     for (const std::string& imagePath : m_lstPageImages) {
+        if (m_stopRequested && m_stopRequested()) {
+            out.Close();
+            return false;
+        }
         PreparedPage page;
         const Preparation prepared = PreparePage(imagePath, page);
         if (prepared == Preparation::Skipped)

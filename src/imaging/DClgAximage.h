@@ -1,6 +1,7 @@
 #pragma once
 
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,9 +21,13 @@ public:
 
     // Full paths of the page image files, in page order.
     std::vector<std::string> m_lstPageImages;
+    // Asked before each page; true ends the writing at once, the file
+    // unfinished and WriteImagePdf false. May be empty.
+    std::function<bool()> m_stopRequested;
 
-    // Writes the document. False when the output cannot be created or a temporary
-    // page JPEG cannot be opened (the file then stays unfinished).
+    // Writes the document. False when the output cannot be created, a temporary
+    // page JPEG cannot be opened or a stop was asked for (the file then stays
+    // unfinished).
     bool WriteImagePdf(const std::string& outputPath, const std::string& author, const std::string& subject);
     // The pages the last WriteImagePdf wrote: page images that cannot be read are left out.
     std::size_t PagesWritten() const { return m_nPagesWritten; }

@@ -431,7 +431,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             row.progress->SetValue(static_cast<std::int32_t>(bar.At(stage, percent)));
         };
 
-        const EngineWork work = RunEngineOnFile(row, bar, context.wait, folderLock.Descriptor(), sourcePath,
+        const EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath,
                                                 structuralTarget, resumed, notes, diagnostics);
         repaired = work.repaired;
         const std::string& error = work.error;
@@ -489,7 +489,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
 // The rebuild and the salvage, in the engine's own process: a crash, a spent
 // budget or memory there fails this file and nothing else. A candidate a
 // resumed folder already holds was published whole, so it is kept.
-RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait, int folder,
+RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait,
                                                  const std::string& sourcePath, const std::string& structuralTarget,
                                                  bool resumed, std::vector<Message>& notes,
                                                  Diagnostics& diagnostics)
@@ -514,22 +514,15 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
     };
     const RepairEngineRun run = RunRepairEngine(m_folders.programFolder, request, engineWait, &progress, salvageStarted);
     if (const std::optional<EngineFailure> failure = FailureOf(run)) {
-        // Whatever the engine left half-written goes; on an abort, also what it
-        // had published (never what a run before left).
+        // Whatever the engine left half-written goes. A rebuild is published
+        // whole once it read back: one there when the engine went down (or was
+        // ended by an abort) during the salvage stands, and the salvage is what
+        // is missing.
         RemoveLeftPartials(FolderOf(structuralTarget));
-        if (run.end.end == ToolEnd::Aborted) {
-            std::vector<std::string> made;
-            if (request.rebuild)
-                made.push_back(FileNameOf(structuralTarget));
-            if (request.makeSalvage)
-                made.push_back(FileNameOf(request.salvage));
-            RemoveOwnFilesAt(folder, made);
-            return work;
-        }
-        // A rebuild is published whole once it read back: one there when the
-        // engine went down during the salvage stands, and the salvage is what is missing.
         if (request.rebuild && IsRegularFile(structuralTarget))
             work.repaired = true;
+        if (run.end.end == ToolEnd::Aborted)
+            return work;
         diagnostics.Add(failure->code, 0, 0, failure->message);
         notes.push_back(CandidateNote(work.repaired ? request.salvage : structuralTarget, FailureKey(failure->code)));
         return work;

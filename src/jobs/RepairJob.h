@@ -105,7 +105,7 @@ private:
         bool repaired = false;
         std::string error;
     };
-    EngineWork RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait, int folder,
+    EngineWork RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait,
                                const std::string& sourcePath, const std::string& structuralTarget, bool resumed,
                                std::vector<Message>& notes, Diagnostics& diagnostics);
     std::string ChooseOutputFolder(const FileTurn& turn, RunState& run, const std::string& earlierFolder,

@@ -223,14 +223,18 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
         DClgAximage writer(context.folders.workFolder);
         for (const std::string& name : pages)
             writer.m_lstPageImages.push_back(pageFolder + "/" + name);
+        // A stop ends the writing between two pages: a long file's image is
+        // minutes of work, and a half-written one is never published.
+        writer.m_stopRequested = [&context] { return context.Aborting(); };
         // A file of no page is no candidate: it is named, not published.
         bool noPage = false;
         if (!PublishCandidate(outputPath, [&](const std::string& path) {
                 noPage = writer.WriteImagePdf(path, "", "") && writer.PagesWritten() == 0;
                 return !noPage && writer.PagesWritten() > 0;
-            }))
-            context.Report(outputPath, noPage ? CandidateProblem::NoPage : CandidateProblem::NotWritten);
-        else
+            })) {
+            if (!context.Aborting())
+                context.Report(outputPath, noPage ? CandidateProblem::NoPage : CandidateProblem::NotWritten);
+        } else
             everyPage = static_cast<long>(writer.PagesWritten()) == total;
     }
     // With every page there, page n of the candidate is page n of the input:

@@ -136,6 +136,7 @@ constexpr CatalogRow kRows[] = {
     {"The file cannot be opened: %1; no candidate was tried", "Le fichier ne peut pas être ouvert : %1 ; aucun candidat n'a été tenté",
      "Die Datei kann nicht geöffnet werden: %1; kein Kandidat wurde versucht"},
     {"The rebuilt file does not open", "Le fichier reconstruit ne s'ouvre pas", "Die neu aufgebaute Datei lässt sich nicht öffnen"},
+    {"Stopping…", "Arrêt en cours…", "Wird angehalten …"},
     // mendarix-cli check
     {"sound: %1 pages", "sain : %1 pages", "intakt: %1 Seiten"},
     {"damaged: %1 pages kept", "endommagé : %1 pages conservées", "beschädigt: %1 Seiten erhalten"},

@@ -153,6 +153,8 @@ QString Duration(qint64 milliseconds)
 void CMendarixView::UpdateBatchStatus()
 {
     QStringList parts;
+    if (m_bRunning && m_bStopping)
+        parts << Tr("Stopping…");
     if (m_bRunning) {
         const int total = static_cast<int>(m_outcomes.size());
         const int done = static_cast<int>(std::count_if(m_outcomes.begin(), m_outcomes.end(), [](mendarix::Outcome o) {
@@ -505,6 +507,7 @@ void CMendarixView::RunRepairJob()
     // through queued calls, so the window repaints and answers all along.
     m_runRows = std::make_unique<ForwardingRows>(*m_gridProgress);
     m_bRunning = true;
+    m_bStopping = false;
     m_nHandedOver = 0;
     m_runClock.start();
     m_batchTicker->start();
@@ -569,13 +572,20 @@ void CMendarixView::OnBack()
     ShowPage();
 }
 
+// The work under way ends within seconds: its tools are ended, the image
+// writer stops between two pages, what is half made is removed and what was
+// finished stays; the files not reached stay Pending. Until the run is over the
+// status says it is stopping.
 void CMendarixView::OnStop()
 {
     if (!m_prompts.Ask(Tr("Are you sure you want to stop the saving process ?")))
         return;
     m_btnStop->hide();
-    if (m_job)
-        m_job->RequestStop();
+    if (!m_job || !m_bRunning)
+        return;
+    m_bStopping = true;
+    UpdateBatchStatus();
+    m_job->RequestAbort();
 }
 
 void CMendarixView::OnFinish()

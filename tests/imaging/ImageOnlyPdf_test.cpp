@@ -143,6 +143,20 @@ TEST(WriteImagePdf, SkippedAndBrokenPagesUseNoNumbers)
         << "no temporary JPEG is left behind";
 }
 
+TEST(WriteImagePdf, AStopEndsItBetweenTwoPagesUnfinished)
+{
+    test::TempDir dir;
+    const std::vector<ScriptedControl::Image> pages(5, {10, 10, 24, 10});
+    DClgAximage writer(dir.Path() + "/", std::make_unique<ScriptedControl>(pages));
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        writer.m_lstPageImages.push_back(std::to_string(i));
+    int asked = 0;
+    writer.m_stopRequested = [&] { return ++asked > 2; };   // stop before the third page
+    EXPECT_FALSE(writer.WriteImagePdf(dir / "out.pdf", "", ""));
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(test::ReadFile(dir / "out.pdf").find("trailer"), std::string::npos) << "no file a reader takes for whole";
+}
+
 TEST(WriteImagePdf, RefusesAnOutputItCannotCreate)
 {
     test::TempDir dir;

@@ -368,40 +368,41 @@ TEST_F(ViewFixture, TheStatusBarTellsTheBatchAndADesktopNotificationItsEnd)
     EXPECT_TRUE(StatusDelegate::ToolTip(option, status).startsWith(QStringLiteral("Done")));
 }
 
-TEST_F(ViewFixture, StopEndsTheRunAfterTheCurrentFile)
+// Stop ends the work under way, however long it would take: the renderer is
+// ended, nothing half made is kept, the rebuild already finished stays, and the
+// next file is never started. Until the run is over the status says it stops.
+TEST_F(ViewFixture, StopEndsTheWorkUnderWayAndKeepsWhatWasFinished)
 {
     UseWorkers(1);   // files one after another, so that one is current
     Open();
-    // The engine tells its first step, then waits until Stop was pressed.
-    const std::string engine = dir / "program/mendarix-engine";
-    ::unlink(engine.c_str());
-    mendarix::test::WriteScript(engine, "echo '{\"step\":\"Step 1 of 5 \"}'\n"
-                                        "while [ ! -e '" + dir / "stopped" + "' ]; do sleep 0.05; done\n"
-                                        "exec '" MENDARIX_ENGINE "' \"$@\"\n");
-    const QString big = File("big.pdf", mendarix::test::SoundPdf(200));
-    const QString second = File("second.pdf", "%PDF-1.4\n");
-    prompts.files = {{big, second}};
-    Find("m_btnAdd")->click();
-    prompts.folders = {QString::fromStdString(dir.Path())};
+    // A renderer that would outlast the test (and the tools' own limit).
+    PlaceTools("echo $$ > '" + dir / "tool.pid" + "'\nexec sleep 3000\n");
+    const QString big = File("big.pdf", mendarix::test::SoundPdf(20));
+    const QString second = File("second.pdf", mendarix::test::SoundPdf(2));
     prompts.answers = {false, true};   // the first Stop is taken back, the second stands
-    // Stop is pressed while the first file is being scanned.
+    QStringList statuses;
+    QObject::connect(&View(), &CMendarixView::batchStatus, frame.get(), [&](const QString& text) { statuses << text; });
     auto* grid = Find<ProgressGrid>("m_gridProgress");
+    bool pressed = false;
     QObject::connect(grid, &QTableWidget::itemChanged, frame.get(), [&](QTableWidgetItem* item) {
-        if (item->column() == 1 && item->text() == QStringLiteral("Step 1 of 5 ") && prompts.questions.size() < 2) {
-            Find("m_btnStop")->click();
-            if (prompts.questions.size() == 1)
-                Find("m_btnStop")->click();
-            mendarix::test::WriteFile(dir / "stopped", "");
-        }
+        if (pressed || item->column() != 1 || !item->text().startsWith(QStringLiteral("Image of the source")))
+            return;
+        pressed = true;
+        Find("m_btnStop")->click();
+        Find("m_btnStop")->click();
     });
-    Find("m_btnRepair")->click();
+    StartRun({big, second});
     RunUntilCompleted();
     EXPECT_EQ(prompts.questions.size(), 2);
-    // The file under way is finished, as Stop promises; the next is never started.
-    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Done"));
+    EXPECT_FALSE(mendarix::test::ProcessAlive(dir / "tool.pid"));
+    EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(),
+                            [](const QString& text) { return text.startsWith(QStringLiteral("Stopping…")); }));
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Stopped"));
     EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Pending.."));
+    EXPECT_EQ(mendarix::test::Entries(dir / "out/BIG.PDF"), std::vector<std::string>{"big.pdf"});
+    EXPECT_FALSE(mendarix::test::Exists(dir / "out/SECOND.PDF"));
     EXPECT_FALSE(Find("m_btnStop")->isVisible());
-    EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("1 file(s) repaired, 0 failed, 1 not processed")});
+    EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("0 file(s) repaired, 0 failed, 2 not processed")});
 }
 
 // With two workers two rows are worked on at once (namesakes wait for each
