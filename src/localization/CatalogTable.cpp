@@ -137,6 +137,24 @@ constexpr CatalogRow kRows[] = {
      "Die Datei kann nicht geöffnet werden: %1; kein Kandidat wurde versucht"},
     {"The rebuilt file does not open", "Le fichier reconstruit ne s'ouvre pas", "Die neu aufgebaute Datei lässt sich nicht öffnen"},
     {"Stopping…", "Arrêt en cours…", "Wird angehalten …"},
+    // a page of every candidate side by side
+    {"Pages of %1", "Pages de %1", "Seiten von %1"},
+    {"Previous", "Précédente", "Vorherige"},
+    {"Next", "Suivante", "Nächste"},
+    {"Zoom out", "Zoom arrière", "Verkleinern"},
+    {"Zoom in", "Zoom avant", "Vergrößern"},
+    {"%1 of %2 pages that tell the candidates apart", "%1 sur %2 pages qui distinguent les candidats",
+     "%1 von %2 Seiten, die die Kandidaten unterscheiden"},
+    {"No page %1: this candidate has %2", "Pas de page %1 : ce candidat en a %2", "Keine Seite %1: dieser Kandidat hat %2"},
+    {"The candidates hold different numbers of pages: a page number may show another page in one candidate than in "
+     "another.",
+     "Les candidats n'ont pas le même nombre de pages : un même numéro peut désigner une autre page d'un candidat à "
+     "l'autre.",
+     "Die Kandidaten haben verschieden viele Seiten: dieselbe Seitenzahl kann bei einem Kandidaten eine andere Seite "
+     "zeigen als bei einem anderen."},
+    {"Click to see this page of every candidate, large enough to read",
+     "Cliquez pour voir cette page de chaque candidat, assez grande pour la lire",
+     "Klicken, um diese Seite jedes Kandidaten groß genug zum Lesen zu sehen"},
     // mendarix-cli check
     {"sound: %1 pages", "sain : %1 pages", "intakt: %1 Seiten"},
     {"damaged: %1 pages kept", "endommagé : %1 pages conservées", "beschädigt: %1 Seiten erhalten"},

@@ -15,17 +15,18 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <QMouseEvent>
+
 #include "jobs/KeepOnlyCandidate.h"
-#include "jobs/PageRenders.h"
 #include "jobs/TellingPages.h"
 #include "settings/AppSettings.h"
 #include "ui/FileListRules.h"
+#include "ui/PageComparison.h"
+#include "ui/PictureDrawer.h"
 #include "ui/Prompts.h"
 #include "ui/Translate.h"
 
 namespace {
-
-const QString kDrawing = QStringLiteral("…");   // a picture's place until it is drawn
 
 QString FileName(const std::string& path)
 {
@@ -67,7 +68,7 @@ QString Caption(const mendarix::CandidateAssessment& candidate, int page)
 CandidatesView::CandidatesView(mendarix::FileReport report, const QString& thumbnailTool,
                                const mendarix::ToolLimits& limits, Prompts& prompts, QWidget* parent)
     : QDialog(parent), m_report(std::move(report)), m_strTool(thumbnailTool), m_limits(limits), m_prompts(prompts),
-      m_pages(mendarix::TellingPages(m_report.candidates))
+      m_pages(mendarix::TellingPages(m_report.candidates)), m_drawer(new PictureDrawer(thumbnailTool, limits, this))
 {
     setObjectName(QStringLiteral("candidatesView"));
     setWindowTitle(Tr("Candidates of %1").arg(FileName(m_report.source)));
@@ -99,12 +100,69 @@ CandidatesView::CandidatesView(mendarix::FileReport report, const QString& thumb
     const QSize whole = row->sizeHint() + QSize(60, buttons->sizeHint().height() + 60);
     const QSize room = (parent ? parent->screen() : screen())->availableSize() * 9 / 10;
     resize(whole.boundedTo(room));
-    DrawNextCandidate();
+    connect(m_drawer, &PictureDrawer::pictureDrawn, this, [this](int candidate, int page, const QString& path) {
+        const auto shown = std::find(m_pages.begin(), m_pages.end(), page);
+        const QPixmap picture(path);
+        if (shown != m_pages.end() && !picture.isNull())
+            m_pictures[static_cast<std::size_t>(candidate)][static_cast<std::size_t>(shown - m_pages.begin())]
+                ->setPixmap(picture);
+    });
+    connect(m_drawer, &PictureDrawer::fileDone, this, [this](int candidate, bool) {
+        for (QLabel* picture : m_pictures[static_cast<std::size_t>(candidate)])
+            if (picture->pixmap().isNull() && picture->text() == kPictureToCome)
+                picture->setText(Tr("No picture"));
+    });
+    DrawPictures();
 }
 
 CandidatesView::~CandidatesView()
 {
-    EndDrawing();
+    m_drawer->End();
+}
+
+bool CandidatesView::Drawing() const
+{
+    return m_drawer->Drawing();
+}
+
+// Every page shown of every candidate that holds it; one that does not says so.
+void CandidatesView::DrawPictures()
+{
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < m_report.candidates.size(); ++i) {
+        const mendarix::CandidateAssessment& candidate = m_report.candidates[i];
+        for (std::size_t k = 0; k < m_pages.size(); ++k)
+            if (m_pictures[i][k]->pixmap().isNull())
+                m_pictures[i][k]->setText(candidate.assessed && m_pages[k] >= candidate.pages
+                                              ? Tr("No page %1: this candidate has %2")
+                                                    .arg(m_pages[k] + 1)
+                                                    .arg(candidate.pages)
+                                              : kPictureToCome);
+        files.push_back(candidate.path);
+    }
+    m_drawer->Draw(files, m_pages, kPictureWidth, kPictureHeight);
+}
+
+bool CandidatesView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        for (const std::vector<QLabel*>& pictures : m_pictures)
+            for (std::size_t k = 0; k < pictures.size(); ++k)
+                if (pictures[k] == watched) {
+                    ComparePage(k);
+                    return true;
+                }
+    return QDialog::eventFilter(watched, event);
+}
+
+// The page shown at `shown` of every candidate, large, in a window of its own
+// that goes through the telling pages from there.
+void CandidatesView::ComparePage(std::size_t shown)
+{
+    auto* comparison = new PageComparison(m_report, m_pages, shown, m_strTool, m_limits, this);
+    comparison->setAttribute(Qt::WA_DeleteOnClose);
+    comparison->show();
 }
 
 QWidget* CandidatesView::MakeColumn(std::size_t candidate)
@@ -115,9 +173,13 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
     column->setFixedWidth(kColumnWidth + 24);
     column->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(column);
-    auto* name = new QLabel(FileName(assessed.path));
+    // A long name keeps both ends in sight; the whole path is in its tooltip.
+    auto* name = new QLabel;
     name->setObjectName(QStringLiteral("candidateName"));
     name->setStyleSheet(QStringLiteral("font-weight: bold"));
+    QFont boldName = name->font();
+    boldName.setBold(true);
+    name->setText(QFontMetrics(boldName).elidedText(FileName(assessed.path), Qt::ElideMiddle, kColumnWidth));
     name->setToolTip(QString::fromStdString(assessed.path));
     layout->addWidget(name);
     // Every column keeps the mark's room, so that their pictures line up.
@@ -139,28 +201,12 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
         mark->setStyleSheet(QStringLiteral("color: #00803a"));
     }
     layout->addWidget(mark);
-    m_pictures.emplace_back();
-    for (int page : m_pages) {
-        auto* caption = new QLabel(Caption(assessed, page));
-        caption->setObjectName(QStringLiteral("caption"));
-        caption->setWordWrap(true);
-        caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        caption->setFixedSize(kColumnWidth, m_nCaptionHeight);
-        auto* picture = new QLabel(kDrawing);
-        picture->setObjectName(QStringLiteral("picture"));
-        picture->setFixedSize(kPictureWidth, kPictureHeight);
-        picture->setAlignment(Qt::AlignCenter);
-        picture->setFrameShape(QFrame::Box);
-        layout->addWidget(caption);
-        layout->addWidget(picture);
-        m_pictures.back().push_back(picture);
-    }
     auto* figures = new QLabel(Figures(assessed));
     figures->setObjectName(QStringLiteral("figures"));
     figures->setWordWrap(true);
     figures->setFixedWidth(kColumnWidth);
     layout->addWidget(figures);
-    layout->addStretch();
+    // The buttons before the pictures: in sight however tall the pages are.
     const QString path = QString::fromStdString(assessed.path);
     auto* open = new QPushButton(Tr("Open"));
     open->setObjectName(QStringLiteral("open"));
@@ -177,97 +223,28 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
     connect(keep, &QPushButton::clicked, this, [this, candidate] { KeepOnly(candidate); });
     for (QPushButton* button : {open, show, keep})
         layout->addWidget(button);
-    return column;
-}
-
-// One process per candidate, one after another, started by the launcher every
-// tool of a run goes through (its own process group, the tools' memory and
-// per-page limits, a time limit) and waited for on a thread of the view's: a
-// candidate that takes long or hangs holds back only the pictures of those
-// after it, never the window. What the thread learns comes back as queued
-// calls, which a drawing ended since (a newer generation) ignores.
-void CandidatesView::DrawNextCandidate()
-{
-    while (m_nDrawing < m_report.candidates.size() && Drawn(m_nDrawing))
-        ++m_nDrawing;
-    if (m_drawer.joinable())
-        m_drawer.join();   // it has told its end: nothing is left for it to do
-    m_drawing = m_nDrawing < m_report.candidates.size() && m_drawn.isValid();
-    if (!m_drawing)
-        return;
-    const std::size_t candidate = m_nDrawing;
-    const int generation = m_generation;
-    const std::string folder = m_drawn.filePath(QString::number(candidate)).toStdString();
-    QDir().mkpath(QString::fromStdString(folder));
-    std::vector<std::string> arguments{m_report.candidates[candidate].path, folder, std::to_string(kPictureWidth),
-                                       std::to_string(kPictureHeight)};
-    for (int page : m_pages)
-        arguments.push_back(std::to_string(page));
-    mendarix::ToolWait wait;
-    wait.limits = m_limits;
-    wait.limits.wallSeconds = kSecondsPerCandidate;
-    wait.abortNow = [this] { return m_endDrawing.load(); };
-    // The tool prints a page's number once its picture is written.
-    wait.onLine = [this, candidate, generation](const std::string& line) {
-        QMetaObject::invokeMethod(
-            this, [this, candidate, generation, line] { TakeDrawnPicture(candidate, generation, line); },
-            Qt::QueuedConnection);
-    };
-    m_endDrawing = false;
-    m_drawer = std::thread([this, candidate, generation, arguments, wait] {
-        const mendarix::ChildEnd end = mendarix::RunChild(m_strTool.toStdString(), arguments, wait);
-        const bool started = end.end != mendarix::ToolEnd::NotStarted;
-        QMetaObject::invokeMethod(
-            this, [this, candidate, generation, started] { CandidateDrawn(candidate, generation, started); },
-            Qt::QueuedConnection);
-    });
-}
-
-void CandidatesView::CandidateDrawn(std::size_t candidate, int generation, bool started)
-{
-    if (generation != m_generation)
-        return;
-    // No tool: no pictures for any candidate.
-    for (std::size_t i = started ? candidate : 0; i < (started ? candidate + 1 : m_pictures.size()); ++i)
-        for (QLabel* picture : m_pictures[i])
-            if (picture->pixmap().isNull())
-                picture->setText(Tr("No picture"));
-    if (!started) {
-        m_drawing = false;
-        return;
+    m_pictures.emplace_back();
+    for (int page : m_pages) {
+        auto* caption = new QLabel(Caption(assessed, page));
+        caption->setObjectName(QStringLiteral("caption"));
+        caption->setWordWrap(true);
+        caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        caption->setFixedSize(kColumnWidth, m_nCaptionHeight);
+        auto* picture = new QLabel(kPictureToCome);
+        picture->setObjectName(QStringLiteral("picture"));
+        picture->setFixedSize(kPictureWidth, kPictureHeight);
+        picture->setAlignment(Qt::AlignCenter);
+        picture->setWordWrap(true);
+        picture->setFrameShape(QFrame::Box);
+        picture->setCursor(Qt::PointingHandCursor);
+        picture->setToolTip(Tr("Click to see this page of every candidate, large enough to read"));
+        picture->installEventFilter(this);
+        layout->addWidget(caption);
+        layout->addWidget(picture);
+        m_pictures.back().push_back(picture);
     }
-    m_nDrawing = candidate + 1;
-    DrawNextCandidate();
-}
-
-bool CandidatesView::Drawn(std::size_t candidate) const
-{
-    for (const QLabel* picture : m_pictures[candidate])
-        if (picture->pixmap().isNull() && picture->text() == kDrawing)
-            return false;
-    return true;
-}
-
-void CandidatesView::TakeDrawnPicture(std::size_t candidate, int generation, const std::string& line)
-{
-    bool number = false;
-    const int page = QString::fromStdString(line).trimmed().toInt(&number);
-    const auto shown = std::find(m_pages.begin(), m_pages.end(), page);
-    if (generation != m_generation || !number || shown == m_pages.end())
-        return;
-    QPixmap picture(QString::fromStdString(
-        mendarix::PicturePath(m_drawn.filePath(QString::number(candidate)).toStdString(), page)));
-    if (!picture.isNull())
-        m_pictures[candidate][static_cast<std::size_t>(shown - m_pages.begin())]->setPixmap(picture);
-}
-
-void CandidatesView::EndDrawing()
-{
-    ++m_generation;   // what the drawing still tells is not listened to
-    m_endDrawing = true;
-    if (m_drawer.joinable())
-        m_drawer.join();
-    m_drawing = false;
+    layout->addStretch();
+    return column;
 }
 
 void CandidatesView::KeepOnly(std::size_t candidate)
@@ -276,7 +253,7 @@ void CandidatesView::KeepOnly(std::size_t candidate)
     if (!m_prompts.Ask(Tr("Keep only %1 and remove the other candidates from its folder?")
                            .arg(FileName(kept))))
         return;
-    EndDrawing();
+    m_drawer->End();
     std::vector<std::string> paths;
     for (const mendarix::CandidateAssessment& other : m_report.candidates)
         paths.push_back(other.path);
@@ -292,8 +269,7 @@ void CandidatesView::KeepOnly(std::size_t candidate)
     }
     for (QWidget* column : m_columns)
         column->findChild<QPushButton*>(QStringLiteral("keepOnly"))->setEnabled(m_columns.size() > 1);
-    m_nDrawing = 0;
-    DrawNextCandidate();
+    DrawPictures();
     if (m_kept)
         m_kept(m_report);
     if (!removed)

@@ -1,25 +1,24 @@
 #pragma once
 
 #include <QDialog>
-#include <QTemporaryDir>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <thread>
 #include <vector>
 
 #include "jobs/RepairJob.h"
 
+class PictureDrawer;
 class Prompts;
 class QLabel;
 class QUrl;
 
 // A finished file's candidates side by side, the recommended one first and
-// marked with why. Each column shows pictures of the same pages (the first and
-// the most telling of those the assessment looked at), its figures, and Open,
-// Show in folder and Keep only this one. The pictures are drawn in the
-// background, one candidate after another, by a tool process (a damaged
-// candidate never runs in the window's process); the view answers at once.
+// marked with why. Each column shows its name, its figures, Open, Show in
+// folder and Keep only this one at the top, always in sight, then pictures of
+// the same pages (the first and the most telling of those the assessment
+// looked at); a click on a picture shows that page of every candidate large
+// enough to read (PageComparison). The pictures are drawn in the background,
+// one candidate after another, by a tool process (a damaged candidate never
+// runs in the window's process); the view answers at once.
 class CandidatesView : public QDialog {
     Q_OBJECT
 public:
@@ -35,20 +34,18 @@ public:
     // Called when Keep only this one left one candidate, with the file's report as it now is.
     std::function<void(const mendarix::FileReport&)> m_kept;
 
-    bool Drawing() const { return m_drawing; }
+    bool Drawing() const;
     static constexpr int kPictureWidth = 140;
     static constexpr int kPictureHeight = 180;
     static constexpr int kColumnWidth = kPictureWidth + 60;
-    // A candidate whose pictures take longer is shown without the rest of them.
-    static constexpr int kSecondsPerCandidate = 60;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;   // a click on a picture
 
 private:
     QWidget* MakeColumn(std::size_t candidate);
-    void DrawNextCandidate();
-    bool Drawn(std::size_t candidate) const;   // each of its pictures there, or known missing
-    void TakeDrawnPicture(std::size_t candidate, int generation, const std::string& line);
-    void CandidateDrawn(std::size_t candidate, int generation, bool started);
-    void EndDrawing();
+    void DrawPictures();
+    void ComparePage(std::size_t shown);
     void KeepOnly(std::size_t candidate);
 
     mendarix::FileReport m_report;
@@ -58,11 +55,6 @@ private:
     std::vector<int> m_pages;                       // 0-based, shown in every column
     std::vector<QWidget*> m_columns;                // per candidate
     std::vector<std::vector<QLabel*>> m_pictures;   // per candidate, per page shown
-    QTemporaryDir m_drawn;                          // the pictures, gone with the view
-    std::thread m_drawer;                           // waits for the tool drawing a candidate
-    std::atomic<bool> m_endDrawing = false;        // tells it to end the tool now
-    bool m_drawing = false;
-    int m_generation = 0;                          // of the drawing under way
-    std::size_t m_nDrawing = 0;                     // the candidate being drawn
+    PictureDrawer* m_drawer = nullptr;
     int m_nCaptionHeight = 0;                       // of every page's caption
 };

@@ -71,7 +71,7 @@ TEST(StringCatalog, EveryKeyHasBothTranslationsWithCrLfWhereTheKeyHasLf)
                 }
         }
     }
-    EXPECT_EQ(keys.size(), 164u);   // the described 75, the run's notes, tool-phase, error, table, candidates-view and check texts
+    EXPECT_EQ(keys.size(), 173u);   // the described 75, the run's notes, tool-phase, error, table, candidates-view, page-comparison, stop and check texts
 }
 
 TEST(StringCatalog, TextsShownAsTheyRunKeepTheirTrailingBlank)

@@ -22,6 +22,7 @@
 #include "app/CMainFrame.h"
 #include "ui/CMendarixView.h"
 #include "ui/CandidatesView.h"
+#include "ui/PageComparison.h"
 #include "ui/FileListRules.h"
 #include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
@@ -508,6 +509,39 @@ TEST_F(ViewFixture, LanguagesSetButtonWidthsAndBoldTheButtonNamesInTheHints)
 
 }  // namespace
 
+// A candidate without the page shown says so, rather than showing no picture;
+// where the candidates hold different numbers of pages the window says that
+// page numbers may not match; a long name keeps both its ends in sight.
+TEST(PageComparison, ACandidateWithoutThePageSaysSoAndDifferentCountsAreTold)
+{
+    mendarix::FileReport report;
+    report.source = "/files/report.pdf";
+    const std::string longName = "/out/REPORT.PDF/" + std::string(80, 'x') + "-report.pdf_salvage.pdf";
+    for (const auto& [path, pages] : {std::pair<std::string, int>{longName, 3}, {"/out/REPORT.PDF/report.pdf", 1}}) {
+        mendarix::CandidateAssessment candidate;
+        candidate.path = path;
+        candidate.assessed = true;
+        candidate.pages = pages;
+        report.candidates.push_back(candidate);
+    }
+    PageComparison comparison(report, {0, 2}, 1, QStringLiteral("/nonexistent/mendarix-thumbnails"),
+                              mendarix::ToolLimits{});
+    const QList<QLabel*> pictures = comparison.findChildren<QLabel*>(QStringLiteral("picture"));
+    ASSERT_EQ(pictures.size(), 2);
+    EXPECT_EQ(pictures[1]->text(), QStringLiteral("No page 3: this candidate has 1"));
+    EXPECT_TRUE(comparison.findChild<QLabel*>(QStringLiteral("pageCountsDiffer")));
+    const QString name = comparison.findChildren<QLabel*>(QStringLiteral("candidateName"))[0]->text();
+    EXPECT_TRUE(name.startsWith(QStringLiteral("xxx")) && name.endsWith(QStringLiteral("_salvage.pdf")) &&
+                name.contains(QStringLiteral("…")))
+        << name.toStdString();
+    QElapsedTimer timer;
+    timer.start();
+    while (comparison.Drawing() && timer.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(pictures[0]->text(), QStringLiteral("No picture")) << "no tool to draw it";
+    EXPECT_EQ(pictures[1]->text(), QStringLiteral("No page 3: this candidate has 1"));
+}
+
 // Enter on a finished row opens its candidates side by side: a column each,
 // the recommended one first and marked, each with pictures of its pages drawn
 // by the tool; Open reaches the desktop's program, and Keep only this one
@@ -549,6 +583,31 @@ TEST_F(BuiltToolsFixture, TheCandidatesViewShowsEachCandidateAndKeepsOnlyTheOneC
     }
     EXPECT_TRUE(columns[0]->findChild<QLabel*>(QStringLiteral("recommendation"))->text().startsWith(
         QStringLiteral("Recommended: shows 2 of 2 pages alike")));
+
+    // A click on a picture shows that page of every candidate, large enough to
+    // read; the keys go to the next telling page and zoom.
+    QLabel* lastPage = columns[0]->findChildren<QLabel*>(QStringLiteral("picture"))[1];
+    QTest::mouseClick(lastPage, Qt::LeftButton);
+    auto* comparison = view->findChild<PageComparison*>(QStringLiteral("pageComparison"));
+    ASSERT_TRUE(comparison);
+    auto drawn = [&] {
+        timer.restart();
+        while (comparison->Drawing() && timer.elapsed() < 600000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        int pictures = 0;
+        for (const QLabel* picture : comparison->findChildren<QLabel*>(QStringLiteral("picture")))
+            pictures += !picture->pixmap().isNull() && picture->pixmap().width() > CandidatesView::kPictureWidth * 2;
+        return pictures;
+    };
+    EXPECT_EQ(comparison->Page(), 1);
+    EXPECT_EQ(drawn(), static_cast<int>(candidates.size()));
+    QTest::keyClick(comparison, Qt::Key_Left);
+    EXPECT_EQ(comparison->Page(), 0);
+    const int width = comparison->PictureWidth();
+    QTest::keyClick(comparison, Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_GT(comparison->PictureWidth(), width);
+    EXPECT_EQ(drawn(), static_cast<int>(candidates.size()));
+    comparison->close();
 
     columns[1]->findChild<QPushButton*>(QStringLiteral("open"))->click();
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(QString::fromStdString(candidates[1].path))});

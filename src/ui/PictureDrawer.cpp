@@ -1,0 +1,93 @@
+#include "ui/PictureDrawer.h"
+
+#include <QDir>
+
+#include "jobs/PageRenders.h"
+
+PictureDrawer::PictureDrawer(QString tool, const mendarix::ToolLimits& limits, QObject* parent)
+    : QObject(parent), m_strTool(std::move(tool)), m_limits(limits)
+{
+}
+
+PictureDrawer::~PictureDrawer()
+{
+    End();
+}
+
+void PictureDrawer::End()
+{
+    ++m_generation;   // what the drawing still tells is not listened to
+    m_endNow = true;
+    if (m_waiter.joinable())
+        m_waiter.join();
+    m_drawing = false;
+}
+
+void PictureDrawer::Draw(std::vector<std::string> files, std::vector<int> pages, int width, int height)
+{
+    End();
+    m_files = std::move(files);
+    m_pages = std::move(pages);
+    m_nWidth = width;
+    m_nHeight = height;
+    DrawFile(0);
+}
+
+void PictureDrawer::DrawFile(std::size_t file)
+{
+    if (m_waiter.joinable())
+        m_waiter.join();   // it has told its end: nothing is left for it to do
+    m_drawing = file < m_files.size() && m_drawn.isValid();
+    if (!m_drawing)
+        return;
+    const int generation = m_generation;
+    // A folder a drawing, so that a picture of another size is never taken for this one.
+    const std::string folder =
+        m_drawn.filePath(QStringLiteral("%1-%2").arg(generation).arg(file)).toStdString();
+    QDir().mkpath(QString::fromStdString(folder));
+    std::vector<std::string> arguments{m_files[file], folder, std::to_string(m_nWidth), std::to_string(m_nHeight)};
+    for (int page : m_pages)
+        arguments.push_back(std::to_string(page));
+    mendarix::ToolWait wait;
+    wait.limits = m_limits;
+    wait.limits.wallSeconds = kSecondsPerFile;
+    wait.abortNow = [this] { return m_endNow.load(); };
+    // The tool prints a page's number once its picture is written.
+    wait.onLine = [this, file, generation, folder](const std::string& line) {
+        bool number = false;
+        const int page = QString::fromStdString(line).trimmed().toInt(&number);
+        if (!number)
+            return;
+        const QString path = QString::fromStdString(mendarix::PicturePath(folder, page));
+        QMetaObject::invokeMethod(
+            this,
+            [this, file, generation, page, path] {
+                if (generation == m_generation)
+                    emit pictureDrawn(static_cast<int>(file), page, path);
+            },
+            Qt::QueuedConnection);
+    };
+    m_endNow = false;
+    m_waiter = std::thread([this, file, generation, arguments, wait] {
+        const mendarix::ChildEnd end = mendarix::RunChild(m_strTool.toStdString(), arguments, wait);
+        const bool started = end.end != mendarix::ToolEnd::NotStarted;
+        QMetaObject::invokeMethod(
+            this, [this, file, generation, started] { FileEnded(file, generation, started); }, Qt::QueuedConnection);
+    });
+}
+
+void PictureDrawer::FileEnded(std::size_t file, int generation, bool started)
+{
+    if (generation != m_generation)
+        return;
+    emit fileDone(static_cast<int>(file), started);
+    if (!started) {   // no tool: no pictures of any file
+        for (std::size_t other = file + 1; other < m_files.size(); ++other)
+            emit fileDone(static_cast<int>(other), false);
+        if (m_waiter.joinable())
+            m_waiter.join();
+        m_drawing = false;
+        return;
+    }
+    DrawFile(file + 1);
+}
