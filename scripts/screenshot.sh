@@ -20,4 +20,4 @@ printf '%%PDF-1.4\nnot much left\n' > "$work/empty.pdf"
 mkdir -p "$work/out"
 xvfb-run -a -s "-screen 0 1280x800x24" build/tests/ui_screenshots "$out" "$work/out" \
     "$work/Quarterly report.pdf" "$work/Archive 2019.pdf" "$work/scan.pdf" "$work/truncated.pdf" "$work/empty.pdf"
-echo "wrote file-page.png, look-210.png, look-216.png, look-218.png, about.png, running.png, progress-page.png and candidates.png to $out"
+echo "wrote file-page.png, look-210.png, look-216.png, look-218.png, about.png, running.png, progress-page.png, candidates.png and page-comparison.png to $out"

@@ -80,6 +80,9 @@ PageComparison::PageComparison(const mendarix::FileReport& report, std::vector<i
     }
     auto* row = new QWidget;
     auto* columns = new QHBoxLayout(row);
+    // The row grows with its pictures when they are zoomed: the scroll area
+    // then scrolls rather than squeezing them together.
+    columns->setSizeConstraint(QLayout::SetMinimumSize);
     for (const mendarix::CandidateAssessment& candidate : m_candidates) {
         auto* column = new QVBoxLayout;
         auto* name = new QLabel;
@@ -121,7 +124,8 @@ PageComparison::PageComparison(const mendarix::FileReport& report, std::vector<i
     while (m_nZoom + 1 < static_cast<int>(std::size(kWidths)) && kWidths[m_nZoom + 1] <= each)
         ++m_nZoom;
     ShowPage(m_nIndex);
-    resize(room.boundedTo(row->sizeHint() + QSize(60, bar->sizeHint().height() + 80)));
+    columns->activate();
+    resize(room.boundedTo(row->minimumSize() + QSize(60, bar->sizeHint().height() + 80)));
 }
 
 bool PageComparison::Drawing() const

@@ -5,15 +5,20 @@
 // on and OUT/progress-page.png once the run has ended.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 
 #include "settings/AppSettings.h"
 #include "app/CAboutDlg.h"
 #include "app/CMainFrame.h"
 #include "ui/CMendarixView.h"
 #include "jobs/JobFolders.h"
+#include <QTest>
+
 #include "ui/CandidatesView.h"
+#include "ui/PageComparison.h"
 #include "ui/ProgressGrid.h"
 #include "ScriptedPrompts.h"
 #include "localization/SettingsKeys.h"
@@ -93,6 +98,17 @@ int main(int argc, char** argv)
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             settle();
             view->grab().save(out + QStringLiteral("/candidates.png"));
+            // Its first picture clicked: that page of every candidate, large.
+            if (auto* picture = view->findChild<QLabel*>(QStringLiteral("picture"))) {
+                QTest::mouseClick(picture, Qt::LeftButton);
+                if (auto* comparison = view->findChild<PageComparison*>(QStringLiteral("pageComparison"))) {
+                    timer.restart();
+                    while (comparison->Drawing() && timer.elapsed() < 120000)
+                        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                    settle();
+                    comparison->grab().save(out + QStringLiteral("/page-comparison.png"));
+                }
+            }
         }
         break;
     }
