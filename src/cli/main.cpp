@@ -236,15 +236,16 @@ int main(int argc, char** argv)
     // which would change the table scripts read.
     BuildCatalog(options->language.value_or(LanguageOfLocale(std::getenv)));
 
-    if (options->command == CliCommand::Check) {
-        std::vector<std::string> files;
-        bool leftOut = false;
-        if (!CollectFiles(*options, files, leftOut))
-            return 2;
-        if (files.empty()) {
-            std::fprintf(stderr, "mendarix-cli: no PDF file to check\n");
-            return 2;
-        }
+    const bool checking = options->command == CliCommand::Check;
+    std::vector<std::string> files;
+    bool leftOut = false;
+    if (!CollectFiles(*options, files, leftOut))
+        return 2;
+    if (files.empty()) {
+        std::fprintf(stderr, "mendarix-cli: no PDF file to %s\n", checking ? "check" : "repair");
+        return 2;
+    }
+    if (checking) {
         InstallSignalHandlers();
         return RunChecks(*options, files, reportFile, leftOut);
     }
@@ -268,14 +269,6 @@ int main(int argc, char** argv)
                      "they could move its output folders during the run\n",
                      options->destination.c_str());
 
-    std::vector<std::string> files;
-    bool leftOut = false;
-    if (!CollectFiles(*options, files, leftOut))
-        return 2;
-    if (files.empty()) {
-        std::fprintf(stderr, "mendarix-cli: no PDF file to repair\n");
-        return 2;
-    }
     // With the report on standard output, the display goes to standard error.
     const bool reportToStdout = options->report && *options->report == "-";
     std::FILE* display = reportToStdout ? stderr : stdout;
