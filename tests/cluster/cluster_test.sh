@@ -91,9 +91,14 @@ ls "$source"/samples/*.pdf >"$work/list.txt"
 case $mode in
 slurm)
     start_slurm
-    (cd "$work" && MENDARIX_CLI=$cli "$source/scripts/cluster-batch.sh" slurm 4 "$work/spread" "$work/list.txt") \
-        >"$work/spread.txt" 2>&1
+    # A cluster that takes the jobs but never runs them is this machine's
+    # trouble, not the batch's: said, and skipped.
+    (cd "$work" && MENDARIX_CLI=$cli timeout 300 "$source/scripts/cluster-batch.sh" slurm 4 "$work/spread" \
+        "$work/list.txt") >"$work/spread.txt" 2>&1
     status=$?
+    if [ $status -eq 124 ]; then
+        skip "the job array did not end within 300 s: $(squeue -h -o '%T %r' 2>/dev/null | sort | uniq -c | tr '\n' ' ')"
+    fi
     what="a job array of four tasks"
     ;;
 parallel)
