@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test once as built; then
-# builds the unit and external tests (those that run the sibling tools, qpdf,
-# poppler or MuPDF) and the programs they start under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and runs them again there. The window's and the
-# end-to-end tests run once, as built. Both halves always run and both are
-# reported; the script fails when either failed.
+# Installs what is missing, builds, and runs every test once: the window's
+# and the end-to-end tests in the build as shipped (build/), the unit and
+# external tests (those that run the sibling tools, qpdf, poppler or MuPDF)
+# and the programs they start under AddressSanitizer and
+# UndefinedBehaviorSanitizer (build-asan/), where the faults they can find
+# show. Both halves always run and both are reported; the script fails when
+# either failed.
 set -uo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh package cluster || exit 1
@@ -13,7 +14,8 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 
 started=$SECONDS
 plain=failed
-if scripts/build.sh release && ctest --preset release --parallel "$(nproc)"; then
+if scripts/build.sh release release_checks &&
+  ctest --preset release --parallel "$(nproc)" --label-regex '^(window|end-to-end)$'; then
   plain=passed
 fi
 plainMinutes=$(((SECONDS - started + 30) / 60))
