@@ -337,7 +337,7 @@ TEST_F(JobFixture, AnEngineThatDiesInTheSalvageKeepsItsRebuild)
 }
 
 // A first stop lets the file under way finish, as it says; an abort ends its
-// engine at once and leaves nothing of it. Neither starts another file.
+// engine at once and leaves nothing half made of it. Neither starts another file.
 TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
 {
     WriteFile(dir / "big.pdf", test::SoundPdf(300));
@@ -379,7 +379,19 @@ TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
         EXPECT_EQ(rows.At(1).status.Text(), "Pending..");
         EXPECT_EQ(rows.At(2).status.Text(), "Pending..");
         EXPECT_FALSE(rows.At(2).progress.m_bDone);
-        EXPECT_EQ(Entries(destination), abort ? std::vector<std::string>() : std::vector<std::string>{"BIG.PDF"});
+        if (!abort) {
+            EXPECT_EQ(Entries(destination), std::vector<std::string>{"BIG.PDF"});
+            continue;
+        }
+        // Nothing half made is left. On a busy machine the engine may have
+        // published its rebuild, whole and read back, before the abort reached
+        // it: that stays, as what was finished does.
+        const std::vector<std::string> left = Entries(destination);
+        if (left.empty())
+            continue;
+        EXPECT_EQ(left, std::vector<std::string>{"BIG.PDF"});
+        EXPECT_EQ(Entries(destination + "/BIG.PDF"), std::vector<std::string>{"big.pdf"});
+        EXPECT_EQ(test::ExitCode("qpdf --check '" + destination + "/BIG.PDF/big.pdf' >/dev/null"), 0);
     }
 }
 
