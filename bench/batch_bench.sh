@@ -45,7 +45,7 @@ declare -A rate
 printf '%8s %10s %12s\n' jobs "seconds" "files/min"
 for jobs in 1 2; do
     start=$(date +%s.%N)
-    "$build/bin/mendarix-cli" repair -o "$work/out-$jobs" --jobs "$jobs" --report "$work/report-$jobs.jsonl" \
+    "$build/bin/mendarix-cli" repair -q -o "$work/out-$jobs" --jobs "$jobs" --report "$work/report-$jobs.jsonl" \
         "${files[@]}" >/dev/null || true
     seconds=$(echo "$(date +%s.%N) - $start" | bc -l)
     rate[$jobs]=$(echo "${#files[@]} * 60 / $seconds" | bc -l)
@@ -68,7 +68,7 @@ printf 'assessing %d candidates: %.1f s, %.1f%% of the --jobs 1 run\n' \
 "$build/bench/make_bench_pdf" 20000 "$work/long.pdf" >/dev/null
 read -r rebuild _ _ _ < <("$build/bench/bench_rebuild" "$work/long.pdf" "$work/long-rebuilt.pdf")
 start=$(date +%s.%N)
-"$build/bin/mendarix-cli" repair -o "$work/long-out" --no-tools "$work/long.pdf" >/dev/null || true
+"$build/bin/mendarix-cli" repair -q -o "$work/long-out" --no-tools "$work/long.pdf" >/dev/null || true
 noTools=$(echo "$(date +%s.%N) - $start" | bc -l)
 start=$(date +%s.%N)
 for tool in mendarix-assess mendarix-assess-poppler; do

@@ -504,6 +504,13 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
     work.repaired = !request.rebuild;
     if (m_bAbortRequested || (!request.rebuild && !request.makeSalvage))
         return work;
+    // A source that cannot be read fails as the rebuild would fail it, with
+    // the system's reason, and without the steps of a rebuild that never starts.
+    if (BinaryFile readable; request.rebuild && !readable.OpenForReading(sourcePath)) {
+        work.error = "Unable to open source file";
+        diagnostics.Add("cannot-open", 0, 0, "the file cannot be opened: " + BinaryFile::WhyNotReadable(sourcePath));
+        return work;
+    }
 
     // The engine answers to the file's budget, not to a tool's limit.
     ToolWait engineWait = wait;

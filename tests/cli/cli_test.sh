@@ -53,6 +53,8 @@ check "-q prints the result table only" test "$(grep -v '^$' "$work/quiet.txt" |
 check "-q with --report prints nothing but errors" test ! -s "$work/quiet.txt"
 "$cli" repair -o "$work/out" -v "$work/nopages.pdf" >"$work/verbose.txt" 2>/dev/null
 check "-v shows what the repair met under the file" grep -q "^    \[no-pages\] no page object survived" "$work/verbose.txt"
+check "a file that cannot be opened prints no step of a rebuild that never starts" \
+    sh -c "! grep 'missing.pdf' '$work/run.err' | grep -q -e 'Schritt' -e 'Datei'"
 check "a file that cannot be opened is given the system's reason" \
     test "$(jq -r 'select(.outcome == "cannot-open") | .diagnostics[0].message' "$work/german.jsonl")" = \
          "the file cannot be opened: No such file or directory"
