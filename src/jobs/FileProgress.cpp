@@ -1,14 +1,9 @@
 #include "jobs/FileProgress.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mendarix {
-namespace {
-
-// Percent of the bar per stage, in FileStage's order; they add up to 100.
-constexpr int kShares[] = {20, 5, 25, 5, 25, 5, 15};
-
-}  // namespace
 
 const char* StageLabel(FileStage stage)
 {
@@ -32,13 +27,29 @@ const char* StageLabel(FileStage stage)
 
 int FileProgress::At(FileStage stage, int percent)
 {
-    const int index = static_cast<int>(stage);
-    int start = 0;
-    for (int i = 0; i < index; ++i)
-        start += kShares[i];
-    const int bar = start + kShares[index] * std::clamp(percent, 0, 100) / 100;
-    m_nShown = std::max(m_nShown, std::min(bar, 99));
+    const auto index = static_cast<std::size_t>(stage);
+    double start = 0;
+    for (std::size_t i = 0; i < index; ++i)
+        start += m_shares[i];
+    const double bar = start + m_shares[index] * std::clamp(percent, 0, 100) / 100.0;
+    m_nShown = std::max(m_nShown, std::min(static_cast<int>(bar), 99));
     return m_nShown;
+}
+
+void FileProgress::SetPages(std::uint64_t pages)
+{
+    const double perPage = std::max(1.0, static_cast<double>(pages) / kPagesOfShares);
+    constexpr std::size_t first = static_cast<std::size_t>(FileStage::ImageOfSource);
+    constexpr std::size_t assessment = static_cast<std::size_t>(FileStage::Assessment);
+    double rest = 0, weighed = 0;
+    std::array<double, 7> weights = m_shares;
+    for (std::size_t i = first; i < weights.size(); ++i) {
+        rest += m_shares[i];
+        weights[i] *= i == assessment ? 1.0 : perPage;   // the assessment looks at a sample
+        weighed += weights[i];
+    }
+    for (std::size_t i = first; i < weights.size(); ++i)
+        m_shares[i] = weights[i] * rest / weighed;
 }
 
 }  // namespace mendarix

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
+
 namespace mendarix {
 
 // The parts of a file's work, in the order they run.
@@ -17,8 +20,17 @@ class FileProgress {
 public:
     // The bar when `percent` of `stage` is done (-1: unknown, as at its start).
     int At(FileStage stage, int percent);
+    // Once the rebuild told how many pages the file has: the stages after the
+    // salvage share the rest of the bar by what they cost, the images and the
+    // rewrites by the page, so that on a long file the bar moves as its time
+    // goes rather than leaping through the rebuild and crawling after.
+    void SetPages(std::uint64_t pages);
+
+    // The shares stand for a file of this many pages.
+    static constexpr double kPagesOfShares = 4;
 
 private:
+    std::array<double, 7> m_shares{20, 5, 25, 5, 25, 5, 15};   // percent of the bar, in FileStage's order
     int m_nShown = 0;
 };
 

@@ -535,6 +535,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
         return work;
     }
     const EngineResult& result = *run.result;
+    bar.SetPages(result.pages);
     for (const Diagnostic& diagnostic : result.diagnostics)
         diagnostics.Add(diagnostic.code, diagnostic.offset, diagnostic.object, diagnostic.message);
     if (request.rebuild) {

@@ -162,10 +162,10 @@ void CMendarixView::UpdateBatchStatus()
         }));
         const qint64 elapsed = m_runClock.elapsed();
         QString line = Tr("%1 of %2 files done, %3 elapsed").arg(done).arg(total).arg(Duration(elapsed));
-        // The rest at the pace so far, once the pace means something.
         const double fraction = BatchFraction();
-        if (done < total && fraction >= 0.02 && elapsed >= 3000)
-            line += Tr(", about %1 left").arg(Duration(static_cast<qint64>(elapsed * (1 - fraction) / fraction)));
+        m_pace.Add(elapsed, fraction);
+        if (const std::optional<std::int64_t> left = m_pace.Left(); done < total && left)
+            line += Tr(", about %1 left").arg(Duration(*left));
         parts << line;
     }
     if (m_nHandedOver > 0)
@@ -508,6 +508,7 @@ void CMendarixView::RunRepairJob()
     m_runRows = std::make_unique<ForwardingRows>(*m_gridProgress);
     m_bRunning = true;
     m_bStopping = false;
+    m_pace.Clear();
     m_nHandedOver = 0;
     m_runClock.start();
     m_batchTicker->start();

@@ -623,3 +623,17 @@ TEST_F(BuiltToolsFixture, TheCandidatesViewShowsEachCandidateAndKeepsOnlyTheOneC
     EXPECT_EQ(opened.back(), QUrl::fromLocalFile(QString::fromStdString(candidates[1].path)))
         << "the row's link opens the one kept";
 }
+
+// A long file's rebuild is a quarter of its bar in seconds; its pages take
+// the minutes after. The estimate follows the last half minute's pace.
+TEST(PaceEstimate, TheRestAtTheLastHalfMinutesPaceOnceThereIsOne)
+{
+    PaceEstimate pace;
+    pace.Add(1000, 0.10);
+    EXPECT_FALSE(pace.Left()) << "too early to tell";
+    pace.Add(10000, 0.25);   // the rebuild, in ten seconds
+    EXPECT_EQ(pace.Left(), 30000) << "no half minute yet: the pace so far";
+    for (int second = 11; second <= 60; ++second)
+        pace.Add(second * 1000, 0.25 + 0.001 * (second - 10));   // then the pages, slowly
+    EXPECT_EQ(pace.Left(), 700000) << "0.7 of the batch at 0.001 a second";
+}
