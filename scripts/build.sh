@@ -11,6 +11,6 @@ shift || true
 targets=()
 [ $# -gt 0 ] && targets=(--target "$@")
 cmake --preset "$preset" >/dev/null
-# More jobs than cores: on a machine busy with other work the build gets its
-# share of the processors by the number of its processes.
-cmake --build --preset "$preset" --parallel "${MENDARIX_BUILD_JOBS:-$(($(nproc) * 3))}" "${targets[@]}"
+# More jobs than cores (four a core): on a machine busy with other work the
+# build gets its share of the processors by the number of its processes.
+cmake --build --preset "$preset" --parallel "${MENDARIX_BUILD_JOBS:-$(($(nproc) * 4))}" "${targets[@]}"
