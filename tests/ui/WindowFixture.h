@@ -18,6 +18,7 @@
 #include "jobs/FolderHelpers.h"
 #include "ScriptedPrompts.h"
 #include "localization/StringCatalog.h"
+#include "PdfFixtures.h"
 #include "TestSupport.h"
 
 struct ViewFixture : ::testing::Test {
@@ -90,3 +91,22 @@ struct ViewFixture : ::testing::Test {
     }
 };
 
+// A window whose program folder holds the built tools.
+struct BuiltToolsFixture : ViewFixture {
+    void SetUp() override
+    {
+        Open();
+        for (const auto& [tool, built] :
+             {std::pair{"Trelvex", TRELVEX}, std::pair{"Trelvex1", TRELVEX1}, std::pair{"mendarix-assess", MENDARIX_ASSESS},
+              std::pair{"mendarix-assess-poppler", MENDARIX_ASSESS_POPPLER},
+              std::pair{"mendarix-thumbnails", MENDARIX_THUMBNAILS}})
+            ASSERT_EQ(::symlink(built, (dir / "program/" + tool).c_str()), 0);
+    }
+    // A two-page file cut before its cross-reference table, repaired.
+    void RepairACutFile()
+    {
+        const std::string pdf = mendarix::test::SoundPdf(2);
+        StartRun({File("good.pdf", pdf.substr(0, pdf.rfind("xref")))});
+        RunUntilCompleted();
+    }
+};
