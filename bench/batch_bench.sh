@@ -63,7 +63,7 @@ printf 'assessing %d candidates: %.1f s, %.1f%% of the --jobs 1 run\n' \
 
 # A generated 20,000-page file: the rebuild alone; the command line with
 # --no-tools (one candidate: nothing to assess); and what assessing costs it,
-# as the job runs each engine's tool (24 pages sampled), against the --no-tools
+# as the job runs each engine's tool (12 pages sampled), against the --no-tools
 # run with that added (the image routes alone would take minutes on it).
 "$build/bench/make_bench_pdf" 20000 "$work/long.pdf" >/dev/null
 read -r rebuild _ _ _ < <("$build/bench/bench_rebuild" "$work/long.pdf" "$work/long-rebuilt.pdf")

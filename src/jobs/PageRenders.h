@@ -10,7 +10,9 @@ namespace mendarix {
 inline constexpr double kAssessDpi = 16.0;
 // Pages looked at per candidate: every candidate costs each engine these pages'
 // interpretation, a hundredth of a second or so a page of a typical manual.
-inline constexpr int kMostAssessedPages = 24;
+// Twelve recommend as well as sixteen and twenty-four did on the calibration
+// set (bench/recommendation_bench.sh), for some three quarters of the time.
+inline constexpr int kMostAssessedPages = 12;
 
 // The 0-based pages to look at: all of up to `most` pages; else `most` pages
 // spread evenly, the first and the last among them.

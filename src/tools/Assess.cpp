@@ -1,11 +1,11 @@
 // mendarix-assess FILE [RENDERS-FOLDER] [FILE RENDERS-FOLDER]...: how
-// candidates look in MuPDF. Opens each file and, for each page looked at (all of up to 24, else 24 spread evenly) records the page
+// candidates look in MuPDF. Opens each file and, for each page looked at (all of up to kMostAssessedPages, else that many spread evenly) records the page
 // once and from that record renders it in gray at a low resolution and counts
 // the characters of its text, as AssessOutput.h describes; the warnings MuPDF
 // gave while reading the file close its lines. A page over the per-page time
 // limit (MENDARIX_PAGE_SECONDS) is left without a render. A separate process,
 // like the sibling tools: a damaged candidate must not take the job down.
-// Pages are found by MuPDF's walk of the tree: with at most 24 looked at, that
+// Pages are found by MuPDF's walk of the tree: with at most a dozen looked at, that
 // stays cheap even in a flat tree of many thousand pages (and loading the tree's
 // map leaks in the MuPDF Debian ships).
 #include <cstdio>
