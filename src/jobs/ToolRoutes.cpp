@@ -42,10 +42,18 @@ bool RunTool(const RouteContext& context, const ToolWait& wait, const std::strin
     std::string said[3];   // its own, an error, any line
     const std::string ownPrefix = FileNameOf(tool) + ":";
     ToolWait run = wait;
+    // The tool works on copies in the run's work folder: a line naming one
+    // says "its input" or "its output", never a path the user never gave.
+    const auto withoutWorkPaths = [&](std::string line) {
+        for (const auto& [path, name] : {std::pair{input, "its input"}, std::pair{output, "its output"}})
+            for (std::size_t at; !path.empty() && (at = line.find(path)) != std::string::npos;)
+                line.replace(at, path.size(), name);
+        return line;
+    };
     run.onErrorLine = [&](const std::string& line) {
         if (line.find_first_not_of(" \t\r") == std::string::npos)
             return;
-        const std::string kept = line.substr(0, kMostWarning);
+        const std::string kept = withoutWorkPaths(line).substr(0, kMostWarning);
         said[line.rfind(ownPrefix, 0) == 0 ? 0 : line.rfind("error:", 0) == 0 ? 1 : 2] = kept;
     };
     const ChildEnd end = RunChild(tool, {kToolToken, input, output}, run);

@@ -68,6 +68,27 @@ TEST(RunImageRoute, AnImageCandidateWithoutAPageIsNamedNotPublished)
     EXPECT_EQ(test::Entries(dir.Path()), (std::vector<std::string>{"in.pdf", "program", "work"})) << "no partial file left";
 }
 
+// A renderer that fails names the run's copy of its input: the diagnostic
+// says "its input", not a path in the work folder the user never gave.
+TEST(RunImageRoute, AToolThatFailsIsNamedWithItsLastWordsAndNoWorkPath)
+{
+    test::TempDir dir;
+    CreateFolder(dir / "program");
+    CreateFolder(dir / "work");
+    WriteScript(dir / "program/Trelvex", "echo \"Trelvex: cannot open $2: invalid key in dict\" >&2\nexit 1\n");
+    test::WriteFile(dir / "in.pdf", "%PDF-1.4\n");
+    RouteContext context;
+    context.folders = MakeJobFolders(dir / "program", "");
+    context.folders.workFolder = dir / "work/";
+    std::vector<std::string> said;
+    context.unmade = [&](const std::string&, const char* code, const char*, const std::string& detail) {
+        said.push_back(std::string(code) + " " + detail);
+    };
+    RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf");
+    EXPECT_EQ(said, std::vector<std::string>{
+                        "tool-failed Trelvex exited with status 1: Trelvex: cannot open its input: invalid key in dict"});
+}
+
 // A page whose one image decodes for minutes, deaf to its abort: the renderer
 // is ended a grace period after the page's limit, the page is named, and the
 // renderer starts again after it, so the next page is still drawn.
