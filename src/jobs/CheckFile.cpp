@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/CrossReferenceCheck.h"
 #include "files/BinaryFile.h"
 #include "imaging/GuidText.h"
+#include "jobs/FolderHelpers.h"
 #include "jobs/Outcome.h"
+#include "jobs/OutputFolder.h"
 #include "jobs/RepairEngineRun.h"
 
 namespace mendarix {
@@ -43,9 +47,12 @@ CheckResult CheckFile(const std::string& programFolder, const std::string& workF
     ToolWait engineWait = wait;
     engineWait.limits.wallSeconds = 0;   // the engine answers to the file's budget only
     const RepairEngineRun run = RunRepairEngine(programFolder, request, engineWait, nullptr);
-    // Names of this check's own, in a folder private to the run.
-    std::remove(request.target.c_str());
-    std::remove(request.salvage.c_str());
+    // Fresh names in the run's private folder: only regular files of this
+    // user's under them go, through the folder itself, never what a link names.
+    if (const int folder = ::open(workFolder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); folder >= 0) {
+        RemoveOwnFilesAt(folder, {FileNameOf(request.target), FileNameOf(request.salvage)});
+        ::close(folder);
+    }
 
     if (const std::optional<EngineFailure> failure = FailureOf(run)) {
         check.failure = failure->message;

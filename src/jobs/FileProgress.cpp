@@ -32,8 +32,8 @@ int FileProgress::At(FileStage stage, int percent)
     for (std::size_t i = 0; i < index; ++i)
         start += m_shares[i];
     const double bar = start + m_shares[index] * std::clamp(percent, 0, 100) / 100.0;
-    m_nShown = std::max(m_nShown, std::min(static_cast<int>(bar), 99));
-    return m_nShown;
+    m_shown = std::max(m_shown, std::min(static_cast<int>(bar), 99));
+    return m_shown;
 }
 
 void FileProgress::SetPages(std::uint64_t pages)

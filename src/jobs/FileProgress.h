@@ -31,7 +31,7 @@ public:
 
 private:
     std::array<double, 7> m_shares{20, 5, 25, 5, 25, 5, 15};   // percent of the bar, in FileStage's order
-    int m_nShown = 0;
+    int m_shown = 0;
 };
 
 }  // namespace mendarix

@@ -153,7 +153,7 @@ QString Duration(qint64 milliseconds)
 void CMendarixView::UpdateBatchStatus()
 {
     QStringList parts;
-    if (m_bRunning && m_bStopping)
+    if (m_bRunning && m_stopping)
         parts << Tr("Stopping…");
     if (m_bRunning) {
         const int total = static_cast<int>(m_outcomes.size());
@@ -507,7 +507,7 @@ void CMendarixView::RunRepairJob()
     // through queued calls, so the window repaints and answers all along.
     m_runRows = std::make_unique<ForwardingRows>(*m_gridProgress);
     m_bRunning = true;
-    m_bStopping = false;
+    m_stopping = false;
     m_pace.Clear();
     m_nHandedOver = 0;
     m_runClock.start();
@@ -584,7 +584,7 @@ void CMendarixView::OnStop()
     m_btnStop->hide();
     if (!m_job || !m_bRunning)
         return;
-    m_bStopping = true;
+    m_stopping = true;
     UpdateBatchStatus();
     m_job->RequestAbort();
 }

@@ -105,7 +105,7 @@ private:
     std::unique_ptr<ForwardingRows> m_runRows;   // what the run's thread writes into
     std::unique_ptr<QThread> m_runThread;
     bool m_bRunning = false;                     // from the start of a run to its end
-    bool m_bStopping = false;                    // Stop was answered Yes; the run is ending
+    bool m_stopping = false;                    // Stop was answered Yes; the run is ending
     PaceEstimate m_pace;                         // the batch's time left
     std::vector<mendarix::Outcome> m_outcomes;    // of the run's files, as the job reported them
     std::vector<double> m_weights;                // of the run's files

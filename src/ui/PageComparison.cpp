@@ -32,7 +32,7 @@ PageComparison::PageComparison(const mendarix::FileReport& report, std::vector<i
     setWindowTitle(Tr("Pages of %1").arg(QFileInfo(QString::fromStdString(report.source)).fileName()));
     if (m_pages.empty())
         m_pages.push_back(0);
-    m_nIndex = std::min(index, m_pages.size() - 1);
+    m_index = std::min(index, m_pages.size() - 1);
 
     auto* bar = new QHBoxLayout;
     m_previous = new QPushButton(Tr("Previous"));
@@ -54,8 +54,8 @@ PageComparison::PageComparison(const mendarix::FileReport& report, std::vector<i
     bar->addStretch();
     bar->addWidget(zoomOut);
     bar->addWidget(zoomIn);
-    connect(m_previous, &QPushButton::clicked, this, [this] { ShowPage(m_nIndex - 1); });
-    connect(m_next, &QPushButton::clicked, this, [this] { ShowPage(m_nIndex + 1); });
+    connect(m_previous, &QPushButton::clicked, this, [this] { ShowPage(m_index - 1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { ShowPage(m_index + 1); });
     connect(zoomOut, &QPushButton::clicked, this, [this] { Zoom(-1); });
     connect(zoomIn, &QPushButton::clicked, this, [this] { Zoom(1); });
     for (const QKeySequence& keys : {QKeySequence(Qt::Key_Left), QKeySequence(Qt::Key_PageUp)})
@@ -120,10 +120,10 @@ PageComparison::PageComparison(const mendarix::FileReport& report, std::vector<i
     // As large as the screen lets every candidate be seen at once, within the sizes.
     const QSize room = (parent ? parent->screen() : screen())->availableSize() * 9 / 10;
     const int each = (room.width() - 80) / std::max<int>(1, static_cast<int>(m_candidates.size())) - 20;
-    m_nZoom = 0;
-    while (m_nZoom + 1 < static_cast<int>(std::size(kWidths)) && kWidths[m_nZoom + 1] <= each)
-        ++m_nZoom;
-    ShowPage(m_nIndex);
+    m_zoom = 0;
+    while (m_zoom + 1 < static_cast<int>(std::size(kWidths)) && kWidths[m_zoom + 1] <= each)
+        ++m_zoom;
+    ShowPage(m_index);
     columns->activate();
     resize(room.boundedTo(row->minimumSize() + QSize(60, bar->sizeHint().height() + 80)));
 }
@@ -137,7 +137,7 @@ void PageComparison::ShowPage(std::size_t index)
 {
     if (index >= m_pages.size())
         return;
-    m_nIndex = index;
+    m_index = index;
     m_pageLabel->setText(Tr("Page %1").arg(Page() + 1) + QStringLiteral("  (") +
                          Tr("%1 of %2 pages that tell the candidates apart").arg(index + 1).arg(m_pages.size()) +
                          QStringLiteral(")"));
@@ -148,10 +148,10 @@ void PageComparison::ShowPage(std::size_t index)
 
 void PageComparison::Zoom(int step)
 {
-    const int zoom = std::clamp(m_nZoom + step, 0, static_cast<int>(std::size(kWidths)) - 1);
-    if (zoom == m_nZoom)
+    const int zoom = std::clamp(m_zoom + step, 0, static_cast<int>(std::size(kWidths)) - 1);
+    if (zoom == m_zoom)
         return;
-    m_nZoom = zoom;
+    m_zoom = zoom;
     Draw();
 }
 

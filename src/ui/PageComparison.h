@@ -21,8 +21,8 @@ public:
     PageComparison(const mendarix::FileReport& report, std::vector<int> pages, std::size_t index,
                    const QString& thumbnailTool, const mendarix::ToolLimits& limits, QWidget* parent = nullptr);
 
-    int Page() const { return m_pages[m_nIndex]; }
-    int PictureWidth() const { return kWidths[m_nZoom]; }
+    int Page() const { return m_pages[m_index]; }
+    int PictureWidth() const { return kWidths[m_zoom]; }
     bool Drawing() const;
 
     // The sizes a picture is drawn at (its height a page's, A4 or Letter, fits).
@@ -36,8 +36,8 @@ private:
 
     std::vector<mendarix::CandidateAssessment> m_candidates;
     std::vector<int> m_pages;
-    std::size_t m_nIndex = 0;
-    int m_nZoom = 1;
+    std::size_t m_index = 0;
+    int m_zoom = 1;
     PictureDrawer* m_drawer = nullptr;
     QLabel* m_pageLabel = nullptr;
     QPushButton* m_previous = nullptr;

@@ -5,7 +5,7 @@
 #include "jobs/PageRenders.h"
 
 PictureDrawer::PictureDrawer(QString tool, const mendarix::ToolLimits& limits, QObject* parent)
-    : QObject(parent), m_strTool(std::move(tool)), m_limits(limits)
+    : QObject(parent), m_tool(std::move(tool)), m_limits(limits)
 {
 }
 
@@ -28,8 +28,8 @@ void PictureDrawer::Draw(std::vector<std::string> files, std::vector<int> pages,
     End();
     m_files = std::move(files);
     m_pages = std::move(pages);
-    m_nWidth = width;
-    m_nHeight = height;
+    m_width = width;
+    m_height = height;
     DrawFile(0);
 }
 
@@ -45,7 +45,7 @@ void PictureDrawer::DrawFile(std::size_t file)
     const std::string folder =
         m_drawn.filePath(QStringLiteral("%1-%2").arg(generation).arg(file)).toStdString();
     QDir().mkpath(QString::fromStdString(folder));
-    std::vector<std::string> arguments{m_files[file], folder, std::to_string(m_nWidth), std::to_string(m_nHeight)};
+    std::vector<std::string> arguments{m_files[file], folder, std::to_string(m_width), std::to_string(m_height)};
     for (int page : m_pages)
         arguments.push_back(std::to_string(page));
     mendarix::ToolWait wait;
@@ -69,7 +69,7 @@ void PictureDrawer::DrawFile(std::size_t file)
     };
     m_endNow = false;
     m_waiter = std::thread([this, file, generation, arguments, wait] {
-        const mendarix::ChildEnd end = mendarix::RunChild(m_strTool.toStdString(), arguments, wait);
+        const mendarix::ChildEnd end = mendarix::RunChild(m_tool.toStdString(), arguments, wait);
         const bool started = end.end != mendarix::ToolEnd::NotStarted;
         QMetaObject::invokeMethod(
             this, [this, file, generation, started] { FileEnded(file, generation, started); }, Qt::QueuedConnection);

@@ -45,12 +45,12 @@ private:
     void DrawFile(std::size_t file);
     void FileEnded(std::size_t file, int generation, bool started);
 
-    QString m_strTool;
+    QString m_tool;
     mendarix::ToolLimits m_limits;
     QTemporaryDir m_drawn;   // the pictures, gone with the drawer
     std::vector<std::string> m_files;
     std::vector<int> m_pages;
-    int m_nWidth = 0, m_nHeight = 0;
+    int m_width = 0, m_height = 0;
     std::thread m_waiter;
     std::atomic<bool> m_endNow = false;
     bool m_drawing = false;

@@ -49,17 +49,25 @@ TEST(RunImageRoute, TellsHowFarTheRendererIs)
               shown.end());
 }
 
-TEST(RunImageRoute, AnImageCandidateWithoutAPageIsNamedNotPublished)
+// A program folder holding only a renderer of the given script, a work folder
+// and an input, and the routes' context over them.
+RouteContext RendererOnly(const test::TempDir& dir, const std::string& renderer)
 {
-    // A renderer whose only page image cannot be read.
-    test::TempDir dir;
     CreateFolder(dir / "program");
     CreateFolder(dir / "work");
-    WriteScript(dir / "program/Trelvex", "mkdir \"$3\"\necho 'not a PNG' > \"$3/page-000001.png\"\n");
+    WriteScript(dir / "program/Trelvex", renderer);
     test::WriteFile(dir / "in.pdf", "%PDF-1.4\n");
     RouteContext context;
     context.folders = MakeJobFolders(dir / "program", "");
     context.folders.workFolder = dir / "work/";
+    return context;
+}
+
+TEST(RunImageRoute, AnImageCandidateWithoutAPageIsNamedNotPublished)
+{
+    // A renderer whose only page image cannot be read.
+    test::TempDir dir;
+    RouteContext context = RendererOnly(dir, "mkdir \"$3\"\necho 'not a PNG' > \"$3/page-000001.png\"\n");
     std::vector<std::pair<std::string, CandidateProblem>> reported;
     context.report = [&](const std::string& path, CandidateProblem problem) { reported.emplace_back(path, problem); };
     RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf");
@@ -73,13 +81,7 @@ TEST(RunImageRoute, AnImageCandidateWithoutAPageIsNamedNotPublished)
 TEST(RunImageRoute, AToolThatFailsIsNamedWithItsLastWordsAndNoWorkPath)
 {
     test::TempDir dir;
-    CreateFolder(dir / "program");
-    CreateFolder(dir / "work");
-    WriteScript(dir / "program/Trelvex", "echo \"Trelvex: cannot open $2: invalid key in dict\" >&2\nexit 1\n");
-    test::WriteFile(dir / "in.pdf", "%PDF-1.4\n");
-    RouteContext context;
-    context.folders = MakeJobFolders(dir / "program", "");
-    context.folders.workFolder = dir / "work/";
+    RouteContext context = RendererOnly(dir, "echo \"Trelvex: cannot open $2: invalid key in dict\" >&2\nexit 1\n");
     std::vector<std::string> said;
     context.unmade = [&](const std::string&, const char* code, const char*, const std::string& detail) {
         said.push_back(std::string(code) + " " + detail);
