@@ -70,6 +70,8 @@ std::string ReportLine(const FileReport& report)
     line["candidates"] = Json::array();
     for (const CandidateAssessment& c : report.candidates)
         line["candidates"].push_back({{"file", c.path},
+                                      {"kind", CodeOf(c.kind)},
+                                      {"madeFrom", CodeOf(c.madeFrom)},
                                       {"assessed", c.assessed},
                                       {"sampled", c.sampled},
                                       {"pages", c.pages},

@@ -113,10 +113,10 @@ std::vector<EngineRun> RunEngine(const RouteContext& context, const ToolWait& wa
 
 // Where the kept renders of an image candidate go in the work folder, with
 // the file that holds its page count.
-std::string PicturesFolder(const std::string& workFolder, const std::string& imageCandidate)
+std::string PicturesFolder(const std::string& workFolder, CandidateKind imageCandidate)
 {
     return workFolder + "renders/" +
-           (IsCandidateOfKind(imageCandidate, kImageOfRebuildSuffix) ? "pictures-of-rebuild" : "pictures-of-source");
+           (imageCandidate == CandidateKind::ImageOfRebuild ? "pictures-of-rebuild" : "pictures-of-source");
 }
 
 constexpr const char* kPicturesPageCount = "/pages";
@@ -200,20 +200,6 @@ double Score(const CandidateAssessment& c)
            0.25 * mupdfOnly + (c.TextCharacters() > 0 ? 0.15 * c.pages : 0.0);
 }
 
-// Among candidates whose figures tie, the one that changed least: the rebuild,
-// then its rewrite, the salvage, the source's rewrite, then the images.
-int TieRank(const std::string& path)
-{
-    int rank = 1;
-    for (const char* suffix : {kRewriteOfRebuildSuffix, kSalvageSuffix, kRewriteOfSourceSuffix, kImageOfRebuildSuffix,
-                               kImageOfSourceSuffix}) {
-        if (IsCandidateOfKind(path, suffix))
-            return rank;
-        ++rank;
-    }
-    return 0;   // the rebuild itself
-}
-
 // An image-only candidate pictures another's pages, complaints and all:
 // _image2_Rep the salvage's (its route runs on the salvage when there is one)
 // or the rebuild's, _image_Rep the source's, whose rewrite _Rep1 tells them
@@ -224,18 +210,18 @@ void TakeOverComplaints(std::vector<CandidateAssessment>& candidates)
         const auto found = std::find_if(candidates.begin(), candidates.end(), matches);
         return found == candidates.end() || !found->assessed ? nullptr : &*found;
     };
-    auto ofKind = [&](const char* suffix) {
-        return find([suffix](const CandidateAssessment& c) { return IsCandidateOfKind(c.path, suffix); });
+    auto ofKind = [&](CandidateKind kind) {
+        return find([kind](const CandidateAssessment& c) { return c.kind == kind; });
     };
-    const CandidateAssessment* salvage = ofKind(kSalvageSuffix);
-    const CandidateAssessment* rebuild = find([](const CandidateAssessment& c) { return TieRank(c.path) == 0; });
-    const CandidateAssessment* sourceRewrite = ofKind(kRewriteOfSourceSuffix);
+    const CandidateAssessment* salvage = ofKind(CandidateKind::Salvage);
+    const CandidateAssessment* rebuild = ofKind(CandidateKind::Rebuild);
+    const CandidateAssessment* sourceRewrite = ofKind(CandidateKind::RewriteOfSource);
     for (CandidateAssessment& image : candidates) {
-        const CandidateAssessment* pictured = IsCandidateOfKind(image.path, kImageOfRebuildSuffix)
+        const CandidateAssessment* pictured = image.kind == CandidateKind::ImageOfRebuild
                                                   ? (salvage ? salvage : rebuild)
-                                              : IsCandidateOfKind(image.path, kImageOfSourceSuffix)
+                                              : image.kind == CandidateKind::ImageOfSource
                                                   ? (sourceRewrite ? sourceRewrite : rebuild)
-                                                                                                    : nullptr;
+                                                  : nullptr;
         if (!pictured || image.looks.empty())
             continue;
         int complained = 0;
@@ -251,20 +237,17 @@ void TakeOverComplaints(std::vector<CandidateAssessment>& candidates)
 
 }  // namespace
 
-std::vector<std::string> ExistingCandidates(const std::string& structuralTarget)
+std::vector<Candidate> ExistingCandidates(const std::string& structuralTarget)
 {
-    std::vector<std::string> found;
-    for (const std::string& path :
-         {CandidatePath(structuralTarget, kSalvageSuffix), structuralTarget,
-          CandidatePath(structuralTarget, kRewriteOfRebuildSuffix), CandidatePath(structuralTarget, kRewriteOfSourceSuffix),
-          CandidatePath(structuralTarget, kImageOfRebuildSuffix), CandidatePath(structuralTarget, kImageOfSourceSuffix)})
-        if (PathExists(path))
-            found.push_back(path);
+    const bool hasSalvage = PathExists(CandidatePath(structuralTarget, CandidateKind::Salvage));
+    std::vector<Candidate> found;
+    for (CandidateKind kind : kListingOrder)
+        if (const std::string path = CandidatePath(structuralTarget, kind); PathExists(path))
+            found.push_back({kind, InputOf(kind, hasSalvage), path});
     return found;
 }
 
-bool KeepPictures(const std::string& pictures, const std::string& workFolder, const std::string& imageCandidate,
-                  long pages)
+bool KeepPictures(const std::string& pictures, const std::string& workFolder, CandidateKind imageCandidate, long pages)
 {
     for (int page : AssessedPages(static_cast<int>(std::min<long>(pages, INT32_MAX))))
         if (!PathExists(RenderPath(pictures, page)))
@@ -275,12 +258,16 @@ bool KeepPictures(const std::string& pictures, const std::string& workFolder, co
     return pages > 0 && std::rename(pictures.c_str(), kept.c_str()) == 0;
 }
 
-std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
-                                                  const std::vector<std::string>& candidates)
+std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, const std::vector<Candidate>& candidates)
 {
     std::vector<CandidateAssessment> assessed(candidates.size());
-    for (std::size_t i = 0; i < candidates.size(); ++i)
-        assessed[i].path = candidates[i];
+    std::vector<std::string> files;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        assessed[i].path = candidates[i].path;
+        assessed[i].kind = candidates[i].kind;
+        assessed[i].madeFrom = candidates[i].madeFrom;
+        files.push_back(candidates[i].path);
+    }
     if (context.folders.workFolder.empty() || context.Aborting())
         return assessed;
     ToolWait wait = context.RendererWait(context.wait);
@@ -301,10 +288,10 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
     std::vector<std::optional<EngineRun>> pictured(candidates.size());
     std::vector<std::size_t> lookedAtByMupdf, drawings;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
-        const bool image = IsImageCandidate(candidates[i]);
+        const bool image = IsImage(candidates[i].kind);
         if (image)
-            pictured[i] = PicturesRun(PicturesFolder(context.folders.workFolder, candidates[i]));
-        mupdfRenders.push_back(pictured[i] ? PicturesFolder(context.folders.workFolder, candidates[i])
+            pictured[i] = PicturesRun(PicturesFolder(context.folders.workFolder, candidates[i].kind));
+        mupdfRenders.push_back(pictured[i] ? PicturesFolder(context.folders.workFolder, candidates[i].kind)
                                            : renders + std::to_string(i) + "-mupdf");
         popplerRenders.push_back(image ? mupdfRenders[i] : renders + std::to_string(i) + "-poppler");
         if (!pictured[i])
@@ -320,18 +307,18 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
     std::thread popplerThread([&] {
         try {
             poppler = RunEngine(context, popplerWait, context.folders.programFolder + "mendarix-assess-poppler",
-                                candidates, popplerRenders, drawings);
+                                files, popplerRenders, drawings);
         } catch (...) {
             // Nothing poppler showed counts: its runs stay empty.
         }
     });
     std::vector<EngineRun> mupdf = RunEngine(context, wait, context.folders.programFolder + "mendarix-assess",
-                                             candidates, mupdfRenders, lookedAtByMupdf);
+                                             files, mupdfRenders, lookedAtByMupdf);
     popplerThread.join();
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (pictured[i])
             mupdf[i] = *pictured[i];
-        Combine(assessed[i], mupdf[i], IsImageCandidate(candidates[i]) ? mupdf[i] : poppler[i], mupdfRenders[i],
+        Combine(assessed[i], mupdf[i], IsImage(candidates[i].kind) ? mupdf[i] : poppler[i], mupdfRenders[i],
                 popplerRenders[i]);
     }
     return assessed;
@@ -349,7 +336,7 @@ std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment>
                              return sa > sb;
                          // An image of a page is no better than the page it shows: an
                          // image-only candidate wins only by showing more.
-                         if (const bool ia = IsImageCandidate(a.path), ib = IsImageCandidate(b.path); ia != ib)
+                         if (const bool ia = IsImage(a.kind), ib = IsImage(b.kind); ia != ib)
                              return ib;
                          // When nothing shows, what warnings one engine gave tells nothing either.
                          if (sa > 0) {
@@ -358,7 +345,8 @@ std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment>
                              if (a.mupdf.warnings != b.mupdf.warnings)
                                  return a.mupdf.warnings < b.mupdf.warnings;
                          }
-                         return TieRank(a.path) < TieRank(b.path);
+                         // Then the one that changed least: the kinds' order.
+                         return a.kind < b.kind;
                      });
     return candidates;
 }

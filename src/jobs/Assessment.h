@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "jobs/CandidateKind.h"
 #include "jobs/ToolRoutes.h"
 #include "localization/Message.h"
 
@@ -31,6 +32,8 @@ struct PageLook {
 // of most desktop viewers) each show it, and on how many pages they agree.
 struct CandidateAssessment {
     std::string path;
+    CandidateKind kind = CandidateKind::Rebuild;
+    CandidateInput madeFrom = CandidateInput::Source;
     bool assessed = false;   // false: neither engine could look at it in time (or there was nothing to choose)
     bool sampled = false;    // a long file: a sample of its pages was looked at
     int pages = 0;
@@ -50,23 +53,20 @@ struct CandidateAssessment {
     }
 };
 
-// The candidates of a structural target that exist on disk, in the order they
-// are assessed and listed: salvage, rebuild, _Rep2, _Rep1, _image2_Rep, _image_Rep.
-std::vector<std::string> ExistingCandidates(const std::string& structuralTarget);
+// The candidates of a structural target that exist on disk, in kListingOrder.
+std::vector<Candidate> ExistingCandidates(const std::string& structuralTarget);
 
 // Assesses each candidate with both engines' tools from the program folder
 // (mendarix-assess, mendarix-assess-poppler), each run under the assessment's
 // own limits, within a budget for the whole file. The tools' low-resolution
 // renders stay in the work folder's "renders/" until the next file.
-std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context,
-                                                  const std::vector<std::string>& candidates);
+std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, const std::vector<Candidate>& candidates);
 
 // Keeps the renders the renderer made of an image candidate's pages (a folder
 // of page-NNNNNN.pgm, every page the assessment looks at among `pages`) as that
 // candidate's own: the assessment then takes both engines' look at it from
 // them rather than decode its pictures again. False when they cannot be kept.
-bool KeepPictures(const std::string& pictures, const std::string& workFolder, const std::string& imageCandidate,
-                  long pages);
+bool KeepPictures(const std::string& pictures, const std::string& workFolder, CandidateKind imageCandidate, long pages);
 
 // The candidates best first. Each scores the pages both engines show alike
 // (half a page for one an engine complained drawing: both may agree on a page
@@ -79,8 +79,7 @@ bool KeepPictures(const std::string& pictures, const std::string& workFolder, co
 // MuPDF alone draws of it, yet an image that shows pages the text candidates
 // lose does. Ties go to a candidate with text over an image-only one, then to
 // more text, fewer warnings (when anything shows at all), then to the one that
-// changed least: the rebuild, _Rep2, the salvage, _Rep1, _image2_Rep,
-// _image_Rep. Those not assessed come last.
+// changed least (CandidateKind's order). Those not assessed come last.
 std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates);
 
 // Why the first of ranked is recommended: "shows 12 of 12 pages alike in both

@@ -14,7 +14,7 @@ namespace mendarix {
 namespace {
 
 // The longest suffix a candidate's name adds to the stem.
-const std::size_t kLongestSuffix = std::string_view(kImageOfRebuildSuffix).size();
+const std::size_t kLongestSuffix = std::string_view(SuffixOf(CandidateKind::ImageOfRebuild)).size();
 
 bool WriteAll(int fd, const char* bytes, std::size_t count)
 {
@@ -32,18 +32,10 @@ bool WriteAll(int fd, const char* bytes, std::size_t count)
 
 }  // namespace
 
-bool IsCandidateOfKind(const std::string& path, const std::string& suffix)
+std::string CandidatePath(const std::string& structuralTarget, CandidateKind kind)
 {
-    return path.size() >= suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0;
-}
-
-bool IsImageCandidate(const std::string& path)
-{
-    return IsCandidateOfKind(path, kImageOfSourceSuffix) || IsCandidateOfKind(path, kImageOfRebuildSuffix);
-}
-
-std::string CandidatePath(const std::string& structuralTarget, const std::string& suffix)
-{
+    if (kind == CandidateKind::Rebuild)
+        return structuralTarget;
     std::string stem = FileNameOf(structuralTarget);
     if (stem.size() + kLongestSuffix > kMaxFileNameBytes) {
         std::size_t cut = kMaxFileNameBytes - kLongestSuffix;
@@ -51,7 +43,7 @@ std::string CandidatePath(const std::string& structuralTarget, const std::string
             --cut;   // never split a UTF-8 character
         stem.resize(cut);
     }
-    return FolderOf(structuralTarget) + stem + suffix;
+    return FolderOf(structuralTarget) + stem + SuffixOf(kind);
 }
 
 bool CopyRegularFile(const std::string& from, const std::string& to, bool toExists)

@@ -3,28 +3,19 @@
 #include <functional>
 #include <string>
 
+#include "jobs/CandidateKind.h"
+
 namespace mendarix {
-
-// What each candidate adds to the structural target's name.
-inline constexpr const char* kSalvageSuffix = "_salvage.pdf";            // the rebuild with substitutes
-inline constexpr const char* kImageOfSourceSuffix = "_image_Rep.pdf";
-inline constexpr const char* kRewriteOfSourceSuffix = "_Rep1.pdf";
-inline constexpr const char* kImageOfRebuildSuffix = "_image2_Rep.pdf";   // the longest
-inline constexpr const char* kRewriteOfRebuildSuffix = "_Rep2.pdf";
-
-// The candidate's name ends with the suffix of its kind.
-bool IsCandidateOfKind(const std::string& path, const std::string& suffix);
-// An image-only candidate: one picture a page.
-bool IsImageCandidate(const std::string& path);
 
 // The longest name a candidate may have: the file systems' limit, in bytes.
 inline constexpr std::size_t kMaxFileNameBytes = 255;
 
-// The path of a candidate beside the structural target: target + suffix, with
-// the stem (the target's file name) shortened at a character boundary when the
-// longest suffix would push any candidate's name past kMaxFileNameBytes, so
-// every candidate of a file gets a name and all of them share one stem.
-std::string CandidatePath(const std::string& structuralTarget, const std::string& suffix);
+// The path of a candidate of the kind beside the structural target: target +
+// the kind's suffix, with the stem (the target's file name) shortened at a
+// character boundary when the longest suffix would push any candidate's name
+// past kMaxFileNameBytes, so every candidate of a file gets a name and all of
+// them share one stem.
+std::string CandidatePath(const std::string& structuralTarget, CandidateKind kind);
 
 // Copies the regular file from into to, which must not exist yet (O_EXCL), or,
 // with toExists, into the existing file to. False, with nothing left at to when

@@ -131,12 +131,13 @@ Message CandidateNote(const std::string& candidate, const std::string& englishKe
 
 // The candidates that lie, as regular files, in the open folder the run made
 // and locked: a folder swapped for a link meanwhile lends it none of its files.
-std::vector<std::string> CandidatesIn(int folder, const std::string& structuralTarget)
+std::vector<Candidate> CandidatesIn(int folder, const std::string& structuralTarget)
 {
-    std::vector<std::string> found;
-    for (const std::string& candidate : ExistingCandidates(structuralTarget)) {
+    std::vector<Candidate> found;
+    for (const Candidate& candidate : ExistingCandidates(structuralTarget)) {
         struct stat info {};
-        if (::fstatat(folder, FileNameOf(candidate).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+        if (::fstatat(folder, FileNameOf(candidate.path).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
             found.push_back(candidate);
     }
     return found;
@@ -498,7 +499,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
     EngineRequest request;
     request.source = sourcePath;
     request.target = structuralTarget;
-    request.salvage = CandidatePath(structuralTarget, kSalvageSuffix);
+    request.salvage = CandidatePath(structuralTarget, CandidateKind::Salvage);
     request.rebuild = !(resumed && IsRegularFile(structuralTarget));
     request.makeSalvage = !PathExists(request.salvage);
     work.repaired = !request.rebuild;
@@ -564,8 +565,8 @@ void RepairJob::RecordCompletion(int folder, const std::string& sourcePath, cons
     CompletionRecord record;
     record.repaired = repaired;
     record.source = IdentityOf(sourcePath);
-    for (const std::string& candidate : CandidatesIn(folder, structuralTarget))
-        record.candidates.push_back(FileNameOf(candidate));
+    for (const Candidate& candidate : CandidatesIn(folder, structuralTarget))
+        record.candidates.push_back(FileNameOf(candidate.path));
     if (!ranked.empty())
         record.recommended = FileNameOf(ranked.front().path);
     WriteCompletionRecordAt(folder, record);
@@ -574,13 +575,15 @@ void RepairJob::RecordCompletion(int folder, const std::string& sourcePath, cons
 std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContext& context,
                                                                const std::string& structuralTarget, int folder)
 {
-    const std::vector<std::string> candidates = CandidatesIn(folder, structuralTarget);
+    const std::vector<Candidate> candidates = CandidatesIn(folder, structuralTarget);
     if (candidates.empty() || m_bAbortRequested)
         return {};
     // One candidate leaves nothing to choose: it is the recommendation, not assessed.
     if (candidates.size() == 1) {
         CandidateAssessment only;
-        only.path = candidates.front();
+        only.path = candidates.front().path;
+        only.kind = candidates.front().kind;
+        only.madeFrom = candidates.front().madeFrom;
         return {only};
     }
     if (!PathExists(context.folders.programFolder + "mendarix-assess"))

@@ -129,48 +129,62 @@ ToolWait RenderingWait(const RouteContext& context, FileStage stage, const std::
     return wait;
 }
 
-// The routes on one input: its image-only PDF and, when it rendered, its rewrite.
-struct RouteNames {
-    std::string copy;         // the rewriter's input, in the work folder
-    std::string imageCopy;    // the renderer's input
-    std::string pageFolder;   // the renderer's output
-    std::string rewrite;      // the rewriter's output
-    std::string imageTarget;
-    std::string rewriteTarget;
-    FileStage imageStage;
-    FileStage rewriteStage;
-};
+// The stage that makes a candidate of the kind.
+FileStage StageMaking(CandidateKind kind)
+{
+    switch (kind) {
+    case CandidateKind::ImageOfSource:
+        return FileStage::ImageOfSource;
+    case CandidateKind::RewriteOfSource:
+        return FileStage::RewriteOfSource;
+    case CandidateKind::ImageOfRebuild:
+        return FileStage::ImageOfRebuild;
+    case CandidateKind::RewriteOfRebuild:
+        return FileStage::RewriteOfRebuild;
+    case CandidateKind::Salvage:
+        return FileStage::Salvage;
+    case CandidateKind::Rebuild:
+        break;
+    }
+    return FileStage::Rebuild;
+}
 
-void RunRoutesOn(const RouteContext& context, const std::string& input, const RouteNames& names)
+// The routes on one input: its image-only PDF (imageKind) and, when it
+// rendered, its rewrite (rewriteKind), beside the structural target.
+void RunRoutesOn(const RouteContext& context, const std::string& input, const std::string& structuralTarget,
+                 CandidateKind imageKind, CandidateKind rewriteKind)
 {
     const std::string& work = context.folders.workFolder;
     const std::string rewriter = context.folders.programFolder + "Trelvex1";
+    const std::string imageTarget = CandidatePath(structuralTarget, imageKind);
+    const std::string rewriteTarget = CandidatePath(structuralTarget, rewriteKind);
     // A candidate already there was published whole by a run before (a resumed
     // folder): it is kept, and an image of the input shows the input renders.
-    if (PathExists(names.rewriteTarget) && PathExists(names.imageTarget))
+    if (PathExists(rewriteTarget) && PathExists(imageTarget))
         return;
-    PlaceToolInput(input, work + names.copy);
-    const bool rendered =
-        PathExists(names.imageTarget) ||
-        RunImageRoute(context, input, names.imageCopy, names.pageFolder, names.imageTarget, names.imageStage);
-    if (!rendered && !context.Aborting() && !PathExists(names.rewriteTarget))
-        context.ReportUnmade(names.rewriteTarget, "not-tried", "not tried: its input did not render",
+    // Each tool works on its own copy of the input in the work folder.
+    const std::string copy = NewGuidName() + ".pdf";
+    const std::string rewrite = work + NewGuidName() + ".pdf";
+    PlaceToolInput(input, work + copy);
+    const bool rendered = PathExists(imageTarget) ||
+                          RunImageRoute(context, input, "_" + copy, "_" + FileNameOf(rewrite), imageTarget, imageKind);
+    if (!rendered && !context.Aborting() && !PathExists(rewriteTarget))
+        context.ReportUnmade(rewriteTarget, "not-tried", "not tried: its input did not render",
                              "not tried: its input did not render");
-    if (rendered && !context.Aborting() && !PathExists(names.rewriteTarget)) {
-        const std::string rewrite = work + names.rewrite;
-        context.Progress(names.rewriteStage, Message(StageLabel(names.rewriteStage)), -1);
+    if (rendered && !context.Aborting() && !PathExists(rewriteTarget)) {
+        context.Progress(StageMaking(rewriteKind), Message(StageLabel(StageMaking(rewriteKind))), -1);
         ToolExit exit;
-        if (RunTool(context, context.wait, rewriter, work + names.copy, rewrite, names.rewriteTarget, &exit)) {
+        if (RunTool(context, context.wait, rewriter, work + copy, rewrite, rewriteTarget, &exit)) {
             if (!PathExists(rewrite))
-                context.ReportUnmade(names.rewriteTarget, "tool-failed", kToolFailedNote, exit.Said(rewriter));
-            else if (!PublishCandidate(names.rewriteTarget,
+                context.ReportUnmade(rewriteTarget, "tool-failed", kToolFailedNote, exit.Said(rewriter));
+            else if (!PublishCandidate(rewriteTarget,
                                        [&](const std::string& path) { return CopyRegularFile(rewrite, path, true); }))
-                context.Report(names.rewriteTarget, CandidateProblem::NotWritten);
+                context.Report(rewriteTarget, CandidateProblem::NotWritten);
         }
         std::remove(rewrite.c_str());
         std::remove((rewrite + ".part").c_str());   // what a rewriter ended at its limit leaves
     }
-    std::remove((work + names.copy).c_str());
+    std::remove((work + copy).c_str());
 }
 
 }  // namespace
@@ -181,8 +195,9 @@ std::string NewGuidName()
 }
 
 bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, const std::string& copyName,
-                   const std::string& pageFolderName, const std::string& outputPath, FileStage stage)
+                   const std::string& pageFolderName, const std::string& outputPath, CandidateKind kind)
 {
+    const FileStage stage = StageMaking(kind);
     const std::string tool = context.folders.programFolder + "Trelvex";
     if (!PathExists(tool))
         return false;
@@ -247,7 +262,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     }
     // With every page there, page n of the candidate is page n of the input:
     // the renders made of the input's pages are the candidate's own.
-    if (picturesMade && (!everyPage || !KeepPictures(pictures, context.folders.workFolder, outputPath, total)))
+    if (picturesMade && (!everyPage || !KeepPictures(pictures, context.folders.workFolder, kind, total)))
         DeleteFolderTree(pictures);
     DeleteFolderTree(pageFolder);
     return !pages.empty();
@@ -255,33 +270,24 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
 
 void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, const std::string& structuralTarget)
 {
-    const std::string s = NewGuidName() + ".pdf";
-    const std::string r = NewGuidName() + ".pdf";
-    const std::string p = NewGuidName() + ".pdf";
-    const std::string q = NewGuidName() + ".pdf";
     // Without the rewriting tool no route runs; the structural result stays.
     if (context.folders.workFolder.empty() || !PathExists(context.folders.programFolder + "Trelvex1"))
         return;
-    RunRoutesOn(context, sourcePath,
-                {s, "_" + s, "_" + p, p, CandidatePath(structuralTarget, kImageOfSourceSuffix),
-                 CandidatePath(structuralTarget, kRewriteOfSourceSuffix), FileStage::ImageOfSource,
-                 FileStage::RewriteOfSource});
+    RunRoutesOn(context, sourcePath, structuralTarget, CandidateKind::ImageOfSource, CandidateKind::RewriteOfSource);
     if (context.Aborting())
         return;
     // The rebuild's own routes run on its salvage when there is one: it holds
     // everything the rebuild holds, and more that a renderer can draw.
-    const std::string salvage = CandidatePath(structuralTarget, kSalvageSuffix);
+    const std::string salvage = CandidatePath(structuralTarget, CandidateKind::Salvage);
     if (!PathExists(salvage) && !PathExists(structuralTarget)) {
-        for (const char* suffix : {kImageOfRebuildSuffix, kRewriteOfRebuildSuffix})
-            context.ReportUnmade(CandidatePath(structuralTarget, suffix), "not-tried",
+        for (CandidateKind kind : {CandidateKind::ImageOfRebuild, CandidateKind::RewriteOfRebuild})
+            context.ReportUnmade(CandidatePath(structuralTarget, kind), "not-tried",
                                  "not tried: there is no rebuild to make it from",
                                  "not tried: there is no rebuild to make it from");
         return;
     }
-    RunRoutesOn(context, PathExists(salvage) ? salvage : structuralTarget,
-                {r, "_" + r, "_2" + q, q, CandidatePath(structuralTarget, kImageOfRebuildSuffix),
-                 CandidatePath(structuralTarget, kRewriteOfRebuildSuffix), FileStage::ImageOfRebuild,
-                 FileStage::RewriteOfRebuild});
+    RunRoutesOn(context, PathExists(salvage) ? salvage : structuralTarget, structuralTarget,
+                CandidateKind::ImageOfRebuild, CandidateKind::RewriteOfRebuild);
 }
 
 }  // namespace mendarix

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "jobs/CandidateKind.h"
 #include "jobs/FileProgress.h"
 #include "jobs/JobFolders.h"
 #include "launch/ChildProcess.h"
@@ -87,12 +88,12 @@ using ToolRoutesFn = std::function<void(const RouteContext& context, const std::
 void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, const std::string& structuralTarget);
 
 // Renders sourcePath with Trelvex into page images in the work folder and packs
-// them into the image-only PDF outputPath, telling the progress as the stage
-// (an image of the source or of the rebuild). True when the renderer left at
-// least one page image.
+// them into the image-only PDF outputPath, a candidate of the kind (an image of
+// the source or of the rebuild), telling the progress as the stage that makes
+// it. True when the renderer left at least one page image.
 bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, const std::string& copyName,
                    const std::string& pageFolderName, const std::string& outputPath,
-                   FileStage stage = FileStage::ImageOfSource);
+                   CandidateKind kind = CandidateKind::ImageOfSource);
 
 // A fresh temporary name: a GUID text in registry form.
 std::string NewGuidName();

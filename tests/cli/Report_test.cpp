@@ -40,6 +40,8 @@ TEST(ReportLine, ANameThatIsNotUtf8StaysStrictJsonAndKeepsItsBytes)
     report.outcome = Outcome::Repaired;
     CandidateAssessment candidate;
     candidate.path = "/out/CAF\xc9.PDF/caf\xe9.pdf_Rep2.pdf";
+    candidate.kind = CandidateKind::RewriteOfRebuild;
+    candidate.madeFrom = CandidateInput::Salvage;
     candidate.assessed = true;
     candidate.pages = 3;
     candidate.pagesAlike = 3;
@@ -52,6 +54,8 @@ TEST(ReportLine, ANameThatIsNotUtf8StaysStrictJsonAndKeepsItsBytes)
     EXPECT_EQ(line["source"], "/in/caf\xef\xbf\xbd \"quoted\".pdf");
     EXPECT_EQ(line["sourceBytes"], "L2luL2NhZukgInF1b3RlZCIucGRm");
     EXPECT_EQ(line["candidates"][0]["poppler"]["textCharacters"], 118);
+    EXPECT_EQ(line["candidates"][0]["kind"], "rewrite-of-rebuild");
+    EXPECT_EQ(line["candidates"][0]["madeFrom"], "salvage");
     EXPECT_EQ(line["recommended"], "/out/CAF\xef\xbf\xbd.PDF/caf\xef\xbf\xbd.pdf_Rep2.pdf");
     EXPECT_EQ(line["reason"], "shows 3 of 3 pages alike in both renderers and keeps its text");
 }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <tuple>
 #include <sys/stat.h>
 
 #include "jobs/Assessment.h"
+#include "jobs/CandidateFiles.h"
 #include "jobs/FolderHelpers.h"
 #include "jobs/PageRenders.h"
 #include "jobs/RepairJob.h"
@@ -13,12 +16,23 @@
 namespace mendarix {
 namespace {
 
+// The kind of a candidate of the structural target /out/a.pdf, by its name.
+CandidateKind KindOf(const std::string& path)
+{
+    for (CandidateKind kind : kListingOrder)
+        if (CandidatePath("/out/a.pdf", kind) == path)
+            return kind;
+    ADD_FAILURE() << path << " is no candidate of /out/a.pdf";
+    return CandidateKind::Rebuild;
+}
+
 // A candidate of 10 pages as the two engines saw it.
 CandidateAssessment Candidate(const char* name, int alike, int shownByMupdf, int shownByPoppler, long long text,
                               int warnings = 0, bool assessed = true)
 {
     CandidateAssessment candidate;
     candidate.path = std::string("/out/") + name;
+    candidate.kind = KindOf(candidate.path);
     candidate.assessed = assessed;
     candidate.pages = 10;
     candidate.pagesAlike = alike;
@@ -198,7 +212,7 @@ TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssesse
     CreateFolder(dir / "pictures");
     for (int page : {0, 1, 2})
         test::WriteFile(RenderPath(dir / "pictures", page), "P5\n3 3\n255\n" + std::string(9, page == 1 ? '\xff' : '\0'));
-    ASSERT_TRUE(KeepPictures(dir / "pictures", dir / "work/", dir / "good.pdf_image2_Rep.pdf", 3));
+    ASSERT_TRUE(KeepPictures(dir / "pictures", dir / "work/", CandidateKind::ImageOfRebuild, 3));
     WriteEngine(dir / "program/mendarix-assess-poppler",
                 "case \"$1\" in *late*) sleep 60 ;; *_image_Rep.pdf) kill -SEGV $$ ;; esac\n");
     RouteContext context;
@@ -206,8 +220,13 @@ TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssesse
     context.folders.workFolder = dir / "work/";
     context.wait.limits.wallSeconds = 1;
     const std::vector<CandidateAssessment> assessed =
-        AssessCandidates(context, {dir / "crash.pdf", dir / "hang.pdf", dir / "late.pdf", dir / "good.pdf",
-                                   dir / "good.pdf_image_Rep.pdf", dir / "good.pdf_image2_Rep.pdf"});
+        AssessCandidates(context, {{CandidateKind::Salvage, CandidateInput::Rebuild, dir / "crash.pdf"},
+                                   {CandidateKind::RewriteOfRebuild, CandidateInput::Salvage, dir / "hang.pdf"},
+                                   {CandidateKind::RewriteOfSource, CandidateInput::Source, dir / "late.pdf"},
+                                   {CandidateKind::Rebuild, CandidateInput::Source, dir / "good.pdf"},
+                                   {CandidateKind::ImageOfSource, CandidateInput::Source, dir / "good.pdf_image_Rep.pdf"},
+                                   {CandidateKind::ImageOfRebuild, CandidateInput::Salvage,
+                                    dir / "good.pdf_image2_Rep.pdf"}});
     ASSERT_EQ(assessed.size(), 6u);
     for (int i : {0, 1}) {
         EXPECT_TRUE(assessed[i].assessed) << "poppler still looked at it";
@@ -228,6 +247,32 @@ TEST(AssessCandidates, AnEngineThatCrashesOrHangsShowsNothingAndTheRestIsAssesse
     EXPECT_EQ(assessed[5].TextCharacters(), 0);
     EXPECT_EQ(FileNameOf(RankCandidates(assessed).front().path), "good.pdf");
     EXPECT_EQ(test::Entries(dir / "work"), std::vector<std::string>{"renders"}) << "only the renders are kept";
+}
+
+// A candidate's kind is where it stands beside the structural target, never how
+// its name ends: the rebuild of a file once published as an image candidate is
+// a rebuild, assessed by both engines and ranked as one.
+TEST(ExistingCandidates, KindsComeFromTheTargetNotFromHowANameEnds)
+{
+    test::TempDir dir;
+    const std::string target = dir / "scan.pdf_image_Rep.pdf";
+    for (CandidateKind kind : {CandidateKind::Rebuild, CandidateKind::Salvage, CandidateKind::RewriteOfRebuild,
+                               CandidateKind::ImageOfSource})
+        test::WriteFile(CandidatePath(target, kind), "%PDF-1.4\n");
+    test::WriteFile(dir / "other.pdf_Rep1.pdf", "%PDF-1.4\n");   // another file's
+
+    const auto found = ExistingCandidates(target);
+    ASSERT_EQ(found.size(), 4u);
+    const std::vector<std::tuple<CandidateKind, CandidateInput, std::string>> expected = {
+        {CandidateKind::Salvage, CandidateInput::Rebuild, "scan.pdf_image_Rep.pdf_salvage.pdf"},
+        {CandidateKind::Rebuild, CandidateInput::Source, "scan.pdf_image_Rep.pdf"},
+        {CandidateKind::RewriteOfRebuild, CandidateInput::Salvage, "scan.pdf_image_Rep.pdf_Rep2.pdf"},
+        {CandidateKind::ImageOfSource, CandidateInput::Source, "scan.pdf_image_Rep.pdf_image_Rep.pdf"}};
+    for (std::size_t i = 0; i < found.size(); ++i)
+        EXPECT_EQ(std::tuple(found[i].kind, found[i].madeFrom, FileNameOf(found[i].path)), expected[i]) << i;
+    // Without a salvage the rebuild's routes ran on the rebuild.
+    std::remove(CandidatePath(target, CandidateKind::Salvage).c_str());
+    EXPECT_EQ(ExistingCandidates(target)[1].madeFrom, CandidateInput::Rebuild);
 }
 
 }  // namespace

@@ -15,18 +15,19 @@ TEST(CandidatePath, KeepsTheSuffixAndShortensTheStemOnlyWhenANameWouldPassTheLim
     const std::string u = "\xc3\xbc";   // one two-byte character
     struct Case {
         std::string name;
-        std::string suffix;
+        CandidateKind kind;
         std::string expected;
     } cases[] = {
-        {"Report.pdf", "_Rep1.pdf", "Report.pdf_Rep1.pdf"},
-        {std::string(240, 'a'), "_image2_Rep.pdf", std::string(240, 'a') + "_image2_Rep.pdf"},
+        {"Report.pdf", CandidateKind::RewriteOfSource, "Report.pdf_Rep1.pdf"},
+        {"Report.pdf", CandidateKind::Rebuild, "Report.pdf"},
+        {std::string(240, 'a'), CandidateKind::ImageOfRebuild, std::string(240, 'a') + "_image2_Rep.pdf"},
         // One byte more and every candidate shares the 240-byte stem, the short suffixes too.
-        {std::string(241, 'a'), "_Rep1.pdf", std::string(240, 'a') + "_Rep1.pdf"},
+        {std::string(241, 'a'), CandidateKind::RewriteOfSource, std::string(240, 'a') + "_Rep1.pdf"},
         // The cut never splits a character.
-        {std::string(239, 'a') + u + "x.pdf", "_Rep2.pdf", std::string(239, 'a') + "_Rep2.pdf"},
+        {std::string(239, 'a') + u + "x.pdf", CandidateKind::RewriteOfRebuild, std::string(239, 'a') + "_Rep2.pdf"},
     };
     for (const Case& c : cases) {
-        const std::string path = CandidatePath("/out/X/" + c.name, c.suffix);
+        const std::string path = CandidatePath("/out/X/" + c.name, c.kind);
         EXPECT_EQ(path, "/out/X/" + c.expected) << c.name.size();
         EXPECT_LE(path.size() - 7, kMaxFileNameBytes);
     }

@@ -191,7 +191,7 @@ TEST_F(JobFixture, TheRoutesNeverChangeTheOutcomeAndTheirFailuresAreNamed)
     RepairJob::Hooks extra;
     extra.toolRoutes = [&](const RouteContext& context, const std::string&, const std::string& target) {
         ++calls;
-        context.Report(CandidatePath(target, "_image_Rep.pdf"), CandidateProblem::TimedOut);
+        context.Report(CandidatePath(target, CandidateKind::ImageOfSource), CandidateProblem::TimedOut);
         throw FileException("write failed on the image-only PDF", 28);
     };
     Run(extra);
@@ -466,7 +466,7 @@ TEST_F(JobFixture, AFullDiskNeverYieldsDoneWithACutFile)
     rows.Add(dir / "small.pdf");
     // The small file's rebuild fits; a candidate of 60 KB does not.
     hooks.toolRoutes = [](const RouteContext& context, const std::string&, const std::string& target) {
-        const std::string candidate = CandidatePath(target, "_image_Rep.pdf");
+        const std::string candidate = CandidatePath(target, CandidateKind::ImageOfSource);
         if (!PublishCandidate(candidate, [](const std::string& path) {
                 BinaryFile file;
                 if (!file.OpenForWriting(path))
@@ -510,7 +510,7 @@ TEST_F(JobFixture, TwoRunsAtOnceIntoOneDestinationKeepEveryCandidate)
         WriteFile(mark, "x");
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         const bool kept = Exists(mark);
-        PublishCandidate(CandidatePath(target, "_Rep1.pdf"), [&](const std::string& path) {
+        PublishCandidate(CandidatePath(target, CandidateKind::RewriteOfSource), [&](const std::string& path) {
             WriteFile(path, kept ? "kept" : "emptied by another run");
             return true;
         });
@@ -641,8 +641,8 @@ TEST_F(JobFixture, KeepBestThroughASwappedFolderTouchesNothingBehindTheLink)
         WriteFile(victim + "/" + name, test::SoundPdf(1));
     const std::string folder = destination + "/REPORT.PDF";
     hooks.toolRoutes = [&](const RouteContext&, const std::string&, const std::string& target) {
-        for (const char* suffix : {"_Rep1.pdf", "_Rep2.pdf"})
-            WriteFile(CandidatePath(target, suffix), test::ReadFile(target));
+        for (CandidateKind kind : {CandidateKind::RewriteOfSource, CandidateKind::RewriteOfRebuild})
+            WriteFile(CandidatePath(target, kind), test::ReadFile(target));
         ASSERT_EQ(::rename(folder.c_str(), (destination + "/moved").c_str()), 0);
         ASSERT_EQ(::symlink(victim.c_str(), folder.c_str()), 0);
     };

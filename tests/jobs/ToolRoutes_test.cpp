@@ -38,7 +38,7 @@ TEST(RunImageRoute, TellsHowFarTheRendererIs)
         if (shown.empty() || shown.back().first != status)
             shown.emplace_back(status, percent);
     };
-    RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf", FileStage::ImageOfRebuild);
+    RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf", CandidateKind::ImageOfRebuild);
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown.front(), std::make_pair(std::string("Image of the rebuild"), 0));
     EXPECT_EQ(shown[1].first.rfind("Image of the rebuild: 0 pages", 0), std::string::npos)
