@@ -19,8 +19,8 @@ class CutOffObject {
 public:
     explicit CutOffObject(const std::string& sourcePath);
 
-    // The content stream `number`, when it is the object cut off (no filter or
-    // FlateDecode): the part that decodes, ended after its last complete
+    // The content stream `number`, when it is the object cut off (its filters
+    // ones the chain undoes): the part that decodes, ended after its last complete
     // operator, an open text object closed. Nothing otherwise.
     std::optional<RecoveredContent> Content(std::uint32_t number) const;
 

@@ -19,33 +19,6 @@ constexpr std::size_t kObjectStreamLimit = 256u << 20;
 // What all object streams of one rebuild may inflate to together.
 constexpr std::size_t kInflateBudget = 1u << 30;
 
-// The decoded data of an object stream that uses no filter or FlateDecode, with
-// or without PNG predictors; nothing for any other filter. Damaged compressed
-// data gives what inflated before the damage, and damage says how it stands.
-std::optional<std::string> DecodeObjectStream(const std::vector<DictionaryEntry>& entries, std::string_view data,
-                                              std::size_t limit, InflateDamage& damage)
-{
-    const DictionaryEntry* filter = FindEntry(entries, "/Filter");
-    const std::string_view name = filter ? filter->value : std::string_view();
-    if (filter && !IsFlateDecode(name))
-        return std::nullopt;
-    std::uint64_t predictor = 1, columns = 1;
-    if (const DictionaryEntry* parameters = FindEntry(entries, "/DecodeParms")) {
-        const std::string object = "0 0 obj " + std::string(parameters->value);
-        const auto inner = ReadDictionaryEntries(object);
-        predictor = IntegerEntry(inner, "/Predictor").value_or(1);
-        columns = IntegerEntry(inner, "/Columns").value_or(1);
-    }
-    if (!filter)
-        return predictor == 1 && data.size() <= limit ? std::optional<std::string>(std::string(data)) : std::nullopt;
-    std::optional<std::string> decoded = Inflate(data, limit, &damage);
-    if (!decoded || predictor == 1)
-        return decoded;
-    if (predictor < 10 || predictor > 15 || columns == 0 || columns > (1u << 20))
-        return std::nullopt;
-    return UndoPngPredictor(*decoded, columns);
-}
-
 // The header's pairs of object number and offset (from /First), in offset
 // order. An entry is refused when its number is past the PDF limit, its offset
 // lies outside the data, or another entry took its offset already: each byte
@@ -123,7 +96,7 @@ void ReadObjectStream(const RebuildContext& context, std::uint32_t start, std::u
         streamData = decrypted;
     }
     const std::optional<std::string> data =
-        count && first ? DecodeObjectStream(entries, streamData, limit, damage) : std::nullopt;
+        count && first ? DecodeStreamData(entries, streamData, limit, &damage) : std::nullopt;
     if (!data || *first > data->size()) {
         ++account.skipped;
         context.Diagnose("object-stream-unreadable", start, 0, "object stream that cannot be decoded: its objects not read");

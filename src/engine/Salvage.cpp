@@ -619,8 +619,13 @@ private:
         if (dictionaryEnd == std::string::npos || head.find("stream", dictionaryEnd) == std::string::npos)
             return std::string();
         for (const DictionaryEntry& entry : entries)
-            if (entry.key != "/Length" && !(entry.key == "/Filter" && DecodesFilters(entry.value)))
+            if (entry.key != "/Length" && entry.key != "/Filter" && entry.key != "/DecodeParms")
                 return std::string();
+        const DictionaryEntry* filter = FindEntry(entries, "/Filter");
+        const DictionaryEntry* parameters = FindEntry(entries, "/DecodeParms");
+        if (!ReadFilterChain(filter ? filter->value : std::string_view(),
+                             parameters ? parameters->value : std::string_view()))
+            return std::string();
         const DecodedStream& stream = Decode(number, kContentRead);
         const std::optional<std::string>& decoded = stream.data;
         const InflateDamage damage = stream.damage;
@@ -797,8 +802,8 @@ private:
         return fresh;
     }
 
-    // Every page's content streams, decoded where they use no filter or
-    // FlateDecode (a stream cut short gives what inflated), for "Tf" names.
+    // Every page's content streams, decoded where their filters are ones the
+    // chain undoes (a stream cut short gives what decoded), for "Tf" names.
     // Each stream is decoded once however many pages share it.
     void CollectFontNames(const Page& page, std::set<std::string>& names)
     {

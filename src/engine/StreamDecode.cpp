@@ -64,11 +64,6 @@ std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd)
     return object.substr(at, end == std::string_view::npos || end < at ? std::string_view::npos : end - at);
 }
 
-bool IsFlateDecode(std::string_view filter)
-{
-    return filter == "/FlateDecode" || filter == "[/FlateDecode]" || filter == "[ /FlateDecode ]";
-}
-
 namespace {
 
 int HexValue(char c)
@@ -119,9 +114,9 @@ std::string Ascii85Decode(std::string_view data, bool& damaged)
     return out;
 }
 
-// LZWDecode with the early change PDF uses by default; a code past the
-// table is damage.
-std::string LzwDecode(std::string_view data, std::size_t limit, bool& damaged)
+// LZWDecode, the code width growing one code early unless earlyChange is
+// false; a code past the table is damage.
+std::string LzwDecode(std::string_view data, std::size_t limit, bool earlyChange, bool& damaged)
 {
     std::vector<std::string> table;
     auto reset = [&] {
@@ -163,7 +158,7 @@ std::string LzwDecode(std::string_view data, std::size_t limit, bool& damaged)
             if (!previous.empty() && table.size() < 4096)
                 table.push_back(previous + entry[0]);
             previous = entry;
-            const std::size_t next = table.size() + 1;   // one code early, as PDF's LZW does by default
+            const std::size_t next = table.size() + (earlyChange ? 1 : 0);
             width = next >= 2048 ? 12 : next >= 1024 ? 11 : next >= 512 ? 10 : 9;
         }
     }
@@ -198,64 +193,185 @@ std::string AsciiHexDecode(std::string_view data, bool& damaged)
     return out;
 }
 
-std::vector<std::string_view> FilterNames(std::string_view filter)
+namespace {
+
+// A name token's text with its "#xx" escapes undone ("/Fl#61teDecode" is
+// "/FlateDecode").
+std::string NameText(std::string_view token)
 {
-    std::vector<std::string_view> names;
-    const PdfSyntax syntax(filter);
-    std::size_t at = syntax.SkipSpace(0);
-    if (at < filter.size() && filter[at] == '[')
-        at = syntax.SkipSpace(at + 1);
-    while (at < filter.size() && filter[at] == '/') {
-        const std::size_t end = syntax.TokenEnd(at + 1);
-        names.push_back(filter.substr(at, end - at));
-        at = syntax.SkipSpace(end);
+    std::string name;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const int high = token[i] == '#' && i + 2 < token.size() ? HexValue(token[i + 1]) : -1;
+        const int low = high >= 0 ? HexValue(token[i + 2]) : -1;
+        if (low >= 0) {
+            name += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            name += token[i];
+        }
     }
-    return names;
+    return name;
 }
 
-bool DecodesFilters(std::string_view filter)
+std::optional<StreamFilter> FilterNamed(const std::string& name)
 {
-    static constexpr std::string_view kKnown[] = {"/FlateDecode", "/Fl", "/LZWDecode", "/LZW", "/ASCIIHexDecode",
-                                                  "/AHx", "/ASCII85Decode", "/A85"};
-    for (std::string_view name : FilterNames(filter))
-        if (std::find(std::begin(kKnown), std::end(kKnown), name) == std::end(kKnown))
-            return false;
+    if (name == "/FlateDecode" || name == "/Fl")
+        return StreamFilter::Flate;
+    if (name == "/LZWDecode" || name == "/LZW")
+        return StreamFilter::Lzw;
+    if (name == "/ASCIIHexDecode" || name == "/AHx")
+        return StreamFilter::AsciiHex;
+    if (name == "/ASCII85Decode" || name == "/A85")
+        return StreamFilter::Ascii85;
+    return std::nullopt;
+}
+
+// The values of a PDF array value ("[a b c]"), or the value itself when it is
+// no array; nothing when one cannot be delimited.
+std::optional<std::vector<std::string_view>> ValuesOf(std::string_view value)
+{
+    const PdfSyntax syntax(value);
+    std::size_t at = syntax.SkipSpace(0);
+    std::vector<std::string_view> values;
+    if (at >= value.size())
+        return values;
+    if (value[at] != '[')
+        return std::vector<std::string_view>{value.substr(at)};
+    for (at = syntax.SkipSpace(at + 1); at < value.size() && value[at] != ']'; at = syntax.SkipSpace(at)) {
+        const std::optional<std::size_t> end = syntax.ValueEnd(at);
+        if (!end || *end <= at)
+            return std::nullopt;
+        values.push_back(value.substr(at, *end - at));
+        at = *end;
+    }
+    return values;
+}
+
+// A filter's parameters into step. A reference to a dictionary elsewhere, or
+// null, leaves the defaults. False for a predictor the engine cannot undo.
+bool ReadParameters(std::string_view parameters, FilterStep& step)
+{
+    if (parameters.substr(0, 2) != "<<")
+        return true;
+    const std::string object = "0 0 obj " + std::string(parameters);
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object);
+    const auto integer = [&](std::string_view key, std::uint64_t fallback) {
+        return IntegerEntry(entries, key).value_or(fallback);
+    };
+    const std::uint64_t predictor = integer("/Predictor", 1), colors = integer("/Colors", 1),
+                        bits = integer("/BitsPerComponent", 8);
+    step.columns = integer("/Columns", 1);
+    step.earlyChange = integer("/EarlyChange", 1) != 0;
+    if (predictor == 1 || step.filter == StreamFilter::AsciiHex || step.filter == StreamFilter::Ascii85)
+        return true;
+    const bool png = predictor >= 10 && predictor <= 15, tiff = predictor == 2 && bits == 8;
+    if ((!png && !tiff) || colors == 0 || colors > 32 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 &&
+        bits != 16) || step.columns == 0 || step.columns > (1u << 20))
+        return false;
+    step.predictor = static_cast<int>(predictor);
+    step.colors = static_cast<int>(colors);
+    step.bitsPerComponent = static_cast<int>(bits);
     return true;
 }
 
-std::optional<std::string> DecodeFilters(std::string_view data, std::string_view filter, std::size_t limit,
-                                         InflateDamage* damage)
+// TIFF predictor 2 over 8-bit samples: each byte adds the one a pixel before it.
+std::string UndoTiffPredictor(std::string data, std::size_t rowBytes, std::size_t pixelBytes)
 {
-    if (!DecodesFilters(filter))
+    for (std::size_t row = 0; row < data.size(); row += rowBytes)
+        for (std::size_t i = row + pixelBytes; i < std::min(row + rowBytes, data.size()); ++i)
+            data[i] = static_cast<char>(data[i] + data[i - pixelBytes]);
+    return data;
+}
+
+}  // namespace
+
+std::optional<std::vector<FilterStep>> ReadFilterChain(std::string_view filter, std::string_view parameters)
+{
+    const std::optional<std::vector<std::string_view>> names = ValuesOf(filter);
+    const std::optional<std::vector<std::string_view>> each = ValuesOf(parameters);
+    if (!names || !each)
         return std::nullopt;
+    std::vector<FilterStep> chain;
+    for (std::size_t i = 0; i < names->size(); ++i) {
+        const std::string_view token = (*names)[i];
+        if (token.empty() || token[0] != '/' || PdfSyntax(token).TokenEnd(1) != token.size())
+            return std::nullopt;
+        const std::optional<StreamFilter> named = FilterNamed(NameText(token));
+        if (!named)
+            return std::nullopt;
+        FilterStep step;
+        step.filter = *named;
+        if (i < each->size() && !ReadParameters((*each)[i], step))
+            return std::nullopt;
+        chain.push_back(step);
+    }
+    return chain;
+}
+
+std::optional<std::string> DecodeChain(std::string_view data, const std::vector<FilterStep>& chain, std::size_t limit,
+                                       InflateDamage* damage)
+{
+    if (chain.empty())
+        return data.size() <= limit ? std::optional<std::string>(std::string(data)) : std::nullopt;
     InflateDamage noted;
     InflateDamage& found = damage ? *damage : noted;
     std::string decoded(data);
-    for (std::string_view name : FilterNames(filter)) {
+    for (const FilterStep& step : chain) {
         bool damaged = false;
-        if (name == "/FlateDecode" || name == "/Fl") {
-            InflateDamage step;
-            auto inflated = Inflate(decoded, limit, &step);
-            if (!inflated)
+        switch (step.filter) {
+        case StreamFilter::Flate: {
+            InflateDamage inflated;
+            auto out = Inflate(decoded, limit, &inflated);
+            if (!out)
                 return std::nullopt;
-            decoded = std::move(*inflated);
-            damaged = step.damaged;
-            found.cut = found.cut || step.cut;
-            found.unfinished = found.unfinished || step.unfinished;
-        } else if (name == "/LZWDecode" || name == "/LZW") {
-            decoded = LzwDecode(decoded, limit, damaged);
-        } else if (name == "/ASCIIHexDecode" || name == "/AHx") {
+            decoded = std::move(*out);
+            damaged = inflated.damaged;
+            found.cut = found.cut || inflated.cut;
+            found.unfinished = found.unfinished || inflated.unfinished;
+            break;
+        }
+        case StreamFilter::Lzw:
+            decoded = LzwDecode(decoded, limit, step.earlyChange, damaged);
+            found.cut = found.cut || damaged;
+            break;
+        case StreamFilter::AsciiHex:
             decoded = AsciiHexDecode(decoded, damaged);
-        } else {
+            found.cut = found.cut || damaged;
+            break;
+        case StreamFilter::Ascii85:
             decoded = Ascii85Decode(decoded, damaged);
+            found.cut = found.cut || damaged;
+            break;
+        }
+        found.damaged = found.damaged || damaged;
+        if (step.predictor != 1) {
+            const std::size_t pixelBits = static_cast<std::size_t>(step.colors) * step.bitsPerComponent;
+            const std::size_t rowBytes = (pixelBits * step.columns + 7) / 8, pixelBytes = std::max<std::size_t>(1, pixelBits / 8);
+            if (step.predictor == 2) {
+                decoded = UndoTiffPredictor(std::move(decoded), rowBytes, pixelBytes);
+            } else {
+                auto out = UndoPngPredictor(decoded, rowBytes, pixelBytes);
+                if (!out)
+                    return std::nullopt;
+                decoded = std::move(*out);
+            }
         }
         if (decoded.size() > limit)
             return std::nullopt;
-        if (damaged && name.find("Fl") == std::string_view::npos)
-            found.cut = true;
-        found.damaged = found.damaged || damaged;
     }
     return decoded;
+}
+
+std::optional<std::string> DecodeStreamData(const std::vector<DictionaryEntry>& entries, std::string_view data,
+                                            std::size_t limit, InflateDamage* damage)
+{
+    const DictionaryEntry* filter = FindEntry(entries, "/Filter");
+    const DictionaryEntry* parameters = FindEntry(entries, "/DecodeParms");
+    const auto chain = ReadFilterChain(filter ? filter->value : std::string_view(),
+                                       parameters ? parameters->value : std::string_view());
+    if (!chain)
+        return std::nullopt;
+    return DecodeChain(data, *chain, limit, damage);
 }
 
 std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit, InflateDamage* damage)
@@ -264,32 +380,22 @@ std::optional<std::string> DecodeStreamObject(std::string_view object, std::size
     const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
     if (dictionaryEnd == std::string_view::npos)
         return std::nullopt;
-    const std::string_view data = StreamData(object, dictionaryEnd);
-    std::string_view filter;
-    for (const DictionaryEntry& entry : entries) {
-        if (entry.key == "/Filter")
-            filter = entry.value;
-        if (entry.key == "/DecodeParms" && entry.value.find("/Predictor") != std::string_view::npos)
-            return std::nullopt;
-    }
-    if (filter.empty())
-        return std::string(data.substr(0, limit));
-    return DecodeFilters(data, filter, limit, damage);
+    return DecodeStreamData(entries, StreamData(object, dictionaryEnd), limit, damage);
 }
 
-std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t columns)
+std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t rowBytes, std::size_t pixelBytes)
 {
-    if (columns == 0)
+    if (rowBytes == 0 || pixelBytes == 0)
         return std::nullopt;
     std::string out;
-    std::string previous(columns, '\0');
-    for (std::size_t row = 0; row + 1 + columns <= data.size(); row += 1 + columns) {
+    std::string previous(rowBytes, '\0');
+    for (std::size_t row = 0; row + 1 + rowBytes <= data.size(); row += 1 + rowBytes) {
         const int filter = static_cast<unsigned char>(data[row]);
-        std::string line(data.substr(row + 1, columns));
-        for (std::size_t i = 0; i < columns; ++i) {
-            const int left = i > 0 ? static_cast<unsigned char>(line[i - 1]) : 0;
+        std::string line(data.substr(row + 1, rowBytes));
+        for (std::size_t i = 0; i < rowBytes; ++i) {
+            const int left = i >= pixelBytes ? static_cast<unsigned char>(line[i - pixelBytes]) : 0;
             const int up = static_cast<unsigned char>(previous[i]);
-            const int upLeft = i > 0 ? static_cast<unsigned char>(previous[i - 1]) : 0;
+            const int upLeft = i >= pixelBytes ? static_cast<unsigned char>(previous[i - pixelBytes]) : 0;
             int add = 0;
             switch (filter) {
             case 0: break;

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/DictionaryEntries.h"
 
 namespace mendarix {
 
@@ -26,37 +29,52 @@ std::optional<std::string> Inflate(std::string_view data, std::size_t limit, Inf
 // line end, up to the last "endstream" (to the end of object when there is none).
 std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd);
 
-// True for a /Filter value naming FlateDecode alone ("/FlateDecode", "[/FlateDecode]").
-bool IsFlateDecode(std::string_view filter);
-
 // ASCIIHexDecode (and a hex string's body): pairs of hex digits up to ">",
 // white space skipped, an odd last digit followed by 0; any other byte is
 // damage, and what came before it is returned.
 std::string AsciiHexDecode(std::string_view data, bool& damaged);
 
-// The filters a /Filter value names, in the order they apply ("/A" or "[/A /B]").
-std::vector<std::string_view> FilterNames(std::string_view filter);
+// The filters the engine undoes.
+enum class StreamFilter { Flate, Lzw, AsciiHex, Ascii85 };
 
-// True when every filter named is one DecodeFilters undoes.
-bool DecodesFilters(std::string_view filter);
+// One step of a stream's filter chain: a filter and what its /DecodeParms say.
+struct FilterStep {
+    StreamFilter filter = StreamFilter::Flate;
+    int predictor = 1;   // after Flate or LZW: 1 none, 2 TIFF, 10 to 15 PNG
+    int colors = 1;
+    int bitsPerComponent = 8;
+    std::uint64_t columns = 1;
+    bool earlyChange = true;   // LZW: the code width grows one code early
+};
 
-// The data with the filters undone in turn: FlateDecode, LZWDecode,
-// ASCIIHexDecode and ASCII85Decode (short names too). Damaged data gives what
-// decoded before the damage, *damage saying so. Nothing for another filter, or
-// when the output would pass limit bytes.
-std::optional<std::string> DecodeFilters(std::string_view data, std::string_view filter, std::size_t limit,
-                                         InflateDamage* damage = nullptr);
+// The chain a stream's /Filter and /DecodeParms values give, in the order the
+// filters apply (an empty chain for no filter). Filter names, full or
+// abbreviated ("/Fl", "/LZW", "/AHx", "/A85"), are read as PDF names, "#xx"
+// escapes and all; the parameters are one dictionary for one filter, or an
+// array with one dictionary or null per filter. Nothing when a filter is one
+// the engine does not undo, or its predictor one it cannot.
+std::optional<std::vector<FilterStep>> ReadFilterChain(std::string_view filter, std::string_view parameters);
 
-// The decoded data of a stream object ("N G obj << ... >> stream ..."): its
-// data with its filters undone as DecodeFilters does (damaged or cut data gives
-// what decoded before the damage, up to limit bytes, and *damage, when given,
-// says how it stands). Nothing for filters with parameters (predictors) or
-// other filters, or when the dictionary cannot be read.
+// The data with each step undone in turn, a step's predictor right after its
+// filter. Damaged data gives what decoded before the damage, *damage saying so
+// (a Flate checksum alone is damage that cut nothing). Nothing when the output
+// would pass limit bytes, or Flate data does not inflate at all.
+std::optional<std::string> DecodeChain(std::string_view data, const std::vector<FilterStep>& chain, std::size_t limit,
+                                       InflateDamage* damage = nullptr);
+
+// A stream's data decoded by the chain its dictionary's /Filter and
+// /DecodeParms name; nothing when they name none ReadFilterChain reads.
+std::optional<std::string> DecodeStreamData(const std::vector<DictionaryEntry>& entries, std::string_view data,
+                                            std::size_t limit, InflateDamage* damage = nullptr);
+
+// The decoded data of a stream object ("N G obj << ... >> stream ..."), as
+// DecodeStreamData gives it; nothing when its dictionary cannot be read.
 std::optional<std::string> DecodeStreamObject(std::string_view object, std::size_t limit,
                                               InflateDamage* damage = nullptr);
 
-// Undoes PNG predictors (/Predictor 10 to 15) over rows of `columns` bytes plus
-// their filter byte. Nothing when a row's filter type is unknown.
-std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t columns);
+// Undoes PNG predictors (/Predictor 10 to 15) over rows of rowBytes bytes plus
+// their filter byte, pixelBytes a pixel. Nothing when a row's filter type is
+// unknown; a last row cut short is dropped.
+std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t rowBytes, std::size_t pixelBytes = 1);
 
 }  // namespace mendarix

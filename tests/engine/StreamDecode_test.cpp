@@ -1,37 +1,99 @@
 #include <gtest/gtest.h>
 
+#include "EngineTestSupport.h"
 #include "PdfFixtures.h"
 #include "engine/StreamDecode.h"
 
 namespace mendarix {
 namespace {
 
-TEST(DecodeFilters, UndoesEachFilterAndChainsAndStopsAtDamage)
+// Rows of `columns` bytes, each after a PNG "Up" filter byte: a row is sent
+// as its difference from the row above.
+std::string PngUpRows(const std::string& data, std::size_t columns)
 {
-    const std::string packed = test::Deflate("q 0 0 10 10 re f Q");
+    std::string rows, previous(columns, '\0');
+    for (std::size_t at = 0; at < data.size(); at += columns) {
+        const std::string row = data.substr(at, columns) + std::string(columns - std::min(columns, data.size() - at), ' ');
+        rows += '\x02';
+        for (std::size_t i = 0; i < columns; ++i)
+            rows += static_cast<char>(row[i] - previous[i]);
+        previous = row;
+    }
+    return rows;
+}
+
+std::optional<std::string> Decoded(const std::string& data, const std::string& filter, const std::string& parameters,
+                                   InflateDamage& damage)
+{
+    const auto chain = ReadFilterChain(filter, parameters);
+    return chain ? DecodeChain(data, *chain, 1 << 20, &damage) : std::nullopt;
+}
+
+TEST(DecodeChain, UndoesEachFilterAndItsPredictorAndStopsAtDamage)
+{
+    const std::string content = "q 0 0 10 10 re f Q";   // 18 bytes: three rows of 6
+    const std::string packed = test::Deflate(content);
     const std::string hexOfPacked = test::Hex(packed);
     const struct {
         const char* what;
         std::string data;
         std::string filter;
+        std::string parameters;
         std::optional<std::string> decoded;
         bool damaged;
     } cases[] = {
-        {"hex, white space and an odd last digit", "48 65\n6c6C6f 2", "/ASCIIHexDecode", std::string("Hello "), false},
-        {"hex with junk", "48656cXX6c6f>", "/AHx", std::string("Hel"), true},
-        {"ASCII85", "87cURD_*#TDfTZ)+T~>", "/ASCII85Decode", std::string("Hello, world!"), false},
-        {"ASCII85 with z and junk", "z87cUR\x7f" "D_*#", "/A85", std::string("\0\0\0\0Hell", 8), true},
-        {"LZW, early change", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), "/LZWDecode",
+        {"hex, white space and an odd last digit", "48 65\n6c6C6f 2", "/ASCIIHexDecode", "", std::string("Hello "), false},
+        {"hex with junk", "48656cXX6c6f>", "/AHx", "", std::string("Hel"), true},
+        {"ASCII85", "87cURD_*#TDfTZ)+T~>", "/ASCII85Decode", "", std::string("Hello, world!"), false},
+        {"ASCII85 with z and junk", "z87cUR\x7f" "D_*#", "/A85", "", std::string("\0\0\0\0Hell", 8), true},
+        {"LZW, early change", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), "/LZWDecode", "",
          std::string("-----A---B"), false},
-        {"hex over Flate", hexOfPacked + ">", "[/ASCIIHexDecode /FlateDecode]", std::string("q 0 0 10 10 re f Q"), false},
-        {"an unknown filter", "abc", "/DCTDecode", std::nullopt, false},
+        {"hex over Flate", hexOfPacked + ">", "[/ASCIIHexDecode /FlateDecode]", "", content, false},
+        {"names spelt every way", packed, "[ /Fl#61teDecode ]", "", content, false},
+        {"a PNG predictor after Flate", test::Deflate(PngUpRows(content, 6)), "/Fl",
+         "<< /Predictor 12 /Columns 6 >>", content, false},
+        {"parameters per filter, null for none", hexOfPacked + ">", "[/AHx /Fl]", "[null << /Predictor 1 >>]", content,
+         false},
+        {"an unknown filter", "abc", "/DCTDecode", "", std::nullopt, false},
+        {"a filter that is no name", packed, "12 0 R", "", std::nullopt, false},
+        {"a predictor of another kind", packed, "/Fl", "<< /Predictor 3 >>", std::nullopt, false},
+        {"no filter", content, "", "", content, false},
     };
     for (const auto& c : cases) {
         InflateDamage damage;
-        EXPECT_EQ(DecodeFilters(c.data, c.filter, 1 << 20, &damage), c.decoded) << c.what;
+        EXPECT_EQ(Decoded(c.data, c.filter, c.parameters, damage), c.decoded) << c.what;
         EXPECT_EQ(damage.damaged, c.damaged) << c.what;
     }
-    EXPECT_EQ(FilterNames("[ /AHx/Fl ]"), (std::vector<std::string_view>{"/AHx", "/Fl"}));
+}
+
+// Object streams go through the chain content streams do: a filter spelt any
+// way PDF allows, or with a predictor, is read.
+TEST(DecodeChain, ObjectStreamsReadEveryFilterSpellingAndPredictor)
+{
+    const std::string pdf = test::ObjectStreamPdf(2);
+    const std::size_t data = pdf.find("stream\n", pdf.find("/Type /ObjStm")) + 7;
+    const std::string plain = *Inflate(pdf.substr(data, pdf.rfind("\nendstream") - data), 1 << 20);
+    auto withStream = [&](const std::string& filter, const std::string& bytes) {
+        const std::size_t at = pdf.find("/Filter /FlateDecode /Length ");
+        return pdf.substr(0, at) + filter + " /Length " + std::to_string(bytes.size()) + " >>\nstream\n" + bytes +
+               "\nendstream\nendobj";
+    };
+    const struct {
+        const char* what;
+        std::string pdf;
+    } cases[] = {
+        {"an array with a space", withStream("/Filter [/FlateDecode ]", test::Deflate(plain))},
+        {"the short name", withStream("/Filter /Fl", test::Deflate(plain))},
+        {"a PNG predictor", withStream("/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 8 >>",
+                                       test::Deflate(PngUpRows(plain, 8)))},
+        {"hex", withStream("/Filter /AHx", test::Hex(plain) + ">")},
+    };
+    for (const auto& c : cases) {
+        test::EngineRun run(c.pdf);
+        ASSERT_TRUE(run.result) << c.what << ": " << run.error;
+        EXPECT_EQ(run.parser->PagesFound(), 2u) << c.what;
+        EXPECT_EQ(run.parser->SkippedObjectStreams(), 0u) << c.what;
+    }
 }
 
 }  // namespace
