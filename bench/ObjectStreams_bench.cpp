@@ -30,7 +30,7 @@ int main(int argc, char** argv)
     }
     const std::string source = argv[1];
     const std::string target = source + ".rebuilt.pdf";
-    std::string error;
+    mendarix::RebuildFailure error = mendarix::RebuildFailure::None;
     CCorvanePdfParser parser;
     auto start = std::chrono::steady_clock::now();
     const bool repaired = parser.RepairFile(source, target, nullptr, error);
@@ -57,7 +57,7 @@ int main(int argc, char** argv)
     }
     std::printf("file %.1f MB, %zu object streams (%.1f MB inflated)\n", bytes.size() / 1048576.0, streams,
                 inflated / 1048576.0);
-    std::printf("rebuild %.3f s (%s), inflating %.3f s = %.0f%% of it\n", rebuild, repaired ? "Done" : error.c_str(),
+    std::printf("rebuild %.3f s (%s), inflating %.3f s = %.0f%% of it\n", rebuild, repaired ? "Done" : std::string(mendarix::FailureText(error)).c_str(),
                 inflating, rebuild > 0 ? 100 * inflating / rebuild : 0.0);
     return repaired ? 0 : 1;
 }

@@ -14,7 +14,7 @@ int main(int argc, char** argv)
         return 2;
     }
     mendarix::CCorvanePdfParser parser;
-    std::string error;
+    mendarix::RebuildFailure error = mendarix::RebuildFailure::None;
     const auto start = std::chrono::steady_clock::now();
     const bool repaired = parser.RepairFile(argv[1], argv[2], nullptr, error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -22,6 +22,6 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     const double cpu = usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
                        usage.ru_stime.tv_usec / 1e6;
-    std::printf("%.3f %.1f %.3f %s\n", seconds, usage.ru_maxrss / 1024.0, cpu, repaired ? "Done" : error.c_str());
+    std::printf("%.3f %.1f %.3f %s\n", seconds, usage.ru_maxrss / 1024.0, cpu, repaired ? "Done" : std::string(mendarix::FailureText(error)).c_str());
     return repaired ? 0 : 1;
 }

@@ -54,7 +54,7 @@ void RunOnce(benchmark::State& state, YieldFn yield, void* context)
         CCorvanePdfParser parser;
         parser.m_pfnYield = yield;
         parser.m_pYieldContext = context;
-        std::string error;
+        mendarix::RebuildFailure error = mendarix::RebuildFailure::None;
         std::remove(kTarget);   // the rebuild never writes over an existing file
         parser.RepairFile(source, kTarget, nullptr, error);
         benchmark::DoNotOptimize(parser.Marks().m_lstEndObjEnds.size());

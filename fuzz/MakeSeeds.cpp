@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     for (const std::string& damaged : {sound.substr(0, sound.rfind("xref")), sound.substr(0, at[14] + 20)}) {
         test::WriteFile(folder + "/salvage/source.pdf", damaged);
         CCorvanePdfParser parser;
-        std::string error;
+        RebuildFailure error = RebuildFailure::None;
         std::remove((folder + "/salvage/" + std::to_string(n) + ".pdf").c_str());
         parser.RepairFile(folder + "/salvage/source.pdf", folder + "/salvage/" + std::to_string(n++) + ".pdf", nullptr,
                           error);
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     // The engine's lines, a few to a seed, the piece-size byte first.
     EngineResult result;
     result.rebuilt = true;
-    result.diagnostics.push_back({"no-endobj", 1234, 12, "object header without endobj"});
+    result.diagnostics.push_back({DiagnosticCode::NoEndobj, 1234, 12, "object header without endobj"});
     test::WriteFile(folder + "/lines/run", "\x05" + StepLine("Step 1 of 5 ") + "\n" + PercentLine(42) + "\n" +
                                               SalvageStartedLine() + "\n" + ResultLine(result) + "\n");
 

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CountingProgress progress;
     mendarix::CCorvanePdfParser parser;
     parser.m_pfnYield = &NeverStop;
-    std::string error;
+    mendarix::RebuildFailure error = mendarix::RebuildFailure::None;
     try {
         parser.RepairFile(source, target, &progress, error);
     } catch (const mendarix::FileException&) {

@@ -38,7 +38,7 @@ Json DiagnosticsJson(const std::vector<Diagnostic>& diagnostics)
 {
     Json list = Json::array();
     for (const Diagnostic& diagnostic : diagnostics)
-        list.push_back({{"code", diagnostic.code},
+        list.push_back({{"code", CodeText(diagnostic.code)},
                         {"offset", diagnostic.offset},
                         {"object", diagnostic.object},
                         {"message", diagnostic.message}});

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/Diagnostics.h"
+#include "engine/RebuildFailure.h"
 #include "engine/RepairProgress.h"
 #include "engine/TokenScan.h"
 
@@ -37,10 +38,10 @@ public:
     CCorvanePdfParser& operator=(const CCorvanePdfParser&) = delete;
 
     // Rebuilds strSource into strTarget. True when the target was written
-    // completely and no stop was asked for; otherwise false, with strError set for
-    // the failures the user is to see (untouched on a stop). progress may be null.
+    // completely and no stop was asked for; otherwise false, with failure set
+    // for the failures the user is to see (untouched on a stop). progress may be null.
     bool RepairFile(const std::string& strSource, const std::string& strTarget, RepairProgress* progress,
-                    std::string& strError);
+                    RebuildFailure& failure);
 
     YieldFn m_pfnYield = nullptr;
     void* m_pYieldContext = nullptr;

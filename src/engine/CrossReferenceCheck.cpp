@@ -22,7 +22,7 @@ std::string ReadText(const BinaryFile& source, std::uint64_t offset, std::size_t
 
 Diagnostic Damage(std::uint64_t offset, std::uint32_t object, std::string message)
 {
-    return {"xref-damaged", offset, object, std::move(message)};
+    return {DiagnosticCode::XrefDamaged, offset, object, std::move(message)};
 }
 
 // The in-use entries of a table ("xref", then "first count" subsections of

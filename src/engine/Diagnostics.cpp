@@ -2,10 +2,10 @@
 
 namespace mendarix {
 
-void Diagnostics::Add(std::string code, std::uint64_t offset, std::uint32_t object, std::string message)
+void Diagnostics::Add(DiagnosticCode code, std::uint64_t offset, std::uint32_t object, std::string message)
 {
     if (m_entries.size() < kMost)
-        m_entries.push_back({std::move(code), offset, object, std::move(message)});
+        m_entries.push_back({code, offset, object, std::move(message)});
     else
         ++m_nLeftOut;
 }
@@ -17,14 +17,14 @@ std::string DiagnosticLine(const Diagnostic& diagnostic)
         where += "offset " + std::to_string(diagnostic.offset);
     if (diagnostic.object != 0)
         where += (where.empty() ? "" : ", ") + std::string("object ") + std::to_string(diagnostic.object);
-    return "[" + diagnostic.code + "] " + where + (where.empty() ? "" : ": ") + diagnostic.message;
+    return "[" + std::string(CodeText(diagnostic.code)) + "] " + where + (where.empty() ? "" : ": ") + diagnostic.message;
 }
 
 std::vector<Diagnostic> Diagnostics::Entries() const
 {
     std::vector<Diagnostic> entries = m_entries;
     if (m_nLeftOut > 0)
-        entries.push_back({"more", 0, 0, std::to_string(m_nLeftOut) + " more left out"});
+        entries.push_back({DiagnosticCode::More, 0, 0, std::to_string(m_nLeftOut) + " more left out"});
     return entries;
 }
 

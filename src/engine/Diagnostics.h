@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "engine/DiagnosticCode.h"
+
 namespace mendarix {
 
 // One thing a repair met and what it did about it: a stable code, where in the
 // file it was (byte offset, object number; 0 when not known), and a short
 // English message for whoever reads the report.
 struct Diagnostic {
-    std::string code;
+    DiagnosticCode code = DiagnosticCode::More;
     std::uint64_t offset = 0;
     std::uint32_t object = 0;
     std::string message;
@@ -29,7 +31,7 @@ class Diagnostics {
 public:
     static constexpr std::size_t kMost = 1000;
 
-    void Add(std::string code, std::uint64_t offset, std::uint32_t object, std::string message);
+    void Add(DiagnosticCode code, std::uint64_t offset, std::uint32_t object, std::string message);
     // The entries, with the "more" entry last when any were left out.
     std::vector<Diagnostic> Entries() const;
     std::size_t Count() const { return m_entries.size() + m_nLeftOut; }

@@ -49,7 +49,7 @@ void RenameNearMissKeys(std::string_view text, const std::vector<DictionaryEntry
         if (near == entries.end())
             continue;
         edits.push_back({OffsetIn(text, near->key), near->key.size(), std::string(key)});
-        said.push_back({"key-mended", std::string(near->key) + " read as " + std::string(key)});
+        said.push_back({DiagnosticCode::KeyMended, std::string(near->key) + " read as " + std::string(key)});
     }
 }
 
@@ -84,7 +84,7 @@ void MendReferences(std::string_view text, std::size_t from, std::size_t to, con
         if (letter && number && generation && *number > 0 && *number <= UINT32_MAX && *generation <= 65535 &&
             holds(static_cast<std::uint32_t>(*number))) {
             edits.push_back({OffsetIn(text, token), 1, "R"});
-            said.push_back({"reference-mended", std::string(previous[0]) + " " + std::string(previous[1]) + " " +
+            said.push_back({DiagnosticCode::ReferenceMended, std::string(previous[0]) + " " + std::string(previous[1]) + " " +
                                                     std::string(token) + " read as a reference"});
         }
         previous[0] = previous[1];
@@ -175,7 +175,7 @@ std::optional<MendedText> MendStreamLength(std::string_view objectText)
         return std::nullopt;
     return MendedText{
         Applied(objectText, {{OffsetIn(objectText, length->value), length->value.size(), std::to_string(data.size())}}),
-        {{"length-mended", "/Length " + std::string(length->value) + " read as " + std::to_string(data.size()) +
+        {{DiagnosticCode::LengthMended, "/Length " + std::string(length->value) + " read as " + std::to_string(data.size()) +
                                ", the bytes up to its endstream"}}};
 }
 

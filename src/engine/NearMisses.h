@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/DiagnosticCode.h"
+
 namespace mendarix {
 
 // What one flipped byte makes of a dictionary that readers who guess still
@@ -15,7 +17,7 @@ namespace mendarix {
 // reference whose "R" became another letter ("12 0 Q"), a stream whose /Length
 // no longer reaches its "endstream". The salvage mends them in its update.
 struct NearMiss {
-    std::string code;      // key-mended, reference-mended, length-mended
+    DiagnosticCode code;   // KeyMended, ReferenceMended, LengthMended
     std::string message;   // what was read as what
 };
 

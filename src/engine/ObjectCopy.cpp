@@ -224,7 +224,7 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     const std::uint32_t mark = objMarks[markIndex];
     std::uint32_t end = FirstAfter(m_marks.m_lstEndObjEnds, mark);
     if (end <= mark) {
-        m_context.Diagnose("no-endobj", mark, 0, "object header without endobj: not copied");
+        m_context.Diagnose(DiagnosticCode::NoEndobj, mark, 0, "object header without endobj: not copied");
         return;
     }
     const std::uint32_t nextMark = markIndex + 1 < objMarks.size() ? objMarks[markIndex + 1] : end;
@@ -246,7 +246,7 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
                                  FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end));
     const std::optional<ObjectHeader> header = FindObjectStart(m_context, mark);
     if (!header) {
-        m_context.Diagnose("unreadable-header", mark, 0, "object header that cannot be read: not copied");
+        m_context.Diagnose(DiagnosticCode::UnreadableHeader, mark, 0, "object header that cannot be read: not copied");
         return;
     }
     const std::uint32_t start = header->start;
@@ -263,11 +263,11 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     const std::uint32_t byteRuleNumber = ReadObjectNumber(text);
     const bool readsAsHeader = ReadsAsObjectHeader(text);
     if (!readsAsHeader && byteRuleNumber != 0)
-        m_context.Diagnose("unreadable-header", start, byteRuleNumber,
+        m_context.Diagnose(DiagnosticCode::UnreadableHeader, start, byteRuleNumber,
                            "object header that does not read as \"N G obj\" by PDF syntax: not indexed");
     const std::uint32_t number = readsAsHeader ? byteRuleNumber : 0;
     if (number > kMaxObjectNumber) {
-        m_context.Diagnose("number-out-of-range", start, 0, "object number past the largest a PDF may use: not copied");
+        m_context.Diagnose(DiagnosticCode::NumberOutOfRange, start, 0, "object number past the largest a PDF may use: not copied");
         return;
     }
     const std::uint64_t copyAt = m_context.target.Position();
@@ -282,7 +282,7 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     // Nodes and catalogs holding "/Pages" are only read: the plan writes them anew.
     if (!object.kind.holdsPages) {
         if (!WithinOutputBudget(length)) {
-            m_context.Diagnose("over-budget", start, number, "object not copied: the copies grew past their size limit");
+            m_context.Diagnose(DiagnosticCode::OverBudget, start, number, "object not copied: the copies grew past their size limit");
             return;
         }
         m_context.target.Write(piece.data(), piece.size());
@@ -299,10 +299,10 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         object.copiedAt = copyAt;
     }
     if (endsAtNextHeader)
-        m_context.Diagnose("endobj-lost", start, number,
+        m_context.Diagnose(DiagnosticCode::EndobjLost, start, number,
                            "page object without its endobj: copied up to the next object's header");
     else if (endobjLost)
-        m_context.Diagnose("endobj-lost", start, number,
+        m_context.Diagnose(DiagnosticCode::EndobjLost, start, number,
                            "object without its endobj: copied up to the next endobj, with the objects after it");
 
     object.row = {number, start, end, parent <= kMaxObjectNumber ? parent : 0};
@@ -323,7 +323,7 @@ void ObjectCopier::ReadStreamObjects(std::uint32_t start, std::uint32_t end)
     // The objects of an encrypted file's streams are read with the empty
     // password's key; without it they cannot be.
     if (m_marks.m_nEncryptMark != 0 && !m_security) {
-        m_context.Diagnose("encrypted-object-stream", start, 0,
+        m_context.Diagnose(DiagnosticCode::EncryptedObjectStream, start, 0,
                            "object stream of an encrypted file the empty password does not open: its objects not read");
         return;
     }

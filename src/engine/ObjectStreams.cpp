@@ -72,7 +72,7 @@ void ReadObjectStream(const RebuildContext& context, std::uint32_t start, std::u
 {
     if (end - start > kObjectStreamLimit) {
         ++account.skipped;
-        context.Diagnose("object-stream-too-large", start, 0, "object stream past the size limit: its objects not read");
+        context.Diagnose(DiagnosticCode::ObjectStreamTooLarge, start, 0, "object stream past the size limit: its objects not read");
         return;
     }
     const std::string object = context.ReadSource(start, end - start);
@@ -99,7 +99,7 @@ void ReadObjectStream(const RebuildContext& context, std::uint32_t start, std::u
         count && first ? DecodeStreamData(entries, streamData, limit, &damage) : std::nullopt;
     if (!data || *first > data->size()) {
         ++account.skipped;
-        context.Diagnose("object-stream-unreadable", start, 0, "object stream that cannot be decoded: its objects not read");
+        context.Diagnose(DiagnosticCode::ObjectStreamUnreadable, start, 0, "object stream that cannot be decoded: its objects not read");
         return;
     }
     account.inflatedBytes += data->size();
@@ -112,7 +112,7 @@ void ReadObjectStream(const RebuildContext& context, std::uint32_t start, std::u
             return;
         const bool last = i + 1 == pairs.size();
         if (last && damage.cut) {
-            context.Diagnose("object-stream-entry-refused", start, pairs[i].second,
+            context.Diagnose(DiagnosticCode::ObjectStreamEntryRefused, start, pairs[i].second,
                              "last object of a damaged object stream: where it ends is not known, not copied");
             break;
         }
@@ -124,7 +124,7 @@ void ReadObjectStream(const RebuildContext& context, std::uint32_t start, std::u
         if (!damage.damaged || IsWellFormedObject(bytes))
             take(number, bytes);
         else
-            context.Diagnose("object-stream-entry-refused", start, number,
+            context.Diagnose(DiagnosticCode::ObjectStreamEntryRefused, start, number,
                              "object of a damaged object stream that does not read as PDF: not copied");
     }
 }

@@ -39,7 +39,8 @@ void AdoptListedPages(const RebuildContext& context, const SourceIndex& index, s
         if (page.parent != 0 && !namesOtherObject)
             continue;
         const auto lister = firstListedBy.find(page.number);
-        context.Diagnose(lister == firstListedBy.end() ? "page-without-parent" : "page-adopted", page.start, page.number,
+        context.Diagnose(lister == firstListedBy.end() ? DiagnosticCode::PageWithoutParent : DiagnosticCode::PageAdopted,
+                         page.start, page.number,
                          std::string(namesOtherObject ? "page whose /Parent names no page-tree node"
                                                       : "page without /Parent") +
                              (lister == firstListedBy.end() ? ": placed under a new node"

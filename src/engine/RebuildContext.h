@@ -25,7 +25,7 @@ struct RebuildContext {
     Diagnostics* diagnostics = nullptr;   // may be null
 
     bool Yield() const { return yield && yield(yieldContext); }
-    void Diagnose(const char* code, std::uint64_t offset, std::uint32_t object, std::string message) const
+    void Diagnose(DiagnosticCode code, std::uint64_t offset, std::uint32_t object, std::string message) const
     {
         if (diagnostics)
             diagnostics->Add(code, offset, object, std::move(message));

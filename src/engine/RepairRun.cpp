@@ -60,7 +60,7 @@ const char* EncryptionCode(SourceEncryption encryption)
 }
 
 bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::string& strTarget,
-                                   RepairProgress* progress, std::string& strError)
+                                   RepairProgress* progress, RebuildFailure& failure)
 {
     if (m_pfnYield && m_pfnYield(m_pYieldContext))
         return false;
@@ -70,13 +70,13 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     BinaryFile source;
     if (!source.OpenForReading(strSource)) {
         if (m_pDiagnostics)
-            m_pDiagnostics->Add("cannot-open", 0, 0, "the file cannot be opened: " + BinaryFile::WhyNotReadable(strSource));
-        strError = "Unable to open source file";
+            m_pDiagnostics->Add(DiagnosticCode::CannotOpen, 0, 0, "the file cannot be opened: " + BinaryFile::WhyNotReadable(strSource));
+        failure = RebuildFailure::CannotOpen;
         return false;
     }
     const std::uint64_t sourceLength = source.Length();
     if (sourceLength >= kMaxSourceLength) {
-        strError = "Source file is too large (2 GB or more)";
+        failure = RebuildFailure::TooLarge;
         return false;
     }
 
@@ -89,8 +89,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     StagedFile staged(strTarget);
     BinaryFile target;
     if (!targetFree || !staged.Created() || !target.OpenForWriting(staged.TemporaryPath())) {
-        strError = CountCharacters(strTarget) >= 256 ? "Unable to create target file : Long file name"
-                                                     : "Unable to create target file";
+        failure = CountCharacters(strTarget) >= 256 ? RebuildFailure::LongName : RebuildFailure::CannotCreate;
         return false;
     }
     const RebuildContext context{source, static_cast<std::uint32_t>(sourceLength), target, m_pfnYield,
@@ -129,13 +128,13 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         throw;   // so is memory that ran out: the caller names it
     } catch (const std::exception& error) {
         // Without its page tree and catalog the file is no PDF: nothing is kept.
-        context.Diagnose("page-tree-failed", 0, 0, std::string("page tree not written: ") + error.what());
+        context.Diagnose(DiagnosticCode::PageTreeFailed, 0, 0, std::string("page tree not written: ") + error.what());
         return false;
     }
 
     if (index.pages.empty()) {
-        context.Diagnose("no-pages", 0, 0, "no page object survived");
-        strError = "No data found";
+        context.Diagnose(DiagnosticCode::NoPages, 0, 0, "no page object survived");
+        failure = RebuildFailure::NoData;
         return false;
     }
 
@@ -153,18 +152,18 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     const ReadBackResult read =
         rebuilt.Open(staged.TemporaryPath()) ? ReadBack(rebuilt) : ReadBackResult{false, 0, "no table and trailer"};
     if (!read.opens) {
-        context.Diagnose("rebuild-unreadable", 0, 0, "the rebuilt file does not open: " + read.problem);
-        strError = "The rebuilt file does not open";
+        context.Diagnose(DiagnosticCode::RebuildUnreadable, 0, 0, "the rebuilt file does not open: " + read.problem);
+        failure = RebuildFailure::DoesNotOpen;
         return false;
     }
     m_pagesFound = read.pages;
     if (read.pages == 0) {
-        context.Diagnose("no-pages", 0, 0, "the rebuilt file's page tree reaches no page");
-        strError = "No data found";
+        context.Diagnose(DiagnosticCode::NoPages, 0, 0, "the rebuilt file's page tree reaches no page");
+        failure = RebuildFailure::NoData;
         return false;
     }
     if (!staged.Commit()) {
-        strError = "Unable to create target file";
+        failure = RebuildFailure::CannotCreate;
         return false;
     }
     return true;

@@ -1044,7 +1044,7 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
         going = writer.Write(substitute->first, 0, substitute->second);
     outcome.overBudget = writer.OverBudget();
     if (diagnostics && plan.DecodeBudgetSpent())
-        diagnostics->Add("salvage-decode-budget", 0, 0,
+        diagnostics->Add(DiagnosticCode::SalvageDecodeBudget, 0, 0,
                          "streams left undecoded: the salvage decoded all its budget allows (256 MiB and 32 "
                          "bytes for each byte of the rebuild)");
     if (!going || !writer.Started())
@@ -1057,29 +1057,30 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
             std::string numbers;
             for (std::uint32_t stream : streams)
                 numbers += (numbers.empty() ? "" : ", ") + std::to_string(stream);
-            diagnostics->Add("page-made", 0, page, "page made of content streams no page named: objects " + numbers);
+            diagnostics->Add(DiagnosticCode::PageMade, 0, page, "page made of content streams no page named: objects " + numbers);
         }
         for (const auto& [number, miss] : plan.NearMisses())
             diagnostics->Add(miss.code, 0, number, miss.message);
         for (std::uint32_t page : plan.ParentsNamed())
-            diagnostics->Add("parent-named", 0, page, "page without /Parent: written again naming the node that lists it");
+            diagnostics->Add(DiagnosticCode::ParentNamed, 0, page, "page without /Parent: written again naming the node that lists it");
         for (const auto& [number, content] : plan.RecoveredContents())
             if (plan.Repaired(number))
-                diagnostics->Add("content-repaired", 0, number,
+                diagnostics->Add(DiagnosticCode::ContentRepaired, 0, number,
                                  "content stream whose data stops decoding part-way: written up to its last "
                                  "complete operator before the damage");
             else
-                diagnostics->Add("content-recovered", 0, number,
+                diagnostics->Add(DiagnosticCode::ContentRecovered, 0, number,
                                  "content stream the end of the file cut off: taken from the damaged file up to "
                                  "its last complete operator");
         for (const auto& [number, substitute] : plan.Substitutes())
             if (plan.FontFailed(number))
-                diagnostics->Add("font-program-failed", 0, number,
+                diagnostics->Add(DiagnosticCode::FontProgramFailed, 0, number,
                                  "embedded font program that fails to decode: a standard face stands in, its "
                                  "encoding, widths and text mapping kept");
             else
-                diagnostics->Add(substitute.value.find("/Font") != std::string::npos ? "font-substituted"
-                                                                                  : "resource-substituted",
+                diagnostics->Add(substitute.value.find("/Font") != std::string::npos
+                                     ? DiagnosticCode::FontSubstituted
+                                     : DiagnosticCode::ResourceSubstituted,
                              0, number,
                              substitute.value.find("/Font") != std::string::npos
                                  ? "font lost: a standard font stands in for it"

@@ -58,7 +58,7 @@ void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& di
         parser.m_pfnYield = &StopRequested;
         parser.m_pDiagnostics = &diagnostics;
         LineProgress progress;
-        result.rebuilt = parser.RepairFile(request.source, request.target, &progress, result.error);
+        result.rebuilt = parser.RepairFile(request.source, request.target, &progress, result.failure);
         result.pages = parser.PagesFound();
         result.encryption = parser.Encryption();
     } catch (const FileException& failure) {
@@ -67,7 +67,7 @@ void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& di
         result.outOfMemory = true;
     } catch (const std::exception& failure) {
         // A fault of the rebuild's: the file's diagnostics say what it was.
-        diagnostics.Add("rebuild-failed", 0, 0, std::string("rebuild stopped: ") + failure.what());
+        diagnostics.Add(DiagnosticCode::RebuildFailed, 0, 0, std::string("rebuild stopped: ") + failure.what());
     }
 }
 
@@ -80,10 +80,10 @@ void Salvage(const EngineRequest& request, EngineResult& result, Diagnostics& di
         result.salvageNotWritten = true;
     } catch (const std::bad_alloc&) {
         result.salvageNotWritten = true;
-        diagnostics.Add("salvage-failed", 0, 0, "salvage stopped: the machine ran out of memory");
+        diagnostics.Add(DiagnosticCode::SalvageFailed, 0, 0, "salvage stopped: the machine ran out of memory");
     } catch (const std::exception& failure) {
         result.salvageNotWritten = true;
-        diagnostics.Add("salvage-failed", 0, 0, std::string("salvage stopped: ") + failure.what());
+        diagnostics.Add(DiagnosticCode::SalvageFailed, 0, 0, std::string("salvage stopped: ") + failure.what());
     }
 }
 

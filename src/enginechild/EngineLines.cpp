@@ -67,13 +67,13 @@ std::string ResultLine(const EngineResult& result)
 {
     json diagnostics = json::array();
     for (const Diagnostic& diagnostic : result.diagnostics)
-        diagnostics.push_back({{"code", diagnostic.code},
+        diagnostics.push_back({{"code", CodeText(diagnostic.code)},
                                {"offset", diagnostic.offset},
                                {"object", diagnostic.object},
                                {"message", diagnostic.message}});
     return Dump(json{{"result",
                       {{"rebuilt", result.rebuilt},
-                       {"error", result.error},
+                       {"failure", FailureCode(result.failure)},
                        {"pages", result.pages},
                        {"encryption", EncryptionCode(result.encryption)},
                        {"writeErrno", result.writeErrno},
@@ -102,7 +102,7 @@ EngineLine ParseEngineLine(const std::string& line)
             const json& fields = *found;
             EngineResult result;
             result.rebuilt = fields.value("rebuilt", false);
-            result.error = fields.value("error", std::string());
+            result.failure = FailureNamed(fields.value("failure", std::string()));
             result.pages = fields.value("pages", std::uint64_t{0});
             for (const SourceEncryption encryption : {SourceEncryption::EmptyPassword, SourceEncryption::PasswordNeeded})
                 if (fields.value("encryption", std::string()) == EncryptionCode(encryption))
@@ -116,10 +116,10 @@ EngineLine ParseEngineLine(const std::string& line)
             result.salvage.madePages = fields.value("madePages", std::size_t{0});
             if (const auto list = fields.find("diagnostics"); list != fields.end() && list->is_array())
                 for (const json& entry : *list)
-                    result.diagnostics.push_back({entry.value("code", std::string()),
-                                                  entry.value("offset", std::uint64_t{0}),
-                                                  entry.value("object", std::uint32_t{0}),
-                                                  entry.value("message", std::string())});
+                    if (const auto code = DiagnosticCodeNamed(entry.value("code", std::string())))
+                        result.diagnostics.push_back({*code, entry.value("offset", std::uint64_t{0}),
+                                                      entry.value("object", std::uint32_t{0}),
+                                                      entry.value("message", std::string())});
             read.result = std::move(result);
         }
     } catch (const json::exception&) {

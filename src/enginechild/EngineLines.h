@@ -24,7 +24,7 @@ struct EngineRequest {
 // The engine child's last word on one file.
 struct EngineResult {
     bool rebuilt = false;        // the target was written whole
-    std::string error;           // the rebuild's failure as the user sees it ("No data found", ...)
+    RebuildFailure failure = RebuildFailure::None;
     std::uint64_t pages = 0;     // the pages the rebuild's tree reaches
     SourceEncryption encryption = SourceEncryption::None;
     int writeErrno = 0;          // writing the target failed with this error

@@ -68,11 +68,11 @@ CheckResult CheckFile(const std::string& programFolder, const std::string& workF
     if (file.OpenForReading(source))
         check.diagnostics = CheckCrossReference(file);
     check.diagnostics.insert(check.diagnostics.end(), result.diagnostics.begin(), result.diagnostics.end());
-    check.failure = result.rebuilt ? std::string() : result.error;
+    check.failure = result.rebuilt ? std::string() : std::string(FailureText(result.failure));
     // Damage is whatever the rebuild met, or a file it could keep nothing of;
     // a file it could not read, or could not write into the work folder, is
     // not known either way.
-    const Outcome outcome = result.rebuilt ? Outcome::Repaired : OutcomeOfError(result.error);
+    const Outcome outcome = result.rebuilt ? Outcome::Repaired : OutcomeOf(result.failure);
     const bool unchecked = outcome == Outcome::CannotOpen || outcome == Outcome::TooLarge ||
                            outcome == Outcome::CannotCreate || outcome == Outcome::LongName ||
                            result.writeErrno != 0 || result.outOfMemory;

@@ -1,5 +1,7 @@
 #include "jobs/FileProgress.h"
 
+#include "localization/Message.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -9,15 +11,15 @@ const char* StageLabel(FileStage stage)
 {
     switch (stage) {
     case FileStage::ImageOfSource:
-        return "Image of the source";
+        return Key("Image of the source");
     case FileStage::RewriteOfSource:
-        return "Rewrite of the source";
+        return Key("Rewrite of the source");
     case FileStage::ImageOfRebuild:
-        return "Image of the rebuild";
+        return Key("Image of the rebuild");
     case FileStage::RewriteOfRebuild:
-        return "Rewrite of the rebuild";
+        return Key("Rewrite of the rebuild");
     case FileStage::Assessment:
-        return "Assessing the candidates";
+        return Key("Assessing the candidates");
     case FileStage::Rebuild:
     case FileStage::Salvage:
         break;

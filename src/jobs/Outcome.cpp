@@ -29,18 +29,23 @@ const char* OutcomeCode(Outcome outcome)
     return "failed";
 }
 
-Outcome OutcomeOfError(const std::string& error)
+Outcome OutcomeOf(RebuildFailure failure)
 {
-    if (error == "Unable to open source file")
+    switch (failure) {
+    case RebuildFailure::CannotOpen:
         return Outcome::CannotOpen;
-    if (error == "Source file is too large (2 GB or more)")
+    case RebuildFailure::TooLarge:
         return Outcome::TooLarge;
-    if (error == "Unable to create target file : Long file name")
+    case RebuildFailure::LongName:
         return Outcome::LongName;
-    if (error == "Unable to create target file")
+    case RebuildFailure::CannotCreate:
         return Outcome::CannotCreate;
-    if (error == "No data found")
+    case RebuildFailure::NoData:
         return Outcome::NoData;
+    case RebuildFailure::DoesNotOpen:
+    case RebuildFailure::None:
+        break;
+    }
     return Outcome::Failed;
 }
 

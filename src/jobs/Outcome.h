@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "engine/RebuildFailure.h"
+
 namespace mendarix {
 
 // How a file of the batch ended: data, for the exit status, the counts and the
@@ -22,9 +24,8 @@ enum class Outcome {
 // The stable code scripts read ("repaired", "no-data", ...): never translated.
 const char* OutcomeCode(Outcome outcome);
 
-// The outcome the structural rebuild's English error text stands for
-// ("Unable to open source file", ...); Failed for any other.
-Outcome OutcomeOfError(const std::string& error);
+// The outcome a failed structural rebuild has.
+Outcome OutcomeOf(RebuildFailure failure);
 
 inline bool IsRepaired(Outcome outcome)
 {

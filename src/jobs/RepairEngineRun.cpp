@@ -35,21 +35,21 @@ std::optional<EngineFailure> FailureOf(const RepairEngineRun& run)
         if (run.result)
             return std::nullopt;
         if (run.end.exitCode == kEngineOutOfMemoryExit)
-            return EngineFailure{"engine-out-of-memory", "the repair engine ran out of memory"};
-        return EngineFailure{"engine-crashed", "the repair engine ended without a result (exit status " +
+            return EngineFailure{DiagnosticCode::EngineOutOfMemory, "the repair engine ran out of memory"};
+        return EngineFailure{DiagnosticCode::EngineCrashed, "the repair engine ended without a result (exit status " +
                                                    std::to_string(run.end.exitCode) + ")"};
     case ToolEnd::Crashed:
-        return EngineFailure{"engine-crashed", "the repair engine ended on signal " + std::to_string(run.end.signal) +
+        return EngineFailure{DiagnosticCode::EngineCrashed, "the repair engine ended on signal " + std::to_string(run.end.signal) +
                                                    " (" + strsignal(run.end.signal) + ")"};
     case ToolEnd::TimedOut:
     case ToolEnd::OverBudget:
-        return EngineFailure{"engine-timed-out", "the repair engine ran past the file's time budget"};
+        return EngineFailure{DiagnosticCode::EngineTimedOut, "the repair engine ran past the file's time budget"};
     case ToolEnd::Aborted:
-        return EngineFailure{"engine-stopped", "the repair engine was stopped"};
+        return EngineFailure{DiagnosticCode::EngineStopped, "the repair engine was stopped"};
     case ToolEnd::NotStarted:
         break;
     }
-    return EngineFailure{"engine-not-started", "the repair engine could not be started"};
+    return EngineFailure{DiagnosticCode::EngineNotStarted, "the repair engine could not be started"};
 }
 
 }  // namespace mendarix

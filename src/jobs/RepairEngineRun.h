@@ -26,7 +26,7 @@ RepairEngineRun RunRepairEngine(const std::string& programFolder, const EngineRe
 // "engine-timed-out", "engine-out-of-memory", ...) and an English sentence;
 // nothing when it gave one.
 struct EngineFailure {
-    const char* code;
+    DiagnosticCode code;
     std::string message;
 };
 std::optional<EngineFailure> FailureOf(const RepairEngineRun& run);

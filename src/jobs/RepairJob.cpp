@@ -80,47 +80,50 @@ const char* ProblemKey(CandidateProblem problem)
 {
     switch (problem) {
     case CandidateProblem::TimedOut:
-        return "skipped: its tool ran past the time limit";
+        return Key("skipped: its tool ran past the time limit");
     case CandidateProblem::Crashed:
-        return "skipped: its tool ended abnormally";
+        return Key("skipped: its tool ended abnormally");
     case CandidateProblem::OverBudget:
-        return "skipped: the file's time budget was spent";
+        return Key("skipped: the file's time budget was spent");
     case CandidateProblem::NoPage:
-        return "not kept: none of its pages could be made into an image";
+        return Key("not kept: none of its pages could be made into an image");
     case CandidateProblem::NotWritten:
         break;
     }
-    return "could not be written";
+    return Key("could not be written");
 }
 
 // What a file's notes say of the engine child that gave no result, in English: the catalog's key.
-const char* FailureKey(const std::string& code)
+const char* FailureKey(DiagnosticCode code)
 {
-    if (code == "engine-timed-out")
-        return "not made: the repair engine ran past the file's time budget";
-    if (code == "engine-out-of-memory")
-        return "not written: the machine ran out of memory";
-    if (code == "engine-not-started")
-        return "not made: the repair engine could not be started";
-    return "not made: the repair engine ended abnormally";
+    switch (code) {
+    case DiagnosticCode::EngineTimedOut:
+        return Key("not made: the repair engine ran past the file's time budget");
+    case DiagnosticCode::EngineOutOfMemory:
+        return Key("not written: the machine ran out of memory");
+    case DiagnosticCode::EngineNotStarted:
+        return Key("not made: the repair engine could not be started");
+    default:
+        return Key("not made: the repair engine ended abnormally");
+    }
 }
 
 // The code a missing candidate's diagnostic carries.
-const char* ProblemCode(CandidateProblem problem)
+DiagnosticCode ProblemCode(CandidateProblem problem)
 {
     switch (problem) {
     case CandidateProblem::TimedOut:
-        return "tool-time-limit";
+        return DiagnosticCode::ToolTimeLimit;
     case CandidateProblem::Crashed:
-        return "tool-crashed";
+        return DiagnosticCode::ToolCrashed;
     case CandidateProblem::OverBudget:
-        return "file-time-budget";
+        return DiagnosticCode::FileTimeBudget;
     case CandidateProblem::NoPage:
-        return "no-page-image";
+        return DiagnosticCode::NoPageImage;
     case CandidateProblem::NotWritten:
         break;
     }
-    return "not-written";
+    return DiagnosticCode::NotWritten;
 }
 
 // "Report.pdf_Rep1.pdf: could not be written".
@@ -371,7 +374,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     };
     // A path that names no file would make the destination itself the output folder.
     if (!NamesAFile(sourcePath)) {
-        diagnostics.Add("cannot-open", 0, 0, "the file cannot be opened: the path names a folder, not a file");
+        diagnostics.Add(DiagnosticCode::CannotOpen, 0, 0, "the file cannot be opened: the path names a folder, not a file");
         MarkRow(row, false, "Unable to open source file", std::string(), {});
         tell(Outcome::CannotOpen);
         return;
@@ -415,7 +418,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             notes.push_back(CandidateNote(candidate, ProblemKey(problem)));
             diagnostics.Add(ProblemCode(problem), 0, 0, FileNameOf(candidate) + ": " + ProblemKey(problem));
         };
-        context.unmade = [&](const std::string& candidate, const char* code, const char* noteKey,
+        context.unmade = [&](const std::string& candidate, DiagnosticCode code, const char* noteKey,
                              const std::string& detail) {
             notes.push_back(CandidateNote(candidate, noteKey));
             diagnostics.Add(code, 0, 0, FileNameOf(candidate) + ": " + detail);
@@ -423,7 +426,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         context.pageLeftOut = [&](const std::string& candidate, long page) {
             notes.push_back(CandidateNote(candidate, "page %1 left out: its drawing did not stop when its time was up",
                                           {std::to_string(page)}));
-            diagnostics.Add("page-stuck", 0, 0,
+            diagnostics.Add(DiagnosticCode::PageStuck, 0, 0,
                             FileNameOf(candidate) + ": page " + std::to_string(page) +
                                 " left out: its drawing did not stop when its time was up");
         };
@@ -435,16 +438,14 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         const EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath,
                                                 structuralTarget, resumed, notes, diagnostics);
         repaired = work.repaired;
-        const std::string& error = work.error;
-
         // A source the rebuild refused for its size is not worth the tools'
         // minutes, and one it could not open gives them nothing to read.
-        const bool tooLarge = OutcomeOfError(error) == Outcome::TooLarge;
-        const bool unreadable = OutcomeOfError(error) == Outcome::CannotOpen;
+        const bool tooLarge = work.failure == RebuildFailure::TooLarge;
+        const bool unreadable = work.failure == RebuildFailure::CannotOpen;
         if (tooLarge)
-            diagnostics.Add("not-tried", 0, 0, "no other candidate tried: the source is too large");
+            diagnostics.Add(DiagnosticCode::NotTried, 0, 0, "no other candidate tried: the source is too large");
         if (unreadable) {
-            diagnostics.Add("not-tried", 0, 0, "no other candidate tried: the source cannot be opened");
+            diagnostics.Add(DiagnosticCode::NotTried, 0, 0, "no other candidate tried: the source cannot be opened");
             notes.push_back(Message("The file cannot be opened: %1; no candidate was tried",
                                     {BinaryFile::WhyNotReadable(sourcePath)}));
         }
@@ -455,17 +456,17 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             } catch (const std::exception& failure) {
                 // The file's outcome is its rebuild's; what the routes had not made yet is missing.
                 notes.push_back(Message("Some candidates could not be made"));
-                diagnostics.Add("routes-failed", 0, 0, std::string("candidates stopped: ") + failure.what());
+                diagnostics.Add(DiagnosticCode::RoutesFailed, 0, 0, std::string("candidates stopped: ") + failure.what());
             }
         }
         const auto assessing = std::chrono::steady_clock::now();
         report.candidates = RecommendCandidate(context, structuralTarget, folderLock.Descriptor());
         report.assessingMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - assessing).count();
-        MarkRow(row, repaired, error, outputFolder, notes);
+        MarkRow(row, repaired, std::string(FailureText(work.failure)), outputFolder, notes);
         // A file whose work an abort cut short is stopped, whatever its rebuild
         // came to: its candidates and their assessment were not all made.
-        outcome = m_bAbortRequested ? Outcome::Stopped : repaired ? Outcome::Repaired : OutcomeOfError(error);
+        outcome = m_bAbortRequested ? Outcome::Stopped : repaired ? Outcome::Repaired : OutcomeOf(work.failure);
     } catch (...) {
         outcome = m_bAbortRequested ? Outcome::Stopped : Outcome::Failed;
         try {
@@ -508,8 +509,8 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
     // A source that cannot be read fails as the rebuild would fail it, with
     // the system's reason, and without the steps of a rebuild that never starts.
     if (BinaryFile readable; request.rebuild && !readable.OpenForReading(sourcePath)) {
-        work.error = "Unable to open source file";
-        diagnostics.Add("cannot-open", 0, 0, "the file cannot be opened: " + BinaryFile::WhyNotReadable(sourcePath));
+        work.failure = RebuildFailure::CannotOpen;
+        diagnostics.Add(DiagnosticCode::CannotOpen, 0, 0, "the file cannot be opened: " + BinaryFile::WhyNotReadable(sourcePath));
         return work;
     }
 
@@ -541,7 +542,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
         diagnostics.Add(diagnostic.code, diagnostic.offset, diagnostic.object, diagnostic.message);
     if (request.rebuild) {
         work.repaired = result.rebuilt;
-        work.error = result.error;
+        work.failure = result.failure;
         if (result.writeErrno != 0)
             notes.push_back(CandidateNote(structuralTarget, ProblemKey(CandidateProblem::NotWritten))
                                 .Then("(%1)", {std::strerror(result.writeErrno)}, " "));
@@ -605,7 +606,7 @@ void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, c
 {
     row.SetNotes(notes);
     row.progress->m_bDone = true;
-    row.progress->m_endText = repaired ? "Done" : "Fail";
+    row.progress->m_endText = repaired ? Key("Done") : Key("Fail");
     row.progress->Redraw();
     if (repaired) {
         row.link->SetValue(outputFolder);
@@ -629,7 +630,7 @@ void RepairJob::MarkStopped(GridRow& row, const std::vector<Message>& notes)
         row.status->SetMessage(Message("Stopped"));
         row.SetTextColor(kColorWaiting);
         row.progress->m_bDone = true;
-        row.progress->m_endText = "Stopped";
+        row.progress->m_endText = Key("Stopped");
         row.progress->Redraw();
     } catch (...) {
         // Nothing more can be shown for this row.

@@ -100,10 +100,10 @@ private:
     void Work(GridRows& rows, RunState& run, const std::string& workFolder);
     void ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder);
     // What the engine's child process left of a file: whether its rebuild is
-    // there, and the rebuild's error as the user sees it.
+    // there, and why the rebuild failed when it did.
     struct EngineWork {
         bool repaired = false;
-        std::string error;
+        RebuildFailure failure = RebuildFailure::None;
     };
     EngineWork RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait,
                                const std::string& sourcePath, const std::string& structuralTarget, bool resumed,

@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kToolToken = "varnokposter";
 
-constexpr const char* kToolFailedNote = "not made: its tool failed";
+constexpr const char* kToolFailedNote = Key("not made: its tool failed");
 
 // How a tool that ended by itself ended: its exit code and its last warning.
 struct ToolExit {
@@ -169,14 +169,14 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const st
     const bool rendered = PathExists(imageTarget) ||
                           RunImageRoute(context, input, "_" + copy, "_" + FileNameOf(rewrite), imageTarget, imageKind);
     if (!rendered && !context.Aborting() && !PathExists(rewriteTarget))
-        context.ReportUnmade(rewriteTarget, "not-tried", "not tried: its input did not render",
+        context.ReportUnmade(rewriteTarget, DiagnosticCode::NotTried, Key("not tried: its input did not render"),
                              "not tried: its input did not render");
     if (rendered && !context.Aborting() && !PathExists(rewriteTarget)) {
         context.Progress(StageMaking(rewriteKind), Message(StageLabel(StageMaking(rewriteKind))), -1);
         ToolExit exit;
         if (RunTool(context, context.wait, rewriter, work + copy, rewrite, rewriteTarget, &exit)) {
             if (!PathExists(rewrite))
-                context.ReportUnmade(rewriteTarget, "tool-failed", kToolFailedNote, exit.Said(rewriter));
+                context.ReportUnmade(rewriteTarget, DiagnosticCode::ToolFailed, kToolFailedNote, exit.Said(rewriter));
             else if (!PublishCandidate(rewriteTarget,
                                        [&](const std::string& path) { return CopyRegularFile(rewrite, path, true); }))
                 context.Report(rewriteTarget, CandidateProblem::NotWritten);
@@ -240,7 +240,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     if (finished)
         ListFilesInFolder(pages, pageFolder);
     if (finished && pages.empty())
-        context.ReportUnmade(outputPath, "tool-failed", kToolFailedNote, exit.Said(tool));
+        context.ReportUnmade(outputPath, DiagnosticCode::ToolFailed, kToolFailedNote, exit.Said(tool));
     bool everyPage = false;
     if (!pages.empty()) {
         DClgAximage writer(context.folders.workFolder);
@@ -281,8 +281,8 @@ void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, c
     const std::string salvage = CandidatePath(structuralTarget, CandidateKind::Salvage);
     if (!PathExists(salvage) && !PathExists(structuralTarget)) {
         for (CandidateKind kind : {CandidateKind::ImageOfRebuild, CandidateKind::RewriteOfRebuild})
-            context.ReportUnmade(CandidatePath(structuralTarget, kind), "not-tried",
-                                 "not tried: there is no rebuild to make it from",
+            context.ReportUnmade(CandidatePath(structuralTarget, kind), DiagnosticCode::NotTried,
+                                 Key("not tried: there is no rebuild to make it from"),
                                  "not tried: there is no rebuild to make it from");
         return;
     }

@@ -5,6 +5,7 @@
 #include <set>
 #include <string>
 
+#include "engine/DiagnosticCode.h"
 #include "jobs/CandidateKind.h"
 #include "jobs/FileProgress.h"
 #include "jobs/JobFolders.h"
@@ -29,9 +30,9 @@ struct RouteContext {
     // Told of every candidate that is missing for one of the reasons above.
     std::function<void(const std::string& candidatePath, CandidateProblem problem)> report;
     // Told of a candidate that was not made for another reason: its tool ended by
-    // itself without it ("tool-failed"), or it was not tried ("not-tried"); with
+    // itself without it (ToolFailed), or it was not tried (NotTried); with
     // the English note the user sees (a catalog key) and what the diagnostic says.
-    std::function<void(const std::string& candidatePath, const char* code, const char* noteKey,
+    std::function<void(const std::string& candidatePath, DiagnosticCode code, const char* noteKey,
                        const std::string& detail)>
         unmade;
     // Told of a page left out of a candidate because its drawing would not stop (1-based).
@@ -48,7 +49,7 @@ struct RouteContext {
         if (report)
             report(candidatePath, problem);
     }
-    void ReportUnmade(const std::string& candidatePath, const char* code, const char* noteKey,
+    void ReportUnmade(const std::string& candidatePath, DiagnosticCode code, const char* noteKey,
                       const std::string& detail) const
     {
         if (unmade)

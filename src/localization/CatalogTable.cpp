@@ -271,6 +271,23 @@ constexpr CatalogRow kRows[] = {
     {"Please select the location to save the repaired file(s).",
      "Veuillez sélectionner l'emplacement où enregistrer le(s) fichier(s) réparé(s).",
      "Bitte wählen Sie den Speicherort für die reparierte(n) Datei(en) aus."},
+    // Texts the window shows as they stand, which the rows above spell otherwise.
+    {" already exist in the list", " existe déjà dans la liste", " ist bereits in der Liste vorhanden"},
+    {"You are selecting the file from network. \r\nIt's advisable to copy the file to local computer for better "
+     "saving results ",
+     "Vous sélectionnez le fichier depuis le réseau. \r\nIl est conseillé de copier le fichier sur l'ordinateur "
+     "local pour de meilleurs résultats d'enregistrement ",
+     "Sie wählen die Datei aus dem Netzwerk aus. \r\nEs empfiehlt sich, die Datei für bessere Speicherergebnisse "
+     "auf den lokalen Computer zu kopieren "},
+    {"Mendarix.chm file not exist, please reinstall software ",
+     "Le fichier Mendarix.chm n'existe pas, veuillez réinstaller le logiciel ",
+     "Die Datei Mendarix.chm existiert nicht, bitte installieren Sie die Software neu "},
+};
+
+// Keys the code looks up that stay English in every language: the line a
+// second start shows, which it says before any catalog is built.
+constexpr std::string_view kEnglishOnly[] = {
+    "Another Instance of Mendarix is running ",
 };
 
 }  // namespace
@@ -278,6 +295,11 @@ constexpr CatalogRow kRows[] = {
 std::span<const CatalogRow> CatalogRows()
 {
     return kRows;
+}
+
+std::span<const std::string_view> EnglishOnlyKeys()
+{
+    return kEnglishOnly;
 }
 
 }  // namespace mendarix

@@ -14,5 +14,7 @@ struct CatalogRow {
 
 // Every row of the program's catalog, in catalog order.
 std::span<const CatalogRow> CatalogRows();
+// The keys the code looks up on purpose without a row: they stay English.
+std::span<const std::string_view> EnglishOnlyKeys();
 
 }  // namespace mendarix

@@ -30,6 +30,15 @@ struct Message {
     std::vector<Part> parts;
 };
 
+// Marks an English text as a catalog key where it is not looked up on the spot
+// (a table of notes, a function that names one). The catalog's tests find every
+// key in the code by these marks and by the look-ups themselves (Message,
+// Then, Tr, TranslateText), and hold each against a catalog row.
+constexpr const char* Key(const char* english)
+{
+    return english;
+}
+
 // The message in English.
 std::string EnglishText(const Message& message);
 // The message in the catalog's language: each part's key looked up as a text

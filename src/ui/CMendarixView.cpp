@@ -30,10 +30,10 @@
 namespace {
 
 const char* const kHintTexts[] = {
-    "\nClick Add File(s) to list PDF file(s) for repair operation.\nClick Repair to repair the listed file(s).",
-    "\nPlease wait while the current process finishes…",
-    "\nFile repair process is completed. Click Back button to repair more file(s) \nor click Finish button to exit "
-    "the software.",
+    mendarix::Key("\nClick Add File(s) to list PDF file(s) for repair operation.\nClick Repair to repair the listed file(s)."),
+    mendarix::Key("\nPlease wait while the current process finishes…"),
+    mendarix::Key("\nFile repair process is completed. Click Back button to repair more file(s) \nor click Finish button to exit "
+        "the software."),
 };
 
 struct BoldRanges {
@@ -108,13 +108,13 @@ CMendarixView::CMendarixView(Prompts& prompts, mendarix::JobFolders folders, QWi
     m_listFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_listFiles->setAlternatingRowColors(false);
 
-    m_btnRepair = MakeButton("m_btnRepair", "Repair", true);
-    m_btnBack = MakeButton("m_btnBack", "Back", false);
-    m_btnStop = MakeButton("m_btnStop", "Stop", true);
-    m_btnFinish = MakeButton("m_btnFinish", "Finish", true);
-    m_btnAdd = MakeButton("m_btnAdd", "Add File(s)", false, artwork::AddIcon());
-    m_btnRemove = MakeButton("m_btnRemove", "Remove File(s)", false, artwork::RemoveIcon());
-    m_btnRemoveAll = MakeButton("m_btnRemoveAll", "Remove All File(s)", false, artwork::RemoveAllIcon());
+    m_btnRepair = MakeButton("m_btnRepair", mendarix::Key("Repair"), true);
+    m_btnBack = MakeButton("m_btnBack", mendarix::Key("Back"), false);
+    m_btnStop = MakeButton("m_btnStop", mendarix::Key("Stop"), true);
+    m_btnFinish = MakeButton("m_btnFinish", mendarix::Key("Finish"), true);
+    m_btnAdd = MakeButton("m_btnAdd", mendarix::Key("Add File(s)"), false, artwork::AddIcon());
+    m_btnRemove = MakeButton("m_btnRemove", mendarix::Key("Remove File(s)"), false, artwork::RemoveIcon());
+    m_btnRemoveAll = MakeButton("m_btnRemoveAll", mendarix::Key("Remove All File(s)"), false, artwork::RemoveAllIcon());
     connect(m_btnRepair, &QPushButton::clicked, this, &CMendarixView::OnRepair);
     connect(m_btnBack, &QPushButton::clicked, this, &CMendarixView::OnBack);
     connect(m_btnStop, &QPushButton::clicked, this, &CMendarixView::OnStop);

@@ -56,10 +56,10 @@ QString Caption(const mendarix::CandidateAssessment& candidate, int page)
     const mendarix::PageLook* look = candidate.LookAt(page);
     if (!look || look->alike)
         return number;
-    const char* how = look->mupdfShows && look->popplerShows ? "drawn unlike by the two renderers"
-                      : look->mupdfShows                     ? "drawn by MuPDF only"
-                      : look->popplerShows                   ? "drawn by poppler only"
-                                                             : "blank in both renderers";
+    const char* how = look->mupdfShows && look->popplerShows ? mendarix::Key("drawn unlike by the two renderers")
+                      : look->mupdfShows                     ? mendarix::Key("drawn by MuPDF only")
+                      : look->popplerShows                   ? mendarix::Key("drawn by poppler only")
+                                                             : mendarix::Key("blank in both renderers");
     return number + QStringLiteral(": ") + Tr(how);
 }
 

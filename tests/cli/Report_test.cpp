@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include <nlohmann/json.hpp>
 
 #include "cli/Report.h"
+#include "engine/DiagnosticCode.h"
 #include "localization/StringCatalog.h"
 
 namespace mendarix {
@@ -58,6 +62,50 @@ TEST(ReportLine, ANameThatIsNotUtf8StaysStrictJsonAndKeepsItsBytes)
     EXPECT_EQ(line["candidates"][0]["madeFrom"], "salvage");
     EXPECT_EQ(line["recommended"], "/out/CAF\xef\xbf\xbd.PDF/caf\xef\xbf\xbd.pdf_Rep2.pdf");
     EXPECT_EQ(line["reason"], "shows 3 of 3 pages alike in both renderers and keeps its text");
+}
+
+// A failed rebuild's outcome comes from why it failed, and the user reads why
+// in the chosen language.
+TEST(RebuildFailures, EachHasItsOutcomeAndIsShownInTheUsersLanguage)
+{
+    BuildCatalog("German");
+    const std::pair<RebuildFailure, Outcome> cases[] = {
+        {RebuildFailure::CannotOpen, Outcome::CannotOpen},     {RebuildFailure::TooLarge, Outcome::TooLarge},
+        {RebuildFailure::CannotCreate, Outcome::CannotCreate}, {RebuildFailure::LongName, Outcome::LongName},
+        {RebuildFailure::NoData, Outcome::NoData},             {RebuildFailure::DoesNotOpen, Outcome::Failed},
+    };
+    for (const auto& [failure, outcome] : cases) {
+        EXPECT_EQ(OutcomeOf(failure), outcome) << failure;
+        const std::string text(FailureText(failure));
+        EXPECT_NE(TranslateText(text), text) << failure;
+        EXPECT_EQ(FailureNamed(FailureCode(failure)), failure);
+    }
+    BuildCatalog("English");
+}
+
+std::string SourceFile(const std::string& path)
+{
+    std::ifstream in(std::string(MENDARIX_SOURCE_DIR) + "/" + path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Scripts read the codes: the one table of them, the README's list and the
+// report's schema say the same, and each code reads back as itself.
+TEST(DiagnosticCodes, TheTableTheReadmeAndTheSchemaAgree)
+{
+    const std::string readme = SourceFile("README.md");
+    const auto schema = nlohmann::json::parse(SourceFile("docs/report.schema.json"));
+    std::vector<std::string> codes;
+    for (const DiagnosticCodeRow& row : DiagnosticCodes()) {
+        codes.emplace_back(row.text);
+        EXPECT_NE(readme.find("`" + std::string(row.text) + "`"), std::string::npos) << row.text << " is not in the README";
+        EXPECT_EQ(DiagnosticCodeNamed(row.text), row.code) << row.text;
+        EXPECT_FALSE(row.meaning.empty()) << row.text;
+    }
+    EXPECT_EQ(schema["properties"]["diagnostics"]["items"]["properties"]["code"]["enum"], nlohmann::json(codes));
+    EXPECT_EQ(DiagnosticCodeNamed("no-such-code"), std::nullopt);
 }
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST(CrossReferenceCheck, ASoundTableOrStreamGivesNothingAndEachDamageItsPlace)
     for (const Case& c : cases) {
         const std::vector<Diagnostic> found = CheckOf(c.bytes);
         ASSERT_EQ(found.size(), 1u) << c.what;
-        EXPECT_EQ(found[0].code, "xref-damaged") << c.what;
+        EXPECT_EQ(found[0].code, DiagnosticCode::XrefDamaged) << c.what;
         EXPECT_EQ(found[0].offset, c.offset) << c.what;
         EXPECT_EQ(found[0].object, c.object) << c.what;
         EXPECT_EQ(found[0].message, c.message) << c.what;

@@ -37,7 +37,7 @@ TEST(RebuildDiagnostics, EachDamagedFileWithItsExpectedDiagnostics)
         EngineRun run(c.pdf);
         std::vector<std::pair<std::string, std::pair<std::size_t, std::uint32_t>>> got;
         for (const Diagnostic& diagnostic : run.diagnostics.Entries()) {
-            got.push_back({diagnostic.code, {diagnostic.offset, diagnostic.object}});
+            got.push_back({std::string(CodeText(diagnostic.code)), {diagnostic.offset, diagnostic.object}});
             EXPECT_FALSE(diagnostic.message.empty()) << c.what;
         }
         EXPECT_EQ(got, c.expected) << c.what;
@@ -48,13 +48,13 @@ TEST(Diagnostics, CappedWithOneEntrySayingHowManyMore)
 {
     Diagnostics diagnostics;
     for (std::size_t i = 0; i < Diagnostics::kMost + 25; ++i)
-        diagnostics.Add("no-endobj", i, 0, "object header without endobj: not copied");
+        diagnostics.Add(DiagnosticCode::NoEndobj, i, 0, "object header without endobj: not copied");
     const std::vector<Diagnostic> entries = diagnostics.Entries();
     ASSERT_EQ(entries.size(), Diagnostics::kMost + 1);
-    EXPECT_EQ(entries.back(), (Diagnostic{"more", 0, 0, "25 more left out"}));
+    EXPECT_EQ(entries.back(), (Diagnostic{DiagnosticCode::More, 0, 0, "25 more left out"}));
     EXPECT_EQ(diagnostics.Count(), Diagnostics::kMost + 25);
     EXPECT_EQ(DiagnosticLine(entries[7]), "[no-endobj] offset 7: object header without endobj: not copied");
-    EXPECT_EQ(DiagnosticLine({"page-adopted", 120, 3, "page without /Parent: placed under the node listing it"}),
+    EXPECT_EQ(DiagnosticLine({DiagnosticCode::PageAdopted, 120, 3, "page without /Parent: placed under the node listing it"}),
               "[page-adopted] offset 120, object 3: page without /Parent: placed under the node listing it");
 }
 

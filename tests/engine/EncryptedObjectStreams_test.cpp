@@ -39,9 +39,9 @@ TEST(EncryptedObjectStreams, TheEmptyPasswordOpensThemAndTheRebuildStaysEncrypte
         // Junk before the header: no offset of the file is right any more.
         test::EngineRun run("junk before the header\n" + test::ReadFile(encrypted));
         run.DestroyParser();
-        ASSERT_TRUE(run.result) << encryption << ": " << run.error;
+        ASSERT_TRUE(run.result) << encryption << ": " << run.failure;
         for (const Diagnostic& diagnostic : run.diagnostics.Entries())
-            EXPECT_NE(diagnostic.code, "encrypted-object-stream") << encryption;
+            EXPECT_NE(diagnostic.code, DiagnosticCode::EncryptedObjectStream) << encryption;
         EXPECT_NE(test::Output("qpdf --show-encryption " + run.target).find("User password = "), std::string::npos)
             << encryption << ": still encrypted, and the empty password opens it";
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << encryption << test::Output("qpdf --check " + run.target);
@@ -61,9 +61,9 @@ TEST(EncryptedObjectStreams, WithoutTheEmptyPasswordTheirObjectsAreNotRead)
               0);
     test::EngineRun run(test::ReadFile(dir / "encrypted.pdf"));
     EXPECT_FALSE(run.result);
-    EXPECT_EQ(run.error, "No data found");
+    EXPECT_EQ(run.failure, RebuildFailure::NoData);
     ASSERT_FALSE(run.diagnostics.Entries().empty());
-    EXPECT_EQ(run.diagnostics.Entries().front().code, "encrypted-object-stream");
+    EXPECT_EQ(run.diagnostics.Entries().front().code, DiagnosticCode::EncryptedObjectStream);
 }
 
 // Key lengths no cipher takes, as a hostile file gives them: an RC4 key of 0 to
@@ -101,7 +101,7 @@ TEST(EncryptionDictionaries, AZeroKeyLengthIsNoCrash)
     test::EngineRun run(hostile);
     EXPECT_FALSE(run.result) << "its objects stay sealed";
     ASSERT_FALSE(run.diagnostics.Entries().empty());
-    EXPECT_EQ(run.diagnostics.Entries().front().code, "encrypted-object-stream");
+    EXPECT_EQ(run.diagnostics.Entries().front().code, DiagnosticCode::EncryptedObjectStream);
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ struct EngineRun {
     YieldScript yield;
     Diagnostics diagnostics;
     std::unique_ptr<CCorvanePdfParser> parser = std::make_unique<CCorvanePdfParser>();
-    std::string error = "untouched";
+    RebuildFailure failure = RebuildFailure::None;
     bool result = false;
 
     explicit EngineRun(const std::string& bytes, long long stopAt = 0)
@@ -53,7 +53,7 @@ struct EngineRun {
         parser->m_pfnYield = &YieldScript::Fn;
         parser->m_pYieldContext = &yield;
         parser->m_pDiagnostics = &diagnostics;
-        result = parser->RepairFile(source, target, &progress, error);
+        result = parser->RepairFile(source, target, &progress, failure);
     }
 
     // Ends the engine's life, closing whatever file it still holds.

@@ -36,7 +36,7 @@ TEST(HostileInput, AnObjectStreamThatInflatesPastTheCapIsSkipped)
                             std::to_string(packed.size()) + " >>\nstream\n" + packed +
                             "\nendstream\nendobj\n6 0 obj\n<< /Type /Page >>\nendobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
-    EXPECT_TRUE(run.result) << run.error;
+    EXPECT_TRUE(run.result) << run.failure;
     EXPECT_EQ(run.parser->SkippedObjectStreams(), 1u);
 }
 
@@ -52,7 +52,7 @@ TEST(HostileInput, ObjectStreamEntriesThatShareAnOffsetAreTakenOnce)
                             " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
                             "\nendstream\nendobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
-    ASSERT_TRUE(run.result) << run.error;
+    ASSERT_TRUE(run.result) << run.failure;
     run.DestroyParser();
     const std::string rebuilt = test::ReadFile(run.target);
     EXPECT_LT(rebuilt.size(), pdf.size() + 2000) << "the object at offset 0 once, beside the copy of its stream";
@@ -69,7 +69,7 @@ TEST(HostileInput, ObjectsThatAllRunToOneEndobjAreCopiedWithinABudget)
         pdf += std::to_string(n) + " 0 obj\n<< /Type /Page >>\n";
     pdf += "endobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
-    ASSERT_TRUE(run.result) << run.error;
+    ASSERT_TRUE(run.result) << run.failure;
     run.DestroyParser();
     EXPECT_LT(test::ReadFile(run.target).size(), 5 * pdf.size() + 64 * 20001 + (1u << 20));
 }
@@ -83,7 +83,7 @@ TEST(HostileInput, NumbersBeyondThePdfLimitAreDamage)
                             "3 0 obj\n<< /Type /Page /Parent 4294967295 0 R /Kids [8388608 0 R] >>\nendobj\n" +
                             kEmptyTrailer;
     test::EngineRun run(pdf);
-    ASSERT_TRUE(run.result) << run.error;
+    ASSERT_TRUE(run.result) << run.failure;
     run.DestroyParser();
     const std::string rebuilt = test::ReadFile(run.target);
     EXPECT_LT(rebuilt.size(), 2000u);
@@ -106,7 +106,7 @@ TEST(HostileInput, DeepChainsCyclesAndHugeKidsArraysEnd)
         kids += std::to_string(k) + " 0 R ";
     pdf += "30001 0 obj\n<< /Type /Pages /Parent 1 0 R /Kids [" + kids + "] >>\nendobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
-    EXPECT_TRUE(run.result) << run.error;
+    EXPECT_TRUE(run.result) << run.failure;
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ TEST(RebuildUnderQpdf, DamagedFilesComeOutSoundWithTheirSurvivingPages)
     for (const Case& c : cases) {
         test::EngineRun run(c.bytes);
         run.DestroyParser();
-        ASSERT_TRUE(run.result) << c.what << ": " << run.error;
+        ASSERT_TRUE(run.result) << c.what << ": " << run.failure;
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << test::Output("qpdf --check " + run.target);
         EXPECT_EQ(test::Output("qpdf --show-npages " + run.target), std::to_string(c.pages) + "\n") << c.what;
     }
@@ -81,7 +81,7 @@ TEST(RebuildUnderQpdf, ObjectStreamFilesComeOutSoundWithTheirSurvivingPages)
         test::EngineRun run(c.bytes);
         const std::uint32_t skipped = run.parser->SkippedObjectStreams();
         run.DestroyParser();
-        ASSERT_TRUE(run.result) << c.what << ": " << run.error;
+        ASSERT_TRUE(run.result) << c.what << ": " << run.failure;
         EXPECT_EQ(skipped, c.skippedStreams) << c.what;
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << test::Output("qpdf --check " + run.target);
         const int pages = std::atoi(test::Output("qpdf --show-npages " + run.target).c_str());
@@ -118,7 +118,7 @@ TEST(RebuildUnderQpdf, AnObjectStreamThatHoldsEveryPageKeepsWhatSurvives)
     for (const Case& c : cases) {
         test::EngineRun run(c.bytes);
         run.DestroyParser();
-        ASSERT_TRUE(run.result) << c.what << ": " << run.error;
+        ASSERT_TRUE(run.result) << c.what << ": " << run.failure;
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << c.what << "\n" << test::Output("qpdf --check " + run.target);
         const int pages = std::atoi(test::Output("qpdf --show-npages " + run.target).c_str());
         EXPECT_TRUE(pages >= c.lowest && pages <= c.highest) << c.what << ": " << pages << " pages";
@@ -144,7 +144,7 @@ TEST(RebuildUnderPdftoppm, AnEncryptedFileThatLostItsEncryptEntryStillDecrypts)
 
     test::EngineRun run(damaged);
     run.DestroyParser();
-    ASSERT_TRUE(run.result) << run.error;
+    ASSERT_TRUE(run.result) << run.failure;
     const std::string rebuilt = test::ReadFile(run.target);
     EXPECT_NE(rebuilt.find("/Encrypt " + dictionary + "\r\n/ID"), std::string::npos) << rebuilt.substr(rebuilt.rfind("trailer"));
     EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << test::Output("qpdf --check " + run.target);
@@ -160,7 +160,7 @@ TEST(RebuildUnderPdftoppm, AnEncryptedFileThatLostItsEncryptEntryStillDecrypts)
     const std::string encrypted = test::ReadFile(dir / "encrypted.pdf");
     test::EngineRun cut(encrypted.substr(0, encrypted.rfind("\nxref") + 1));
     cut.DestroyParser();
-    ASSERT_TRUE(cut.result) << cut.error;
+    ASSERT_TRUE(cut.result) << cut.failure;
     EXPECT_NE(test::ReadFile(cut.target).find("trailer\r\n<<\r\n/Encrypt " + dictionary + "\r\n/Size"),
               std::string::npos);
 }
@@ -180,7 +180,7 @@ TEST(RebuildUnderPdftoppm, ALookAlikeOfAnEncryptionDictionaryIsNoEncryption)
     });
     test::EngineRun run(pdf.substr(0, pdf.rfind("\nxref") + 1));
     run.DestroyParser();
-    ASSERT_TRUE(run.result) << run.error;
+    ASSERT_TRUE(run.result) << run.failure;
     EXPECT_EQ(test::ReadFile(run.target).find("/Encrypt"), std::string::npos);
     EXPECT_NE(test::Output("pdftotext -q " + run.target + " -").find("Plain text"), std::string::npos);
 }
@@ -210,7 +210,7 @@ TEST(RebuildUnderPdftoppm, PagesThatInheritSizeFontAndRotationRenderAsTheOrigina
     for (const Case& c : cases) {
         test::EngineRun run(c.bytes);
         run.DestroyParser();
-        ASSERT_TRUE(run.result) << c.what << ": " << run.error;
+        ASSERT_TRUE(run.result) << c.what << ": " << run.failure;
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << c.what;
         ASSERT_EQ(test::ExitCode("pdftoppm -r 30 -png " + run.target + " " + dir / "b"), 0) << c.what;
         for (int page = 1; page <= 4; ++page) {
@@ -250,7 +250,7 @@ TEST(RebuildUnderQpdf, AnUncompressedObjectStreamWithCommentsIsReadByItsOffsets)
                             "\nendobj\n%%EOF\n";
     test::EngineRun run(pdf);
     run.DestroyParser();
-    ASSERT_TRUE(run.result) << run.error;
+    ASSERT_TRUE(run.result) << run.failure;
     EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << test::Output("qpdf --check " + run.target);
     EXPECT_EQ(test::Output("pdftotext -q " + run.target + " -"), "Packed page\n\n\f");
 }

@@ -43,7 +43,7 @@ TEST(NearMisses, APageTreeObjectGetsBackTheKeysAndReferencesAFlippedByteTook)
         EXPECT_EQ(mended->text, c.mended) << c.what;
         std::vector<std::string> codes;
         for (const NearMiss& miss : mended->mended)
-            codes.push_back(miss.code);
+            codes.emplace_back(CodeText(miss.code));
         EXPECT_EQ(codes, c.codes) << c.what;
     }
 
@@ -59,7 +59,7 @@ TEST(NearMisses, AStreamGetsTheLengthItsDataHasUpToEndstream)
     ASSERT_TRUE(mended);
     EXPECT_EQ(mended->text, "4 0 obj\n<< /Length 15 >>\nstream\n" + data + "\nendstream\n");
     ASSERT_EQ(mended->mended.size(), 1u);
-    EXPECT_EQ(mended->mended.front().code, "length-mended");
+    EXPECT_EQ(mended->mended.front().code, DiagnosticCode::LengthMended);
 
     for (const std::string& sound : {"4 0 obj\n<< /Length 15 >>\nstream\n" + data + "\nendstream\n",
                                     "4 0 obj\n<< /Length 16 >>\nstream\n" + data + "\r\nendstream\n",

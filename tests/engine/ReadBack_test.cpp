@@ -31,7 +31,7 @@ TEST(ReadBack, ARebuildOpensOnlyWhenItsTrailerCatalogAndTreeReadAsPdf)
 {
     test::EngineRun run(test::SoundPdf(3));
     run.DestroyParser();
-    ASSERT_TRUE(run.result) << run.error;
+    ASSERT_TRUE(run.result) << run.failure;
     const std::string rebuilt = test::ReadFile(run.target);
     const std::string root = rebuilt.substr(rebuilt.rfind("/Root ") + 6, rebuilt.rfind(" 0 R") - rebuilt.rfind("/Root ") - 6);
     const std::string catalog = "\n" + root + " 0 obj";

@@ -122,7 +122,7 @@ TEST(RebuildStages, PlanFromAnIndexAlone)
     EXPECT_EQ(plan.nodes[1].inherited, index.inheritedEntries[2]);
     // The page without /Parent went under the node listing it.
     EXPECT_EQ(files.diagnostics.Entries(),
-              (std::vector<Diagnostic>{{"page-adopted", 160, 12, "page without /Parent: placed under the node listing it"}}));
+              (std::vector<Diagnostic>{{DiagnosticCode::PageAdopted, 160, 12, "page without /Parent: placed under the node listing it"}}));
 
     // Stopped, the plan has no root: no catalog is to point at one.
     const TreePlan stopped = PlanPageTree(files.Context(&AlwaysStop), index);

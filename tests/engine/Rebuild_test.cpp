@@ -10,12 +10,10 @@
 namespace mendarix {
 namespace {
 
-std::string Rebuild(const std::string& source, std::string* error = nullptr)
+std::string Rebuild(const std::string& source)
 {
     test::EngineRun run(source);
     run.DestroyParser();
-    if (error)
-        *error = run.error;
     return test::ReadFile(run.target);
 }
 

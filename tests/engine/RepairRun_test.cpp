@@ -20,17 +20,17 @@ TEST(RepairFile, FailuresTheUserSees)
         const char* what;
         std::string sourceBytes;   // empty: no source file at all
         std::string targetName;    // relative to the test folder
-        const char* error;
+        RebuildFailure failure;
     };
     const std::string longName = "missing/" + std::string(260, 'x') + ".pdf";
     const std::string shortPdf = "%PDF-1.4\n%%EOF";
     const Case cases[] = {
-        {"missing source", "", "target.pdf", "Unable to open source file"},
-        {"target folder missing", shortPdf, "missing/target.pdf", "Unable to create target file"},
-        {"long target name", shortPdf, longName, "Unable to create target file : Long file name"},
-        {"twelve bytes", "%PDF-1.4 obj", "target.pdf", "No data found"},
+        {"missing source", "", "target.pdf", RebuildFailure::CannotOpen},
+        {"target folder missing", shortPdf, "missing/target.pdf", RebuildFailure::CannotCreate},
+        {"long target name", shortPdf, longName, RebuildFailure::LongName},
+        {"twelve bytes", "%PDF-1.4 obj", "target.pdf", RebuildFailure::NoData},
         {"no page object", "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\n%%EOF\n", "target.pdf",
-         "No data found"},
+         RebuildFailure::NoData},
     };
     for (const Case& c : cases) {
         EngineRun run;
@@ -39,7 +39,7 @@ TEST(RepairFile, FailuresTheUserSees)
         run.target = run.dir / c.targetName;
         run.Run();
         EXPECT_FALSE(run.result) << c.what;
-        EXPECT_EQ(run.error, c.error) << c.what;
+        EXPECT_EQ(run.failure, c.failure) << c.what;
         EXPECT_FALSE(test::Exists(run.target)) << c.what;
         if (!c.sourceBytes.empty()) {
             EXPECT_EQ(test::ReadFile(run.source), c.sourceBytes) << c.what << ": the source must stay as it was";
@@ -52,11 +52,11 @@ TEST(RepairFile, RefusesAnythingButARegularFileAsSourceAndTheSourceAsTarget)
     EngineRun folder;
     folder.source = folder.dir.Path();
     folder.Run();
-    EXPECT_EQ(folder.error, "Unable to open source file");
+    EXPECT_EQ(folder.failure, RebuildFailure::CannotOpen);
     EngineRun fifo;   // opening it would wait for a writer forever
     ASSERT_EQ(::mkfifo(fifo.source.c_str(), 0600), 0);
     fifo.Run();
-    EXPECT_EQ(fifo.error, "Unable to open source file");
+    EXPECT_EQ(fifo.failure, RebuildFailure::CannotOpen);
 
     const std::string bytes = "%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n%%EOF\n";
     EngineRun same;
@@ -64,7 +64,7 @@ TEST(RepairFile, RefusesAnythingButARegularFileAsSourceAndTheSourceAsTarget)
     same.target = same.source;
     same.Run();
     EXPECT_FALSE(same.result);
-    EXPECT_EQ(same.error, "Unable to create target file");
+    EXPECT_EQ(same.failure, RebuildFailure::CannotCreate);
     EXPECT_EQ(test::ReadFile(same.source), bytes);
 }
 
@@ -77,7 +77,7 @@ TEST(RepairFile, RefusesSourcesOfTwoGigabytesOrMore)
     ::close(fd);
     run.Run();
     EXPECT_FALSE(run.result);
-    EXPECT_EQ(run.error, "Source file is too large (2 GB or more)");
+    EXPECT_EQ(run.failure, RebuildFailure::TooLarge);
     EXPECT_FALSE(test::Exists(run.target));
 }
 
@@ -85,7 +85,7 @@ TEST(RepairFile, StopBeforeOpeningTouchesNothing)
 {
     EngineRun run("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n%%EOF\n", 1);
     EXPECT_FALSE(run.result);
-    EXPECT_EQ(run.error, "untouched");
+    EXPECT_EQ(run.failure, RebuildFailure::None);
     EXPECT_FALSE(test::Exists(run.target));
     EXPECT_TRUE(run.progress.steps.empty());
 }
@@ -122,7 +122,7 @@ TEST(RepairFile, AStoppedRebuildLeavesNoFileBehind)
     for (long long stopAt : {2LL, 10LL, full.yield.calls}) {
         EngineRun run(pdf, stopAt);
         EXPECT_FALSE(run.result) << stopAt;
-        EXPECT_EQ(run.error, "untouched");
+        EXPECT_EQ(run.failure, RebuildFailure::None);
         run.DestroyParser();
         EXPECT_EQ(test::Entries(run.dir.Path()), std::vector<std::string>{"source.pdf"}) << stopAt;
     }
@@ -143,10 +143,10 @@ TEST(RepairFile, APageTreeThatCannotBeBuiltIsAFailureAndLeavesNoFile)
     test::TempDir dir;
     test::WriteFile(dir / "source.pdf", test::SoundPdf(6));
     ThrowingProgress progress;
-    std::string error = "untouched";
+    RebuildFailure failure = RebuildFailure::None;
     CCorvanePdfParser parser;
-    EXPECT_FALSE(parser.RepairFile(dir / "source.pdf", dir / "target.pdf", &progress, error));
-    EXPECT_EQ(error, "untouched") << "shown as Fail";
+    EXPECT_FALSE(parser.RepairFile(dir / "source.pdf", dir / "target.pdf", &progress, failure));
+    EXPECT_EQ(failure, RebuildFailure::None) << "shown as Fail";
     EXPECT_EQ(test::Entries(dir.Path()), std::vector<std::string>{"source.pdf"});
 }
 
@@ -156,7 +156,7 @@ TEST(RepairFile, TellsItsStepsInEnglish)
     // The step texts keep the blank they end in: the catalog's keys do.
     EXPECT_EQ(run.progress.steps, (std::vector<std::string>{"Opening File..", "Opening File done..", "Step 1 of 5 ",
                                                             "Step 2 of 5 ", "Step 3 of 5 "}));
-    EXPECT_EQ(run.error, "No data found");
+    EXPECT_EQ(run.failure, RebuildFailure::NoData);
 }
 
 }  // namespace

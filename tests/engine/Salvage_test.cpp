@@ -21,7 +21,7 @@ struct SalvageRun {
     explicit SalvageRun(const std::string& bytes) : rebuild(bytes)
     {
         rebuild.DestroyParser();
-        EXPECT_TRUE(rebuild.result) << rebuild.error;
+        EXPECT_TRUE(rebuild.result) << rebuild.failure;
         outcome = WriteSalvage(rebuild.target, salvage, rebuild.source, nullptr, nullptr, &diagnostics);
     }
 
@@ -30,7 +30,7 @@ struct SalvageRun {
     {
         std::vector<std::pair<std::string, std::uint32_t>> said;
         for (const Diagnostic& diagnostic : diagnostics.Entries())
-            said.push_back({diagnostic.code, diagnostic.object});
+            said.push_back({std::string(CodeText(diagnostic.code)), diagnostic.object});
         return said;
     }
 };
@@ -118,7 +118,7 @@ TEST(Salvage, AContentStreamCutByTheEndOfTheFileKeepsItsWholeOperators)
         // The rebuild left the cut object out (and, to the byte scan, the " obj" in the words).
         ASSERT_FALSE(run.rebuild.diagnostics.Entries().empty()) << c.what;
         for (const Diagnostic& diagnostic : run.rebuild.diagnostics.Entries())
-            EXPECT_EQ(diagnostic.code, "no-endobj") << c.what;
+            EXPECT_EQ(diagnostic.code, DiagnosticCode::NoEndobj) << c.what;
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << c.what << test::Output("qpdf --check " + run.salvage);
         const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
         EXPECT_NE(words.find("First line"), std::string::npos) << c.what << ": " << words;

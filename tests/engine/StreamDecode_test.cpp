@@ -90,7 +90,7 @@ TEST(DecodeChain, ObjectStreamsReadEveryFilterSpellingAndPredictor)
     };
     for (const auto& c : cases) {
         test::EngineRun run(c.pdf);
-        ASSERT_TRUE(run.result) << c.what << ": " << run.error;
+        ASSERT_TRUE(run.result) << c.what << ": " << run.failure;
         EXPECT_EQ(run.parser->PagesFound(), 2u) << c.what;
         EXPECT_EQ(run.parser->SkippedObjectStreams(), 0u) << c.what;
     }

@@ -113,7 +113,7 @@ TEST(ScanTokens, StopTakesEffectWithinOneBytePosition)
     for (long long stopByte : {100, 101, 204}) {
         EngineRun run(bytes, 4 + stopByte);
         EXPECT_FALSE(run.result);
-        EXPECT_EQ(run.error, "untouched");
+        EXPECT_EQ(run.failure, RebuildFailure::None);
         const auto expected = stopByte <= 100 ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{100};
         EXPECT_EQ(run.parser->Marks().m_lstObjMarks, expected) << stopByte;
         EXPECT_EQ(run.yield.calls, 4 + stopByte + 1) << "one more call, at the next window or step";

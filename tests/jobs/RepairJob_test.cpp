@@ -284,7 +284,7 @@ TEST_F(JobFixture, AnEngineThatDiesOrOverrunsFailsOnlyItsFile)
         EXPECT_EQ(reports[2].outcome, Outcome::Repaired) << "the batch goes on after the bad file";
         EXPECT_EQ(reports[1].outcome, Outcome::Failed);
         ASSERT_EQ(reports[1].diagnostics.size(), 1u);
-        EXPECT_EQ(reports[1].diagnostics[0].code, c.code);
+        EXPECT_EQ(CodeText(reports[1].diagnostics[0].code), c.code);
         EXPECT_EQ(rows.At(1).status.ToolTip(), c.note);
         EXPECT_EQ(Entries(destination), (std::vector<std::string>{"(1)GOOD.PDF", "GOOD.PDF"}))
             << "the bad file's folder held only what its engine left half-written";
@@ -312,7 +312,7 @@ TEST_F(JobFixture, AFileWithAnEmptyCipherKeyEndsNoBatch)
     EXPECT_EQ(reports[1].outcome, Outcome::NoData);
     EXPECT_EQ(reports[2].outcome, Outcome::Repaired);
     ASSERT_FALSE(reports[1].diagnostics.empty());
-    EXPECT_EQ(reports[1].diagnostics.front().code, "encrypted-object-stream");
+    EXPECT_EQ(reports[1].diagnostics.front().code, DiagnosticCode::EncryptedObjectStream);
 }
 
 // An engine that goes down in the salvage, after its rebuild was published:
@@ -332,7 +332,7 @@ TEST_F(JobFixture, AnEngineThatDiesInTheSalvageKeepsItsRebuild)
     EXPECT_EQ(reported.outcome, Outcome::Repaired);
     EXPECT_EQ(rows.At(0).status.ToolTip(), "a.pdf_salvage.pdf: not made: the repair engine ended abnormally");
     ASSERT_FALSE(reported.diagnostics.empty());
-    EXPECT_EQ(reported.diagnostics.back().code, "engine-crashed");
+    EXPECT_EQ(reported.diagnostics.back().code, DiagnosticCode::EngineCrashed);
     EXPECT_EQ(Entries(destination + "/A.PDF"), std::vector<std::string>{"a.pdf"});
 }
 

@@ -83,8 +83,8 @@ TEST(RunImageRoute, AToolThatFailsIsNamedWithItsLastWordsAndNoWorkPath)
     test::TempDir dir;
     RouteContext context = RendererOnly(dir, "echo \"Trelvex: cannot open $2: invalid key in dict\" >&2\nexit 1\n");
     std::vector<std::string> said;
-    context.unmade = [&](const std::string&, const char* code, const char*, const std::string& detail) {
-        said.push_back(std::string(code) + " " + detail);
+    context.unmade = [&](const std::string&, DiagnosticCode code, const char*, const std::string& detail) {
+        said.push_back(std::string(CodeText(code)) + " " + detail);
     };
     RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf");
     EXPECT_EQ(said, std::vector<std::string>{
@@ -233,7 +233,7 @@ TEST(RunToolRoutes, ToolsReadTheSourceWhereItIsAndATooLargeOneIsNotRouted)
     EXPECT_EQ(inputs.substr(0, inputs.find('\n')), std::to_string(source.st_ino)) << "the renderer read the source itself";
     EXPECT_EQ(reports[1].outcome, Outcome::TooLarge);
     ASSERT_FALSE(reports[1].diagnostics.empty());
-    EXPECT_EQ(reports[1].diagnostics.back().code, "not-tried");
+    EXPECT_EQ(reports[1].diagnostics.back().code, DiagnosticCode::NotTried);
     EXPECT_EQ(std::count(inputs.begin(), inputs.end(), '\n'), 2) << "the damaged file's two renders; none of the huge one";
 }
 

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <fstream>
+#include <regex>
 #include <set>
+#include <sstream>
 
 #include "localization/CatalogTable.h"
 #include "localization/Message.h"
@@ -52,7 +60,7 @@ TEST(StringCatalog, LookupIsExact)
 {
     // Near misses come back unchanged, as the engine's step texts with their trailing blank do.
     for (const char* key : {"Step 1 of 5 ", "done", "are you sure you want to remove all files?",
-                            " already exist in the list", "Unknown text"})
+                            " already exist in the list.  ", "Unknown text"})
         EXPECT_EQ(Translate("German", key), key);
 }
 
@@ -71,7 +79,7 @@ TEST(StringCatalog, EveryKeyHasBothTranslationsWithCrLfWhereTheKeyHasLf)
                 }
         }
     }
-    EXPECT_EQ(keys.size(), 173u);   // the described 75, the run's notes, tool-phase, error, table, candidates-view, page-comparison, stop and check texts
+    EXPECT_EQ(keys.size(), 176u);   // the described 75, the run's notes, tool-phase, error, table, candidates-view, page-comparison, stop and check texts
 }
 
 TEST(StringCatalog, TextsShownAsTheyRunKeepTheirTrailingBlank)
@@ -105,6 +113,75 @@ TEST(StringCatalog, ProcessCatalogIsEnglishUntilBuilt)
     EXPECT_EQ(TranslateText("Done"), "Fait");
     BuildCatalog("English");
     EXPECT_EQ(TranslateText("Done"), "Done");
+}
+
+// The string literal (adjacent ones joined, escapes undone) that starts at
+// text[at], after white space; nothing when no literal starts there.
+std::optional<std::string> LiteralAt(const std::string& text, std::size_t at)
+{
+    std::string value;
+    bool found = false;
+    for (;;) {
+        at = text.find_first_not_of(" \t\r\n", at);
+        if (at == std::string::npos || text[at] != '"')
+            return found ? std::optional(value) : std::nullopt;
+        found = true;
+        for (++at; at < text.size() && text[at] != '"'; ++at) {
+            if (text[at] != '\\') {
+                value += text[at];
+                continue;
+            }
+            const char escaped = text[++at];
+            value += escaped == 'n' ? '\n' : escaped == 'r' ? '\r' : escaped == 't' ? '\t' : escaped;
+        }
+        ++at;
+    }
+}
+
+// Every key the code looks up or marks, with where it stands: the first
+// argument of Message, Then, Tr, TranslateText, TranslateDisplayText and Key
+// when it is a literal. Keys without a letter ("%1") are no text.
+std::map<std::string, std::string> KeysInTheCode()
+{
+    const std::regex lookUp(R"((?:\bMessage|\.Then|\bTr|\bTranslateText|\bTranslateDisplayText|\bKey)\()");
+    std::map<std::string, std::string> keys;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(MENDARIX_SOURCE_DIR "/src")) {
+        const std::string extension = entry.path().extension().string();
+        if (extension != ".cpp" && extension != ".h")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream read;
+        read << in.rdbuf();
+        const std::string text = read.str();
+        for (auto match = std::sregex_iterator(text.begin(), text.end(), lookUp); match != std::sregex_iterator();
+             ++match) {
+            const auto key = LiteralAt(text, static_cast<std::size_t>(match->position() + match->length()));
+            if (key && std::any_of(key->begin(), key->end(), [](unsigned char c) { return std::isalpha(c); }))
+                keys.emplace(*key, entry.path().filename().string());
+        }
+    }
+    return keys;
+}
+
+TEST(StringCatalog, EveryKeyTheCodeLooksUpHasARowOrStaysEnglishOnPurpose)
+{
+    std::set<std::string> rows, englishOnly;
+    for (const CatalogRow& row : CatalogRows())
+        rows.emplace(row.english);
+    for (std::string_view key : EnglishOnlyKeys()) {
+        englishOnly.emplace(key);
+        EXPECT_EQ(rows.count(std::string(key)), 0u) << "both a row and English only: " << key;
+    }
+    const std::map<std::string, std::string> keys = KeysInTheCode();
+    EXPECT_GT(keys.size(), 100u) << "the sources were read";
+    // A text shown as it runs is looked up without its trailing blank too ("Step 5 of 5 ").
+    const auto hasRow = [&](const std::string& key) {
+        return rows.count(key) || (!key.empty() && key.back() == ' ' && rows.count(key.substr(0, key.size() - 1)));
+    };
+    for (const auto& [key, file] : keys)
+        EXPECT_TRUE(hasRow(key) || englishOnly.count(key)) << file << ": \"" << key << "\" has no catalog row";
+    for (const std::string& key : englishOnly)
+        EXPECT_TRUE(keys.count(key)) << "English only, but the code never looks it up: " << key;
 }
 
 }  // namespace

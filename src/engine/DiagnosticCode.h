@@ -1,0 +1,83 @@
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string_view>
+
+namespace mendarix {
+
+// What a diagnostic says happened: one stable code each, the same in the
+// report, the command line's -v, the window's tooltip and the engine's lines
+// to the job. Scripts read the codes: never rename one.
+enum class DiagnosticCode {
+    // the rebuild
+    NoEndobj,
+    EndobjLost,
+    UnreadableHeader,
+    NumberOutOfRange,
+    OverBudget,
+    ObjectStreamUnreadable,
+    ObjectStreamTooLarge,
+    ObjectStreamEntryRefused,
+    EncryptedObjectStream,
+    PageAdopted,
+    PageWithoutParent,
+    PageTreeFailed,
+    NoPages,
+    CannotOpen,
+    RebuildUnreadable,
+    // the salvage
+    FontSubstituted,
+    FontProgramFailed,
+    ResourceSubstituted,
+    ContentRecovered,
+    ContentRepaired,
+    ParentNamed,
+    PageMade,
+    KeyMended,
+    ReferenceMended,
+    LengthMended,
+    SalvageDecodeBudget,
+    // the routes
+    ToolTimeLimit,
+    ToolCrashed,
+    ToolFailed,
+    FileTimeBudget,
+    NoPageImage,
+    NotWritten,
+    PageStuck,
+    NotTried,
+    // a fault inside a stage
+    RebuildFailed,
+    SalvageFailed,
+    RoutesFailed,
+    // the engine's process
+    EngineCrashed,
+    EngineOutOfMemory,
+    EngineTimedOut,
+    EngineNotStarted,
+    EngineStopped,
+    // check alone
+    XrefDamaged,
+    // the entries left out past the cap
+    More,
+};
+
+// One row of the table of codes: the code as written, and what it means.
+struct DiagnosticCodeRow {
+    DiagnosticCode code;
+    std::string_view text;      // "no-endobj"
+    std::string_view meaning;   // in English
+};
+
+// Every code, in the enum's order.
+std::span<const DiagnosticCodeRow> DiagnosticCodes();
+// "no-endobj" for NoEndobj.
+std::string_view CodeText(DiagnosticCode code);
+// The code written as text; nothing for a text no code has.
+std::optional<DiagnosticCode> DiagnosticCodeNamed(std::string_view text);
+// The code's text, as tests print it.
+std::ostream& operator<<(std::ostream& out, DiagnosticCode code);
+
+}  // namespace mendarix
