@@ -299,22 +299,33 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
         if (!image)
             drawings.push_back(i);
     }
-    // The two engines look side by side: poppler's tool is waited for on a
-    // thread of its own (which pumps no events: the job's thread does that).
+    // The engines look side by side: poppler's tool, the slower one, in two
+    // processes of half the candidates each when there are more than two,
+    // each waited for on a thread of its own (which pumps no events: the job's
+    // thread does that while it waits for MuPDF's).
     std::vector<EngineRun> poppler(candidates.size());
     ToolWait popplerWait = wait;
     popplerWait.pumpEvents = nullptr;
-    std::thread popplerThread([&] {
-        try {
-            poppler = RunEngine(context, popplerWait, context.folders.programFolder + "mendarix-assess-poppler",
-                                files, popplerRenders, drawings);
-        } catch (...) {
-            // Nothing poppler showed counts: its runs stay empty.
-        }
-    });
+    std::vector<std::vector<std::size_t>> halves(drawings.size() > 2 ? 2 : 1);
+    for (std::size_t k = 0; k < drawings.size(); ++k)
+        halves[k % halves.size()].push_back(drawings[k]);
+    std::vector<std::thread> popplerThreads;
+    for (const std::vector<std::size_t>& half : halves)
+        popplerThreads.emplace_back([&, &half = half] {
+            try {
+                const std::vector<EngineRun> runs =
+                    RunEngine(context, popplerWait, context.folders.programFolder + "mendarix-assess-poppler", files,
+                              popplerRenders, half);
+                for (std::size_t i : half)
+                    poppler[i] = runs[i];
+            } catch (...) {
+                // Nothing poppler showed of these counts: their runs stay empty.
+            }
+        });
     std::vector<EngineRun> mupdf = RunEngine(context, wait, context.folders.programFolder + "mendarix-assess",
                                              files, mupdfRenders, lookedAtByMupdf);
-    popplerThread.join();
+    for (std::thread& thread : popplerThreads)
+        thread.join();
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (pictured[i])
             mupdf[i] = *pictured[i];

@@ -26,31 +26,69 @@ void CountWarning(void* user, const char*)
     ++*static_cast<int*>(user);
 }
 
+// A device that only counts the characters of the text run through it: the
+// page's text as its glyphs' Unicode values, whether filled, stroked, used as a
+// clip or invisible, without laying it out in lines as text extraction does.
+struct TextCounter {
+    fz_device super;
+    long long characters;
+};
+
+void CountText(fz_device* device, const fz_text* text)
+{
+    long long& characters = reinterpret_cast<TextCounter*>(device)->characters;
+    for (const fz_text_span* span = text->head; span; span = span->next)
+        for (int i = 0; i < span->len; ++i)
+            // -1: a glyph that carries no character of its own (one character drawn by several)
+            if (span->items[i].ucs >= 0)
+                characters += mendarix::CountsAsText(static_cast<unsigned>(span->items[i].ucs)) ? 1 : 0;
+}
+
+void FillText(fz_context*, fz_device* device, const fz_text* text, fz_matrix, fz_colorspace*, const float*, float,
+              fz_color_params)
+{
+    CountText(device, text);
+}
+
+void StrokeText(fz_context*, fz_device* device, const fz_text* text, const fz_stroke_state*, fz_matrix,
+                fz_colorspace*, const float*, float, fz_color_params)
+{
+    CountText(device, text);
+}
+
+void ClipText(fz_context*, fz_device* device, const fz_text* text, fz_matrix, fz_rect)
+{
+    CountText(device, text);
+}
+
+void ClipStrokeText(fz_context*, fz_device* device, const fz_text* text, const fz_stroke_state*, fz_matrix, fz_rect)
+{
+    CountText(device, text);
+}
+
+void IgnoreText(fz_context*, fz_device* device, const fz_text* text, fz_matrix)
+{
+    CountText(device, text);
+}
+
 long long TextCharacters(fz_context* ctx, fz_display_list* list, fz_cookie* cookie)
 {
+    auto* counter = fz_new_derived_device(ctx, TextCounter);
+    counter->characters = 0;
+    counter->super.fill_text = FillText;
+    counter->super.stroke_text = StrokeText;
+    counter->super.clip_text = ClipText;
+    counter->super.clip_stroke_text = ClipStrokeText;
+    counter->super.ignore_text = IgnoreText;
     long long characters = 0;
-    fz_stext_page* text = nullptr;
-    fz_device* device = nullptr;
     fz_var(characters);
-    fz_var(text);
-    fz_var(device);
     fz_try(ctx)
     {
-        text = fz_new_stext_page(ctx, fz_bound_display_list(ctx, list));
-        device = fz_new_stext_device(ctx, text, nullptr);
-        fz_run_display_list(ctx, list, device, fz_identity, fz_infinite_rect, cookie);
-        fz_close_device(ctx, device);
-        for (fz_stext_block* block = text->first_block; block; block = block->next)
-            if (block->type == FZ_STEXT_BLOCK_TEXT)
-                for (fz_stext_line* line = block->u.t.first_line; line; line = line->next)
-                    for (fz_stext_char* c = line->first_char; c; c = c->next)
-                        characters += mendarix::CountsAsText(static_cast<unsigned>(c->c)) ? 1 : 0;
+        fz_run_display_list(ctx, list, &counter->super, fz_identity, fz_infinite_rect, cookie);
+        fz_close_device(ctx, &counter->super);
+        characters = counter->characters;
     }
-    fz_always(ctx)
-    {
-        fz_drop_device(ctx, device);
-        fz_drop_stext_page(ctx, text);
-    }
+    fz_always(ctx) { fz_drop_device(ctx, &counter->super); }
     fz_catch(ctx) { fz_rethrow(ctx); }
     return characters;
 }
