@@ -27,19 +27,6 @@ std::vector<double> CellInk(const GrayRender& render, int columns, int rows)
 
 }  // namespace
 
-std::vector<int> AssessedPages(int pages, int most)
-{
-    std::vector<int> chosen;
-    if (pages <= most) {
-        for (int page = 0; page < pages; ++page)
-            chosen.push_back(page);
-        return chosen;
-    }
-    for (int i = 0; i < most; ++i)
-        chosen.push_back(static_cast<int>(static_cast<long long>(i) * (pages - 1) / (most - 1)));
-    return chosen;
-}
-
 std::optional<GrayRender> ReadGrayPgm(const std::string& path)
 {
     std::FILE* in = std::fopen(path.c_str(), "rb");
@@ -59,19 +46,6 @@ std::optional<GrayRender> ReadGrayPgm(const std::string& path)
     if (render.pixels.empty())
         return std::nullopt;
     return render;
-}
-
-std::string RenderPath(const std::string& folder, int page)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/page-%06d.pgm", page + 1);
-    return folder + name;
-}
-
-std::string PicturePath(const std::string& folder, int page)
-{
-    std::string path = RenderPath(folder, page);
-    return path.replace(path.size() - 4, 4, ".png");
 }
 
 bool ShowsSomething(const GrayRender& render)

@@ -10,6 +10,7 @@
 #include "jobs/FileProgress.h"
 #include "jobs/JobFolders.h"
 #include "launch/ChildProcess.h"
+#include "launch/ToolProtocol.h"
 #include "localization/Message.h"
 
 namespace mendarix {

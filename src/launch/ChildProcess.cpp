@@ -1,6 +1,7 @@
 #include "launch/ChildProcess.h"
 
 #include "launch/LineSplitter.h"
+#include "launch/ToolProtocol.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -202,29 +203,6 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
 }
 
 }  // namespace
-
-std::chrono::seconds PageLimitFromEnvironment()
-{
-    const char* text = std::getenv(kPageSecondsVariable);
-    const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 20;
-    return std::chrono::seconds(seconds > 0 ? seconds : 0);
-}
-
-std::set<int> SkippedPagesFromEnvironment()
-{
-    std::set<int> pages;
-    const char* text = std::getenv(kSkipPagesVariable);
-    while (text && *text) {
-        char* end = nullptr;
-        const long page = std::strtol(text, &end, 10);
-        if (end == text)
-            break;
-        if (page >= 1 && page <= INT32_MAX)
-            pages.insert(static_cast<int>(page - 1));
-        text = *end == ',' ? end + 1 : end;
-    }
-    return pages;
-}
 
 std::uint64_t AddressSpacePerWorker(std::uint64_t total, int workers)
 {

@@ -63,30 +63,6 @@ struct ToolWait {
     std::function<void(const std::string& line)> onErrorLine;
 };
 
-// The environment variables through which the renderer learns its per-page
-// limit, where to write its page count and where the low-resolution renders of
-// the pages the assessment looks at; and through which the assessing tools
-// learn how long one candidate may take.
-inline constexpr const char* kPageSecondsVariable = "MENDARIX_PAGE_SECONDS";
-inline constexpr const char* kPageCountFileVariable = "MENDARIX_PAGE_COUNT_FILE";
-inline constexpr const char* kPicturesFolderVariable = "MENDARIX_PICTURES_FOLDER";
-inline constexpr const char* kCandidateSecondsVariable = "MENDARIX_CANDIDATE_SECONDS";
-// A renderer starts at this page (1-based; 1 when unset) and, when a page does
-// not stop after its time was up, writes that page's number to the stuck-page
-// file and exits kStuckPageExit.
-inline constexpr const char* kFirstPageVariable = "MENDARIX_FIRST_PAGE";
-inline constexpr const char* kStuckPageFileVariable = "MENDARIX_STUCK_PAGE_FILE";
-inline constexpr int kStuckPageExit = 4;
-// Pages (1-based, comma-separated) a renderer leaves out: pages of this file
-// that would not stop in a renderer before, and would only cost the same again.
-inline constexpr const char* kSkipPagesVariable = "MENDARIX_SKIP_PAGES";
-
-// In a tool: the per-page limit its job gave it (kPageSecondsVariable; 20 s
-// when unset, none for 0).
-std::chrono::seconds PageLimitFromEnvironment();
-// In a tool: the pages (0-based) its job told it to leave out (kSkipPagesVariable).
-std::set<int> SkippedPagesFromEnvironment();
-
 // Starts a sibling tool with an argument list (no shell can change the command),
 // stdin from /dev/null, in a process group of its own (a terminal's Ctrl+C
 // reaches the job, never the tool behind its back), under an address-space

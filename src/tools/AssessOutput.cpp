@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <set>
 
-#include "launch/ChildProcess.h"
+#include "launch/ToolProtocol.h"
 
 namespace mendarix {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "jobs/PageRenders.h"
+#include "launch/ToolProtocol.h"
 
 // What both assessing tools (one per rendering engine) share: which pages they
 // look at, where their low-resolution renders go, and the lines they print.

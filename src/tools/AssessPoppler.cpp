@@ -26,7 +26,7 @@
 #include <poppler/splash/SplashBitmap.h>
 
 #include "tools/AssessOutput.h"
-#include "launch/ChildProcess.h"
+#include "launch/ToolProtocol.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include <mupdf/fitz.h>
 
-#include "launch/ChildProcess.h"
+#include "launch/ToolProtocol.h"
 
 namespace mendarix {
 

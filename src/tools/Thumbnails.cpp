@@ -13,7 +13,7 @@
 
 #include <mupdf/fitz.h>
 
-#include "jobs/PageRenders.h"
+#include "launch/ToolProtocol.h"
 #include "tools/PageRender.h"
 #include "tools/PageWatchdog.h"
 #include "tools/PngPageWriter.h"

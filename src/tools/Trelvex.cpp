@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -24,7 +25,6 @@
 #include <mupdf/fitz.h>
 
 #include "tools/AssessOutput.h"
-#include "jobs/FolderHelpers.h"
 #include "tools/PageRender.h"
 #include "tools/PageWatchdog.h"
 #include "tools/PngPageWriter.h"
@@ -136,8 +136,10 @@ int main(int argc, char** argv)
     fz_drop_context(ctx);
     if (rendered == 0) {
         std::fprintf(stderr, "Trelvex: no page drawn (the file has %d)\n", pages);
-        if (first == 1)
-            mendarix::DeleteFolderTree(folder);
+        if (first == 1) {
+            std::error_code ignored;   // its own folder: links in it are removed, never followed
+            std::filesystem::remove_all(folder, ignored);
+        }
         return 1;
     }
     return 0;

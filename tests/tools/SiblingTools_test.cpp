@@ -4,6 +4,7 @@
 
 #include "tools/AssessOutput.h"
 #include "jobs/FolderHelpers.h"
+#include "jobs/PageRenders.h"
 #include "PdfFixtures.h"
 #include "TestSupport.h"
 

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <set>
+#include <string>
+#include <vector>
+
+// What the job and its tools agree on, beside their arguments: the
+// environment variables that pass limits and files, the pages the assessment
+// looks at, and where the tools leave their renders. Both sides include this;
+// a tool links it with the launcher and its own rendering engine, nothing more.
+namespace mendarix {
+
+// The environment variables through which the renderer learns its per-page
+// limit, where to write its page count and where the low-resolution renders of
+// the pages the assessment looks at; and through which the assessing tools
+// learn how long one candidate may take.
+inline constexpr const char* kPageSecondsVariable = "MENDARIX_PAGE_SECONDS";
+inline constexpr const char* kPageCountFileVariable = "MENDARIX_PAGE_COUNT_FILE";
+inline constexpr const char* kPicturesFolderVariable = "MENDARIX_PICTURES_FOLDER";
+inline constexpr const char* kCandidateSecondsVariable = "MENDARIX_CANDIDATE_SECONDS";
+// A renderer starts at this page (1-based; 1 when unset) and, when a page does
+// not stop after its time was up, writes that page's number to the stuck-page
+// file and exits kStuckPageExit.
+inline constexpr const char* kFirstPageVariable = "MENDARIX_FIRST_PAGE";
+inline constexpr const char* kStuckPageFileVariable = "MENDARIX_STUCK_PAGE_FILE";
+inline constexpr int kStuckPageExit = 4;
+// Pages (1-based, comma-separated) a renderer leaves out: pages of this file
+// that would not stop in a renderer before, and would only cost the same again.
+inline constexpr const char* kSkipPagesVariable = "MENDARIX_SKIP_PAGES";
+
+// In a tool: the per-page limit its job gave it (kPageSecondsVariable; 20 s
+// when unset, none for 0).
+std::chrono::seconds PageLimitFromEnvironment();
+// In a tool: the pages (0-based) its job told it to leave out (kSkipPagesVariable).
+std::set<int> SkippedPagesFromEnvironment();
+
+// The low-resolution renders the assessment judges pages by.
+inline constexpr double kAssessDpi = 16.0;
+// Pages looked at per candidate: every candidate costs each engine these pages'
+// interpretation, a hundredth of a second or so a page of a typical manual.
+// Twelve recommend as well as sixteen and twenty-four did on the calibration
+// set (bench/recommendation_bench.sh), for some three quarters of the time;
+// ten and eight miss a damaged page there.
+inline constexpr int kMostAssessedPages = 12;
+
+// The 0-based pages to look at: all of up to `most` pages; else `most` pages
+// spread evenly, the first and the last among them.
+std::vector<int> AssessedPages(int pages, int most = kMostAssessedPages);
+
+// Where the assessing tools put a 0-based page's render in folder: "page-000001.pgm".
+std::string RenderPath(const std::string& folder, int page);
+// Where the thumbnails tool puts a 0-based page's picture in folder: "page-000001.png".
+std::string PicturePath(const std::string& folder, int page);
+
+}  // namespace mendarix
