@@ -42,19 +42,16 @@ const std::string& SampleFile()
     return path;
 }
 
-bool NoYield(void*)
-{
-    return false;
-}
-
-void RunOnce(benchmark::State& state, YieldFn yield, void* context)
+// As the engine's child process runs it: with the stop token its SIGTERM
+// handler sets, polled once per window of the scan.
+void BM_Scan(benchmark::State& state)
 {
     const std::string& source = SampleFile();
+    const StopToken stop;
     for (auto _ : state) {
         CCorvanePdfParser parser;
-        parser.m_pfnYield = yield;
-        parser.m_pYieldContext = context;
-        mendarix::RebuildFailure error = mendarix::RebuildFailure::None;
+        parser.m_stop = &stop;
+        RebuildFailure error = RebuildFailure::None;
         std::remove(kTarget);   // the rebuild never writes over an existing file
         parser.RepairFile(source, kTarget, nullptr, error);
         benchmark::DoNotOptimize(parser.Marks().m_lstEndObjEnds.size());
@@ -62,26 +59,7 @@ void RunOnce(benchmark::State& state, YieldFn yield, void* context)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));
 }
 
-void BM_ScanNoOpYield(benchmark::State& state)
-{
-    RunOnce(state, &NoYield, nullptr);
-}
-
-// As the engine's child process yields: a look at the flag its SIGTERM handler sets.
-volatile std::sig_atomic_t g_stop = 0;
-
-bool StopFlagYield(void*)
-{
-    return g_stop != 0;
-}
-
-void BM_ScanStopFlagYield(benchmark::State& state)
-{
-    RunOnce(state, &StopFlagYield, nullptr);
-}
-
 }  // namespace
 
-BENCHMARK(BM_ScanNoOpYield)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_ScanStopFlagYield)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_Scan)->Unit(benchmark::kMillisecond)->MinTime(2);
 BENCHMARK_MAIN();

@@ -8,11 +8,6 @@
 
 namespace {
 
-bool NeverStop(void*)
-{
-    return false;
-}
-
 // Counts what the engine tells, so that its progress calls are exercised too.
 class CountingProgress : public mendarix::RepairProgress {
 public:
@@ -36,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     CountingProgress progress;
     mendarix::CCorvanePdfParser parser;
-    parser.m_pfnYield = &NeverStop;
+    const mendarix::StopToken never;
+    parser.m_stop = &never;
     mendarix::RebuildFailure error = mendarix::RebuildFailure::None;
     try {
         parser.RepairFile(source, target, &progress, error);

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     mendarix::Diagnostics diagnostics;
     try {
-        mendarix::WriteSalvage(rebuilt, salvage, rebuilt, nullptr, nullptr, &diagnostics);
+        mendarix::WriteSalvage(rebuilt, salvage, rebuilt, nullptr, &diagnostics);
     } catch (const mendarix::FileException&) {
         // File errors are the caller's to catch; the engine's child does.
     }

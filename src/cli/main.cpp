@@ -19,6 +19,7 @@
 #include "jobs/JobFolders.h"
 #include "jobs/RepairJob.h"
 #include "cli/Report.h"
+#include "cli/SignalStops.h"
 #include "jobs/CheckFile.h"
 #include "localization/StringCatalog.h"
 #include "cli/TerminalRows.h"
@@ -26,35 +27,6 @@
 using namespace mendarix;
 
 namespace {
-
-volatile std::sig_atomic_t g_interrupts = 0;   // Ctrl+C presses
-volatile std::sig_atomic_t g_terminate = 0;    // SIGTERM or SIGHUP: the signal's number
-
-void OnInterrupt(int)
-{
-    if (g_interrupts < 2)
-        g_interrupts = g_interrupts + 1;
-}
-
-void OnTerminate(int signal)
-{
-    g_terminate = signal;
-}
-
-// The first Ctrl+C stops after the files being worked on; a second, or a
-// SIGTERM, ends the run at once. Either way the job ends its tools, removes
-// what was half written and its work folder: the program never dies with a
-// tool still running or a cut file under a candidate's name.
-void InstallSignalHandlers()
-{
-    struct sigaction action {};
-    sigemptyset(&action.sa_mask);
-    action.sa_handler = OnInterrupt;
-    sigaction(SIGINT, &action, nullptr);
-    action.sa_handler = OnTerminate;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
 
 std::string AbsolutePath(const std::string& path)
 {
@@ -174,12 +146,18 @@ int RunChecks(const CliOptions& options, const std::vector<std::string>& files, 
     ToolWait wait;
     wait.limits.addressSpaceBytes = stored.addressSpaceBytes;
     const int fileSeconds = options.fileTimeout.value_or(stored.fileSeconds);
-    // A second Ctrl+C or a SIGTERM ends the check under way; the first lets it finish.
-    wait.abortNow = [] { return g_interrupts >= 2 || g_terminate != 0; };
+    // The first Ctrl+C lets the check under way finish; a second, or a
+    // SIGTERM, ends it.
+    StopToken stop, abort;
+    const SignalStops signalStops([&] { stop.Request(); }, [&] {
+        stop.Request();
+        abort.Request();
+    });
+    wait.stop = &abort;
     bool allSound = !leftOut;
     std::vector<std::string> lines;
     for (const std::string& file : files) {
-        if (g_interrupts > 0 || g_terminate)
+        if (stop.Requested())
             break;
         wait.fileDeadline.reset();
         if (fileSeconds > 0)
@@ -198,9 +176,9 @@ int RunChecks(const CliOptions& options, const std::vector<std::string>& files, 
         std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options.report->c_str());
         return 1;
     }
-    if (g_terminate)
-        return 128 + g_terminate;
-    if (g_interrupts > 0)
+    if (signalStops.TerminatingSignal())
+        return 128 + signalStops.TerminatingSignal();
+    if (signalStops.Interrupted())
         return 128 + SIGINT;
     return allSound && lines.size() == files.size() ? 0 : 1;
 }
@@ -245,10 +223,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mendarix-cli: no PDF file to %s\n", checking ? "check" : "repair");
         return 2;
     }
-    if (checking) {
-        InstallSignalHandlers();
+    if (checking)
         return RunChecks(*options, files, reportFile, leftOut);
-    }
 
     std::error_code made;
     std::filesystem::create_directories(options->destination, made);
@@ -282,17 +258,7 @@ int main(int argc, char** argv)
         rows.AddRow(file);
     std::vector<FileReport> reports(files.size());
 
-    RepairJob* jobPointer = nullptr;
-    std::atomic<bool> stopNoticed = false;
     RepairJob::Hooks hooks;
-    hooks.pumpEvents = [&] {
-        if ((g_interrupts >= 2 || g_terminate) && !jobPointer->AbortRequested()) {
-            jobPointer->RequestAbort();
-        } else if (g_interrupts == 1 && !stopNoticed.exchange(true)) {
-            rows.Notice("Stopping after the files being worked on (press Ctrl+C again to quit at once)...");
-            jobPointer->RequestStop();
-        }
-    };
     // With -v, every diagnostic under its file: "offset 1234, object 12: [no-endobj] ...".
     hooks.fileFinished = [&](int index) {
         std::vector<std::string> details;
@@ -314,14 +280,22 @@ int main(int argc, char** argv)
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
 
     RepairJob job(ResolveJobFolders(), hooks);
-    jobPointer = &job;
     job.SetDestination(AbsolutePath(options->destination));
     job.SetToolLimits(limits);
     job.SetWorkers(options->jobs > 0 ? options->jobs : static_cast<int>(std::max(1L, cores)));
     job.SetSkipExisting(options->skipExisting);
     job.SetKeepBest(options->keepBest);
 
-    InstallSignalHandlers();
+    // The first Ctrl+C stops after the files being worked on; a second, or a
+    // SIGTERM, ends the run at once. Either way the job ends its tools, removes
+    // what was half written and its work folder: the program never dies with a
+    // tool still running or a cut file under a candidate's name.
+    const SignalStops signalStops(
+        [&] {
+            rows.Notice("Stopping after the files being worked on (press Ctrl+C again to quit at once)...");
+            job.RequestStop();
+        },
+        [&] { job.RequestAbort(); });
     bool runFailed = false;
     try {
         job.RunRepairJob(rows);
@@ -342,8 +316,8 @@ int main(int argc, char** argv)
         return 1;
     }
     // Ended by a signal: 128 and its number, as shells report it.
-    if (g_terminate)
-        return 128 + g_terminate;
+    if (signalStops.TerminatingSignal())
+        return 128 + signalStops.TerminatingSignal();
     if (job.AbortRequested())
         return 128 + SIGINT;
     const bool allRepaired = std::all_of(reports.begin(), reports.end(),

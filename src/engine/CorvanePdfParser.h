@@ -6,6 +6,7 @@
 #include "engine/Diagnostics.h"
 #include "engine/RebuildFailure.h"
 #include "engine/RepairProgress.h"
+#include "launch/StopToken.h"
 #include "engine/TokenScan.h"
 
 namespace mendarix {
@@ -28,7 +29,7 @@ const char* EncryptionCode(SourceEncryption encryption);
 // (the new page tree) and write (the new objects, cross-reference table and
 // trailer).
 //
-// One object serves one attempt: construct, set the yield callback, call
+// One object serves one attempt: construct, set the stop token, call
 // RepairFile once, destroy.
 class CCorvanePdfParser {
 public:
@@ -43,8 +44,8 @@ public:
     bool RepairFile(const std::string& strSource, const std::string& strTarget, RepairProgress* progress,
                     RebuildFailure& failure);
 
-    YieldFn m_pfnYield = nullptr;
-    void* m_pYieldContext = nullptr;
+    // Polled between windows of the scan and between objects; may be null.
+    const StopToken* m_stop = nullptr;
     // Told what the rebuild met and what it did about it; may be null.
     Diagnostics* m_pDiagnostics = nullptr;
 

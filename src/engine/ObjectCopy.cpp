@@ -179,7 +179,7 @@ public:
         int lastShown = 0;
         for (std::size_t i = 0; i < objMarks.size(); ++i) {
             m_context.ShowProgress(i, objMarks.size(), lastShown);
-            if (m_context.Yield())
+            if (m_context.StopRequested())
                 break;
             CopyPlainObject(i);
         }

@@ -108,7 +108,7 @@ void ReadObjectStream(const RebuildContext& context, std::uint32_t start, std::u
     // the end of the data, unless the damage cut the data short.
     const auto pairs = ReadHeaderPairs(std::string_view(*data).substr(0, *first), *count, *first, data->size());
     for (std::size_t i = 0; i < pairs.size(); ++i) {
-        if (context.Yield())
+        if (context.StopRequested())
             return;
         const bool last = i + 1 == pairs.size();
         if (last && damage.cut) {

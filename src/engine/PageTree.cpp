@@ -84,7 +84,7 @@ TreePlan PlanPageTree(const RebuildContext& context, const SourceIndex& index)
     int lastShown = 0;
     for (std::size_t i = 0; i < pageTable.size(); ++i) {
         context.ShowProgress(i, pageTable.size(), lastShown);
-        if (context.Yield())
+        if (context.StopRequested())
             break;
         if (firstPassParents.Add(pageTable[i].parent))
             planNode(pageTable[i].parent);
@@ -96,14 +96,14 @@ TreePlan PlanPageTree(const RebuildContext& context, const SourceIndex& index)
     lastShown = 0;
     for (std::size_t i = 0; i < nodeTable.size(); ++i) {
         context.ShowProgress(i, nodeTable.size(), lastShown);
-        if (context.Yield())
+        if (context.StopRequested())
             break;
         metNodes.Add(nodeTable[i].number);
         if (secondPassParents.Add(nodeTable[i].parent))
             planNode(nodeTable[i].parent);
     }
 
-    const bool stopped = context.Yield();
+    const bool stopped = context.StopRequested();
     if (!stopped) {
         // Orphans: page parents that no old node names as its parent and that are
         // no old node themselves; they hang from the new root after the tops.

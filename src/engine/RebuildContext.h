@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/Diagnostics.h"
+#include "launch/StopToken.h"
 #include "engine/RepairProgress.h"
 #include "files/BinaryFile.h"
 
@@ -19,12 +20,11 @@ struct RebuildContext {
     const BinaryFile& source;
     std::uint32_t sourceLength = 0;
     BinaryFile& target;
-    YieldFn yield = nullptr;
-    void* yieldContext = nullptr;
+    const StopToken* stop = nullptr;   // may be null
     RepairProgress* progress = nullptr;   // may be null
     Diagnostics* diagnostics = nullptr;   // may be null
 
-    bool Yield() const { return yield && yield(yieldContext); }
+    bool StopRequested() const { return mendarix::StopRequested(stop); }
     void Diagnose(DiagnosticCode code, std::uint64_t offset, std::uint32_t object, std::string message) const
     {
         if (diagnostics)

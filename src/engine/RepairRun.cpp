@@ -62,7 +62,7 @@ const char* EncryptionCode(SourceEncryption encryption)
 bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::string& strTarget,
                                    RepairProgress* progress, RebuildFailure& failure)
 {
-    if (m_pfnYield && m_pfnYield(m_pYieldContext))
+    if (StopRequested(m_stop))
         return false;
     if (progress)
         progress->Step("Opening File..");
@@ -92,17 +92,17 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         failure = CountCharacters(strTarget) >= 256 ? RebuildFailure::LongName : RebuildFailure::CannotCreate;
         return false;
     }
-    const RebuildContext context{source, static_cast<std::uint32_t>(sourceLength), target, m_pfnYield,
-                                 m_pYieldContext, progress, m_pDiagnostics};
+    const RebuildContext context{source, static_cast<std::uint32_t>(sourceLength), target, m_stop, progress,
+                                 m_pDiagnostics};
     context.ShowStatus("Opening File done..");
     WriteHeader(source, target);
 
-    if (context.Yield())
+    if (context.StopRequested())
         return false;
     context.ShowStatus("Step 1 of 5 ");
     m_marks = ScanTokens(context);
 
-    if (context.Yield())
+    if (context.StopRequested())
         return false;
     context.ShowStatus("Step 2 of 5 ");
     const std::optional<StandardSecurity> security = OpenSourceSecurity(context, m_marks);
@@ -113,7 +113,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     SourceIndex index = CopyObjects(context, m_marks, key);
     m_nSkippedObjectStreams = index.skippedObjectStreams;
 
-    if (context.Yield())
+    if (context.StopRequested())
         return false;
     context.ShowStatus("Step 3 of 5 ");
     TreePlan plan;
@@ -144,7 +144,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
 
     target.Close();
     source.Close();
-    if (context.Yield())
+    if (context.StopRequested())
         return false;
     // Read back as a reader first meets it: a rebuild no reader opens, or one
     // whose tree reaches no page, is no repair.

@@ -131,8 +131,8 @@ NewObject Substitute(std::string_view category)
 class UpdateWriter {
 public:
     UpdateWriter(const RebuiltFile& rebuilt, const std::string& salvagePath, const StandardSecurity* security,
-                 YieldFn yield, void* context)
-        : m_rebuilt(rebuilt), m_staged(salvagePath), m_security(security), m_yield(yield), m_context(context),
+                 const StopToken* stop)
+        : m_rebuilt(rebuilt), m_staged(salvagePath), m_security(security), m_stop(stop),
           m_nBudget(4 * rebuilt.Length() + (64u << 20))
     {
     }
@@ -201,7 +201,7 @@ private:
             return false;
         std::string piece;
         for (std::uint64_t done = 0; done < m_rebuilt.Length();) {
-            if (m_yield && m_yield(m_context))
+            if (StopRequested(m_stop))
                 return false;
             piece.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_rebuilt.Length() - done, 1 << 20)));
             piece.resize(m_rebuilt.File().ReadAt(done, piece.data(), piece.size()));
@@ -218,8 +218,7 @@ private:
     StagedFile m_staged;
     BinaryFile m_out;
     const StandardSecurity* m_security;
-    YieldFn m_yield;
-    void* m_context;
+    const StopToken* m_stop;
     std::uint64_t m_nBudget;
     bool m_bStarted = false;
     bool m_bOverBudget = false;
@@ -237,9 +236,8 @@ public:
     // An encrypted rebuild's streams are decrypted with security; its source's
     // cut end is not read (it would need the source's key and layout).
     SalvagePlan(const RebuiltFile& file, const std::string& sourcePath, const StandardSecurity* security,
-                YieldFn yield, void* context)
-        : m_file(file), m_strSource(security ? std::string() : sourcePath), m_security(security), m_yield(yield),
-          m_context(context),
+                const StopToken* stop)
+        : m_file(file), m_strSource(security ? std::string() : sourcePath), m_security(security), m_stop(stop),
           m_decodeLeft(kDecodeBudget + kDecodedPerByte * static_cast<std::size_t>(file.Length()))
     {
     }
@@ -295,7 +293,7 @@ private:
 
     bool WalkNode(std::uint32_t number, Inherited inherited, int depth, std::uint32_t lister)
     {
-        if (m_yield && m_yield(m_context))
+        if (StopRequested(m_stop))
             return false;
         if (depth > kMaxTreeDepth || !m_visited.insert(number).second)
             return true;
@@ -475,7 +473,7 @@ private:
         std::vector<Group> found;
         std::uint32_t previous = 0;
         for (std::uint32_t number : m_file.Numbers()) {
-            if (m_yield && m_yield(m_context))
+            if (StopRequested(m_stop))
                 return false;
             if (named.count(number) || m_visited.count(number))
                 continue;
@@ -727,7 +725,7 @@ private:
         const std::string commonSize = CommonSize();
         m_nNextFresh = FirstFreshNumber();
         for (const Page& page : m_pages) {
-            if (m_yield && m_yield(m_context))
+            if (StopRequested(m_stop))
                 return false;
             if (!RecoverCutContents(page, writer) || !RepairDamagedContents(page, writer))
                 return false;
@@ -873,7 +871,7 @@ private:
     bool RepairDamagedForms(UpdateWriter& writer)
     {
         for (std::uint32_t number : m_xObjects) {
-            if (m_yield && m_yield(m_context))
+            if (StopRequested(m_stop))
                 return false;
             const Dictionary head(m_file.ObjectText(number, kStreamHeadRead));
             const DictionaryEntry* subtype = head.Find("/Subtype");
@@ -986,8 +984,7 @@ private:
     std::map<std::uint32_t, std::string> m_mendedObjects;   // texts as mended
     std::vector<std::pair<std::uint32_t, NearMiss>> m_nearMisses;
     std::optional<CutOffObject> m_cutOff;
-    YieldFn m_yield;
-    void* m_context;
+    const StopToken* m_stop;
     std::unordered_set<std::uint32_t> m_visited;
     std::unordered_map<std::uint32_t, std::uint32_t> m_nodeLister;   // node -> the node that lists it
     std::map<std::uint32_t, NewObject> m_objects;            // substitutes for missing objects
@@ -1022,7 +1019,7 @@ private:
 }  // namespace
 
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
-                            const std::string& sourcePath, YieldFn yield, void* yieldContext, Diagnostics* diagnostics)
+                            const std::string& sourcePath, const StopToken* stop, Diagnostics* diagnostics)
 {
     SalvageOutcome outcome;
     RebuiltFile rebuilt;
@@ -1037,8 +1034,8 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
     // they are mended, then the substitutes, a table of their numbers only,
     // and a trailer pointing back at the rebuild's table.
     const StandardSecurity* key = security ? &*security : nullptr;
-    UpdateWriter writer(rebuilt, salvagePath, key, yield, yieldContext);
-    SalvagePlan plan(rebuilt, sourcePath, key, yield, yieldContext);
+    UpdateWriter writer(rebuilt, salvagePath, key, stop);
+    SalvagePlan plan(rebuilt, sourcePath, key, stop);
     bool going = plan.Walk(writer);
     for (auto substitute = plan.Substitutes().begin(); going && substitute != plan.Substitutes().end(); ++substitute)
         going = writer.Write(substitute->first, 0, substitute->second);

@@ -6,6 +6,7 @@
 #include "engine/Diagnostics.h"
 
 #include "engine/RepairProgress.h"
+#include "launch/StopToken.h"
 
 namespace mendarix {
 
@@ -35,7 +36,7 @@ struct SalvageOutcome {
 // as FileException.
 // What it mended is told to diagnostics, when given, once the salvage is written.
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
-                            const std::string& sourcePath = std::string(), YieldFn yield = nullptr,
-                            void* yieldContext = nullptr, Diagnostics* diagnostics = nullptr);
+                            const std::string& sourcePath = std::string(), const StopToken* stop = nullptr,
+                            Diagnostics* diagnostics = nullptr);
 
 }  // namespace mendarix

@@ -57,19 +57,14 @@ constexpr std::array<bool, 256> kTokenStart = [] {
 }();
 
 // Looks at bytes [from, to) of a window of count bytes that starts at pos in
-// the file; false when a stop was asked for. Kept apart so that the hot loop
-// has its registers to itself.
+// the file. Kept apart so that the hot loop has its registers to itself.
 template <bool Checked>
-bool ScanRange(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t count, std::uint32_t pos,
-               YieldFn yield, void* yieldContext, TokenMarks& marks)
+void ScanRange(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t count, std::uint32_t pos,
+               TokenMarks& marks)
 {
-    for (std::size_t i = from; i < to; ++i) {
-        if (yield && yield(yieldContext))
-            return false;
+    for (std::size_t i = from; i < to; ++i)
         if (kTokenStart[bytes[i]])
             MatchTokenAt<Checked>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), marks);
-    }
-    return true;
 }
 
 }  // namespace
@@ -105,7 +100,7 @@ TokenMarks ScanTokens(const RebuildContext& context)
     int lastShown = 0;
     for (;;) {
         context.ShowProgress(pos, length, lastShown);
-        if (context.Yield())
+        if (context.StopRequested())
             return marks;
         const std::size_t count = context.source.ReadAt(pos, buffer.data(), kChunkSize);
         const std::uint64_t next = std::uint64_t{pos} + count;
@@ -113,9 +108,9 @@ TokenMarks ScanTokens(const RebuildContext& context)
         // whose endobj ends there (a file cut right after it) is kept.
         const bool last = next >= length;
         const std::size_t unchecked = count > kOverlap ? count - kOverlap : 0;
-        if (ScanRange<false>(buffer.data(), 0, unchecked, count, pos, context.yield, context.yieldContext, marks) &&
-            last)
-            ScanRange<true>(buffer.data(), unchecked, count, count, pos, context.yield, context.yieldContext, marks);
+        ScanRange<false>(buffer.data(), 0, unchecked, count, pos, marks);
+        if (last)
+            ScanRange<true>(buffer.data(), unchecked, count, count, pos, marks);
         // A short read before the end means the file shrank under us: stop
         // rather than step backwards forever.
         if (next >= length || count <= kOverlap)

@@ -21,7 +21,7 @@ std::string InUseEntry(std::uint64_t offset, std::uint32_t generation)
 XrefTable WriteXref(const RebuildContext& context, const ObjectOffsetMap& written)
 {
     XrefTable xref;
-    if (context.Yield())
+    if (context.StopRequested())
         return xref;
     const std::vector<ObjectOffsetMap::Entry> entries = written.SortedEntries();
     xref.offset = context.target.Position();
@@ -34,7 +34,7 @@ XrefTable WriteXref(const RebuildContext& context, const ObjectOffsetMap& writte
     int lastShown = 0;
     for (std::size_t i = 0; i < entries.size(); ++i) {
         context.ShowProgress(i, entries.size(), lastShown);
-        if (context.Yield())
+        if (context.StopRequested())
             break;
         for (; next < entries[i].number; ++next)
             table += kFreeEntry;

@@ -18,16 +18,12 @@
 namespace mendarix {
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
+// SIGTERM asks the rebuild and the salvage to stop where they poll.
+StopToken g_stop;
 
 void OnTerminate(int)
 {
-    g_stop = 1;
-}
-
-bool StopRequested(void*)
-{
-    return g_stop != 0;
+    g_stop.Request();
 }
 
 void Say(const std::string& line)
@@ -55,7 +51,7 @@ void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& di
 {
     try {
         CCorvanePdfParser parser;
-        parser.m_pfnYield = &StopRequested;
+        parser.m_stop = &g_stop;
         parser.m_pDiagnostics = &diagnostics;
         LineProgress progress;
         result.rebuilt = parser.RepairFile(request.source, request.target, &progress, result.failure);
@@ -74,7 +70,7 @@ void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& di
 void Salvage(const EngineRequest& request, EngineResult& result, Diagnostics& diagnostics)
 {
     try {
-        result.salvage = WriteSalvage(request.target, request.salvage, request.source, &StopRequested, nullptr,
+        result.salvage = WriteSalvage(request.target, request.salvage, request.source, &g_stop,
                                       &diagnostics);
     } catch (const FileException&) {
         result.salvageNotWritten = true;
@@ -94,7 +90,7 @@ int Run(const EngineRequest& request)
     if (request.rebuild)
         Rebuild(request, result, diagnostics);
     const bool haveRebuild = request.rebuild ? result.rebuilt : ::access(request.target.c_str(), R_OK) == 0;
-    if (request.makeSalvage && haveRebuild && !g_stop) {
+    if (request.makeSalvage && haveRebuild && !g_stop.Requested()) {
         Say(SalvageStartedLine());
         Salvage(request, result, diagnostics);
     }

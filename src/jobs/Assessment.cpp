@@ -301,11 +301,9 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
     }
     // The engines look side by side: poppler's tool, the slower one, in two
     // processes of half the candidates each when there are more than two,
-    // each waited for on a thread of its own (which pumps no events: the job's
-    // thread does that while it waits for MuPDF's).
+    // each waited for on a thread of its own.
     std::vector<EngineRun> poppler(candidates.size());
-    ToolWait popplerWait = wait;
-    popplerWait.pumpEvents = nullptr;
+    const ToolWait& popplerWait = wait;
     std::vector<std::vector<std::size_t>> halves(drawings.size() > 2 ? 2 : 1);
     for (std::size_t k = 0; k < drawings.size(); ++k)
         halves[k % halves.size()].push_back(drawings[k]);

@@ -241,14 +241,14 @@ void RepairJob::SetDestination(const std::string& folder)
 
 void RepairJob::RequestAbort()
 {
-    m_bAbortRequested = true;
-    m_bStopRequested = true;
+    m_abort.Request();
+    m_stop.Request();
 }
 
 int RepairJob::RunRepairJob(GridRows& rows)
 {
-    m_bStopRequested = false;
-    m_bAbortRequested = false;
+    m_stop.Reset();
+    m_abort.Reset();
     m_bBusy = true;
     try {
         RunWorkers(rows);
@@ -306,18 +306,19 @@ void RepairJob::Work(GridRows& rows, RunState& run, const std::string& workFolde
         const std::optional<FileTurn> turn = run.Take(rows);
         if (!turn)
             return;
-        PumpEvents();
+        if (turn->row && m_hooks.fileTaken)
+            m_hooks.fileTaken(turn->index);
         // A stop leaves the row waiting.
-        if (turn->row && !m_bStopRequested) {
+        if (turn->row && !m_stop.Requested()) {
             run.WaitForEarlierNamesakes(*turn);
-            if (!m_bStopRequested) {
+            if (!m_stop.Requested()) {
                 ProcessFile(*turn->row, *turn, run, workFolder);
                 if (m_hooks.fileFinished)
                     m_hooks.fileFinished(turn->index);
             }
         }
         run.Finish(*turn);
-        if (m_bStopRequested)
+        if (m_stop.Requested())
             return;
     }
 }
@@ -408,8 +409,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         RouteContext context;
         context.folders = m_folders;
         context.folders.workFolder = workFolder;
-        context.wait.pumpEvents = [this] { PumpEvents(); };
-        context.wait.abortNow = [this] { return m_bAbortRequested.load(); };
+        context.wait.stop = &m_abort;
         context.wait.limits = m_limits;
         context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_nRunWorkers);
         if (m_limits.fileSeconds > 0)
@@ -449,7 +449,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
             notes.push_back(Message("The file cannot be opened: %1; no candidate was tried",
                                     {BinaryFile::WhyNotReadable(sourcePath)}));
         }
-        if (m_hooks.toolRoutes && !m_bAbortRequested && !tooLarge && !unreadable) {
+        if (m_hooks.toolRoutes && !m_abort.Requested() && !tooLarge && !unreadable) {
             row.status->SetMessage(Message("Step 5 of 5 "));
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);
@@ -466,9 +466,9 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         MarkRow(row, repaired, std::string(FailureText(work.failure)), outputFolder, notes);
         // A file whose work an abort cut short is stopped, whatever its rebuild
         // came to: its candidates and their assessment were not all made.
-        outcome = m_bAbortRequested ? Outcome::Stopped : repaired ? Outcome::Repaired : OutcomeOf(work.failure);
+        outcome = m_abort.Requested() ? Outcome::Stopped : repaired ? Outcome::Repaired : OutcomeOf(work.failure);
     } catch (...) {
-        outcome = m_bAbortRequested ? Outcome::Stopped : Outcome::Failed;
+        outcome = m_abort.Requested() ? Outcome::Stopped : Outcome::Failed;
         try {
             MarkRow(row, false, std::string(), outputFolder, notes);
         } catch (...) {
@@ -482,7 +482,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
         run.FolderRemoved(turn);
     } else {
         folderKept = outputFolder;   // a failed file's too, when it holds candidates
-        if (!m_bAbortRequested)
+        if (!m_abort.Requested())
             RecordCompletion(folderLock.Descriptor(), sourcePath, structuralTarget, repaired, report.candidates);
     }
     tell(outcome);
@@ -504,7 +504,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
     request.rebuild = !(resumed && IsRegularFile(structuralTarget));
     request.makeSalvage = !PathExists(request.salvage);
     work.repaired = !request.rebuild;
-    if (m_bAbortRequested || (!request.rebuild && !request.makeSalvage))
+    if (m_abort.Requested() || (!request.rebuild && !request.makeSalvage))
         return work;
     // A source that cannot be read fails as the rebuild would fail it, with
     // the system's reason, and without the steps of a rebuild that never starts.
@@ -577,7 +577,7 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
                                                                const std::string& structuralTarget, int folder)
 {
     const std::vector<Candidate> candidates = CandidatesIn(folder, structuralTarget);
-    if (candidates.empty() || m_bAbortRequested)
+    if (candidates.empty() || m_abort.Requested())
         return {};
     // One candidate leaves nothing to choose: it is the recommendation, not assessed.
     if (candidates.size() == 1) {
@@ -658,12 +658,6 @@ std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath, int f
             return folder;   // on another failure the rebuild reports it cannot create its target
         }
     }
-}
-
-void RepairJob::PumpEvents()
-{
-    if (m_hooks.pumpEvents)
-        m_hooks.pumpEvents();
 }
 
 }  // namespace mendarix

@@ -44,9 +44,8 @@ struct RunFailure : std::runtime_error {
 class RepairJob {
 public:
     struct Hooks {
-        // Dispatches the front end's pending events; a Stop seen there calls
-        // RequestStop. With several workers it is called from each of them.
-        std::function<void()> pumpEvents;
+        // A worker took the file of this row, before any work on it (called by that worker).
+        std::function<void(int rowIndex)> fileTaken;
         // A file's row has its outcome (called by the worker that had the file).
         std::function<void(int rowIndex)> fileFinished;
         // What the run found for a file it worked on, just before fileFinished.
@@ -84,13 +83,13 @@ public:
     std::string MakeUniqueTargetPath(const std::string& sourcePath, int firstNumber = 0, int* number = nullptr) const;
 
     // Ends the run after the files being worked on.
-    void RequestStop() { m_bStopRequested = true; }
+    void RequestStop() { m_stop.Request(); }
     // Stops at once: running tools are ended and their output removed, the
     // rebuild being written is dropped, no further route starts.
     void RequestAbort();
     bool IsBusy() const { return m_bBusy; }
-    bool StopRequested() const { return m_bStopRequested; }
-    bool AbortRequested() const { return m_bAbortRequested; }
+    bool StopRequested() const { return m_stop.Requested(); }
+    bool AbortRequested() const { return m_abort.Requested(); }
 
 private:
     struct RunState;
@@ -121,7 +120,6 @@ private:
     // with keep-best, removes all but that one from the locked folder.
     std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context,
                                                         const std::string& structuralTarget, int folder);
-    void PumpEvents();
 
     JobFolders m_folders;
     Hooks m_hooks;
@@ -132,8 +130,8 @@ private:
     bool m_bSkipExisting = false;
     bool m_bKeepBest = false;
     std::atomic<bool> m_bBusy = false;
-    std::atomic<bool> m_bStopRequested = false;
-    std::atomic<bool> m_bAbortRequested = false;
+    StopToken m_stop;    // no file starts after it
+    StopToken m_abort;   // the work under way ends too: the rebuild, the tools, the assessment
 };
 
 }  // namespace mendarix

@@ -109,10 +109,8 @@ ToolWait RenderingWait(const RouteContext& context, FileStage stage, const std::
     wait.environment.push_back(std::string(kPageCountFileVariable) + "=" + countFile);
     if (!pictures.empty())
         wait.environment.push_back(std::string(kPicturesFolderVariable) + "=" + pictures);
-    wait.pumpEvents = [&context, stage, pageFolder, countFile,
+    wait.everySlice = [&context, stage, pageFolder, countFile,
                        lastLook = std::chrono::steady_clock::time_point()]() mutable {
-        if (context.wait.pumpEvents)
-            context.wait.pumpEvents();
         const auto now = std::chrono::steady_clock::now();
         if (now - lastLook < std::chrono::milliseconds(250))
             return;

@@ -44,7 +44,7 @@ struct RouteContext {
     // made, how far) and how far the stage is (a percentage, or -1 when unknown).
     std::function<void(FileStage stage, const Message& status, int percent)> progress;
 
-    bool Aborting() const { return wait.abortNow && wait.abortNow(); }
+    bool Aborting() const { return StopRequested(wait.stop); }
     void Report(const std::string& candidatePath, CandidateProblem problem) const
     {
         if (report)

@@ -169,13 +169,13 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(wait.limits.wallSeconds);
     for (;;) {
-        if (wait.pumpEvents)
-            wait.pumpEvents();
+        if (wait.everySlice)
+            wait.everySlice();
         lines.Drain();
         errorLines.Drain();
         // An abort asked for before the end was seen wins, also over a child
         // that has just ended: what the caller asked for is what it gets.
-        if (wait.abortNow && wait.abortNow())
+        if (StopRequested(wait.stop))
             return KillGroupAndReap(child, ToolEnd::Aborted);
         // Seen ended but not yet reaped: while the tool is a zombie its number,
         // which names its group, cannot go to another process.

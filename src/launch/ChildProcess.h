@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "launch/StopToken.h"
+
 namespace mendarix {
 
 #ifdef MENDARIX_NO_ADDRESS_LIMIT
@@ -49,8 +51,10 @@ struct ChildEnd {
 
 // What the job does while a tool runs.
 struct ToolWait {
-    std::function<void()> pumpEvents;   // keeps the front end alive; may be empty
-    std::function<bool()> abortNow;     // true: end the tool at once; may be empty
+    const StopToken* stop = nullptr;    // requested: the tool is ended at once; may be null
+    // Called once a slice while the tool runs, on the waiting thread (a
+    // renderer's progress is told so); may be empty.
+    std::function<void()> everySlice;
     ToolLimits limits;
     // The end of the file's time budget; none when unset.
     std::optional<std::chrono::steady_clock::time_point> fileDeadline;
@@ -66,7 +70,7 @@ struct ToolWait {
 // Starts a sibling tool with an argument list (no shell can change the command),
 // stdin from /dev/null, in a process group of its own (a terminal's Ctrl+C
 // reaches the job, never the tool behind its back), under an address-space
-// limit, and waits for it in short slices, pumping events in between. At the
+// limit, and waits for it in short slices (everySlice called in between). At the
 // time limit or on abort the whole group is killed. The child is always reaped.
 // Output goes to /dev/null unless MENDARIX_TOOL_OUTPUT is set in the environment.
 ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& arguments, const ToolWait& wait);

@@ -17,7 +17,7 @@ PictureDrawer::~PictureDrawer()
 void PictureDrawer::End()
 {
     ++m_generation;   // what the drawing still tells is not listened to
-    m_endNow = true;
+    m_endNow.Request();
     if (m_waiter.joinable())
         m_waiter.join();
     m_drawing = false;
@@ -51,7 +51,7 @@ void PictureDrawer::DrawFile(std::size_t file)
     mendarix::ToolWait wait;
     wait.limits = m_limits;
     wait.limits.wallSeconds = kSecondsPerFile;
-    wait.abortNow = [this] { return m_endNow.load(); };
+    wait.stop = &m_endNow;
     // The tool prints a page's number once its picture is written.
     wait.onLine = [this, file, generation, folder](const std::string& line) {
         bool number = false;
@@ -67,7 +67,7 @@ void PictureDrawer::DrawFile(std::size_t file)
             },
             Qt::QueuedConnection);
     };
-    m_endNow = false;
+    m_endNow.Reset();
     m_waiter = std::thread([this, file, generation, arguments, wait] {
         const mendarix::ChildEnd end = mendarix::RunChild(m_tool.toStdString(), arguments, wait);
         const bool started = end.end != mendarix::ToolEnd::NotStarted;

@@ -52,7 +52,7 @@ private:
     std::vector<int> m_pages;
     int m_width = 0, m_height = 0;
     std::thread m_waiter;
-    std::atomic<bool> m_endNow = false;
+    mendarix::StopToken m_endNow;
     bool m_drawing = false;
     int m_generation = 0;
 };

@@ -8,24 +8,32 @@
 
 namespace mendarix::test {
 
-// Counts yield calls; asks to stop from call number stopAt on (1-based; 0 = never).
-struct YieldScript {
-    long long calls = 0;
-    long long stopAt = 0;
-    static bool Fn(void* context)
-    {
-        auto* script = static_cast<YieldScript*>(context);
-        ++script->calls;
-        return script->stopAt != 0 && script->calls >= script->stopAt;
-    }
-};
-
 // What a rebuild told: its steps and the percentages within them, in order.
+// With stop given, it requests the stop at the event numbered stopAt (steps
+// and percentages counted together from 1), as a user pressing Stop then would.
 struct RecordingProgress : RepairProgress {
     std::vector<std::string> steps;
     std::vector<int> percents;
-    void Step(const std::string& englishStep) override { steps.push_back(englishStep); }
-    void Percent(int percent) override { percents.push_back(percent); }
+    long long events = 0;
+    long long stopAt = 0;
+    StopToken* stop = nullptr;
+    void Step(const std::string& englishStep) override
+    {
+        steps.push_back(englishStep);
+        Count();
+    }
+    void Percent(int percent) override
+    {
+        percents.push_back(percent);
+        Count();
+    }
+
+private:
+    void Count()
+    {
+        if (++events == stopAt && stop)
+            stop->Request();
+    }
 };
 
 // One RepairFile run over a source given as bytes, recording its progress.
@@ -34,12 +42,14 @@ struct EngineRun {
     std::string source = dir / "source.pdf";
     std::string target = dir / "target.pdf";
     RecordingProgress progress;
-    YieldScript yield;
+    StopToken stop;
     Diagnostics diagnostics;
     std::unique_ptr<CCorvanePdfParser> parser = std::make_unique<CCorvanePdfParser>();
     RebuildFailure failure = RebuildFailure::None;
     bool result = false;
 
+    // stopAt: the progress event at which a stop is requested (0: none; -1:
+    // before the run starts).
     explicit EngineRun(const std::string& bytes, long long stopAt = 0)
     {
         WriteFile(source, bytes);
@@ -49,9 +59,11 @@ struct EngineRun {
 
     void Run(long long stopAt = 0)
     {
-        yield.stopAt = stopAt;
-        parser->m_pfnYield = &YieldScript::Fn;
-        parser->m_pYieldContext = &yield;
+        progress.stopAt = stopAt;
+        progress.stop = &stop;
+        if (stopAt < 0)
+            stop.Request();
+        parser->m_stop = &stop;
         parser->m_pDiagnostics = &diagnostics;
         result = parser->RepairFile(source, target, &progress, failure);
     }

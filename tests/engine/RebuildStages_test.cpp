@@ -26,9 +26,9 @@ struct StageFiles {
         EXPECT_TRUE(source.OpenForReading(dir / "source.pdf"));
         EXPECT_TRUE(target.OpenForWriting(dir / "target.pdf"));
     }
-    RebuildContext Context(YieldFn yield = nullptr)
+    RebuildContext Context(const StopToken* stop = nullptr)
     {
-        return {source, static_cast<std::uint32_t>(source.Length()), target, yield, nullptr, nullptr, &diagnostics};
+        return {source, static_cast<std::uint32_t>(source.Length()), target, stop, nullptr, &diagnostics};
     }
 };
 
@@ -90,11 +90,6 @@ TEST(RebuildStages, CopyGathersPlainAndStreamObjectsByOneRule)
     }
 }
 
-bool AlwaysStop(void*)
-{
-    return true;
-}
-
 TEST(RebuildStages, PlanFromAnIndexAlone)
 {
     SourceIndex index;
@@ -125,7 +120,9 @@ TEST(RebuildStages, PlanFromAnIndexAlone)
               (std::vector<Diagnostic>{{DiagnosticCode::PageAdopted, 160, 12, "page without /Parent: placed under the node listing it"}}));
 
     // Stopped, the plan has no root: no catalog is to point at one.
-    const TreePlan stopped = PlanPageTree(files.Context(&AlwaysStop), index);
+    StopToken stop;
+    stop.Request();
+    const TreePlan stopped = PlanPageTree(files.Context(&stop), index);
     EXPECT_FALSE(stopped.complete);
     for (const NodeWrite& node : stopped.nodes)
         EXPECT_FALSE(node.isRoot);

@@ -83,7 +83,7 @@ TEST(RepairFile, RefusesSourcesOfTwoGigabytesOrMore)
 
 TEST(RepairFile, StopBeforeOpeningTouchesNothing)
 {
-    EngineRun run("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n%%EOF\n", 1);
+    EngineRun run("%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n%%EOF\n", -1);
     EXPECT_FALSE(run.result);
     EXPECT_EQ(run.failure, RebuildFailure::None);
     EXPECT_FALSE(test::Exists(run.target));
@@ -118,8 +118,10 @@ TEST(RepairFile, AStoppedRebuildLeavesNoFileBehind)
     const std::string pdf = "%PDF-1.4\n1 0 obj\n<< /Type /Page >>\nendobj\n" + std::string(40, ' ');
     EngineRun full(pdf);
     ASSERT_TRUE(full.result);
-    // Stops before the scan, inside it, and at the very last yield of a whole run.
-    for (long long stopAt : {2LL, 10LL, full.yield.calls}) {
+    // Stops asked for as the file opens, as the scan starts, and at the very
+    // last thing a whole run tells (its last step, before it reads back and
+    // gives the file its name).
+    for (long long stopAt : {1LL, 3LL, full.progress.events}) {
         EngineRun run(pdf, stopAt);
         EXPECT_FALSE(run.result) << stopAt;
         EXPECT_EQ(run.failure, RebuildFailure::None);

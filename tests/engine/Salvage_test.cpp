@@ -22,7 +22,7 @@ struct SalvageRun {
     {
         rebuild.DestroyParser();
         EXPECT_TRUE(rebuild.result) << rebuild.failure;
-        outcome = WriteSalvage(rebuild.target, salvage, rebuild.source, nullptr, nullptr, &diagnostics);
+        outcome = WriteSalvage(rebuild.target, salvage, rebuild.source, nullptr, &diagnostics);
     }
 
     // The salvage's diagnostics as code and object number.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -105,18 +106,33 @@ TEST(ScanTokens, MatchesThePlainScanAcrossWindowEdges)
     }
 }
 
-TEST(ScanTokens, StopTakesEffectWithinOneBytePosition)
+TEST(ScanTokens, AStopTakesEffectBeforeTheNextWindow)
 {
-    // Yield calls: 1 before opening, 2 before the scan, 3 before the first window,
-    // then one before every byte position: byte p is call 4 + p.
-    std::string bytes = std::string(100, '.') + " obj" + std::string(100, '.') + " obj" + std::string(100, '.');
-    for (long long stopByte : {100, 101, 204}) {
-        EngineRun run(bytes, 4 + stopByte);
-        EXPECT_FALSE(run.result);
-        EXPECT_EQ(run.failure, RebuildFailure::None);
-        const auto expected = stopByte <= 100 ? std::vector<std::uint32_t>{} : std::vector<std::uint32_t>{100};
-        EXPECT_EQ(run.parser->Marks().m_lstObjMarks, expected) << stopByte;
-        EXPECT_EQ(run.yield.calls, 4 + stopByte + 1) << "one more call, at the next window or step";
+    // Three windows' worth, an " obj" in each. The scan shows its step, then
+    // its progress before each window after the first; the progress events
+    // come after the three steps before them ("Opening File..", "Opening File
+    // done..", "Step 1 of 5 ").
+    const std::size_t window = 65536;
+    std::string bytes(3 * window, '.');
+    for (std::size_t at : {std::size_t{1000}, window + 1000, 2 * window + 1000})
+        bytes.replace(at, 4, " obj");
+    const EngineRun whole(bytes);
+    ASSERT_EQ(whole.parser->Marks().m_lstObjMarks.size(), 3u);
+    ASSERT_GE(whole.progress.percents.size(), 2u);
+    struct Case {
+        const char* when;
+        long long event;   // the stop is asked for as this is told
+        std::vector<std::uint32_t> marks;
+    } cases[] = {
+        {"as the scan starts", 3, {}},
+        {"after the first window", 4, {1000}},
+        {"after the second window", 5, {1000, static_cast<std::uint32_t>(window + 1000)}},
+    };
+    for (const Case& c : cases) {
+        EngineRun run(bytes, c.event);
+        EXPECT_FALSE(run.result) << c.when;
+        EXPECT_EQ(run.failure, RebuildFailure::None) << c.when;
+        EXPECT_EQ(run.parser->Marks().m_lstObjMarks, c.marks) << c.when;
     }
 }
 

@@ -53,8 +53,6 @@ struct JobFixture : ::testing::Test {
 
     void Run(RepairJob::Hooks extra = {}, int workers = 1, bool skipExisting = false)
     {
-        if (extra.pumpEvents)
-            hooks.pumpEvents = extra.pumpEvents;
         if (extra.toolRoutes)
             hooks.toolRoutes = extra.toolRoutes;
         RepairJob* jobPointer = nullptr;
@@ -223,7 +221,7 @@ TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)
     rows.Add(dir / "missing.pdf");
     RepairJob* job = nullptr;
     bool sawWorkFolder = false;
-    hooks.pumpEvents = [&] {
+    hooks.fileTaken = [&](int) {
         sawWorkFolder = !Entries(folders.workBase).empty();
         job->RequestStop();
     };

@@ -26,9 +26,9 @@ TEST(RunSiblingTool, ArgumentsArriveAsGivenUnderTheLimitsAndTheChildIsReaped)
                       "printf '%s' \"$MENDARIX_PAGE_SECONDS\" > \"$(dirname \"$0\")/page\"\n"
                       "read -r _ _ _ _ group _ < /proc/$$/stat; [ \"$group\" -eq $$ ] && touch \"$(dirname \"$0\")/own-group\"\n"
                       "sleep 0.2\n");
-    int pumps = 0;
+    int slices = 0;
     ToolWait wait;
-    wait.pumpEvents = [&] { ++pumps; };
+    wait.everySlice = [&] { ++slices; };
     wait.limits.addressSpaceBytes = 1ull << 30;
     wait.limits.pageSeconds = 7;
     const std::vector<std::string> arguments{"varnokposter", dir / "in $(touch pwned) \"q\".pdf", dir / "out; rm -rf x"};
@@ -38,7 +38,7 @@ TEST(RunSiblingTool, ArgumentsArriveAsGivenUnderTheLimitsAndTheChildIsReaped)
     EXPECT_EQ(test::ReadFile(dir / "limit"), "1048576\n") << "1 GiB of address space, in KiB";
     EXPECT_EQ(test::ReadFile(dir / "page"), "7");
     EXPECT_TRUE(test::Exists(dir / "own-group")) << "a terminal's Ctrl+C must not reach the tool";
-    EXPECT_GE(pumps, 2) << "events are pumped while the tool runs";
+    EXPECT_GE(slices, 2) << "everySlice is called while the tool runs";
     ExpectNoChildLeft();
 
     EXPECT_EQ(RunSiblingTool(dir / "missing-tool", arguments, wait), ToolEnd::NotStarted);
@@ -61,9 +61,16 @@ TEST(RunSiblingTool, ToolsPastTheirLimitOrAbortedAreEndedWithTheirWholeGroup)
     for (const Case& c : cases) {
         ToolWait wait;
         wait.limits.wallSeconds = c.wallSeconds;
-        const auto start = std::chrono::steady_clock::now();
-        wait.abortNow = [&] { return c.abort && std::chrono::steady_clock::now() - start > std::chrono::milliseconds(300); };
+        // A stop requested from another thread while the tool runs.
+        StopToken stop;
+        wait.stop = &stop;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (c.abort)
+                stop.Request();
+        });
         EXPECT_EQ(RunSiblingTool(tool, {}, wait), c.expected) << c.name;
+        stopper.join();
         // The group was sent SIGKILL; a loaded machine may take a while to let the grandchild die.
         const auto killed = std::chrono::steady_clock::now();
         while (ProcessAlive(dir / "grandchild") && std::chrono::steady_clock::now() - killed < std::chrono::seconds(60))
