@@ -38,6 +38,7 @@ TEST(HostileInput, AnObjectStreamThatInflatesPastTheCapIsSkipped)
     test::EngineRun run(pdf);
     EXPECT_TRUE(run.result) << run.failure;
     EXPECT_EQ(run.parser->SkippedObjectStreams(), 1u);
+    EXPECT_EQ(run.parser->PagesFound(), 1u) << "the page beside the stream";
 }
 
 TEST(HostileInput, ObjectStreamEntriesThatShareAnOffsetAreTakenOnce)
@@ -53,6 +54,7 @@ TEST(HostileInput, ObjectStreamEntriesThatShareAnOffsetAreTakenOnce)
                             "\nendstream\nendobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
     ASSERT_TRUE(run.result) << run.failure;
+    EXPECT_EQ(run.parser->PagesFound(), 1u);
     run.DestroyParser();
     const std::string rebuilt = test::ReadFile(run.target);
     EXPECT_LT(rebuilt.size(), pdf.size() + 2000) << "the object at offset 0 once, beside the copy of its stream";
@@ -70,6 +72,7 @@ TEST(HostileInput, ObjectsThatAllRunToOneEndobjAreCopiedWithinABudget)
     pdf += "endobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
     ASSERT_TRUE(run.result) << run.failure;
+    EXPECT_GE(run.parser->PagesFound(), 1u) << "the pages copied before the budget ran out are in the tree";
     run.DestroyParser();
     EXPECT_LT(test::ReadFile(run.target).size(), 5 * pdf.size() + 64 * 20001 + (1u << 20));
 }
@@ -84,6 +87,7 @@ TEST(HostileInput, NumbersBeyondThePdfLimitAreDamage)
                             kEmptyTrailer;
     test::EngineRun run(pdf);
     ASSERT_TRUE(run.result) << run.failure;
+    EXPECT_EQ(run.parser->PagesFound(), 1u) << "page 3 alone";
     run.DestroyParser();
     const std::string rebuilt = test::ReadFile(run.target);
     EXPECT_LT(rebuilt.size(), 2000u);
@@ -107,6 +111,7 @@ TEST(HostileInput, DeepChainsCyclesAndHugeKidsArraysEnd)
     pdf += "30001 0 obj\n<< /Type /Pages /Parent 1 0 R /Kids [" + kids + "] >>\nendobj\n" + kEmptyTrailer;
     test::EngineRun run(pdf);
     EXPECT_TRUE(run.result) << run.failure;
+    EXPECT_EQ(run.parser->PagesFound(), 1u) << "the one page, in a tree that ends";
 }
 
 }  // namespace

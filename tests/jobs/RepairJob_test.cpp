@@ -41,6 +41,7 @@ struct JobFixture : ::testing::Test {
     RepairJob::Hooks hooks;
     int finishedCalls = 0;
     bool busyWhenFinished = true;
+    std::map<int, Outcome> outcomes;   // per row, what the last Run reported
 
     void SetUp() override
     {
@@ -56,6 +57,9 @@ struct JobFixture : ::testing::Test {
         if (extra.toolRoutes)
             hooks.toolRoutes = extra.toolRoutes;
         RepairJob* jobPointer = nullptr;
+        outcomes.clear();
+        if (!hooks.fileReported)
+            hooks.fileReported = [&](int row, const FileReport& report) { outcomes[row] = report.outcome; };
         hooks.runFinished = [&] {
             ++finishedCalls;
             busyWhenFinished = jobPointer->IsBusy();
@@ -123,10 +127,13 @@ TEST_F(JobFixture, FailedRowsShowTheEngineErrorInRedAndLeaveNoFolder)
     rows.Add(dir / "x.pdf/..");
     Run();
 
+    const Outcome outcome[] = {Outcome::CannotOpen, Outcome::NoData, Outcome::CannotOpen, Outcome::CannotOpen,
+                               Outcome::CannotOpen};
     const char* expected[] = {"Unable to open source file", "No data found", "Unable to open source file",
                               "Unable to open source file", "Unable to open source file"};
     for (int i = 0; i < 5; ++i) {
         auto& row = rows.At(i);
+        EXPECT_EQ(outcomes[i], outcome[i]) << i;
         EXPECT_EQ(row.status.Text(), expected[i]) << i;
         EXPECT_TRUE(row.progress.m_bDone);
         EXPECT_TRUE(row.link.m_strLink.empty());
@@ -571,12 +578,12 @@ TEST_F(JobFixture, SkipExistingTrustsOnlyTheCompletionRecordAndFinishesWhatARunL
 
     listAll();
     Run({}, 1, true);
-    EXPECT_EQ(rows.At(0).status.Text(), "Already repaired");
+    EXPECT_EQ(outcomes[0], Outcome::AlreadyRepaired);
     EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/REPORT.PDF");
-    EXPECT_EQ(rows.At(1).status.Text(), "Done") << "no record: not complete, finished in its own folder";
+    EXPECT_EQ(outcomes[1], Outcome::Repaired) << "no record: not complete, finished in its own folder";
     EXPECT_EQ(rows.At(1).link.m_strLink, destination + "/(1)REPORT.PDF");
     EXPECT_EQ(test::ReadFile(destination + "/(1)REPORT.PDF/report.pdf"), kept + "% the rebuild a run before made\n");
-    EXPECT_EQ(rows.At(2).status.Text(), "Done");
+    EXPECT_EQ(outcomes[2], Outcome::Repaired);
     EXPECT_EQ(rows.At(2).link.m_strLink, destination + "/OTHER.PDF");
     EXPECT_EQ(Entries(destination + "/OTHER.PDF"),
               (std::vector<std::string>{".partial-aaaaaaaaaaaa", ".partial-notes", "other.pdf"}))
@@ -587,7 +594,7 @@ TEST_F(JobFixture, SkipExistingTrustsOnlyTheCompletionRecordAndFinishesWhatARunL
     listAll();
     Run({}, 1, true);
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(rows.At(row).status.Text(), "Already repaired") << row;
+        EXPECT_EQ(outcomes[row], Outcome::AlreadyRepaired) << row;
 }
 
 // A folder is skipped only for the source its record names: a file of the same
@@ -603,16 +610,16 @@ TEST_F(JobFixture, SkipExistingSkipsOnlyTheSourceTheRecordNames)
     Run();
     struct Case {
         const char* listed;
-        const char* status;
+        Outcome outcome;
         const char* folder;
     };
-    const Case cases[] = {{"a/report.pdf", "Already repaired", "/REPORT.PDF"},
-                          {"b/report.pdf", "Done", "/(1)REPORT.PDF"}};
+    const Case cases[] = {{"a/report.pdf", Outcome::AlreadyRepaired, "/REPORT.PDF"},
+                          {"b/report.pdf", Outcome::Repaired, "/(1)REPORT.PDF"}};
     for (const Case& c : cases) {
         rows = RecordingRows();
         rows.Add(dir / c.listed);
         Run({}, 1, true);
-        EXPECT_EQ(rows.At(0).status.Text(), c.status) << c.listed;
+        EXPECT_EQ(outcomes[0], c.outcome) << c.listed;
         EXPECT_EQ(rows.At(0).link.m_strLink, destination + c.folder) << c.listed;
     }
     // a/report.pdf changed since its folder was made: another file now.
@@ -620,7 +627,7 @@ TEST_F(JobFixture, SkipExistingSkipsOnlyTheSourceTheRecordNames)
     rows = RecordingRows();
     rows.Add(dir / "a/report.pdf");
     Run({}, 1, true);
-    EXPECT_EQ(rows.At(0).status.Text(), "Done");
+    EXPECT_EQ(outcomes[0], Outcome::Repaired);
     EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/(2)REPORT.PDF");
 }
 

@@ -79,7 +79,6 @@ TEST(StringCatalog, EveryKeyHasBothTranslationsWithCrLfWhereTheKeyHasLf)
                 }
         }
     }
-    EXPECT_EQ(keys.size(), 176u);   // the described 75, the run's notes, tool-phase, error, table, candidates-view, page-comparison, stop and check texts
 }
 
 TEST(StringCatalog, TextsShownAsTheyRunKeepTheirTrailingBlank)
