@@ -101,11 +101,12 @@ std::string StandardFontFor(std::string_view name)
 struct NewObject {
     std::string value;
     std::optional<std::string> streamData;
+    bool fontSubstitute = false;   // a standard font standing in for a lost one
 };
 
 NewObject FontSubstitute(const std::string& standardName)
 {
-    return {"<< /Type /Font /Subtype /Type1 /BaseFont /" + standardName + " /Encoding /WinAnsiEncoding >>", {}};
+    return {"<< /Type /Font /Subtype /Type1 /BaseFont /" + standardName + " /Encoding /WinAnsiEncoding >>", {}, true};
 }
 
 // The substitute for a missing object of a resource category.
@@ -1075,13 +1076,11 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
                                  "embedded font program that fails to decode: a standard face stands in, its "
                                  "encoding, widths and text mapping kept");
             else
-                diagnostics->Add(substitute.value.find("/Font") != std::string::npos
-                                     ? DiagnosticCode::FontSubstituted
-                                     : DiagnosticCode::ResourceSubstituted,
-                             0, number,
-                             substitute.value.find("/Font") != std::string::npos
-                                 ? "font lost: a standard font stands in for it"
-                                 : "resource lost: an empty one of its kind stands in for it");
+                diagnostics->Add(substitute.fontSubstitute ? DiagnosticCode::FontSubstituted
+                                                           : DiagnosticCode::ResourceSubstituted,
+                                 0, number,
+                                 substitute.fontSubstitute ? "font lost: a standard font stands in for it"
+                                                           : "resource lost: an empty one of its kind stands in for it");
     }
     return outcome;
 }
