@@ -312,7 +312,7 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
         popplerThreads.emplace_back([&, &half = half] {
             try {
                 const std::vector<EngineRun> runs =
-                    RunEngine(context, popplerWait, context.folders.programFolder + "mendarix-assess-poppler", files,
+                    RunEngine(context, popplerWait, context.folders.programFolder + kPopplerAssessTool, files,
                               popplerRenders, half);
                 for (std::size_t i : half)
                     poppler[i] = runs[i];
@@ -320,7 +320,7 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
                 // Nothing poppler showed of these counts: their runs stay empty.
             }
         });
-    std::vector<EngineRun> mupdf = RunEngine(context, wait, context.folders.programFolder + "mendarix-assess",
+    std::vector<EngineRun> mupdf = RunEngine(context, wait, context.folders.programFolder + kMupdfAssessTool,
                                              files, mupdfRenders, lookedAtByMupdf);
     for (std::thread& thread : popplerThreads)
         thread.join();

@@ -587,7 +587,7 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
         only.madeFrom = candidates.front().madeFrom;
         return {only};
     }
-    if (!PathExists(context.folders.programFolder + "mendarix-assess"))
+    if (!PathExists(context.folders.programFolder + kMupdfAssessTool))
         return {};
     context.Progress(FileStage::Assessment, Message(StageLabel(FileStage::Assessment)), -1);
     std::vector<CandidateAssessment> ranked = RankCandidates(AssessCandidates(context, candidates));

@@ -14,8 +14,6 @@
 namespace mendarix {
 namespace {
 
-constexpr const char* kToolToken = "varnokposter";
-
 constexpr const char* kToolFailedNote = Key("not made: its tool failed");
 
 // How a tool that ended by itself ended: its exit code and its last warning.
@@ -153,7 +151,7 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const st
                  CandidateKind imageKind, CandidateKind rewriteKind)
 {
     const std::string& work = context.folders.workFolder;
-    const std::string rewriter = context.folders.programFolder + "Trelvex1";
+    const std::string rewriter = context.folders.programFolder + kRewriterTool;
     const std::string imageTarget = CandidatePath(structuralTarget, imageKind);
     const std::string rewriteTarget = CandidatePath(structuralTarget, rewriteKind);
     // A candidate already there was published whole by a run before (a resumed
@@ -196,7 +194,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
                    const std::string& pageFolderName, const std::string& outputPath, CandidateKind kind)
 {
     const FileStage stage = StageMaking(kind);
-    const std::string tool = context.folders.programFolder + "Trelvex";
+    const std::string tool = context.folders.programFolder + kRendererTool;
     if (!PathExists(tool))
         return false;
     const std::string copy = context.folders.workFolder + copyName;
@@ -269,7 +267,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
 void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, const std::string& structuralTarget)
 {
     // Without the rewriting tool no route runs; the structural result stays.
-    if (context.folders.workFolder.empty() || !PathExists(context.folders.programFolder + "Trelvex1"))
+    if (context.folders.workFolder.empty() || !PathExists(context.folders.programFolder + kRewriterTool))
         return;
     RunRoutesOn(context, sourcePath, structuralTarget, CandidateKind::ImageOfSource, CandidateKind::RewriteOfSource);
     if (context.Aborting())

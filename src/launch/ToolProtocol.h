@@ -11,6 +11,15 @@
 // a tool links it with the launcher and its own rendering engine, nothing more.
 namespace mendarix {
 
+// The sibling tools by the names they have in the program folder, and the
+// token the renderer and the rewriter take as their first argument.
+inline constexpr const char* kRendererTool = "Trelvex";    // pages to PNG images (MuPDF)
+inline constexpr const char* kRewriterTool = "Trelvex1";   // a PDF written again (MuPDF)
+inline constexpr const char* kToolToken = "varnokposter";
+inline constexpr const char* kMupdfAssessTool = "mendarix-assess";
+inline constexpr const char* kPopplerAssessTool = "mendarix-assess-poppler";
+inline constexpr const char* kThumbnailsTool = "mendarix-thumbnails";
+
 // The environment variables through which the renderer learns its per-page
 // limit, where to write its page count and where the low-resolution renders of
 // the pages the assessment looks at; and through which the assessing tools

@@ -187,7 +187,7 @@ void AssessCandidate(fz_context* ctx, int candidate, const mendarix::AssessTarge
 int main(int argc, char** argv)
 {
     std::vector<mendarix::AssessTarget> targets;
-    if (!mendarix::ReadAssessArguments(argc, argv, "mendarix-assess", targets))
+    if (!mendarix::ReadAssessArguments(argc, argv, mendarix::kMupdfAssessTool, targets))
         return 2;
     mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);

@@ -181,7 +181,7 @@ void AssessCandidate(int candidate, const mendarix::AssessTarget& target, PageGu
 int main(int argc, char** argv)
 {
     std::vector<mendarix::AssessTarget> targets;
-    if (!mendarix::ReadAssessArguments(argc, argv, "mendarix-assess-poppler", targets))
+    if (!mendarix::ReadAssessArguments(argc, argv, mendarix::kPopplerAssessTool, targets))
         return 2;
     globalParams = std::make_unique<GlobalParams>();
     setErrorCallback(CountComplaint);

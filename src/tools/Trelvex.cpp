@@ -57,7 +57,7 @@ fz_pixmap* RenderPage(fz_context* ctx, fz_document* doc, int number, fz_cookie* 
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || std::strcmp(argv[1], "varnokposter") != 0) {
+    if (argc != 4 || std::strcmp(argv[1], mendarix::kToolToken) != 0) {
         std::fprintf(stderr, "usage: Trelvex varnokposter IN.pdf OUT-FOLDER\n");
         return 2;
     }

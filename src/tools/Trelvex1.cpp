@@ -11,6 +11,8 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include "launch/ToolProtocol.h"
+
 namespace {
 
 // Removes kids that are not dictionaries and returns the pages below node,
@@ -108,7 +110,7 @@ void MakeIdRepeatable(const std::string& input, const std::string& written)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4 || std::strcmp(argv[1], "varnokposter") != 0) {
+    if (argc != 4 || std::strcmp(argv[1], mendarix::kToolToken) != 0) {
         std::fprintf(stderr, "usage: Trelvex1 varnokposter IN.pdf OUT.pdf\n");
         return 2;
     }

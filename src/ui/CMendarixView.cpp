@@ -198,7 +198,7 @@ void CMendarixView::ShowCandidates(int row)
     const mendarix::FileReport* report = m_gridProgress->ReportOf(row);
     if (!report || report->candidates.empty())
         return;
-    auto* view = new CandidatesView(*report, QString::fromStdString(m_folders.programFolder + "mendarix-thumbnails"),
+    auto* view = new CandidatesView(*report, QString::fromStdString(m_folders.programFolder + mendarix::kThumbnailsTool),
                                     app_settings::StoredToolLimits(), m_prompts, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->m_open = m_gridProgress->m_open;
