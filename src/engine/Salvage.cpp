@@ -126,64 +126,97 @@ NewObject Substitute(std::string_view category)
     return {};   // patterns, shadings, the rest: readers take a missing object as null
 }
 
-// Writes the salvage's update as its objects are made: the rebuilt file byte
-// for byte first (once the first object comes), then each object, within a
-// byte budget past which the salvage is given up.
-class UpdateWriter {
+// The objects the update is to hold, as the plan decides them, in that order:
+// each number once (the first decision wins), within a byte budget past which
+// the salvage is given up. Streams are sealed here, with the object's key when
+// the rebuild is encrypted, so that what is counted is what will be written.
+class UpdateObjects {
 public:
-    UpdateWriter(const RebuiltFile& rebuilt, const std::string& salvagePath, const StandardSecurity* security,
-                 const StopToken* stop)
-        : m_rebuilt(rebuilt), m_staged(salvagePath), m_security(security), m_stop(stop),
-          m_nBudget(4 * rebuilt.Length() + (64u << 20))
+    struct Object {
+        std::uint32_t number;
+        std::uint32_t generation;
+        std::string body;   // what goes between "N G obj" and "endobj"
+    };
+
+    UpdateObjects(std::uint64_t rebuildLength, const StandardSecurity* security)
+        : m_nSize(rebuildLength + 1), m_nBudget(4 * rebuildLength + (64u << 20)), m_security(security)
     {
     }
 
-    // A stream: its dictionary's entries but /Length, and its plain data,
-    // encrypted with the object's key when the rebuild is encrypted.
-    bool WriteStream(std::uint32_t number, std::uint32_t generation, const std::string& entries, const std::string& data)
+    // A stream: its dictionary's entries but /Length, and its plain data.
+    bool AddStream(std::uint32_t number, std::uint32_t generation, const std::string& entries, const std::string& data)
     {
         const std::string sealed = m_security ? m_security->Encrypt(number, generation, data) : data;
-        return Write(number, generation,
-                     "<< " + entries + "/Length " + std::to_string(sealed.size()) + " >>\nstream\n" + sealed +
-                         "\nendstream");
+        return Add(number, generation,
+                   "<< " + entries + "/Length " + std::to_string(sealed.size()) + " >>\nstream\n" + sealed +
+                       "\nendstream");
     }
 
-    bool Write(std::uint32_t number, std::uint32_t generation, const NewObject& object)
+    bool Add(std::uint32_t number, std::uint32_t generation, const NewObject& object)
     {
-        return object.streamData ? WriteStream(number, generation, object.value, *object.streamData)
-                                 : Write(number, generation, object.value);
+        return object.streamData ? AddStream(number, generation, object.value, *object.streamData)
+                                 : Add(number, generation, object.value);
     }
 
-    // False when the salvage must be given up: a stop, a write error, or the budget spent.
-    bool Write(std::uint32_t number, std::uint32_t generation, const std::string& body)
+    // False once the update has grown past its budget: the salvage is given up.
+    bool Add(std::uint32_t number, std::uint32_t generation, std::string body)
     {
-        if (!m_bStarted && !Start())
-            return false;
-        if (m_written.count(number))
-            return true;   // each number once: the first wins
-        m_written[number] = {m_out.Position(), generation};
-        m_out.Write(std::to_string(number) + " " + std::to_string(generation) + " obj\n" + body + "\nendobj\n");
-        m_bOverBudget = m_out.Position() > m_nBudget;
+        if (!m_numbers.insert(number).second)
+            return true;
+        m_nSize += ObjectHeader(number, generation).size() + body.size() + kObjectEnd.size();
+        m_objects.push_back({number, generation, std::move(body)});
+        m_bOverBudget = m_nSize > m_nBudget;
         return !m_bOverBudget;
     }
 
-    bool Started() const { return m_bStarted; }
+    const std::vector<Object>& Objects() const { return m_objects; }
     bool OverBudget() const { return m_bOverBudget; }
-    std::size_t Objects() const { return m_written.size(); }
 
-    // A table of the update's numbers only, and a trailer pointing back at the
-    // rebuild's table; then the file gets its name.
-    bool Finish()
+    static std::string ObjectHeader(std::uint32_t number, std::uint32_t generation)
     {
+        return std::to_string(number) + " " + std::to_string(generation) + " obj\n";
+    }
+    static constexpr std::string_view kObjectEnd = "\nendobj\n";
+
+private:
+    std::uint64_t m_nSize;   // of the salvage so far: the rebuild, a line end, the objects
+    std::uint64_t m_nBudget;
+    const StandardSecurity* m_security;
+    bool m_bOverBudget = false;
+    std::unordered_set<std::uint32_t> m_numbers;
+    std::vector<Object> m_objects;
+};
+
+// Writes the salvage: the rebuilt file byte for byte, a line end, the update's
+// objects, a table of their numbers only, and a trailer pointing back at the
+// rebuild's table; then the file gets its name. False on a stop or a failure,
+// leaving nothing.
+class UpdateWriter {
+public:
+    UpdateWriter(const RebuiltFile& rebuilt, const std::string& salvagePath, const StopToken* stop)
+        : m_rebuilt(rebuilt), m_staged(salvagePath), m_stop(stop)
+    {
+    }
+
+    bool Write(const UpdateObjects& update)
+    {
+        if (!CopyRebuild())
+            return false;
+        std::map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> written;   // number -> offset, generation
+        for (const UpdateObjects::Object& object : update.Objects()) {
+            written[object.number] = {m_out.Position(), object.generation};
+            m_out.Write(UpdateObjects::ObjectHeader(object.number, object.generation) + object.body +
+                        std::string(UpdateObjects::kObjectEnd));
+        }
         const std::uint64_t xref = m_out.Position();
         std::string table = "xref\n";
-        for (const auto& [number, place] : m_written) {
+        for (const auto& [number, place] : written) {
             char entry[32];
             std::snprintf(entry, sizeof entry, "%010llu %05u n\r\n", static_cast<unsigned long long>(place.first),
                           place.second);
             table += std::to_string(number) + " 1\n" + entry;
         }
-        const std::uint32_t size = std::max<std::uint32_t>(m_rebuilt.Size(), m_written.rbegin()->first + 1);
+        const std::uint32_t size = std::max<std::uint32_t>(m_rebuilt.Size(), written.rbegin()->first + 1);
         // The update's trailer repeats the rebuild's /Encrypt and /ID: readers take them from the last one.
         table += "trailer\n<< " + m_rebuilt.SourceTrailerEntries() + "/Size " + std::to_string(size) + " /Root " +
                  std::to_string(*m_rebuilt.RootNumber()) +
@@ -195,9 +228,8 @@ public:
     }
 
 private:
-    bool Start()
+    bool CopyRebuild()
     {
-        m_bStarted = true;
         if (!m_staged.Created() || !m_out.OpenForWriting(m_staged.TemporaryPath()))
             return false;
         std::string piece;
@@ -218,12 +250,7 @@ private:
     const RebuiltFile& m_rebuilt;
     StagedFile m_staged;
     BinaryFile m_out;
-    const StandardSecurity* m_security;
     const StopToken* m_stop;
-    std::uint64_t m_nBudget;
-    bool m_bStarted = false;
-    bool m_bOverBudget = false;
-    std::map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> m_written;   // number -> offset, generation
 };
 
 // A stream as the salvage decoded it.
@@ -243,10 +270,11 @@ public:
     {
     }
 
-    // Walks the page tree from the catalog, decides every substitute, and
-    // writes every page that needs writing again as it goes; false on a stop
-    // or when the writer gives up.
-    bool Walk(UpdateWriter& writer)
+    // Walks the page tree from the catalog and decides every object the update
+    // holds: the pages and streams written again, the pages made, the
+    // substitutes for what is missing (Substitutes, added last); false on a
+    // stop or once the update passed its budget.
+    bool Walk(UpdateObjects& update)
     {
         const auto root = m_file.RootNumber();
         if (!root)
@@ -256,8 +284,8 @@ public:
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
         if (number && !WalkNode(*number, Inherited(), 0, 0))
             return false;
-        return MendPages(writer) && RepairDamagedForms(writer) &&
-               (!number || AddPagesOfLostPageObjects(*number, writer)) && WriteMended(writer);
+        return MendPages(update) && RepairDamagedForms(update) &&
+               (!number || AddPagesOfLostPageObjects(*number, update)) && WriteMended(update);
     }
 
     // The substitutes for missing objects, to write after the pages.
@@ -390,11 +418,11 @@ private:
     }
 
     // The mended objects no page or node written again took in.
-    bool WriteMended(UpdateWriter& writer)
+    bool WriteMended(UpdateObjects& update)
     {
         for (const auto& [number, text] : m_mendedObjects) {
             const std::size_t obj = text.find("obj");
-            if (obj != std::string::npos && !writer.Write(number, HeaderGeneration(text), text.substr(obj + 3)))
+            if (obj != std::string::npos && !update.Add(number, HeaderGeneration(text), text.substr(obj + 3)))
                 return false;
         }
         return true;
@@ -461,7 +489,7 @@ private:
     // else invented. A stream that leaves graphics states saved is one page with
     // the streams numbered right after it, until the states are restored, as a
     // page's list of streams was. The root node is written again with them.
-    bool AddPagesOfLostPageObjects(std::uint32_t root, UpdateWriter& writer)
+    bool AddPagesOfLostPageObjects(std::uint32_t root, UpdateObjects& update)
     {
         std::unordered_set<std::uint32_t> named;
         for (const Page& page : m_pages)
@@ -478,7 +506,7 @@ private:
                 return false;
             if (named.count(number) || m_visited.count(number))
                 continue;
-            const auto content = LostPageContent(number, writer);
+            const auto content = LostPageContent(number, update);
             if (!content)
                 return false;
             if (content->empty())
@@ -517,7 +545,7 @@ private:
             const Page* at = before ? before : m_pages.empty() ? nullptr : &m_pages.front();
             const std::uint32_t node = at && at->lister != 0 ? at->lister : root;
             Page page{m_nNextFresh++, {}, group};
-            const auto fonts = FontResources(page, writer);
+            const auto fonts = FontResources(page, update);
             if (!fonts)
                 return false;
             std::string contents;
@@ -526,18 +554,18 @@ private:
             std::string dictionary = "<< /Type /Page /Parent " + std::to_string(node) + " 0 R /MediaBox " + size;
             if (*fonts != 0)
                 dictionary += " /Resources " + std::to_string(*fonts) + " 0 R";
-            if (!writer.Write(page.number, 0, dictionary + " /Contents [" + contents + "] >>"))
+            if (!update.Add(page.number, 0, dictionary + " /Contents [" + contents + "] >>"))
                 return false;
             placements.push_back({node, at && at->lister != 0 ? at->number : 0, !before, page.number});
             m_madePages.push_back({page.number, group});
         }
-        return PlaceMadePages(placements, writer);
+        return PlaceMadePages(placements, update);
     }
 
     // Writes again each node that takes made pages, with them among its kids,
     // and every node above it with its /Count grown by the pages under it.
     template <typename Placements>
-    bool PlaceMadePages(const Placements& placements, UpdateWriter& writer)
+    bool PlaceMadePages(const Placements& placements, UpdateObjects& update)
     {
         std::map<std::uint32_t, std::uint64_t> added;   // node -> pages made under it
         for (const auto& placement : placements) {
@@ -560,7 +588,7 @@ private:
                     value = std::to_string(ReadUnsigned(value).value_or(0) + count);
                 rewritten += " " + std::string(entry.key) + " " + value;
             }
-            if (!writer.Write(node, HeaderGeneration(text), rewritten + " >>"))
+            if (!update.Add(node, HeaderGeneration(text), rewritten + " >>"))
                 return false;
         }
         return true;
@@ -609,8 +637,8 @@ private:
     // The content of a stream that reads as a page's: a stream whose
     // dictionary says nothing but its length and filters we undo, with nothing but content
     // operators, and no glyph; empty for any other object. A stream damaged part-way is written again,
-    // as far as it decodes. Nothing when the writer gave up.
-    std::optional<std::string> LostPageContent(std::uint32_t number, UpdateWriter& writer)
+    // as far as it decodes. Nothing once the update passed its budget.
+    std::optional<std::string> LostPageContent(std::uint32_t number, UpdateObjects& update)
     {
         const std::string head = m_file.ObjectText(number, kStreamHeadRead);
         std::size_t dictionaryEnd = 0;
@@ -638,7 +666,7 @@ private:
             (!damage.damaged && content.size() * 10 < decoded->size() * 9))
             return std::string();
         if (damage.damaged) {
-            if (!writer.WriteStream(number, HeaderGeneration(m_file.ObjectText(number, kStreamHeadRead)), "", content))
+            if (!update.AddStream(number, HeaderGeneration(m_file.ObjectText(number, kStreamHeadRead)), "", content))
                 return std::nullopt;
             m_recovered[number] = content;
             m_repaired.insert(number);
@@ -721,17 +749,17 @@ private:
     // again: the most common size among the pages, and a /Font for every font
     // name their content sets, all mapped to one substitute. Pages that set the
     // same names share one resource dictionary, written once.
-    bool MendPages(UpdateWriter& writer)
+    bool MendPages(UpdateObjects& update)
     {
         const std::string commonSize = CommonSize();
         m_nNextFresh = FirstFreshNumber();
         for (const Page& page : m_pages) {
             if (StopRequested(m_stop))
                 return false;
-            if (!RecoverCutContents(page, writer) || !RepairDamagedContents(page, writer))
+            if (!RecoverCutContents(page, update) || !RepairDamagedContents(page, update))
                 return false;
             MatchLostColourSpaces(page);
-            const auto fonts = FontResources(page, writer);
+            const auto fonts = FontResources(page, update);
             if (!fonts)
                 return false;
             const bool lostSize = page.inherited.mediaBox.empty();
@@ -750,7 +778,7 @@ private:
                 added += " /MediaBox " + commonSize;
             if (*fonts != 0)
                 added += " /Resources " + std::to_string(*fonts) + " 0 R";
-            if (!WritePageAgain(page, added, writer))
+            if (!WritePageAgain(page, added, update))
                 return false;
         }
         return true;
@@ -758,9 +786,9 @@ private:
 
     // The number of the resource dictionary a page that names no font needs:
     // its own resources with a /Font for every font name its content sets. 0
-    // when it needs none; nothing when the writer gave up. Pages with the same
+    // when it needs none; nothing once the update passed its budget. Pages with the same
     // resources and content streams share one, made and written once.
-    std::optional<std::uint32_t> FontResources(const Page& page, UpdateWriter& writer)
+    std::optional<std::uint32_t> FontResources(const Page& page, UpdateObjects& update)
     {
         std::string key = page.inherited.resources;
         for (std::uint32_t stream : page.contents)
@@ -781,7 +809,7 @@ private:
             for (const DictionaryEntry& entry : resources.Entries())
                 others += std::string(entry.entry) + " ";
             number = m_nNextFresh++;
-            if (!writer.Write(number, 0, "<< " + others + "/Font << " + fonts + ">> >>"))
+            if (!update.Add(number, 0, "<< " + others + "/Font << " + fonts + ">> >>"))
                 return std::nullopt;
         }
         m_fontResources.emplace(std::move(key), number);
@@ -836,7 +864,7 @@ private:
 
     // The page's content streams the rebuild lacks because the end of the
     // source cut them off: what still decodes, as plain streams.
-    bool RecoverCutContents(const Page& page, UpdateWriter& writer)
+    bool RecoverCutContents(const Page& page, UpdateObjects& update)
     {
         if (m_strSource.empty())
             return true;
@@ -846,7 +874,7 @@ private:
             if (!m_cutOff)
                 m_cutOff.emplace(m_strSource);   // the source's end is read once, when first needed
             if (const auto recovered = m_cutOff->Content(stream)) {
-                if (!writer.WriteStream(stream, recovered->generation, "", recovered->content))
+                if (!update.AddStream(stream, recovered->generation, "", recovered->content))
                     return false;
                 m_recovered[stream] = recovered->content;
             }
@@ -858,33 +886,33 @@ private:
     // part-way (a bad block or checksum, junk in ASCII data): what decodes,
     // ended after its last complete operator, written as plain streams in
     // their place.
-    bool RepairDamagedContents(const Page& page, UpdateWriter& writer)
+    bool RepairDamagedContents(const Page& page, UpdateObjects& update)
     {
         for (std::uint32_t stream : page.contents)
             if (m_file.Holds(stream) && !m_recovered.count(stream) && m_checkedContents.insert(stream).second &&
-                !RepairIfDamaged(stream, writer))
+                !RepairIfDamaged(stream, update))
                 return false;
         return true;
     }
 
     // The form XObjects the pages' resources name, repaired as content streams
     // are; their dictionaries keep every entry but the filter and length.
-    bool RepairDamagedForms(UpdateWriter& writer)
+    bool RepairDamagedForms(UpdateObjects& update)
     {
         for (std::uint32_t number : m_xObjects) {
             if (StopRequested(m_stop))
                 return false;
             const Dictionary head(m_file.ObjectText(number, kStreamHeadRead));
             const DictionaryEntry* subtype = head.Find("/Subtype");
-            if (subtype && subtype->value == "/Form" && !RepairIfDamaged(number, writer))
+            if (subtype && subtype->value == "/Form" && !RepairIfDamaged(number, update))
                 return false;
         }
         return true;
     }
 
     // Writes the stream `number` again, plain, as far as it decodes, when its
-    // data stops decoding part-way; false when the writer gave up.
-    bool RepairIfDamaged(std::uint32_t number, UpdateWriter& writer)
+    // data stops decoding part-way; false once the update passed its budget.
+    bool RepairIfDamaged(std::uint32_t number, UpdateObjects& update)
     {
         const DecodedStream& stream = Decode(number, kContentRead);
         if (!stream.data || !stream.damage.damaged)
@@ -899,7 +927,7 @@ private:
         for (const DictionaryEntry& entry : ReadDictionaryEntries(object))
             if (entry.key != "/Length" && entry.key != "/Filter" && entry.key != "/DecodeParms")
                 entries += std::string(entry.entry) + " ";
-        if (!writer.WriteStream(number, HeaderGeneration(object), entries, content))
+        if (!update.AddStream(number, HeaderGeneration(object), entries, content))
             return false;
         m_recovered[number] = content;
         m_repaired.insert(number);
@@ -961,7 +989,7 @@ private:
 
     // The page's own dictionary with `added` entries: a /Resources of its own
     // takes the place of the one it had.
-    bool WritePageAgain(const Page& page, const std::string& added, UpdateWriter& writer)
+    bool WritePageAgain(const Page& page, const std::string& added, UpdateObjects& update)
     {
         const std::string text = TextOf(page.number, kSalvageNodeRead);
         const std::size_t obj = text.find("obj");
@@ -976,7 +1004,7 @@ private:
                     const std::size_t from = static_cast<std::size_t>(entry.entry.data() - text.data()) - (obj + 3);
                     dictionary.replace(from, entry.entry.size(), std::string(entry.entry.size(), ' '));
                 }
-        return writer.Write(page.number, HeaderGeneration(text), dictionary + added + " >>");
+        return update.Add(page.number, HeaderGeneration(text), dictionary + added + " >>");
     }
 
     const RebuiltFile& m_file;
@@ -1031,25 +1059,25 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
     const std::optional<StandardSecurity> security = rebuilt.Security();
     if (rebuilt.Encrypted() && !security)
         return outcome;
-    // The rebuilt file byte for byte, then the update: pages written again as
-    // they are mended, then the substitutes, a table of their numbers only,
-    // and a trailer pointing back at the rebuild's table.
+    // First the plan: every object of the update decided, pages written again
+    // as they are mended, then the substitutes. Then one writer writes the
+    // rebuilt file byte for byte and the update after it.
     const StandardSecurity* key = security ? &*security : nullptr;
-    UpdateWriter writer(rebuilt, salvagePath, key, stop);
+    UpdateObjects update(rebuilt.Length(), key);
     SalvagePlan plan(rebuilt, sourcePath, key, stop);
-    bool going = plan.Walk(writer);
+    bool going = plan.Walk(update);
     for (auto substitute = plan.Substitutes().begin(); going && substitute != plan.Substitutes().end(); ++substitute)
-        going = writer.Write(substitute->first, 0, substitute->second);
-    outcome.overBudget = writer.OverBudget();
+        going = update.Add(substitute->first, 0, substitute->second);
+    outcome.overBudget = update.OverBudget();
     if (diagnostics && plan.DecodeBudgetSpent())
         diagnostics->Add(DiagnosticCode::SalvageDecodeBudget, 0, 0,
                          "streams left undecoded: the salvage decoded all its budget allows (256 MiB and 32 "
                          "bytes for each byte of the rebuild)");
-    if (!going || !writer.Started())
+    if (!going || update.Objects().empty() || StopRequested(stop))
         return outcome;
-    outcome.substitutes = writer.Objects();
+    outcome.substitutes = update.Objects().size();
     outcome.madePages = plan.MadePages().size();
-    outcome.written = writer.Finish();
+    outcome.written = UpdateWriter(rebuilt, salvagePath, stop).Write(update);
     if (outcome.written && diagnostics) {
         for (const auto& [page, streams] : plan.MadePages()) {
             std::string numbers;

@@ -383,6 +383,34 @@ TEST(Salvage, OrphanDecompressionBombsCostOneBudgetNotEachTheirOwn)
     EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Page one\n\n\f");
 }
 
+// The update may grow to 64 MiB and four times the rebuild; a salvage that
+// would pass that is given up whole, and leaves nothing.
+TEST(Salvage, AnUpdatePastItsBudgetIsGivenUpAndLeavesNothing)
+{
+    // Five pages, each a stream that decodes to 15 MiB of lines before its
+    // damage: each would be written again, plain, at its whole size.
+    std::string lines;
+    while (lines.size() < (15u << 20))
+        lines += "0 0 m 10 10 l S\n";
+    std::string packed = test::Deflate(lines);
+    for (std::size_t at = packed.size() - 40; at < packed.size() - 30; ++at)
+        packed[at] = static_cast<char>(packed[at] ^ 0x5A);
+    std::map<int, std::string> objects = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+    std::string kids;
+    for (int page = 0; page < 5; ++page) {
+        objects[10 + 2 * page] = "<< /Type /Page /Parent 2 0 R /Contents " + std::to_string(11 + 2 * page) + " 0 R >>";
+        objects[11 + 2 * page] = test::StreamBody("/Filter /FlateDecode", packed);
+        kids += std::to_string(10 + 2 * page) + " 0 R ";
+    }
+    objects[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 5 /MediaBox [0 0 300 100] >>";
+    SalvageRun run(test::PdfOfObjects(objects));
+    EXPECT_TRUE(run.outcome.overBudget);
+    EXPECT_FALSE(run.outcome.written);
+    EXPECT_FALSE(test::Exists(run.salvage));
+    EXPECT_EQ(test::Entries(run.rebuild.dir.Path()), (std::vector<std::string>{"source.pdf", "target.pdf"}))
+        << "no temporary file left";
+}
+
 TEST(EndAfterLastOperator, KeepsWhatReadsAsContentAndClosesWhatItOpened)
 {
     const struct {
