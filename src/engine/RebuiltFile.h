@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/SalvagePlan.h"
 #include "engine/StandardSecurity.h"
 #include "files/BinaryFile.h"
 
@@ -16,7 +17,7 @@ namespace mendarix {
 // The table and trailer are found by the layout the rebuild writes them in, not
 // by searching for keywords: the trailer carries source bytes (the /ID), which
 // may hold any text.
-class RebuiltFile {
+class RebuiltFile : public RebuildObjects {
 public:
     // False when the file cannot be read or holds no table and trailer the
     // rebuild would have written.
@@ -24,8 +25,8 @@ public:
 
     std::uint64_t Length() const { return m_nLength; }
     std::uint64_t XrefOffset() const { return m_nXrefOffset; }
-    std::uint32_t Size() const { return m_nSize; }   // the trailer's /Size
-    std::optional<std::uint32_t> RootNumber() const;
+    std::uint32_t Size() const override { return m_nSize; }   // the trailer's /Size
+    std::optional<std::uint32_t> RootNumber() const override;
     bool Encrypted() const;   // the trailer names an encryption dictionary
     // The trailer's entries taken from the source (/Encrypt and /ID, or
     // nothing), as they stand, each followed by its line end.
@@ -33,11 +34,9 @@ public:
     // The key of an encrypted rebuild, when the empty password opens it.
     std::optional<StandardSecurity> Security() const;
 
-    bool Holds(std::uint32_t number) const { return m_offsets.count(number) != 0; }
-    // The numbers of the objects in use, ascending.
-    std::vector<std::uint32_t> Numbers() const;
-    // The object's text from its header on, up to its "endobj" or `limit` bytes.
-    std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const;
+    bool Holds(std::uint32_t number) const override { return m_offsets.count(number) != 0; }
+    std::vector<std::uint32_t> Numbers() const override;
+    std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const override;
 
     const BinaryFile& File() const { return m_file; }
 

@@ -1,0 +1,1019 @@
+// The salvage's plan: walk every page the rebuild lists with what it
+// inherits, find what is missing or damaged, and decide every object of the
+// update with what is to be said of it. Nothing is written here.
+#include "engine/SalvagePlan.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/ContentOperators.h"
+#include "engine/CutContent.h"
+#include "engine/DictionaryEntries.h"
+#include "engine/NearMisses.h"
+#include "engine/PdfSyntax.h"
+#include "engine/StreamDecode.h"
+
+namespace mendarix {
+namespace {
+
+constexpr std::size_t kMaxSubstitutes = 100000;   // bounds what one salvage may append
+constexpr int kMaxTreeDepth = 256;
+constexpr std::size_t kSalvageNodeRead = 1 << 20;
+constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
+constexpr std::size_t kFontRead = 32u << 20;       // of one embedded font program, packed or inflated
+// Everything the salvage decodes, all streams together: a file of many small
+// decompression bombs costs this much work (and 32 bytes for each byte of the
+// rebuild, which a sound file's content never comes near), not that of every
+// bomb in full.
+constexpr std::size_t kDecodeBudget = 256u << 20;
+constexpr std::size_t kDecodedPerByte = 32;
+// Decoded streams kept for the next look at them, all together.
+constexpr std::size_t kDecodedKept = 64u << 20;
+constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
+constexpr const char* kA4 = "[0 0 595 842]";
+
+// A dictionary read from an object's text or from a value: its entries view
+// into the text it keeps (so it is never copied or moved).
+class Dictionary {
+public:
+    // From an object's text ("12 0 obj << ... >>") or from a value ("<< ... >>").
+    explicit Dictionary(std::string text, bool isValue = false)
+        : m_text(isValue ? "0 0 obj " + text : std::move(text)), m_entries(ReadDictionaryEntries(m_text))
+    {
+    }
+    Dictionary(const Dictionary&) = delete;
+    Dictionary& operator=(const Dictionary&) = delete;
+
+    const std::vector<DictionaryEntry>& Entries() const { return m_entries; }
+    const DictionaryEntry* Find(std::string_view key) const
+    {
+        for (const DictionaryEntry& entry : m_entries)
+            if (entry.key == key)
+                return &entry;
+        return nullptr;
+    }
+
+private:
+    std::string m_text;
+    std::vector<DictionaryEntry> m_entries;
+};
+
+// The standard font (one of the 14 every reader has) closest to a lost font's
+// name: monospaced, sans or serif, bold and italic as the name says; a serif
+// text face when nothing is known, as most documents' body text is.
+std::string StandardFontFor(std::string_view name)
+{
+    auto has = [&](std::initializer_list<const char*> words) {
+        for (const char* word : words)
+            if (name.find(word) != std::string_view::npos)
+                return true;
+        return false;
+    };
+    const bool bold = has({"Bold", "bold", "Black", "Heavy", "Semibold"});
+    const bool italic = has({"Italic", "italic", "Oblique", "oblique"});
+    if (has({"Symbol"}))
+        return "Symbol";
+    if (has({"Dingbats"}))
+        return "ZapfDingbats";
+    std::string family, regular, styled;
+    if (has({"Courier", "Mono", "mono", "Consol", "Typewriter", "CMTT"})) {
+        family = "Courier";
+        styled = bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "";
+    } else if (has({"Helvetica", "Arial", "Sans", "sans", "Verdana", "Calibri", "Tahoma"}) && !has({"Serif"})) {
+        family = "Helvetica";
+        styled = bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "";
+    } else {
+        family = "Times";
+        styled = bold && italic ? "-BoldItalic" : bold ? "-Bold" : italic ? "-Italic" : "-Roman";
+    }
+    return family + styled;
+}
+
+// An object the update writes: a value, or a stream's data with the entries
+// of its dictionary but /Length.
+struct NewObject {
+    std::string value;
+    std::optional<std::string> streamData;
+    bool fontSubstitute = false;   // a standard font standing in for a lost one
+};
+
+NewObject FontSubstitute(const std::string& standardName)
+{
+    return {"<< /Type /Font /Subtype /Type1 /BaseFont /" + standardName + " /Encoding /WinAnsiEncoding >>", {}, true};
+}
+
+// The substitute for a missing object of a resource category.
+NewObject Substitute(std::string_view category)
+{
+    if (category == "/Font")
+        return FontSubstitute(StandardFontFor(""));
+    if (category == "/XObject") {
+        // Drawn into its unit square like an image: a light gray box shows
+        // where the picture was.
+        return {"/Type /XObject /Subtype /Form /BBox [0 0 1 1] ", "0.85 g 0 0 1 1 re f"};
+    }
+    if (category == "/ExtGState")
+        return {"<< >>", {}};
+    if (category == "/ColorSpace")
+        return {"/DeviceRGB", {}};
+    return {};   // patterns, shadings, the rest: readers take a missing object as null
+}
+
+// The objects the update is to hold, as the plan decides them, in that order:
+// each number once (the first decision wins), within a byte budget past which
+// the salvage is given up. Streams are sealed here, with the object's key when
+// the rebuild is encrypted, so that what is counted is what will be written.
+class UpdateObjects {
+public:
+    UpdateObjects(std::uint64_t rebuildLength, const StandardSecurity* security)
+        : m_nSize(rebuildLength + 1), m_nBudget(4 * rebuildLength + (64u << 20)), m_security(security)
+    {
+    }
+
+    // A stream: its dictionary's entries but /Length, and its plain data.
+    bool AddStream(std::uint32_t number, std::uint32_t generation, const std::string& entries, const std::string& data)
+    {
+        const std::string sealed = m_security ? m_security->Encrypt(number, generation, data) : data;
+        return Add(number, generation,
+                   "<< " + entries + "/Length " + std::to_string(sealed.size()) + " >>\nstream\n" + sealed +
+                       "\nendstream");
+    }
+
+    bool Add(std::uint32_t number, std::uint32_t generation, const NewObject& object)
+    {
+        return object.streamData ? AddStream(number, generation, object.value, *object.streamData)
+                                 : Add(number, generation, object.value);
+    }
+
+    // False once the update has grown past its budget: the salvage is given up.
+    bool Add(std::uint32_t number, std::uint32_t generation, std::string body)
+    {
+        if (!m_numbers.insert(number).second)
+            return true;
+        m_nSize += UpdateObject::Header(number, generation).size() + body.size() + UpdateObject::kEnd.size();
+        m_objects.push_back({number, generation, std::move(body)});
+        m_bOverBudget = m_nSize > m_nBudget;
+        return !m_bOverBudget;
+    }
+
+    bool OverBudget() const { return m_bOverBudget; }
+    std::vector<UpdateObject> Take() { return std::move(m_objects); }
+
+private:
+    std::uint64_t m_nSize;   // of the salvage so far: the rebuild, a line end, the objects
+    std::uint64_t m_nBudget;
+    const StandardSecurity* m_security;
+    bool m_bOverBudget = false;
+    std::unordered_set<std::uint32_t> m_numbers;
+    std::vector<UpdateObject> m_objects;
+};
+
+// A stream as the salvage decoded it.
+struct DecodedStream {
+    std::optional<std::string> data;
+    InflateDamage damage;
+};
+
+class SalvagePlan {
+public:
+    // An encrypted rebuild's streams are decrypted with security; its source's
+    // cut end is not read (it would need the source's key and layout).
+    SalvagePlan(const RebuildObjects& file, std::uint64_t fileLength, const std::string& sourcePath,
+                const StandardSecurity* security, const StopToken* stop)
+        : m_file(file), m_strSource(security ? std::string() : sourcePath), m_security(security), m_stop(stop),
+          m_decodeLeft(kDecodeBudget + kDecodedPerByte * static_cast<std::size_t>(fileLength))
+    {
+    }
+
+    // Walks the page tree from the catalog and decides every object the update
+    // holds: the pages and streams written again, the pages made, the
+    // substitutes for what is missing (Substitutes, added last); false on a
+    // stop or once the update passed its budget.
+    bool Walk(UpdateObjects& update)
+    {
+        const auto root = m_file.RootNumber();
+        if (!root)
+            return true;
+        const Dictionary catalog(m_file.ObjectText(*root, kSalvageNodeRead));
+        const DictionaryEntry* pages = catalog.Find("/Pages");
+        const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
+        if (number && !WalkNode(*number, Inherited(), 0, 0))
+            return false;
+        return MendPages(update) && RepairDamagedForms(update) &&
+               (!number || AddPagesOfLostPageObjects(*number, update)) && WriteMended(update);
+    }
+
+    // The substitutes for missing objects, to write after the pages.
+    const std::map<std::uint32_t, NewObject>& Substitutes() const { return m_objects; }
+    // The content streams the end of the rebuild's source cut off, taken from it.
+    // Content streams written again: taken from the source's cut end, or
+    // repaired (the rebuild's own stream, decoding part-way).
+    const std::map<std::uint32_t, std::string>& RecoveredContents() const { return m_recovered; }
+    bool Repaired(std::uint32_t stream) const { return m_repaired.count(stream) != 0; }
+    // Pages written again with the /Parent they had lost.
+    const std::set<std::uint32_t>& ParentsNamed() const { return m_parentsNamed; }
+    // Fonts (or a composite font's descriptor) written again because their program fails.
+    bool FontFailed(std::uint32_t number) const { return m_failedFonts.count(number) != 0; }
+    // True when streams went undecoded because the salvage's decode budget was spent.
+    bool DecodeBudgetSpent() const { return m_decodeBudgetSpent; }
+    // What one flipped byte made of objects, mended: the object's number and what.
+    const std::vector<std::pair<std::uint32_t, NearMiss>>& NearMisses() const { return m_nearMisses; }
+    // Pages made of content streams no page named: the page's number and its streams.
+    const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& MadePages() const { return m_madePages; }
+
+private:
+    // What a page takes from the nodes above it.
+    struct Inherited {
+        std::string resources;
+        std::string mediaBox;
+    };
+    struct Page {
+        std::uint32_t number;
+        Inherited inherited;
+        std::vector<std::uint32_t> contents;   // its content streams
+        std::uint32_t lister = 0;              // the node whose /Kids lists it
+        bool namesParent = true;               // it has a /Parent of its own
+    };
+
+    bool WalkNode(std::uint32_t number, Inherited inherited, int depth, std::uint32_t lister)
+    {
+        if (StopRequested(m_stop))
+            return false;
+        if (depth > kMaxTreeDepth || !m_visited.insert(number).second)
+            return true;
+        const Dictionary node(TreeObjectText(number));
+        if (const DictionaryEntry* resources = node.Find("/Resources"))
+            inherited.resources = std::string(resources->value);
+        if (const DictionaryEntry* mediaBox = node.Find("/MediaBox"))
+            inherited.mediaBox = std::string(mediaBox->value);
+        const DictionaryEntry* kids = node.Find("/Kids");
+        if (!kids) {   // a page
+            CheckResources(number, inherited.resources);
+            if (!inherited.mediaBox.empty())
+                ++m_mediaBoxes[inherited.mediaBox];
+            const DictionaryEntry* contents = node.Find("/Contents");
+            m_pages.push_back({number, inherited, contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>(),
+                               lister, node.Find("/Parent") != nullptr});
+            return true;
+        }
+        m_nodeLister[number] = lister;
+        for (std::uint32_t kid : ReferencesIn(kids->value))
+            if (!WalkNode(kid, inherited, depth + 1, number))
+                return false;
+        return true;
+    }
+
+    // What survives of a lost font's name: writers put a font's descendant and
+    // descriptor right after it, so the first of the next few objects that
+    // names a font (/BaseFont or /FontName) most likely names this one.
+    std::string LostFontName(std::uint32_t number) const
+    {
+        for (std::uint32_t next = number + 1; next <= number + 3; ++next) {
+            const Dictionary object(m_file.ObjectText(next, kSalvageNodeRead));
+            const DictionaryEntry* type = object.Find("/Type");
+            const DictionaryEntry* subtype = object.Find("/Subtype");
+            const DictionaryEntry* name = nullptr;
+            if (subtype && subtype->value.rfind("/CIDFontType", 0) == 0)
+                name = object.Find("/BaseFont");   // a descendant font
+            else if (type && type->value == "/FontDescriptor")
+                name = object.Find("/FontName");
+            else if (type && type->value == "/Font")
+                return {};   // another font's own object: its name is not this one's
+            if (name && !name->value.empty() && name->value[0] == '/')
+                return std::string(name->value);
+        }
+        return {};
+    }
+
+    // An object's text as the salvage reads it: mended, when it was.
+    std::string TextOf(std::uint32_t number, std::size_t limit) const
+    {
+        const auto mended = m_mendedObjects.find(number);
+        return mended != m_mendedObjects.end() ? mended->second : m_file.ObjectText(number, limit);
+    }
+
+    void NoteMended(std::uint32_t number, std::optional<MendedText> mended)
+    {
+        if (!mended || !m_mendedObjects.emplace(number, std::move(mended->text)).second)
+            return;
+        for (NearMiss& miss : mended->mended)
+            m_nearMisses.push_back({number, std::move(miss)});
+    }
+
+    // A page-tree object's text, its near misses mended.
+    std::string TreeObjectText(std::uint32_t number)
+    {
+        if (!m_mendedObjects.count(number)) {
+            const std::string text = m_file.ObjectText(number, kSalvageNodeRead);
+            NoteMended(number, MendTreeObject(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
+        }
+        return TextOf(number, kSalvageNodeRead);
+    }
+
+    // A resource dictionary kept as an object of its own, its near misses mended.
+    std::string ResourceObjectBody(std::uint32_t number)
+    {
+        if (!m_mendedObjects.count(number)) {
+            const std::string text = m_file.ObjectText(number, kSalvageNodeRead);
+            NoteMended(number, MendResourceObject(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
+        }
+        const std::string text = TextOf(number, kSalvageNodeRead);
+        const std::size_t obj = text.find("obj");
+        return obj == std::string::npos ? std::string() : text.substr(obj + 3);
+    }
+
+    // A stream read whole whose /Length does not reach its "endstream" is
+    // written again with the length its data has. Only streams the salvage
+    // decodes anyway are looked at (content, forms, font programs): images
+    // would be read whole for it.
+    void NoteStreamLength(std::uint32_t number, const std::string& text, std::size_t limit)
+    {
+        if (text.size() < limit && !m_mendedObjects.count(number))
+            NoteMended(number, MendStreamLength(text));
+    }
+
+    // The mended objects no page or node written again took in.
+    bool WriteMended(UpdateObjects& update)
+    {
+        for (const auto& [number, text] : m_mendedObjects) {
+            const std::size_t obj = text.find("obj");
+            if (obj != std::string::npos && !update.Add(number, HeaderGeneration(text), text.substr(obj + 3)))
+                return false;
+        }
+        return true;
+    }
+
+    // The value of a dictionary entry, followed when it is a reference.
+    std::string Resolved(std::string_view value) const
+    {
+        const auto number = ReferenceNumber(value);
+        if (!number)
+            return std::string(value);
+        const std::string text = m_file.ObjectText(*number);
+        const std::size_t obj = text.find("obj");
+        return obj == std::string::npos ? std::string() : text.substr(obj + 3);
+    }
+
+    // The resource dictionary's categories, each a dictionary of names to
+    // references: every reference to a missing object gets a substitute.
+    void CheckResources(std::uint32_t page, const std::string& resources)
+    {
+        const auto resourcesNumber = ReferenceNumber(resources);
+        const Dictionary categories(resourcesNumber ? ResourceObjectBody(*resourcesNumber) : resources, true);
+        for (const DictionaryEntry& category : categories.Entries()) {
+            const NewObject substitute = Substitute(category.key);
+            if (substitute.value.empty())
+                continue;
+            const Dictionary names(Resolved(category.value), true);
+            const bool font = category.key == "/Font";
+            for (const DictionaryEntry& resource : names.Entries()) {
+                const auto number = ReferenceNumber(resource.value);
+                if (!number || m_objects.size() >= kMaxSubstitutes)
+                    continue;
+                if (m_file.Holds(*number)) {
+                    if (font && m_checkedFonts.insert(*number).second)
+                        CheckFontProgram(*number);
+                    else if (category.key == "/XObject")
+                        m_xObjects.insert(*number);
+                    continue;
+                }
+                m_objects.emplace(*number, font ? FontSubstitute(StandardFontFor(LostFontName(*number))) : substitute);
+                if (category.key == "/ColorSpace")
+                    m_lostColourSpaces.push_back({page, std::string(resource.key), *number});
+            }
+        }
+    }
+
+    // The most common page size among the pages; A4 when none has one.
+    std::string CommonSize() const
+    {
+        std::string commonSize = kA4;
+        std::size_t most = 0;
+        for (const auto& [box, count] : m_mediaBoxes)
+            if (count > most) {
+                most = count;
+                commonSize = box;
+            }
+        return commonSize;
+    }
+
+    // Content streams that no page names, because the page objects that named
+    // them were cut away, zeroed or lost with an object stream, become pages
+    // after the surviving ones, in the order of their numbers: the most common
+    // page size, a substitute for every font name the content sets, nothing
+    // else invented. A stream that leaves graphics states saved is one page with
+    // the streams numbered right after it, until the states are restored, as a
+    // page's list of streams was. The root node is written again with them.
+    bool AddPagesOfLostPageObjects(std::uint32_t root, UpdateObjects& update)
+    {
+        std::unordered_set<std::uint32_t> named;
+        for (const Page& page : m_pages)
+            named.insert(page.contents.begin(), page.contents.end());
+        struct Group {
+            std::vector<std::uint32_t> streams;
+            bool paints = false;
+            int unrestored = 0;
+        };
+        std::vector<Group> found;
+        std::uint32_t previous = 0;
+        for (std::uint32_t number : m_file.Numbers()) {
+            if (StopRequested(m_stop))
+                return false;
+            if (named.count(number) || m_visited.count(number))
+                continue;
+            const auto content = LostPageContent(number, update);
+            if (!content)
+                return false;
+            if (content->empty())
+                continue;
+            const ContentShape shape = ReadContentShape(*content);
+            if (found.empty() || found.back().unrestored <= 0 || number != previous + 1)
+                found.emplace_back();
+            found.back().streams.push_back(number);
+            found.back().paints = found.back().paints || shape.paints;
+            found.back().unrestored += shape.unrestoredStates;
+            previous = number;
+        }
+        std::vector<std::vector<std::uint32_t>> groups;
+        for (Group& group : found)
+            if (group.paints)
+                groups.push_back(std::move(group.streams));
+        if (groups.empty())
+            return true;
+
+        // Each made page goes where its page object stood: after the surviving
+        // page of the largest number below its first content stream (writers
+        // put a page's content right after it), else before the first page.
+        struct Placement {
+            std::uint32_t node;
+            std::uint32_t neighbour;   // the kid it goes after (before, when first)
+            bool first;
+            std::uint32_t page;
+        };
+        std::vector<Placement> placements;
+        const std::string size = CommonSize();
+        for (const std::vector<std::uint32_t>& group : groups) {
+            const Page* before = nullptr;
+            for (const Page& surviving : m_pages)
+                if (surviving.number < group.front() && (!before || surviving.number > before->number))
+                    before = &surviving;
+            const Page* at = before ? before : m_pages.empty() ? nullptr : &m_pages.front();
+            const std::uint32_t node = at && at->lister != 0 ? at->lister : root;
+            Page page{m_nNextFresh++, {}, group};
+            const auto fonts = FontResources(page, update);
+            if (!fonts)
+                return false;
+            std::string contents;
+            for (std::uint32_t stream : group)
+                contents += std::to_string(stream) + " 0 R ";
+            std::string dictionary = "<< /Type /Page /Parent " + std::to_string(node) + " 0 R /MediaBox " + size;
+            if (*fonts != 0)
+                dictionary += " /Resources " + std::to_string(*fonts) + " 0 R";
+            if (!update.Add(page.number, 0, dictionary + " /Contents [" + contents + "] >>"))
+                return false;
+            placements.push_back({node, at && at->lister != 0 ? at->number : 0, !before, page.number});
+            m_madePages.push_back({page.number, group});
+        }
+        return PlaceMadePages(placements, update);
+    }
+
+    // Writes again each node that takes made pages, with them among its kids,
+    // and every node above it with its /Count grown by the pages under it.
+    template <typename Placements>
+    bool PlaceMadePages(const Placements& placements, UpdateObjects& update)
+    {
+        std::map<std::uint32_t, std::uint64_t> added;   // node -> pages made under it
+        for (const auto& placement : placements) {
+            std::unordered_set<std::uint32_t> seen;
+            for (std::uint32_t node = placement.node; node != 0 && seen.insert(node).second;) {
+                ++added[node];
+                const auto up = m_nodeLister.find(node);
+                node = up == m_nodeLister.end() ? 0 : up->second;
+            }
+        }
+        for (const auto& [node, count] : added) {
+            const std::string text = TextOf(node, kSalvageNodeRead);
+            const Dictionary dictionary(text);
+            std::string rewritten = "<<";
+            for (const DictionaryEntry& entry : dictionary.Entries()) {
+                std::string value(entry.value);
+                if (entry.key == "/Kids")
+                    value = KidsWithMadePages(value, node, placements);
+                else if (entry.key == "/Count")
+                    value = std::to_string(ReadUnsigned(value).value_or(0) + count);
+                rewritten += " " + std::string(entry.key) + " " + value;
+            }
+            if (!update.Add(node, HeaderGeneration(text), rewritten + " >>"))
+                return false;
+        }
+        return true;
+    }
+
+    // A /Kids array with the pages made for `node` in their places: after the
+    // kid each follows, before the first kid, or at the end when its kid is not there.
+    template <typename Placements>
+    static std::string KidsWithMadePages(const std::string& kids, std::uint32_t node, const Placements& placements)
+    {
+        if (kids.size() < 2 || kids.front() != '[' || kids.back() != ']')
+            return kids;
+        std::vector<std::string> values;   // the array's values, as written
+        const PdfSyntax syntax(kids);
+        for (std::size_t at = syntax.SkipSpace(1); at < kids.size() - 1; at = syntax.SkipSpace(at)) {
+            const auto end = syntax.ValueEnd(at);
+            if (!end || *end <= at || *end > kids.size() - 1)
+                return kids;
+            values.emplace_back(kids.substr(at, *end - at));
+            at = *end;
+        }
+        auto reference = [](std::uint32_t page) { return std::to_string(page) + " 0 R"; };
+        std::vector<std::string> placed;
+        for (const auto& placement : placements)
+            if (placement.node == node && placement.first)
+                placed.push_back(reference(placement.page));
+        std::vector<bool> taken(placements.size(), false);
+        for (const std::string& value : values) {
+            placed.push_back(value);
+            for (std::size_t i = 0; i < placements.size(); ++i)
+                if (placements[i].node == node && !placements[i].first && !taken[i] &&
+                    ReferenceNumber(value) == placements[i].neighbour) {
+                    placed.push_back(reference(placements[i].page));
+                    taken[i] = true;
+                }
+        }
+        for (std::size_t i = 0; i < placements.size(); ++i)
+            if (placements[i].node == node && !placements[i].first && !taken[i])
+                placed.push_back(reference(placements[i].page));
+        std::string out = "[";
+        for (const std::string& value : placed)
+            out += " " + value;
+        return out + " ]";
+    }
+
+    // The content of a stream that reads as a page's: a stream whose
+    // dictionary says nothing but its length and filters we undo, with nothing but content
+    // operators, and no glyph; empty for any other object. A stream damaged part-way is written again,
+    // as far as it decodes. Nothing once the update passed its budget.
+    std::optional<std::string> LostPageContent(std::uint32_t number, UpdateObjects& update)
+    {
+        const std::string head = m_file.ObjectText(number, kStreamHeadRead);
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
+        if (dictionaryEnd == std::string::npos || head.find("stream", dictionaryEnd) == std::string::npos)
+            return std::string();
+        for (const DictionaryEntry& entry : entries)
+            if (entry.key != "/Length" && entry.key != "/Filter" && entry.key != "/DecodeParms")
+                return std::string();
+        const DictionaryEntry* filter = FindEntry(entries, "/Filter");
+        const DictionaryEntry* parameters = FindEntry(entries, "/DecodeParms");
+        if (!ReadFilterChain(filter ? filter->value : std::string_view(),
+                             parameters ? parameters->value : std::string_view()))
+            return std::string();
+        const DecodedStream& stream = Decode(number, kContentRead);
+        const std::optional<std::string>& decoded = stream.data;
+        const InflateDamage damage = stream.damage;
+        if (!decoded)
+            return std::string();
+        const std::string content = EndAfterLastOperator(*decoded);
+        const ContentShape shape = ReadContentShape(content);
+        // Most of a sound stream must read as content: a stream of anything else
+        // may start with a few bytes that do.
+        if (content.empty() || shape.glyphProcedure ||
+            (!damage.damaged && content.size() * 10 < decoded->size() * 9))
+            return std::string();
+        if (damage.damaged) {
+            if (!update.AddStream(number, HeaderGeneration(m_file.ObjectText(number, kStreamHeadRead)), "", content))
+                return std::nullopt;
+            m_recovered[number] = content;
+            m_repaired.insert(number);
+        }
+        return content;
+    }
+
+    // A font whose embedded program fails to decode (a bad block or checksum,
+    // or data that ends too soon) draws nothing in most readers. A simple font
+    // becomes the standard font closest to its name, keeping its encoding,
+    // widths and text mapping; a composite font's descriptor is written again
+    // without the program, so readers draw it with a face of their own and its
+    // text mapping still gives the words.
+    void CheckFontProgram(std::uint32_t number)
+    {
+        const Dictionary font(m_file.ObjectText(number, kSalvageNodeRead));
+        const DictionaryEntry* subtype = font.Find("/Subtype");
+        if (!subtype)
+            return;
+        if (subtype->value == "/Type0") {
+            const DictionaryEntry* descendants = font.Find("/DescendantFonts");
+            const std::vector<std::uint32_t> numbers =
+                descendants ? ReferencesIn(Resolved(descendants->value)) : std::vector<std::uint32_t>();
+            if (numbers.empty())
+                return;
+            const Dictionary descendant(m_file.ObjectText(numbers.front(), kSalvageNodeRead));
+            const DictionaryEntry* descriptor = descendant.Find("/FontDescriptor");
+            const auto descriptorNumber = descriptor ? ReferenceNumber(descriptor->value) : std::nullopt;
+            if (!descriptorNumber)
+                return;
+            const std::string text = m_file.ObjectText(*descriptorNumber, kSalvageNodeRead);
+            const Dictionary entries(text);
+            std::string kept;
+            bool failed = false;
+            for (const DictionaryEntry& entry : entries.Entries()) {
+                if (entry.key.rfind("/FontFile", 0) == 0 && ProgramFails(entry.value))
+                    failed = true;
+                else
+                    kept += " " + std::string(entry.key) + " " + std::string(entry.value);
+            }
+            if (failed) {
+                m_objects[*descriptorNumber] = {"<<" + kept + " >>", {}};
+                m_failedFonts.insert(*descriptorNumber);
+            }
+            return;
+        }
+        if (subtype->value != "/Type1" && subtype->value != "/TrueType" && subtype->value != "/MMType1")
+            return;
+        const DictionaryEntry* descriptor = font.Find("/FontDescriptor");
+        if (!descriptor)
+            return;
+        const Dictionary descriptorEntries(Resolved(descriptor->value), true);
+        bool failed = false;
+        for (const DictionaryEntry& entry : descriptorEntries.Entries())
+            failed = failed || (entry.key.rfind("/FontFile", 0) == 0 && ProgramFails(entry.value));
+        if (!failed)
+            return;
+        const DictionaryEntry* baseFont = font.Find("/BaseFont");
+        std::string substitute =
+            "<< /Type /Font /Subtype /Type1 /BaseFont /" + StandardFontFor(baseFont ? baseFont->value : "");
+        for (const char* key : {"/Encoding", "/ToUnicode", "/FirstChar", "/LastChar", "/Widths"})
+            if (const DictionaryEntry* entry = font.Find(key))
+                substitute += " " + std::string(key) + " " + std::string(entry->value);
+        m_objects[number] = {substitute + " >>", {}};
+        m_failedFonts.insert(number);
+    }
+
+    // True when the font program a /FontFile value names is held but does not
+    // decode to its end. Programs under other filters cannot be told.
+    bool ProgramFails(std::string_view value)
+    {
+        const auto number = ReferenceNumber(value);
+        if (!number || !m_file.Holds(*number))
+            return false;
+        const DecodedStream& program = Decode(*number, kFontRead);
+        return program.data && (program.damage.damaged || program.damage.unfinished);
+    }
+
+    // Pages that lost the size or the fonts their nodes gave them are written
+    // again: the most common size among the pages, and a /Font for every font
+    // name their content sets, all mapped to one substitute. Pages that set the
+    // same names share one resource dictionary, written once.
+    bool MendPages(UpdateObjects& update)
+    {
+        const std::string commonSize = CommonSize();
+        m_nNextFresh = FirstFreshNumber();
+        for (const Page& page : m_pages) {
+            if (StopRequested(m_stop))
+                return false;
+            if (!RecoverCutContents(page, update) || !RepairDamagedContents(page, update))
+                return false;
+            MatchLostColourSpaces(page);
+            const auto fonts = FontResources(page, update);
+            if (!fonts)
+                return false;
+            const bool lostSize = page.inherited.mediaBox.empty();
+            // A page the rebuild placed under the node listing it, having lost
+            // its /Parent: readers that inherit along /Parent (MuPDF) would
+            // miss the size and resources that node gives it.
+            const bool lostParent = !page.namesParent && page.lister != 0;
+            if (*fonts == 0 && !lostSize && !lostParent)
+                continue;
+            std::string added;
+            if (lostParent) {
+                added += " /Parent " + std::to_string(page.lister) + " 0 R";
+                m_parentsNamed.insert(page.number);
+            }
+            if (lostSize)
+                added += " /MediaBox " + commonSize;
+            if (*fonts != 0)
+                added += " /Resources " + std::to_string(*fonts) + " 0 R";
+            if (!WritePageAgain(page, added, update))
+                return false;
+        }
+        return true;
+    }
+
+    // The number of the resource dictionary a page that names no font needs:
+    // its own resources with a /Font for every font name its content sets. 0
+    // when it needs none; nothing once the update passed its budget. Pages with the same
+    // resources and content streams share one, made and written once.
+    std::optional<std::uint32_t> FontResources(const Page& page, UpdateObjects& update)
+    {
+        std::string key = page.inherited.resources;
+        for (std::uint32_t stream : page.contents)
+            key += " " + std::to_string(stream);
+        const auto known = m_fontResources.find(key);
+        if (known != m_fontResources.end())
+            return known->second;
+        std::uint32_t number = 0;
+        const Dictionary resources(Resolved(page.inherited.resources), true);
+        std::set<std::string> fontNames;
+        if (!resources.Find("/Font"))
+            CollectFontNames(page, fontNames);
+        if (!fontNames.empty()) {
+            std::string fonts;
+            for (const std::string& name : fontNames)
+                fonts += name + " " + std::to_string(SubstituteFontNumber()) + " 0 R ";
+            std::string others;
+            for (const DictionaryEntry& entry : resources.Entries())
+                others += std::string(entry.entry) + " ";
+            number = m_nNextFresh++;
+            if (!update.Add(number, 0, "<< " + others + "/Font << " + fonts + ">> >>"))
+                return std::nullopt;
+        }
+        m_fontResources.emplace(std::move(key), number);
+        return number;
+    }
+
+    // A number no object of the rebuild, no substitute and no content stream a
+    // page names has: where the update's own objects begin.
+    std::uint32_t FirstFreshNumber() const
+    {
+        std::uint32_t fresh = m_file.Size();
+        if (!m_objects.empty())
+            fresh = std::max(fresh, m_objects.rbegin()->first + 1);
+        for (const Page& page : m_pages)
+            for (std::uint32_t stream : page.contents)
+                fresh = std::max(fresh, stream + 1);
+        return fresh;
+    }
+
+    // Every page's content streams, decoded where their filters are ones the
+    // chain undoes (a stream cut short gives what decoded), for "Tf" names.
+    // Each stream is decoded once however many pages share it.
+    void CollectFontNames(const Page& page, std::set<std::string>& names)
+    {
+        for (std::uint32_t stream : page.contents) {
+            auto [found, isNew] = m_fontNamesOf.try_emplace(stream);
+            if (isNew)
+                mendarix::CollectFontNames(DecodedContent(stream), found->second);
+            names.insert(found->second.begin(), found->second.end());
+        }
+    }
+
+    // A lost colour space becomes the device space with as many components as
+    // the page's content gives its colours ("/CS0 cs 0.1 0.2 0.3 sc": three).
+    void MatchLostColourSpaces(const Page& page)
+    {
+        std::map<std::string, std::size_t> components;
+        bool contentRead = false;
+        for (const LostColourSpace& lost : m_lostColourSpaces) {
+            if (lost.page != page.number)
+                continue;
+            if (!contentRead) {
+                for (std::uint32_t stream : page.contents)
+                    CountColourComponents(DecodedContent(stream), components);
+                contentRead = true;
+            }
+            const auto count = components.find(lost.name);
+            const std::size_t n = count == components.end() ? 3 : count->second;
+            m_objects[lost.number] = {n == 1 ? "/DeviceGray" : n == 4 ? "/DeviceCMYK" : "/DeviceRGB", {}};
+        }
+    }
+
+    // The page's content streams the rebuild lacks because the end of the
+    // source cut them off: what still decodes, as plain streams.
+    bool RecoverCutContents(const Page& page, UpdateObjects& update)
+    {
+        if (m_strSource.empty())
+            return true;
+        for (std::uint32_t stream : page.contents) {
+            if (m_file.Holds(stream) || m_objects.count(stream) || !m_triedCutOff.insert(stream).second)
+                continue;
+            if (!m_cutOff)
+                m_cutOff.emplace(m_strSource);   // the source's end is read once, when first needed
+            if (const auto recovered = m_cutOff->Content(stream)) {
+                if (!update.AddStream(stream, recovered->generation, "", recovered->content))
+                    return false;
+                m_recovered[stream] = recovered->content;
+            }
+        }
+        return true;
+    }
+
+    // The page's content streams the rebuild holds whose data stops decoding
+    // part-way (a bad block or checksum, junk in ASCII data): what decodes,
+    // ended after its last complete operator, written as plain streams in
+    // their place.
+    bool RepairDamagedContents(const Page& page, UpdateObjects& update)
+    {
+        for (std::uint32_t stream : page.contents)
+            if (m_file.Holds(stream) && !m_recovered.count(stream) && m_checkedContents.insert(stream).second &&
+                !RepairIfDamaged(stream, update))
+                return false;
+        return true;
+    }
+
+    // The form XObjects the pages' resources name, repaired as content streams
+    // are; their dictionaries keep every entry but the filter and length.
+    bool RepairDamagedForms(UpdateObjects& update)
+    {
+        for (std::uint32_t number : m_xObjects) {
+            if (StopRequested(m_stop))
+                return false;
+            const Dictionary head(m_file.ObjectText(number, kStreamHeadRead));
+            const DictionaryEntry* subtype = head.Find("/Subtype");
+            if (subtype && subtype->value == "/Form" && !RepairIfDamaged(number, update))
+                return false;
+        }
+        return true;
+    }
+
+    // Writes the stream `number` again, plain, as far as it decodes, when its
+    // data stops decoding part-way; false once the update passed its budget.
+    bool RepairIfDamaged(std::uint32_t number, UpdateObjects& update)
+    {
+        const DecodedStream& stream = Decode(number, kContentRead);
+        if (!stream.data || !stream.damage.damaged)
+            return true;
+        const std::string content = EndAfterLastOperator(*stream.data);
+        const std::string object = m_file.ObjectText(number, kContentRead);
+        // Nothing whole before the damage: an empty stream would only hide
+        // what a tolerant reader still makes of the damaged one.
+        if (content.find_first_not_of(" \t\r\n\f") == std::string::npos)
+            return true;
+        std::string entries;
+        for (const DictionaryEntry& entry : ReadDictionaryEntries(object))
+            if (entry.key != "/Length" && entry.key != "/Filter" && entry.key != "/DecodeParms")
+                entries += std::string(entry.entry) + " ";
+        if (!update.AddStream(number, HeaderGeneration(object), entries, content))
+            return false;
+        m_recovered[number] = content;
+        m_repaired.insert(number);
+        return true;
+    }
+
+    // The stream `number` decoded, at most limit bytes of it: each stream once,
+    // and all of them within one budget, past which nothing more is decoded.
+    // A stream that would pass its limit is charged the limit.
+    const DecodedStream& Decode(std::uint32_t number, std::size_t limit)
+    {
+        if (const auto kept = m_decoded.find(number); kept != m_decoded.end())
+            return kept->second;
+        DecodedStream decoded;
+        if (m_decodeLeft == 0) {
+            m_decodeBudgetSpent = true;
+        } else {
+            const std::size_t allowed = std::min(limit, m_decodeLeft);
+            const std::string text = m_file.ObjectText(number, limit);
+            NoteStreamLength(number, text, limit);
+            decoded.data = DecodeStreamObject(PlainStreamObject(number, text), allowed, &decoded.damage);
+            m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
+        }
+        const std::size_t size = decoded.data ? decoded.data->size() : 0;
+        if (m_decodedKept + size > kDecodedKept) {
+            m_lastDecoded = std::move(decoded);
+            return m_lastDecoded;
+        }
+        m_decodedKept += size;
+        return m_decoded.emplace(number, std::move(decoded)).first->second;
+    }
+
+    // The stream object's text with its data decrypted, when the rebuild is encrypted.
+    std::string PlainStreamObject(std::uint32_t number, std::string text) const
+    {
+        std::size_t dictionaryEnd = 0;
+        if (!m_security || (ReadDictionaryEntries(text, &dictionaryEnd), dictionaryEnd == std::string::npos))
+            return text;
+        const std::string_view data = StreamData(text, dictionaryEnd);
+        const std::size_t at = static_cast<std::size_t>(data.data() - text.data());
+        return text.substr(0, at) + m_security->Decrypt(number, HeaderGeneration(text), data) + "\nendstream";
+    }
+
+    std::string DecodedContent(std::uint32_t number)
+    {
+        if (const auto recovered = m_recovered.find(number); recovered != m_recovered.end())
+            return recovered->second;
+        return Decode(number, kContentRead).data.value_or(std::string());
+    }
+
+    std::uint32_t SubstituteFontNumber()
+    {
+        if (m_nSubstituteFont == 0) {
+            m_nSubstituteFont = m_nNextFresh++;
+            m_objects.emplace(m_nSubstituteFont, Substitute("/Font"));
+        }
+        return m_nSubstituteFont;
+    }
+
+    // The page's own dictionary with `added` entries: a /Resources of its own
+    // takes the place of the one it had.
+    bool WritePageAgain(const Page& page, const std::string& added, UpdateObjects& update)
+    {
+        const std::string text = TextOf(page.number, kSalvageNodeRead);
+        const std::size_t obj = text.find("obj");
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text, &dictionaryEnd);
+        if (obj == std::string::npos || dictionaryEnd == std::string::npos)
+            return true;
+        std::string dictionary = text.substr(obj + 3, dictionaryEnd - 2 - (obj + 3));
+        if (added.find("/Resources") != std::string::npos)
+            for (const DictionaryEntry& entry : entries)
+                if (entry.key == "/Resources") {
+                    const std::size_t from = static_cast<std::size_t>(entry.entry.data() - text.data()) - (obj + 3);
+                    dictionary.replace(from, entry.entry.size(), std::string(entry.entry.size(), ' '));
+                }
+        return update.Add(page.number, HeaderGeneration(text), dictionary + added + " >>");
+    }
+
+    const RebuildObjects& m_file;
+    std::string m_strSource;
+    const StandardSecurity* m_security;
+    std::map<std::uint32_t, std::string> m_mendedObjects;   // texts as mended
+    std::vector<std::pair<std::uint32_t, NearMiss>> m_nearMisses;
+    std::optional<CutOffObject> m_cutOff;
+    const StopToken* m_stop;
+    std::unordered_set<std::uint32_t> m_visited;
+    std::unordered_map<std::uint32_t, std::uint32_t> m_nodeLister;   // node -> the node that lists it
+    std::map<std::uint32_t, NewObject> m_objects;            // substitutes for missing objects
+    std::map<std::uint32_t, std::string> m_recovered;        // content streams taken from the source
+    std::unordered_set<std::uint32_t> m_triedCutOff;         // streams looked for in the source's end
+    std::unordered_set<std::uint32_t> m_checkedContents;     // streams of the rebuild decoded to look for damage
+    std::unordered_set<std::uint32_t> m_checkedFonts;        // fonts of the rebuild whose programs were tried
+    std::set<std::uint32_t> m_failedFonts;                   // of those, the ones written again
+    std::set<std::uint32_t> m_xObjects;                      // held objects the pages name as XObjects
+    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> m_madePages;
+    std::set<std::uint32_t> m_repaired;                      // of those, the ones written again
+    std::set<std::uint32_t> m_parentsNamed;                  // pages written again naming their node
+    std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
+    std::unordered_map<std::string, std::uint32_t> m_fontResources;   // resources and contents -> dictionary
+    std::uint32_t m_nNextFresh = 0;
+    std::map<std::string, std::size_t> m_mediaBoxes;        // how many pages have each size
+    std::vector<Page> m_pages;
+    struct LostColourSpace {
+        std::uint32_t page;
+        std::string name;
+        std::uint32_t number;
+    };
+    std::vector<LostColourSpace> m_lostColourSpaces;
+    std::uint32_t m_nSubstituteFont = 0;
+    std::unordered_map<std::uint32_t, DecodedStream> m_decoded;   // per stream, while kDecodedKept allows
+    DecodedStream m_lastDecoded;                                    // one past that
+    std::size_t m_decodedKept = 0;
+    std::size_t m_decodeLeft;
+    bool m_decodeBudgetSpent = false;
+};
+
+}  // namespace
+
+SalvageDecisions PlanSalvage(const RebuildObjects& rebuild, std::uint64_t rebuildLength, const std::string& sourcePath,
+                             const StandardSecurity* security, const StopToken* stop)
+{
+    // Pages written again as they are mended, then the substitutes.
+    UpdateObjects update(rebuildLength, security);
+    SalvagePlan plan(rebuild, rebuildLength, sourcePath, security, stop);
+    bool going = plan.Walk(update);
+    for (auto substitute = plan.Substitutes().begin(); going && substitute != plan.Substitutes().end(); ++substitute)
+        going = update.Add(substitute->first, 0, substitute->second);
+    SalvageDecisions decided;
+    decided.overBudget = update.OverBudget();
+    decided.decodeBudgetSpent = plan.DecodeBudgetSpent();
+    decided.complete = going && !StopRequested(stop);
+    decided.madePages = plan.MadePages().size();
+    decided.objects = update.Take();
+    std::vector<Diagnostic>& said = decided.said;
+    for (const auto& [page, streams] : plan.MadePages()) {
+        std::string numbers;
+        for (std::uint32_t stream : streams)
+            numbers += (numbers.empty() ? "" : ", ") + std::to_string(stream);
+        said.push_back({DiagnosticCode::PageMade, 0, page, "page made of content streams no page named: objects " + numbers});
+    }
+    for (const auto& [number, miss] : plan.NearMisses())
+        said.push_back({miss.code, 0, number, miss.message});
+    for (std::uint32_t page : plan.ParentsNamed())
+        said.push_back({DiagnosticCode::ParentNamed, 0, page, "page without /Parent: written again naming the node that lists it"});
+    for (const auto& [number, content] : plan.RecoveredContents())
+        if (plan.Repaired(number))
+            said.push_back({DiagnosticCode::ContentRepaired, 0, number,
+                            "content stream whose data stops decoding part-way: written up to its last complete "
+                            "operator before the damage"});
+        else
+            said.push_back({DiagnosticCode::ContentRecovered, 0, number,
+                            "content stream the end of the file cut off: taken from the damaged file up to its last "
+                            "complete operator"});
+    for (const auto& [number, substitute] : plan.Substitutes())
+        if (plan.FontFailed(number))
+            said.push_back({DiagnosticCode::FontProgramFailed, 0, number,
+                            "embedded font program that fails to decode: a standard face stands in, its encoding, "
+                            "widths and text mapping kept"});
+        else
+            said.push_back({substitute.fontSubstitute ? DiagnosticCode::FontSubstituted
+                                                      : DiagnosticCode::ResourceSubstituted,
+                            0, number,
+                            substitute.fontSubstitute ? "font lost: a standard font stands in for it"
+                                                      : "resource lost: an empty one of its kind stands in for it"});
+    return decided;
+}
+
+}  // namespace mendarix
