@@ -7,6 +7,7 @@
 #include "EngineTestSupport.h"
 #include "PdfFixtures.h"
 #include "engine/Salvage.h"
+#include "engine/SalvagePlan.h"
 
 namespace mendarix {
 namespace {
@@ -409,6 +410,72 @@ TEST(Salvage, AnUpdatePastItsBudgetIsGivenUpAndLeavesNothing)
     EXPECT_FALSE(test::Exists(run.salvage));
     EXPECT_EQ(test::Entries(run.rebuild.dir.Path()), (std::vector<std::string>{"source.pdf", "target.pdf"}))
         << "no temporary file left";
+}
+
+// The rebuild's objects held in memory, as the plan reads them: no file.
+class ObjectsInMemory : public RebuildObjects {
+public:
+    explicit ObjectsInMemory(const std::map<std::uint32_t, std::string>& bodies)
+    {
+        for (const auto& [number, body] : bodies)
+            m_texts[number] = std::to_string(number) + " 0 obj\n" + body + "\n";
+    }
+    std::optional<std::uint32_t> RootNumber() const override { return 1; }
+    std::uint32_t Size() const override { return m_texts.rbegin()->first + 1; }
+    bool Holds(std::uint32_t number) const override { return m_texts.count(number) != 0; }
+    std::vector<std::uint32_t> Numbers() const override
+    {
+        std::vector<std::uint32_t> numbers;
+        for (const auto& [number, text] : m_texts)
+            numbers.push_back(number);
+        return numbers;
+    }
+    std::string ObjectText(std::uint32_t number, std::size_t limit) const override
+    {
+        const auto text = m_texts.find(number);
+        return text == m_texts.end() ? std::string() : text->second.substr(0, limit);
+    }
+
+private:
+    std::map<std::uint32_t, std::string> m_texts;
+};
+
+// The plan decides each object of the update, and what is said of it, from
+// the rebuild's objects alone: a page that lost its /Parent is written again
+// naming its node, a lost font and a lost image get their stand-ins, and a
+// content stream that stops decoding part-way is written up to the damage.
+TEST(PlanSalvage, DecidesEachObjectAndWhatIsSaidOfItWithoutAFile)
+{
+    const std::string content = "BT /F1 12 Tf 20 50 Td (Kept) Tj ET\n/X1 Do\n" + std::string(400, ' ') + "q Q\n";
+    std::string damaged = test::Deflate(content);
+    for (std::size_t at = damaged.size() - 12; at < damaged.size() - 6; ++at)
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x5A);
+    const ObjectsInMemory rebuild({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 8 0 R] /Count 2 /MediaBox [0 0 300 100] "
+            "/Resources << /Font << /F1 5 0 R >> /XObject << /X1 6 0 R >> >> >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+        {4, test::StreamBody("/Filter /FlateDecode", damaged)},
+        {8, "<< /Type /Page /Contents 4 0 R >>"},
+    });
+    const SalvageDecisions decided = PlanSalvage(rebuild, 1000, "", nullptr, nullptr);
+    ASSERT_TRUE(decided.complete);
+    std::vector<std::uint32_t> numbers;
+    for (const UpdateObject& object : decided.objects)
+        numbers.push_back(object.number);
+    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{4, 8, 5, 6})) << "in the order decided: pages, then substitutes";
+    EXPECT_NE(decided.objects[0].body.find("(Kept) Tj"), std::string::npos);
+    EXPECT_EQ(decided.objects[0].body.find("/Filter"), std::string::npos) << "written plain";
+    EXPECT_NE(decided.objects[1].body.find("/Parent 2 0 R"), std::string::npos);
+    EXPECT_NE(decided.objects[2].body.find("/Type /Font"), std::string::npos);
+    EXPECT_NE(decided.objects[3].body.find("/Subtype /Form"), std::string::npos);
+    std::vector<std::pair<DiagnosticCode, std::uint32_t>> said;
+    for (const Diagnostic& diagnostic : decided.said)
+        said.push_back({diagnostic.code, diagnostic.object});
+    EXPECT_EQ(said, (std::vector<std::pair<DiagnosticCode, std::uint32_t>>{{DiagnosticCode::ParentNamed, 8},
+                                                                          {DiagnosticCode::ContentRepaired, 4},
+                                                                          {DiagnosticCode::FontSubstituted, 5},
+                                                                          {DiagnosticCode::ResourceSubstituted, 6}}));
 }
 
 TEST(EndAfterLastOperator, KeepsWhatReadsAsContentAndClosesWhatItOpened)
