@@ -131,7 +131,7 @@ NewObject Substitute(std::string_view category)
 class UpdateObjects {
 public:
     UpdateObjects(std::uint64_t rebuildLength, const StandardSecurity* security)
-        : m_nSize(rebuildLength + 1), m_nBudget(4 * rebuildLength + (64u << 20)), m_security(security)
+        : m_size(rebuildLength + 1), m_budget(4 * rebuildLength + (64u << 20)), m_security(security)
     {
     }
 
@@ -155,20 +155,20 @@ public:
     {
         if (!m_numbers.insert(number).second)
             return true;
-        m_nSize += UpdateObject::Header(number, generation).size() + body.size() + UpdateObject::kEnd.size();
+        m_size += UpdateObject::Header(number, generation).size() + body.size() + UpdateObject::kEnd.size();
         m_objects.push_back({number, generation, std::move(body)});
-        m_bOverBudget = m_nSize > m_nBudget;
-        return !m_bOverBudget;
+        m_overBudget = m_size > m_budget;
+        return !m_overBudget;
     }
 
-    bool OverBudget() const { return m_bOverBudget; }
+    bool OverBudget() const { return m_overBudget; }
     std::vector<UpdateObject> Take() { return std::move(m_objects); }
 
 private:
-    std::uint64_t m_nSize;   // of the salvage so far: the rebuild, a line end, the objects
-    std::uint64_t m_nBudget;
+    std::uint64_t m_size;   // of the salvage so far: the rebuild, a line end, the objects
+    std::uint64_t m_budget;
     const StandardSecurity* m_security;
-    bool m_bOverBudget = false;
+    bool m_overBudget = false;
     std::unordered_set<std::uint32_t> m_numbers;
     std::vector<UpdateObject> m_objects;
 };

@@ -13,12 +13,11 @@
 #include <sys/stat.h>
 #include <thread>
 
-#include <nlohmann/json.hpp>
-
 #include "jobs/CandidateFiles.h"
 #include "jobs/FolderHelpers.h"
 #include "imaging/GuidText.h"
 #include "jobs/PageRenders.h"
+#include "launch/AssessLines.h"
 
 namespace mendarix {
 namespace {
@@ -47,23 +46,24 @@ void ReadEngineOutput(const std::string& path, std::size_t first, std::vector<En
     std::ifstream in(path);
     std::string text;
     while (std::getline(in, text)) {
-        const nlohmann::json line = nlohmann::json::parse(text, nullptr, false);
-        if (!line.is_object() || !line.contains("candidate") || !line["candidate"].is_number_unsigned())
+        const std::optional<AssessLine> line = ReadAssessLine(text);
+        if (!line || line->candidate >= runs.size() - std::min(first, runs.size()))
             continue;
-        const std::size_t index = first + line["candidate"].get<std::size_t>();
-        if (index >= runs.size())
-            continue;
-        EngineRun& run = runs[index];
-        if (line.contains("page")) {
-            run.textOfPage[line.value("page", 0) - 1] = line.value("text", 0ll);
-            run.complaintsOfPage[line.value("page", 0) - 1] = line.value("complaints", 0);
-        } else if (line.contains("opens")) {
-            run.opens = line.value("opens", false);
-            run.pages = line.value("pages", 0);
-            run.sampled = line.value("sampled", false);
-        } else if (line.contains("done")) {
+        EngineRun& run = runs[first + line->candidate];
+        switch (line->kind) {
+        case AssessLine::Kind::Page:
+            run.textOfPage[line->page] = line->textCharacters;
+            run.complaintsOfPage[line->page] = line->complaints;
+            break;
+        case AssessLine::Kind::Opened:
+            run.opens = line->opens;
+            run.pages = line->pages;
+            run.sampled = line->sampled;
+            break;
+        case AssessLine::Kind::Done:
             run.done = true;
-            run.warnings = line.value("warnings", 0);
+            run.warnings = line->warnings;
+            break;
         }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "launch/AssessLines.h"
 #include "launch/ToolProtocol.h"
 
 namespace mendarix {
@@ -89,24 +90,29 @@ std::vector<int> WithoutSkippedPages(std::vector<int> pages)
     return pages;
 }
 
+namespace {
+
+void Say(const std::string& line)
+{
+    std::fputs((line + "\n").c_str(), stdout);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
 void PrintOpened(int candidate, bool opens, int pages, bool sampled)
 {
-    std::printf("{\"candidate\":%d,\"opens\":%s,\"pages\":%d,\"sampled\":%s}\n", candidate, opens ? "true" : "false",
-                pages, sampled ? "true" : "false");
-    std::fflush(stdout);
+    Say(OpenedLine(candidate, opens, pages, sampled));
 }
 
 void PrintPage(int candidate, int page, long long textCharacters, int complaints)
 {
-    std::printf("{\"candidate\":%d,\"page\":%d,\"text\":%lld,\"complaints\":%d}\n", candidate, page + 1,
-                textCharacters, complaints);
-    std::fflush(stdout);
+    Say(PageLine(candidate, page, textCharacters, complaints));
 }
 
 void PrintDone(int candidate, int warnings)
 {
-    std::printf("{\"candidate\":%d,\"done\":true,\"warnings\":%d}\n", candidate, warnings);
-    std::fflush(stdout);
+    Say(DoneLine(candidate, warnings));
 }
 
 }  // namespace mendarix

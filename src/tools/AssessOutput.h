@@ -14,19 +14,12 @@
 //   mendarix-assess[-poppler] FILE RENDERS-FOLDER FILE RENDERS-FOLDER ...
 //
 // looks at each FILE in turn (all the candidates of a file in one process: the
-// engine starts and loads its fonts once) and prints JSON Lines on standard
-// output, each written out at once, so that what a tool found before it crashed
-// or was ended still counts; "candidate" is the 0-based place of FILE:
-//   {"candidate":0,"opens":true,"pages":120,"sampled":true}
-//   {"candidate":0,"page":1,"text":523,"complaints":2}
-//                                              one per page looked at (1-based),
-//                                              its gray render at kAssessDpi in
-//                                              RENDERS-FOLDER as page-000001.pgm,
-//                                              and what the engine complained of
-//                                              (warnings, errors) drawing it
-//   {"candidate":0,"done":true,"warnings":3}   the warnings the engine gave reading FILE
-// A candidate past its time (kCandidateSecondsVariable) is done with the pages
-// looked at so far.
+// engine starts and loads its fonts once) and prints the lines AssessLines.h
+// describes: a line when FILE opened, one per page looked at (its gray render at
+// kAssessDpi in RENDERS-FOLDER as page-000001.pgm, its characters of text and
+// what the engine complained of, warnings and errors, drawing it), and one with
+// the warnings the engine gave reading FILE. A candidate past its time
+// (kCandidateSecondsVariable) is done with the pages looked at so far.
 namespace mendarix {
 
 // Writes an 8-bit gray image as a binary PGM; false on failure.
