@@ -11,6 +11,8 @@
 #include <map>
 #include <optional>
 #include <sys/stat.h>
+#include <functional>
+#include <system_error>
 #include <thread>
 
 #include "jobs/CandidateFiles.h"
@@ -303,23 +305,27 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
     // processes of half the candidates each when there are more than two,
     // each waited for on a thread of its own.
     std::vector<EngineRun> poppler(candidates.size());
-    const ToolWait& popplerWait = wait;
     std::vector<std::vector<std::size_t>> halves(drawings.size() > 2 ? 2 : 1);
     for (std::size_t k = 0; k < drawings.size(); ++k)
         halves[k % halves.size()].push_back(drawings[k]);
+    const auto lookWithPoppler = [&](const std::vector<std::size_t>& half) {
+        try {
+            const std::vector<EngineRun> runs = RunEngine(
+                context, wait, context.folders.programFolder + kPopplerAssessTool, files, popplerRenders, half);
+            for (std::size_t i : half)
+                poppler[i] = runs[i];
+        } catch (...) {
+            // Nothing poppler showed of these counts: their runs stay empty.
+        }
+    };
     std::vector<std::thread> popplerThreads;
-    for (const std::vector<std::size_t>& half : halves)
-        popplerThreads.emplace_back([&, &half = half] {
-            try {
-                const std::vector<EngineRun> runs =
-                    RunEngine(context, popplerWait, context.folders.programFolder + kPopplerAssessTool, files,
-                              popplerRenders, half);
-                for (std::size_t i : half)
-                    poppler[i] = runs[i];
-            } catch (...) {
-                // Nothing poppler showed of these counts: their runs stay empty.
-            }
-        });
+    for (const std::vector<std::size_t>& half : halves) {
+        try {
+            popplerThreads.emplace_back(lookWithPoppler, std::cref(half));
+        } catch (const std::system_error&) {
+            lookWithPoppler(half);   // no thread to be had: looked at here, before MuPDF
+        }
+    }
     std::vector<EngineRun> mupdf = RunEngine(context, wait, context.folders.programFolder + kMupdfAssessTool,
                                              files, mupdfRenders, lookedAtByMupdf);
     for (std::thread& thread : popplerThreads)
