@@ -247,8 +247,6 @@ void RepairJob::RequestAbort()
 
 int RepairJob::RunRepairJob(GridRows& rows)
 {
-    m_stop.Reset();
-    m_abort.Reset();
     m_bBusy = true;
     try {
         RunWorkers(rows);

@@ -73,7 +73,9 @@ public:
     // Keeps only the recommended candidate of each file.
     void SetKeepBest(bool keepBest) { m_bKeepBest = keepBest; }
 
-    // Processes rows[0..] until the rows run out or a stop is asked for. Returns 1.
+    // Processes rows[0..] until the rows run out or a stop is asked for. Returns
+    // 1. A job makes one run: a stop asked for before it starts holds (a Ctrl+C
+    // or a Stop while the run is being set up is never lost).
     int RunRepairJob(GridRows& rows);
 
     // Destination + the upper-cased file name, "(1)", "(2)" ... in front when

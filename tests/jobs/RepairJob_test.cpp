@@ -244,6 +244,22 @@ TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)
     EXPECT_TRUE(rows.At(0).status.m_shown.empty());
 }
 
+// A stop asked for while the run is being set up, before it starts, holds:
+// the run starts no file.
+TEST_F(JobFixture, AStopAskedForBeforeTheRunStartsHolds)
+{
+    WriteFile(dir / "a.pdf", test::SoundPdf(1));
+    rows.Add(dir / "a.pdf");
+    for (bool abort : {false, true}) {
+        RepairJob job(folders, hooks);
+        job.SetDestination(destination);
+        abort ? job.RequestAbort() : job.RequestStop();
+        job.RunRepairJob(rows);
+        EXPECT_EQ(rows.At(0).status.Text(), "Pending..") << abort;
+        EXPECT_EQ(Entries(destination), std::vector<std::string>()) << abort;
+    }
+}
+
 // Whatever ends the engine's child process without its result (a signal, memory
 // that ran out where it could not say so, the file's time budget) fails that
 // file only, named in its notes and diagnostics; nothing half-made stays, and
