@@ -105,21 +105,79 @@ TEST(Rebuild, FlatFileGetsItsNodeARootAndTheOldCatalogUnderNewNumbers)
     EXPECT_EQ(Rebuild(source), expected);
 }
 
+// The bytes the writer writes, stated once: copies as they were, each new node,
+// the root and the catalog in their CR LF layout, a table with a free entry
+// for every number not in use, and the trailer. The other tests state their
+// files through ExpectedPdf, which is held to these bytes here.
 TEST(Rebuild, MissingNodeAndCatalogLeaveGapsOfFreeEntries)
 {
     // Page 2 names node 7, which is gone; so is the catalog. Numbers 1, 3, 5 and 6 are free.
     const std::string page = "2 0 obj\n<< /Type /Page /Parent 7 0 R /Contents 4 0 R >>\nendobj";
     const std::string contents = "4 0 obj\n<< /Length 8 >>\nstream\n0 0 m S\n\nendstream\nendobj";
     const std::string source = "%PDF-1.3\n" + page + "\n" + contents + "\n" + kTail;
-    const std::string expected =
-        ExpectedPdf("%PDF-1.3\n")
-            .Copied(2, page)
-            .Copied(4, contents)
-            .Node(7, "2 0 R ", 1, 8)
-            .Root(8, "7 0 R ", 1)
-            .FixedCatalog(9, 8)
-            .Finish(9);
-    EXPECT_EQ(Rebuild(source), expected);
+    const std::string written =
+        "%PDF-1.3\n"
+        "2 0 obj\n"
+        "<< /Type /Page /Parent 7 0 R /Contents 4 0 R >>\n"
+        "endobj\n"
+        "4 0 obj\n"
+        "<< /Length 8 >>\n"
+        "stream\n"
+        "0 0 m S\n"
+        "\n"
+        "endstream\n"
+        "endobj\n"
+        "7 0 obj\r\n"
+        "<< \r\n"
+        "/Type /Pages \r\n"
+        "/Kids [ 2 0 R ]\r\n"
+        "/Count 1 \r\n"
+        "/Parent 8 0 R \r\n"
+        ">>\r\n"
+        "endobj\r\n"
+        "8 0 obj\r\n"
+        "<< \r\n"
+        "/Type /Pages \r\n"
+        "/Kids [ 7 0 R ]\r\n"
+        "/Count 1 \r\n"
+        ">>\r\n"
+        "endobj\r\n"
+        "9 0 obj\r\n"
+        "<< \r\n"
+        "/Type /Catalog \r\n"
+        "/Pages 8 0 R\r\n"
+        ">> \r\n"
+        "endobj\r\n"
+        "xref\n"
+        "0 10\n"
+        "0000000000 65535 f \n"
+        "0000000000 65535 f \n"
+        "0000000009 00000 n\r\n"
+        "0000000000 65535 f \n"
+        "0000000072 00000 n\r\n"
+        "0000000000 65535 f \n"
+        "0000000000 65535 f \n"
+        "0000000129 00000 n\r\n"
+        "0000000214 00000 n\r\n"
+        "0000000283 00000 n\r\n"
+        "trailer\r\n"
+        "<<\r\n"
+        "/Size 10\r\n"
+        "/Root 9 0 R \r\n"
+        ">>\r\n"
+        "startxref\r\n"
+        "341\r\n"
+        "%%EOF\n";
+    EXPECT_EQ(Rebuild(source), written);
+    EXPECT_EQ(ExpectedPdf("%PDF-1.3\n")
+                  .Copied(2, page)
+                  .Copied(4, contents)
+                  .Node(7, "2 0 R ", 1, 8)
+                  .Root(8, "7 0 R ", 1)
+                  .FixedCatalog(9, 8)
+                  .Finish(9),
+              written)
+        << "the helper the other tests state their files with writes these bytes";
 }
 
 TEST(Rebuild, NewNumbersPassOverObjectsTheDamageTook)
