@@ -46,6 +46,9 @@ SignalStops::~SignalStops()
         return;
     // The handlers stay: a signal while the report is written is noted, never
     // the end of the program half way through it.
+    // The flag ends the thread even when the pipe is too full to take the byte:
+    // the thread then still has bytes to wake up to.
+    m_quit = true;
     const unsigned char quit = kQuit;
     [[maybe_unused]] const ssize_t written = ::write(g_pipe[1], &quit, 1);
     m_thread.join();
@@ -63,7 +66,7 @@ void SignalStops::Watch()
         const ssize_t got = ::read(g_pipe[0], &byte, 1);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got != 1 || byte == kQuit)
+        if (got != 1 || byte == kQuit || m_quit)
             return;
         if (byte == SIGINT && ++m_interrupts == 1) {
             if (m_onStop)

@@ -29,6 +29,7 @@ private:
     std::function<void()> m_onStop;
     std::function<void()> m_onAbort;
     std::atomic<int> m_interrupts = 0;
+    std::atomic<bool> m_quit = false;
     std::thread m_thread;
 };
 

@@ -247,6 +247,12 @@ std::optional<std::vector<std::string_view>> ValuesOf(std::string_view value)
     return values;
 }
 
+// Filters a chain may name: real files use one to three; a chain of thousands
+// would decode the data that many times.
+constexpr std::size_t kMostFilters = 8;
+// The longest predictor row: a row is held whole while it is undone.
+constexpr std::uint64_t kMostRowBytes = 1u << 24;
+
 // A filter's parameters into step. A reference to a dictionary elsewhere, or
 // null, leaves the defaults. False for a predictor the engine cannot undo.
 bool ReadParameters(std::string_view parameters, FilterStep& step)
@@ -266,7 +272,8 @@ bool ReadParameters(std::string_view parameters, FilterStep& step)
         return true;
     const bool png = predictor >= 10 && predictor <= 15, tiff = predictor == 2 && bits == 8;
     if ((!png && !tiff) || colors == 0 || colors > 32 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 &&
-        bits != 16) || step.columns == 0 || step.columns > (1u << 20))
+        bits != 16) || step.columns == 0 || step.columns > (1u << 20) ||
+        (colors * bits * step.columns + 7) / 8 > kMostRowBytes)
         return false;
     step.predictor = static_cast<int>(predictor);
     step.colors = static_cast<int>(colors);
@@ -289,7 +296,7 @@ std::optional<std::vector<FilterStep>> ReadFilterChain(std::string_view filter, 
 {
     const std::optional<std::vector<std::string_view>> names = ValuesOf(filter);
     const std::optional<std::vector<std::string_view>> each = ValuesOf(parameters);
-    if (!names || !each)
+    if (!names || !each || names->size() > kMostFilters)
         return std::nullopt;
     std::vector<FilterStep> chain;
     for (std::size_t i = 0; i < names->size(); ++i) {
@@ -388,6 +395,8 @@ std::optional<std::string> UndoPngPredictor(std::string_view data, std::size_t r
     if (rowBytes == 0 || pixelBytes == 0)
         return std::nullopt;
     std::string out;
+    if (data.size() < rowBytes + 1)
+        return out;   // not one whole row
     std::string previous(rowBytes, '\0');
     for (std::size_t row = 0; row + 1 + rowBytes <= data.size(); row += 1 + rowBytes) {
         const int filter = static_cast<unsigned char>(data[row]);

@@ -57,6 +57,9 @@ TEST(DecodeChain, UndoesEachFilterAndItsPredictorAndStopsAtDamage)
         {"an unknown filter", "abc", "/DCTDecode", "", std::nullopt, false},
         {"a filter that is no name", packed, "12 0 R", "", std::nullopt, false},
         {"a predictor of another kind", packed, "/Fl", "<< /Predictor 3 >>", std::nullopt, false},
+        {"rows of 64 MiB", packed, "/Fl", "<< /Predictor 12 /Colors 32 /BitsPerComponent 16 /Columns 1048576 >>",
+         std::nullopt, false},
+        {"nine filters", "41>", "[/AHx /AHx /AHx /AHx /AHx /AHx /AHx /AHx /AHx]", "", std::nullopt, false},
         {"no filter", content, "", "", content, false},
     };
     for (const auto& c : cases) {
