@@ -149,7 +149,7 @@ void TerminalRows::Refresh(int rowIndex)
     TerminalRow& row = *m_rows[static_cast<std::size_t>(rowIndex)];
     // The cells of a row are only written by the worker on its file, which is
     // also the thread that got here: reading them needs no lock.
-    if (!row.started && row.status.TextColor() == kColorWorking)
+    if (!row.started && row.status.State() == RowState::Working)
         row.started = std::chrono::steady_clock::now();
     const std::string line = RowLine(row, rowIndex);
     std::lock_guard lock(m_mutex);

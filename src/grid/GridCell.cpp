@@ -44,6 +44,12 @@ void GridCell::SetValue(std::int32_t number, bool redraw)
         Redraw();
 }
 
+void GridCell::SetRowState(RowState state, Rgb color, bool redraw)
+{
+    m_state = state;
+    SetTextColor(color, redraw);
+}
+
 void GridCell::SetTextColor(Rgb color, bool redraw)
 {
     m_textColor = color;
@@ -117,11 +123,17 @@ void GridRow::SetNotes(const std::vector<Message>& notes) const
             cell->SetNotes(notes);
 }
 
-void GridRow::SetTextColor(Rgb color) const
+void GridRow::SetState(RowState state) const
 {
-    for (GridCell* cell : {source, status, static_cast<GridCell*>(progress), static_cast<GridCell*>(link)})
+    const Rgb color = state == RowState::Working    ? kColorWorking
+                      : state == RowState::Repaired ? kColorRepaired
+                      : state == RowState::Failed   ? kColorFailed
+                                                    : kColorWaiting;
+    for (GridCell* cell : {source, status, static_cast<GridCell*>(progress)})
         if (cell)
-            cell->SetTextColor(color);
+            cell->SetRowState(state, color);
+    if (link)
+        link->SetRowState(state, state == RowState::Repaired ? kColorWorking : color);
 }
 
 }  // namespace mendarix

@@ -15,6 +15,10 @@ struct Rgb {
     friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
+// How a row stands. The job says which; the grid gives each state its colours
+// (GridRow::SetState), and front ends read the state, never a colour.
+enum class RowState { Waiting, Working, Repaired, Failed };
+
 inline constexpr Rgb kColorWaiting{147, 147, 255};
 inline constexpr Rgb kColorWorking{0, 0, 255};
 inline constexpr Rgb kColorRepaired{0, 255, 0};
@@ -43,6 +47,8 @@ public:
     void SetMessage(const Message& message, bool redraw = true);
     void SetValue(std::int32_t number, bool redraw = true);
     void SetTextColor(Rgb color, bool redraw = true);
+    // The state of the row the cell is in (GridRow::SetState sets it on all four).
+    void SetRowState(RowState state, Rgb color, bool redraw = true);
     // Notes shown when the pointer rests on the cell (the terminal prints them
     // under its row): which candidates are missing and why.
     void SetNotes(const std::vector<Message>& notes, bool redraw = true);
@@ -54,6 +60,7 @@ public:
     std::int32_t Number() const;    // the integer value; 0 for a text cell
     bool IsIntegerCell() const { return std::holds_alternative<std::int32_t>(m_value); }
     Rgb TextColor() const { return m_textColor; }
+    RowState State() const { return m_state; }
     const std::vector<Message>& Notes() const { return m_notes; }
     std::string ToolTip() const;   // the notes in English, a line each
 
@@ -64,6 +71,7 @@ private:
     Value m_value;
     std::optional<Message> m_message;
     Rgb m_textColor;
+    RowState m_state = RowState::Waiting;
     std::vector<Message> m_notes;
 };
 
@@ -95,7 +103,9 @@ struct GridRow {
     LinkCell* link = nullptr;
 
     bool IsComplete() const { return source && status && progress && link; }
-    void SetTextColor(Rgb color) const;   // all four cells, with redraw
+    // The row's state on all four cells, in its colours: waiting pale blue,
+    // working blue, repaired green (its link blue), failed red; with redraw.
+    void SetState(RowState state) const;
     void SetNotes(const std::vector<Message>& notes) const;   // all four cells, with redraw
 };
 

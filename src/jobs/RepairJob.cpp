@@ -401,7 +401,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     bool repaired = false;
     FileProgress bar;
     try {
-        row.SetTextColor(kColorWorking);
+        row.SetState(RowState::Working);
 
         // The file's budget covers all of its work: the engine's, the routes' and the assessment's.
         RouteContext context;
@@ -610,13 +610,11 @@ void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, c
         row.link->SetValue(outputFolder);
         row.link->m_strLink = outputFolder;
         row.status->SetMessage(Message("Done"));
-        for (GridCell* cell : {row.source, row.status, static_cast<GridCell*>(row.progress)})
-            cell->SetTextColor(kColorRepaired);
-        row.link->SetTextColor(kColorWorking);
+        row.SetState(RowState::Repaired);
     } else {
         row.link->SetValue(std::string());
         row.status->SetMessage(Message(error.empty() ? std::string("Fail") : error));
-        row.SetTextColor(kColorFailed);
+        row.SetState(RowState::Failed);
     }
 }
 
@@ -626,7 +624,7 @@ void RepairJob::MarkStopped(GridRow& row, const std::vector<Message>& notes)
         row.SetNotes(notes);
         row.link->SetValue(std::string());
         row.status->SetMessage(Message("Stopped"));
-        row.SetTextColor(kColorWaiting);
+        row.SetState(RowState::Waiting);
         row.progress->m_bDone = true;
         row.progress->m_endText = Key("Stopped");
         row.progress->Redraw();

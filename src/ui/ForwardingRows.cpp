@@ -14,6 +14,7 @@ CellState StateOf(const Base& cell)
     state.value = cell.GetValue();
     state.message = cell.ShownMessage();
     state.colour = cell.TextColor();
+    state.rowState = cell.State();
     state.notes = cell.Notes();
     if constexpr (std::is_base_of_v<mendarix::ProgressCell, Base>)
     {
@@ -75,7 +76,7 @@ ForwardingRows::ForwardingRows(ProgressGrid& grid)
                                          static_cast<mendarix::GridCell*>(&cells.status),
                                          static_cast<mendarix::GridCell*>(&cells.progress),
                                          static_cast<mendarix::GridCell*>(&cells.link)})
-            cell->SetTextColor(shown.source->TextColor(), false);
+            cell->SetRowState(shown.source->State(), shown.source->TextColor(), false);
     }
 }
 

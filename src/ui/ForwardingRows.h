@@ -14,6 +14,7 @@ struct CellState {
     mendarix::GridCell::Value value;
     std::optional<mendarix::Message> message;   // what the value was set from, when a message
     mendarix::Rgb colour;
+    mendarix::RowState rowState = mendarix::RowState::Waiting;
     std::vector<mendarix::Message> notes;
     bool done = false;        // the progress cell's finished flag
     std::string end;          // and what it then says

@@ -281,7 +281,7 @@ void ProgressGrid::AddRow(const QString& sourcePath)
     m_rows.push_back(std::make_unique<Cells>(*this, row));
     mendarix::GridRow& cells = m_rows.back()->row;
     cells.source->SetValue(sourcePath.toStdString(), false);
-    cells.SetTextColor(mendarix::kColorWaiting);
+    cells.SetState(mendarix::RowState::Waiting);
     cells.status->SetMessage(mendarix::Message("Pending.."));
 }
 
@@ -302,7 +302,7 @@ void ProgressGrid::Apply(int row, int column, const CellState& state)
         cell->SetValue(*text, false);
     else
         cell->SetValue(std::get<std::int32_t>(state.value), false);
-    cell->SetTextColor(state.colour, false);
+    cell->SetRowState(state.rowState, state.colour, false);
     cell->SetNotes(state.notes, false);
     if (column == 2) {
         cells.progress.m_bDone = state.done;
@@ -311,7 +311,7 @@ void ProgressGrid::Apply(int row, int column, const CellState& state)
     if (column == 3)
         cells.link.m_strLink = state.link;
     Show(row, column, *cell);
-    if (column == 1 && state.colour == mendarix::kColorWorking)
+    if (column == 1 && state.rowState == mendarix::RowState::Working)
         scrollToItem(item(row, 0));   // the row being worked on stays in sight
 }
 

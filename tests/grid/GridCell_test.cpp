@@ -56,5 +56,33 @@ TEST(GridCell, TextCellTakesAnyValueAndRedrawsOnlyWhenAsked)
     EXPECT_EQ(status.m_nRedraws, 2);
 }
 
+// The job says how a row stands; the grid gives the state its colours, and
+// every cell carries the state for front ends to read.
+TEST(GridRow, EachStateHasItsColoursOnAllFourCells)
+{
+    test::RecordingRows rows;
+    auto& cells = rows.Add("/in/a.pdf");
+    const GridRow& row = cells.cells;
+    const struct {
+        RowState state;
+        Rgb text, link;
+    } cases[] = {
+        {RowState::Working, kColorWorking, kColorWorking},
+        {RowState::Repaired, kColorRepaired, kColorWorking},
+        {RowState::Failed, kColorFailed, kColorFailed},
+        {RowState::Waiting, kColorWaiting, kColorWaiting},
+    };
+    for (const auto& c : cases) {
+        row.SetState(c.state);
+        for (const GridCell* cell : {static_cast<const GridCell*>(row.source), static_cast<const GridCell*>(row.status),
+                                     static_cast<const GridCell*>(row.progress)}) {
+            EXPECT_EQ(cell->TextColor(), c.text);
+            EXPECT_EQ(cell->State(), c.state);
+        }
+        EXPECT_EQ(row.link->TextColor(), c.link);
+        EXPECT_EQ(row.link->State(), c.state);
+    }
+}
+
 }  // namespace
 }  // namespace mendarix
