@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/SalvagePlan.h"
+#include "engine/RebuildObjects.h"
 #include "engine/StandardSecurity.h"
 #include "files/BinaryFile.h"
 

@@ -7,24 +7,11 @@
 #include <vector>
 
 #include "engine/Diagnostics.h"
+#include "engine/RebuildObjects.h"
 #include "engine/StandardSecurity.h"
 #include "launch/StopToken.h"
 
 namespace mendarix {
-
-// What the salvage plans from: the rebuild's objects by number, however they
-// are held (the rebuilt file read back, or objects a test gives in memory).
-class RebuildObjects {
-public:
-    virtual ~RebuildObjects() = default;
-    virtual std::optional<std::uint32_t> RootNumber() const = 0;
-    virtual std::uint32_t Size() const = 0;   // the trailer's /Size
-    virtual bool Holds(std::uint32_t number) const = 0;
-    // The numbers of the objects in use, ascending.
-    virtual std::vector<std::uint32_t> Numbers() const = 0;
-    // The object's text from its header on, up to its "endobj" or `limit` bytes.
-    virtual std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const = 0;
-};
 
 // One object of the update, as the plan decided it.
 struct UpdateObject {

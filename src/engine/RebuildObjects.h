@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mendarix {
+
+// What the salvage plans from: the rebuild's objects by number, however they
+// are held (the rebuilt file read back, or objects a test gives in memory).
+class RebuildObjects {
+public:
+    virtual ~RebuildObjects() = default;
+    virtual std::optional<std::uint32_t> RootNumber() const = 0;
+    virtual std::uint32_t Size() const = 0;   // the trailer's /Size
+    virtual bool Holds(std::uint32_t number) const = 0;
+    // The numbers of the objects in use, ascending.
+    virtual std::vector<std::uint32_t> Numbers() const = 0;
+    // The object's text from its header on, up to its "endobj" or `limit` bytes.
+    virtual std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const = 0;
+};
+
+}  // namespace mendarix
