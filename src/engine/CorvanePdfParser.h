@@ -47,7 +47,7 @@ public:
     // Polled between windows of the scan and between objects; may be null.
     const StopToken* m_stop = nullptr;
     // Told what the rebuild met and what it did about it; may be null.
-    Diagnostics* m_pDiagnostics = nullptr;
+    Diagnostics* m_diagnostics = nullptr;
 
     const TokenMarks& Marks() const { return m_marks; }
     std::uint32_t SkippedObjectStreams() const { return m_nSkippedObjectStreams; }

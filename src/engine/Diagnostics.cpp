@@ -7,7 +7,7 @@ void Diagnostics::Add(DiagnosticCode code, std::uint64_t offset, std::uint32_t o
     if (m_entries.size() < kMost)
         m_entries.push_back({code, offset, object, std::move(message)});
     else
-        ++m_nLeftOut;
+        ++m_leftOut;
 }
 
 std::string DiagnosticLine(const Diagnostic& diagnostic)
@@ -23,8 +23,8 @@ std::string DiagnosticLine(const Diagnostic& diagnostic)
 std::vector<Diagnostic> Diagnostics::Entries() const
 {
     std::vector<Diagnostic> entries = m_entries;
-    if (m_nLeftOut > 0)
-        entries.push_back({DiagnosticCode::More, 0, 0, std::to_string(m_nLeftOut) + " more left out"});
+    if (m_leftOut > 0)
+        entries.push_back({DiagnosticCode::More, 0, 0, std::to_string(m_leftOut) + " more left out"});
     return entries;
 }
 

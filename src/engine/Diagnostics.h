@@ -34,11 +34,11 @@ public:
     void Add(DiagnosticCode code, std::uint64_t offset, std::uint32_t object, std::string message);
     // The entries, with the "more" entry last when any were left out.
     std::vector<Diagnostic> Entries() const;
-    std::size_t Count() const { return m_entries.size() + m_nLeftOut; }
+    std::size_t Count() const { return m_entries.size() + m_leftOut; }
 
 private:
     std::vector<Diagnostic> m_entries;
-    std::size_t m_nLeftOut = 0;
+    std::size_t m_leftOut = 0;
 };
 
 }  // namespace mendarix

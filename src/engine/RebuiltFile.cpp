@@ -87,11 +87,11 @@ bool RebuiltFile::Open(const std::string& path)
     const std::size_t lineEnd = head.find('\n', 7);
     if (lineEnd == std::string::npos)
         return false;
-    m_nSize = static_cast<std::uint32_t>(std::strtoul(head.c_str() + 7, nullptr, 10));
-    if (m_nSize > kMaxObjectNumber + 1)
+    m_size = static_cast<std::uint32_t>(std::strtoul(head.c_str() + 7, nullptr, 10));
+    if (m_size > kMaxObjectNumber + 1)
         return false;
     const std::uint64_t tableStart = m_nXrefOffset + lineEnd + 1;
-    std::string table(std::size_t{m_nSize} * kEntryLength, '\0');
+    std::string table(std::size_t{m_size} * kEntryLength, '\0');
     table.resize(m_file.ReadAt(tableStart, table.data(), table.size()));
     for (std::uint32_t number = 1; (number + 1) * kEntryLength <= table.size(); ++number) {
         const char* entry = table.data() + std::size_t{number} * kEntryLength;
@@ -101,7 +101,7 @@ bool RebuiltFile::Open(const std::string& path)
 
     // The trailer follows the table's last entry.
     const std::uint64_t trailerStart = tableStart + table.size();
-    if (table.size() != std::size_t{m_nSize} * kEntryLength || trailerStart >= m_nLength)
+    if (table.size() != std::size_t{m_size} * kEntryLength || trailerStart >= m_nLength)
         return false;
     m_strTrailer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_nLength - trailerStart, kTrailerRead)));
     m_strTrailer.resize(m_file.ReadAt(trailerStart, m_strTrailer.data(), m_strTrailer.size()));

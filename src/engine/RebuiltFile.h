@@ -25,7 +25,7 @@ public:
 
     std::uint64_t Length() const { return m_nLength; }
     std::uint64_t XrefOffset() const { return m_nXrefOffset; }
-    std::uint32_t Size() const override { return m_nSize; }   // the trailer's /Size
+    std::uint32_t Size() const override { return m_size; }   // the trailer's /Size
     std::optional<std::uint32_t> RootNumber() const override;
     bool Encrypted() const;   // the trailer names an encryption dictionary
     // The trailer's entries taken from the source (/Encrypt and /ID, or
@@ -50,7 +50,7 @@ private:
     mutable std::uint64_t m_nWindowStart = 0;
     std::uint64_t m_nLength = 0;
     std::uint64_t m_nXrefOffset = 0;
-    std::uint32_t m_nSize = 0;
+    std::uint32_t m_size = 0;
     std::string m_strTrailer;
     std::unordered_map<std::uint32_t, std::uint64_t> m_offsets;   // objects in use
 };

@@ -69,8 +69,9 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
 
     BinaryFile source;
     if (!source.OpenForReading(strSource)) {
-        if (m_pDiagnostics)
-            m_pDiagnostics->Add(DiagnosticCode::CannotOpen, 0, 0, "the file cannot be opened: " + BinaryFile::WhyNotReadable(strSource));
+        if (m_diagnostics)
+            m_diagnostics->Add(DiagnosticCode::CannotOpen, 0, 0,
+                               "the file cannot be opened: " + BinaryFile::WhyNotReadable(strSource));
         failure = RebuildFailure::CannotOpen;
         return false;
     }
@@ -93,7 +94,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         return false;
     }
     const RebuildContext context{source, static_cast<std::uint32_t>(sourceLength), target, m_stop, progress,
-                                 m_pDiagnostics};
+                                 m_diagnostics};
     context.ShowStatus("Opening File done..");
     WriteHeader(source, target);
 

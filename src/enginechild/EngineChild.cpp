@@ -52,7 +52,7 @@ void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& di
     try {
         CCorvanePdfParser parser;
         parser.m_stop = &g_stop;
-        parser.m_pDiagnostics = &diagnostics;
+        parser.m_diagnostics = &diagnostics;
         LineProgress progress;
         result.rebuilt = parser.RepairFile(request.source, request.target, &progress, result.failure);
         result.pages = parser.PagesFound();

@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <string>
 #include <sys/stat.h>
@@ -136,10 +135,10 @@ int main(int argc, char** argv)
     fz_drop_context(ctx);
     if (rendered == 0) {
         std::fprintf(stderr, "Trelvex: no page drawn (the file has %d)\n", pages);
-        if (first == 1) {
-            std::error_code ignored;   // its own folder: links in it are removed, never followed
-            std::filesystem::remove_all(folder, ignored);
-        }
+        // The folder this run made, empty: no page was written into it (a page
+        // that failed to write removed its file). Anything else found there stays.
+        if (first == 1)
+            ::rmdir(folder.c_str());
         return 1;
     }
     return 0;

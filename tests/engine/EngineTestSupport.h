@@ -64,7 +64,7 @@ struct EngineRun {
         if (stopAt < 0)
             stop.Request();
         parser->m_stop = &stop;
-        parser->m_pDiagnostics = &diagnostics;
+        parser->m_diagnostics = &diagnostics;
         result = parser->RepairFile(source, target, &progress, failure);
     }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sys/stat.h>
 
 #include "tools/AssessOutput.h"
 #include "jobs/FolderHelpers.h"
@@ -126,6 +127,12 @@ TEST(Trelvex, NothingToRenderLeavesNoFolder)
                                         }));
     EXPECT_EQ(ExitCode(std::string(TRELVEX) + " varnokposter " + dir / "poster.pdf " + dir / "pages"), 1);
     EXPECT_FALSE(test::Exists(dir / "pages"));
+    // A folder that was there already is not the tool's: it is refused, and
+    // it and what it holds stay.
+    ASSERT_EQ(::mkdir((dir / "theirs").c_str(), 0700), 0);
+    test::WriteFile(dir / "theirs/notes.txt", "kept");
+    EXPECT_EQ(ExitCode(std::string(TRELVEX) + " varnokposter " + dir / "poster.pdf " + dir / "theirs"), 1);
+    EXPECT_EQ(test::ReadFile(dir / "theirs/notes.txt"), "kept");
     EXPECT_EQ(ExitCode(std::string(TRELVEX) + " render " + dir / "junk.pdf " + dir / "pages"), 2);
     EXPECT_EQ(ExitCode(std::string(TRELVEX)), 2);
 }
