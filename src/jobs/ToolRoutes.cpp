@@ -161,7 +161,8 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const st
     // Each tool works on its own copy of the input in the work folder.
     const std::string copy = NewGuidName() + ".pdf";
     const std::string rewrite = work + NewGuidName() + ".pdf";
-    PlaceToolInput(input, work + copy);
+    // Only a copy placed here is removed after: a name that was taken stays.
+    const bool placed = PlaceToolInput(input, work + copy);
     const bool rendered = PathExists(imageTarget) ||
                           RunImageRoute(context, input, "_" + copy, "_" + FileNameOf(rewrite), imageTarget, imageKind);
     if (!rendered && !context.Aborting() && !PathExists(rewriteTarget))
@@ -180,7 +181,8 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const st
         std::remove(rewrite.c_str());
         std::remove((rewrite + ".part").c_str());   // what a rewriter ended at its limit leaves
     }
-    std::remove((work + copy).c_str());
+    if (placed)
+        std::remove((work + copy).c_str());
 }
 
 }  // namespace
@@ -201,7 +203,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     const std::string pageFolder = context.folders.workFolder + pageFolderName;
     const std::string countFile = pageFolder + ".count";
     const std::string pictures = pageFolder + ".pictures";
-    PlaceToolInput(sourcePath, copy);
+    const bool placed = PlaceToolInput(sourcePath, copy);
     // The renders are kept in a folder this run makes itself; when the name is
     // taken, none is asked for and nothing there is touched.
     const bool picturesMade = ::mkdir(pictures.c_str(), 0700) == 0;
@@ -229,7 +231,8 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
         }
     }
     const long total = ReadPageCount(countFile);
-    std::remove(copy.c_str());
+    if (placed)
+        std::remove(copy.c_str());
     std::remove(countFile.c_str());
 
     std::vector<std::string> pages;
