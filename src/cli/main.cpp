@@ -148,16 +148,16 @@ int RunChecks(const CliOptions& options, const std::vector<std::string>& files, 
     const int fileSeconds = options.fileTimeout.value_or(stored.fileSeconds);
     // The first Ctrl+C lets the check under way finish; a second, or a
     // SIGTERM, ends it.
-    StopToken stop, abort;
-    const SignalStops signalStops([&] { stop.Request(); }, [&] {
-        stop.Request();
-        abort.Request();
+    StopToken noMoreFiles, endNow;
+    const SignalStops signalStops([&] { noMoreFiles.Request(); }, [&] {
+        noMoreFiles.Request();
+        endNow.Request();
     });
-    wait.stop = &abort;
+    wait.stop = &endNow;
     bool allSound = !leftOut;
     std::vector<std::string> lines;
     for (const std::string& file : files) {
-        if (stop.Requested())
+        if (noMoreFiles.Requested())
             break;
         wait.fileDeadline.reset();
         if (fileSeconds > 0)

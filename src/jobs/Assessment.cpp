@@ -49,7 +49,7 @@ void ReadEngineOutput(const std::string& path, std::size_t first, std::vector<En
     std::string text;
     while (std::getline(in, text)) {
         const std::optional<AssessLine> line = ReadAssessLine(text);
-        if (!line || line->candidate >= runs.size() - std::min(first, runs.size()))
+        if (!line || first >= runs.size() || line->candidate >= runs.size() - first)
             continue;
         EngineRun& run = runs[first + line->candidate];
         switch (line->kind) {
