@@ -12,25 +12,13 @@
 namespace mendarix {
 namespace {
 
-// A status cell's text in the table's language.
-std::string StatusText(const GridCell& status)
+// A row's status in the table's language.
+std::string StatusText(const FileRow& row)
 {
-    return status.ShownMessage() ? TranslatedText(*status.ShownMessage()) : status.Text();
+    return TranslatedText(row.status);
 }
 
 constexpr int kBarWidth = 20;
-
-// A cell that tells its row's printer about every redraw.
-template <typename Base>
-class NotifyingCell : public Base {
-public:
-    NotifyingCell(TerminalRows& rows, int index) : m_rows(rows), m_nIndex(index) {}
-    void Redraw() override { m_rows.Refresh(m_nIndex); }
-
-private:
-    TerminalRows& m_rows;
-    int m_nIndex;
-};
 
 std::size_t TerminalWidth(std::FILE* out)
 {
@@ -51,19 +39,7 @@ void PrintNotes(std::FILE* out, const std::vector<Message>& notes)
 }  // namespace
 
 struct TerminalRows::TerminalRow {
-    TerminalRow(TerminalRows& rows, int index)
-        : source(rows, index), status(rows, index), progress(rows, index), link(rows, index)
-    {
-        cells.source = &source;
-        cells.status = &status;
-        cells.progress = &progress;
-        cells.link = &link;
-    }
-    NotifyingCell<GridCell> source;
-    NotifyingCell<GridCell> status;
-    NotifyingCell<ProgressCell> progress;
-    NotifyingCell<LinkCell> link;
-    GridRow cells;
+    FileRow shown;
     std::string lastStatus;   // the status text of the last plain line written for this row
     std::optional<std::chrono::steady_clock::time_point> started;
 };
@@ -77,41 +53,36 @@ TerminalRows::~TerminalRows() = default;
 
 void TerminalRows::AddRow(const std::string& sourcePath)
 {
-    const int index = static_cast<int>(m_rows.size());
-    m_rows.push_back(std::make_unique<TerminalRow>(*this, index));
-    m_rows.back()->source.SetValue(sourcePath, false);
-    m_rows.back()->status.SetMessage(Message("Pending.."), false);
-    m_rows.back()->lastStatus = m_rows.back()->status.Text();
+    TerminalRow row;
+    row.shown.source = sourcePath;
+    row.lastStatus = EnglishText(row.shown.status);
+    m_rows.push_back(std::move(row));
 }
 
-int TerminalRows::RowCount() const
+FileRow TerminalRows::Row(int rowIndex) const
 {
-    return static_cast<int>(m_rows.size());
-}
-
-GridRow* TerminalRows::Row(int index)
-{
-    return index >= 0 && index < RowCount() ? &m_rows[static_cast<std::size_t>(index)]->cells : nullptr;
+    std::lock_guard lock(m_mutex);
+    return m_rows.at(static_cast<std::size_t>(rowIndex)).shown;
 }
 
 std::string TerminalRows::RowLine(const TerminalRow& row, int rowIndex) const
 {
     std::string line = "[" + std::to_string(rowIndex + 1) + "/" + std::to_string(m_rows.size()) + "] " +
-                       FileNameOf(row.cells.source->Text()) + "  ";
-    if (row.progress.m_bDone) {
-        line += StatusText(row.status);
-        if (!row.link.m_strLink.empty())
-            line += "  -> " + row.link.m_strLink;
+                       FileNameOf(row.shown.source) + "  ";
+    if (IsFinished(row.shown.state)) {
+        line += StatusText(row.shown);
+        if (!row.shown.outputFolder.empty())
+            line += "  -> " + row.shown.outputFolder;
         return line;
     }
-    const int percent = std::clamp(row.progress.Number() * 100 / row.progress.m_nTotal, 0, 100);
+    const int percent = std::clamp(row.shown.percent, 0, 100);
     if (m_bLiveLines) {
         const int filled = percent * kBarWidth / 100;
         line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " +
                (percent < 10 ? "  " : percent < 100 ? " " : "") + std::to_string(percent) + "%  " + line;
     }
-    line += StatusText(row.status);
+    line += StatusText(row.shown);
     if (row.started && m_bLiveLines) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
                                                                               *row.started).count();
@@ -144,23 +115,22 @@ void TerminalRows::DrawLiveLines()
     std::fflush(m_out);
 }
 
-void TerminalRows::Refresh(int rowIndex)
+void TerminalRows::Update(int rowIndex, const FileRow& shown)
 {
-    TerminalRow& row = *m_rows[static_cast<std::size_t>(rowIndex)];
-    // The cells of a row are only written by the worker on its file, which is
-    // also the thread that got here: reading them needs no lock.
-    if (!row.started && row.status.State() == RowState::Working)
-        row.started = std::chrono::steady_clock::now();
-    const std::string line = RowLine(row, rowIndex);
     std::lock_guard lock(m_mutex);
-    if (row.progress.m_bDone || m_quiet)
+    TerminalRow& row = m_rows.at(static_cast<std::size_t>(rowIndex));
+    row.shown = shown;
+    if (!row.started && shown.state == RowState::Working)
+        row.started = std::chrono::steady_clock::now();
+    if (IsFinished(shown.state) || m_quiet)
         return;   // FinishRow writes the outcome
+    const std::string line = RowLine(row, rowIndex);
     if (m_bLiveLines) {
         EraseLiveLines();
         m_liveLines[rowIndex] = line;
         DrawLiveLines();
-    } else if (row.status.Text() != row.lastStatus) {
-        row.lastStatus = row.status.Text();
+    } else if (const std::string status = EnglishText(shown.status); status != row.lastStatus) {
+        row.lastStatus = status;
         std::fprintf(m_steps, "%s\n", line.c_str());
         std::fflush(m_steps);
     }
@@ -168,15 +138,15 @@ void TerminalRows::Refresh(int rowIndex)
 
 void TerminalRows::FinishRow(int rowIndex, const std::vector<std::string>& details)
 {
-    TerminalRow& row = *m_rows[static_cast<std::size_t>(rowIndex)];
-    const std::string line = RowLine(row, rowIndex);
     std::lock_guard lock(m_mutex);
+    const TerminalRow& row = m_rows.at(static_cast<std::size_t>(rowIndex));
+    const std::string line = RowLine(row, rowIndex);
     if (m_quiet)
         return;
     EraseLiveLines();
     m_liveLines.erase(rowIndex);
     std::fprintf(m_out, "%s\n", line.c_str());
-    PrintNotes(m_out, row.status.Notes());
+    PrintNotes(m_out, row.shown.notes);
     for (const std::string& detail : details)
         std::fprintf(m_out, "    %s\n", detail.c_str());
     DrawLiveLines();
@@ -203,10 +173,10 @@ void TerminalRows::PrintResultTable(const std::vector<std::string>& recommended)
     const std::string fileHeader = TranslateText("File"), outcomeHeader = TranslateText("Outcome");
     const std::string folderHeader = TranslateText("Output folder");
     std::size_t fileWidth = width(fileHeader), outcomeWidth = width(outcomeHeader), folderWidth = width(folderHeader);
-    for (const auto& row : m_rows) {
-        fileWidth = std::max(fileWidth, width(row->source.Text()));
-        outcomeWidth = std::max(outcomeWidth, width(StatusText(row->status)));
-        folderWidth = std::max(folderWidth, width(row->link.m_strLink));
+    for (const TerminalRow& row : m_rows) {
+        fileWidth = std::max(fileWidth, width(row.shown.source));
+        outcomeWidth = std::max(outcomeWidth, width(StatusText(row.shown)));
+        folderWidth = std::max(folderWidth, width(row.shown.outputFolder));
     }
     const bool withRecommended =
         std::any_of(recommended.begin(), recommended.end(), [](const std::string& text) { return !text.empty(); });
@@ -221,9 +191,9 @@ void TerminalRows::PrintResultTable(const std::vector<std::string>& recommended)
     std::fputc('\n', m_out);
     print(fileHeader, outcomeHeader, folderHeader, TranslateText("Recommended"));
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
-        const auto& row = m_rows[i];
-        print(row->source.Text(), StatusText(row->status), row->link.m_strLink, i < recommended.size() ? recommended[i] : "");
-        PrintNotes(m_out, row->status.Notes());
+        const FileRow& row = m_rows[i].shown;
+        print(row.source, StatusText(row), row.outputFolder, i < recommended.size() ? recommended[i] : "");
+        PrintNotes(m_out, row.notes);
     }
     std::fflush(m_out);
 }

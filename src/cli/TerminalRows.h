@@ -7,26 +7,26 @@
 #include <string>
 #include <vector>
 
-#include "grid/GridCell.h"
+#include "jobs/FileRow.h"
 
 namespace mendarix {
 
-// The rows of a command-line run. Every cell change reaches Refresh(). On a
+// The rows of a command-line run. Every change of a row reaches Update(). On a
 // terminal, every file being worked on keeps one live line at the bottom, and a
 // finished file's line moves above them for good; otherwise each status text
 // is one plain line, written out at once, to `steps` (standard error when the
 // results go to a file or pipe, which then holds results only). Safe for several workers: each row is
 // written by one worker at a time, and the output is shared under a lock.
-class TerminalRows : public GridRows {
+class TerminalRows {
 public:
     TerminalRows(std::FILE* out, bool liveLines, std::FILE* steps = nullptr);   // steps: out when none
-    ~TerminalRows() override;
+    ~TerminalRows();
 
     void AddRow(const std::string& sourcePath);
-    int RowCount() const override;
-    GridRow* Row(int index) override;
-
-    void Refresh(int rowIndex);
+    // The row as it now stands (from the worker on its file).
+    void Update(int rowIndex, const FileRow& row);
+    // The row as last shown.
+    FileRow Row(int rowIndex) const;
     // The row's outcome line and notes, once its file is finished, and the
     // details given for it (one line each, indented).
     void FinishRow(int rowIndex, const std::vector<std::string>& details = {});
@@ -51,8 +51,8 @@ private:
     bool m_bLiveLines;
     bool m_quiet = false;
     std::size_t m_nWidth;
-    std::vector<std::unique_ptr<TerminalRow>> m_rows;
-    std::mutex m_mutex;
+    std::vector<TerminalRow> m_rows;
+    mutable std::mutex m_mutex;
     std::map<int, std::string> m_liveLines;   // row index -> its line, for the files being worked on
     std::size_t m_nDrawn = 0;                 // live lines on screen
 };

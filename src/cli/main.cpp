@@ -97,9 +97,9 @@ void FillUnreached(std::vector<FileReport>& reports, TerminalRows& rows)
     for (std::size_t i = 0; i < reports.size(); ++i) {
         FileReport& report = reports[i];
         if (report.source.empty()) {
-            const GridRow& row = *rows.Row(static_cast<int>(i));
-            report.source = row.source->Text();
-            report.status = row.status->ShownMessage().value_or(Message("%1", {row.status->Text()}));
+            const FileRow row = rows.Row(static_cast<int>(i));
+            report.source = row.source;
+            report.status = row.status;
         }
     }
 }
@@ -259,6 +259,7 @@ int main(int argc, char** argv)
     std::vector<FileReport> reports(files.size());
 
     RepairJob::Hooks hooks;
+    hooks.rowChanged = [&](int index, const FileRow& row) { rows.Update(index, row); };
     // With -v, every diagnostic under its file: "offset 1234, object 12: [no-endobj] ...".
     hooks.fileFinished = [&](int index) {
         std::vector<std::string> details;
@@ -298,7 +299,7 @@ int main(int argc, char** argv)
         [&] { job.RequestAbort(); });
     bool runFailed = false;
     try {
-        job.RunRepairJob(rows);
+        job.RunRepairJob(files);
     } catch (const RunFailure& failure) {
         rows.Notice(std::string("mendarix-cli: the run ended early: ") + failure.what());
         runFailed = true;

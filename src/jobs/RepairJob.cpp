@@ -25,21 +25,60 @@
 #include "jobs/OutputFolder.h"
 
 namespace mendarix {
-namespace {
 
-// A rebuild's steps in the row's status cell; how far it is, as
-// the rebuild's share of the file's bar, in the progress cell.
-class RowProgress : public RepairProgress {
+// A file's row as the worker on it keeps it: each change goes to the front
+// end whole, and only a change does.
+class LiveRow {
 public:
-    RowProgress(const GridRow& row, FileProgress& bar) : m_row(row), m_bar(bar) {}
-    void Step(const std::string& englishStep) override { m_row.status->SetMessage(Message(englishStep)); }
-    void Percent(int percent) override
+    LiveRow(int index, const std::string& source, const RowChanged& changed) : m_index(index), m_changed(changed)
     {
-        m_row.progress->SetValue(static_cast<std::int32_t>(m_bar.At(FileStage::Rebuild, percent)));
+        m_row.source = source;
+    }
+    const FileRow& Row() const { return m_row; }
+    void Status(const Message& status) { Change([&](FileRow& row) { row.status = status; }); }
+    void Percent(int percent) { Change([&](FileRow& row) { row.percent = percent; }); }
+    void Start() { Change([](FileRow& row) { row.state = RowState::Working; }); }
+    // How the file ended, what it says, its folder (a repaired file's) and its notes.
+    void Finish(RowState state, const Message& status, const std::string& outputFolder, const std::vector<Message>& notes)
+    {
+        Change([&](FileRow& row) {
+            row.state = state;
+            row.status = status;
+            row.outputFolder = outputFolder;
+            row.notes = notes;
+        });
     }
 
 private:
-    const GridRow& m_row;
+    template <typename Edit>
+    void Change(Edit edit)
+    {
+        FileRow changed = m_row;
+        edit(changed);
+        if (changed == m_row)
+            return;
+        m_row = std::move(changed);
+        if (m_changed)
+            m_changed(m_index, m_row);
+    }
+
+    int m_index;
+    const RowChanged& m_changed;
+    FileRow m_row;
+};
+
+namespace {
+
+// A rebuild's steps as the row's status; how far it is, as the rebuild's
+// share of the file's bar.
+class RowProgress : public RepairProgress {
+public:
+    RowProgress(LiveRow& row, FileProgress& bar) : m_row(row), m_bar(bar) {}
+    void Step(const std::string& englishStep) override { m_row.Status(Message(englishStep)); }
+    void Percent(int percent) override { m_row.Percent(m_bar.At(FileStage::Rebuild, percent)); }
+
+private:
+    LiveRow& m_row;
     FileProgress& m_bar;
 };
 
@@ -154,10 +193,10 @@ bool IsRegularFile(const std::string& path)
 
 }  // namespace
 
-// One row's turn.
+// One file's turn.
 struct RepairJob::FileTurn {
     int index = -1;
-    GridRow* row = nullptr;   // null for a row without a source: it is passed over
+    std::string source;       // empty for an entry without a path: it is passed over
     std::string name;         // the upper-cased file name its folder is named after
     std::string nameRoot;
     int sameNameBefore = 0;   // earlier rows of the list with the same file name
@@ -176,18 +215,17 @@ struct RepairJob::RunState {
     // all again for each. Forgotten when a folder of the root is removed.
     std::unordered_map<std::string, std::unordered_map<std::string, int>> firstFree;
 
-    // The next row of the list; nothing when the rows ran out.
-    std::optional<FileTurn> Take(GridRows& rows)
+    // The next file of the list; nothing when the list ran out.
+    std::optional<FileTurn> Take(const std::vector<std::string>& files)
     {
         std::lock_guard lock(mutex);
-        if (next >= rows.RowCount())
+        if (next >= static_cast<int>(files.size()))
             return std::nullopt;
         FileTurn turn;
         turn.index = next++;
-        GridRow* row = rows.Row(turn.index);
-        if (row && row->IsComplete() && !row->source->Text().empty()) {
-            turn.row = row;
-            turn.name = UpperCaseAscii(FileNameOf(row->source->Text()));
+        turn.source = files[static_cast<std::size_t>(turn.index)];
+        if (!turn.source.empty()) {
+            turn.name = UpperCaseAscii(FileNameOf(turn.source));
             turn.sameNameBefore = namesTaken[turn.name]++;
             turn.nameRoot = NameRoot(turn.name);
             unfinished[turn.nameRoot].insert(turn.index);
@@ -226,7 +264,7 @@ struct RepairJob::RunState {
     void Finish(const FileTurn& turn)
     {
         std::lock_guard lock(mutex);
-        if (turn.row)
+        if (!turn.source.empty())
             unfinished[turn.nameRoot].erase(turn.index);
         rowFinished.notify_all();
     }
@@ -245,11 +283,11 @@ void RepairJob::RequestAbort()
     m_stop.Request();
 }
 
-int RepairJob::RunRepairJob(GridRows& rows)
+int RepairJob::RunRepairJob(const std::vector<std::string>& files)
 {
     m_bBusy = true;
     try {
-        RunWorkers(rows);
+        RunWorkers(files);
     } catch (...) {
         m_bBusy = false;   // the front end must be able to close
         throw;
@@ -266,7 +304,7 @@ int RepairJob::MaxWorkers()
     return 4 * static_cast<int>(std::clamp(cores, 1L, 1024L));
 }
 
-void RepairJob::RunWorkers(GridRows& rows)
+void RepairJob::RunWorkers(const std::vector<std::string>& files)
 {
     const RunWorkFolder work(m_folders.workBase);   // removed when the workers are done
     auto workFolderOf = [&](int worker) {
@@ -277,13 +315,14 @@ void RepairJob::RunWorkers(GridRows& rows)
         return folder;
     };
     // More workers than files, or than the machine can run, only cost processes.
-    const int workers = std::max(1, std::min({m_nWorkers, rows.RowCount(), MaxWorkers()}));
+    const auto most = static_cast<int>(std::min<std::size_t>(files.size(), static_cast<std::size_t>(MaxWorkers())));
+    const int workers = std::max(1, std::min(m_nWorkers, most));
     m_nRunWorkers = workers;
     RunState run;
     std::vector<std::thread> helpers;
     try {
         for (int worker = 2; worker <= workers; ++worker)
-            helpers.emplace_back([&, worker] { Work(rows, run, workFolderOf(worker)); });
+            helpers.emplace_back([&, worker] { Work(files, run, workFolderOf(worker)); });
     } catch (const std::system_error& failure) {
         // The machine refused a thread: the workers that started finish their
         // files and the run ends, its folders removed, the reason told.
@@ -292,25 +331,27 @@ void RepairJob::RunWorkers(GridRows& rows)
             helper.join();
         throw RunFailure(std::string("could not start a worker: ") + failure.what());
     }
-    Work(rows, run, workFolderOf(1));
+    Work(files, run, workFolderOf(1));
     for (std::thread& helper : helpers)
         helper.join();
 }
 
-void RepairJob::Work(GridRows& rows, RunState& run, const std::string& workFolder)
+void RepairJob::Work(const std::vector<std::string>& files, RunState& run, const std::string& workFolder)
 {
     for (;;) {
         EmptyFolder(workFolder);
-        const std::optional<FileTurn> turn = run.Take(rows);
+        const std::optional<FileTurn> turn = run.Take(files);
         if (!turn)
             return;
-        if (turn->row && m_hooks.fileTaken)
+        const bool listed = !turn->source.empty();
+        if (listed && m_hooks.fileTaken)
             m_hooks.fileTaken(turn->index);
         // A stop leaves the row waiting.
-        if (turn->row && !m_stop.Requested()) {
+        if (listed && !m_stop.Requested()) {
             run.WaitForEarlierNamesakes(*turn);
             if (!m_stop.Requested()) {
-                ProcessFile(*turn->row, *turn, run, workFolder);
+                LiveRow row(turn->index, turn->source, m_hooks.rowChanged);
+                ProcessFile(row, *turn, run, workFolder);
                 if (m_hooks.fileFinished)
                     m_hooks.fileFinished(turn->index);
             }
@@ -328,7 +369,7 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, c
                                           OutputFolderLock& lock, bool& resumed)
 {
     resumed = false;
-    const std::string sourcePath = turn.row->source->Text();
+    const std::string& sourcePath = turn.source;
     // A folder whose record names another source (a file of the same name
     // elsewhere, or this one changed since) is that file's: never taken up.
     if (m_bSkipExisting && lock.TryLock(earlierFolder)) {
@@ -354,9 +395,9 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, c
     }
 }
 
-void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder)
+void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder)
 {
-    const std::string sourcePath = row.source->Text();
+    const std::string& sourcePath = turn.source;
     FileReport report;
     Diagnostics diagnostics;   // what the rebuild, the salvage and the routes met
     report.source = sourcePath;
@@ -365,7 +406,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     std::string folderKept;   // the folder that holds what the run made or found of the file
     const auto tell = [&](Outcome outcome) {
         report.outcome = outcome;
-        report.status = row.status->ShownMessage().value_or(Message("%1", {row.status->Text()}));
+        report.status = row.Row().status;
         report.diagnostics = diagnostics.Entries();
         report.outputFolder = folderKept;
         if (m_hooks.fileReported)
@@ -383,7 +424,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     if (m_bSkipExisting) {
         if (const auto record = ReadCompletionRecord(earlierFolder);
             record && record->repaired && record->source == IdentityOf(sourcePath)) {
-            MarkAlreadyRepaired(row, earlierFolder);
+            row.Finish(RowState::Repaired, Message("Already repaired"), earlierFolder, {});
             folderKept = earlierFolder;
             tell(Outcome::AlreadyRepaired);
             return;
@@ -396,12 +437,11 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     std::vector<Message> notes;
     Outcome outcome = Outcome::Failed;
 
-    // Whatever else throws (the cells) fails this file only; the batch goes on
-    // with the next.
+    // Whatever else throws fails this file only; the batch goes on with the next.
     bool repaired = false;
     FileProgress bar;
     try {
-        row.SetState(RowState::Working);
+        row.Start();
 
         // The file's budget covers all of its work: the engine's, the routes' and the assessment's.
         RouteContext context;
@@ -429,8 +469,8 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                                 " left out: its drawing did not stop when its time was up");
         };
         context.progress = [&row, &bar](FileStage stage, const Message& status, int percent) {
-            row.status->SetMessage(status);
-            row.progress->SetValue(static_cast<std::int32_t>(bar.At(stage, percent)));
+            row.Status(status);
+            row.Percent(bar.At(stage, percent));
         };
 
         const EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath,
@@ -448,7 +488,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
                                     {BinaryFile::WhyNotReadable(sourcePath)}));
         }
         if (m_hooks.toolRoutes && !m_abort.Requested() && !tooLarge && !unreadable) {
-            row.status->SetMessage(Message("Step 5 of 5 "));
+            row.Status(Message("Step 5 of 5 "));
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);
             } catch (const std::exception& failure) {
@@ -475,7 +515,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
     }
     // Cut off by an abort: neither repaired nor failed, and shown as such.
     if (outcome == Outcome::Stopped)
-        MarkStopped(row, notes);
+        row.Finish(RowState::Stopped, Message("Stopped"), std::string(), notes);
     if (RemoveFolderIfEmpty(outputFolder)) {
         run.FolderRemoved(turn);
     } else {
@@ -489,7 +529,7 @@ void RepairJob::ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, c
 // The rebuild and the salvage, in the engine's own process: a crash, a spent
 // budget or memory there fails this file and nothing else. A candidate a
 // resumed folder already holds was published whole, so it is kept.
-RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait,
+RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, FileProgress& bar, const ToolWait& wait,
                                                  const std::string& sourcePath, const std::string& structuralTarget,
                                                  bool resumed, std::vector<Message>& notes,
                                                  Diagnostics& diagnostics)
@@ -516,9 +556,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(GridRow& row, FileProgress& bar
     ToolWait engineWait = wait;
     engineWait.limits.wallSeconds = 0;
     RowProgress progress(row, bar);
-    const auto salvageStarted = [&] {
-        row.progress->SetValue(static_cast<std::int32_t>(bar.At(FileStage::Salvage, 0)));
-    };
+    const auto salvageStarted = [&] { row.Percent(bar.At(FileStage::Salvage, 0)); };
     const RepairEngineRun run = RunRepairEngine(m_folders.programFolder, request, engineWait, &progress, salvageStarted);
     if (const std::optional<EngineFailure> failure = FailureOf(run)) {
         // Whatever the engine left half-written goes. A rebuild is published
@@ -599,44 +637,13 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
     return ranked;
 }
 
-void RepairJob::MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
+void RepairJob::MarkRow(LiveRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
                         const std::vector<Message>& notes)
 {
-    row.SetNotes(notes);
-    row.progress->m_bDone = true;
-    row.progress->m_endText = repaired ? Key("Done") : Key("Fail");
-    row.progress->Redraw();
-    if (repaired) {
-        row.link->SetValue(outputFolder);
-        row.link->m_strLink = outputFolder;
-        row.status->SetMessage(Message("Done"));
-        row.SetState(RowState::Repaired);
-    } else {
-        row.link->SetValue(std::string());
-        row.status->SetMessage(Message(error.empty() ? std::string("Fail") : error));
-        row.SetState(RowState::Failed);
-    }
-}
-
-void RepairJob::MarkStopped(GridRow& row, const std::vector<Message>& notes)
-{
-    try {
-        row.SetNotes(notes);
-        row.link->SetValue(std::string());
-        row.status->SetMessage(Message("Stopped"));
-        row.SetState(RowState::Waiting);
-        row.progress->m_bDone = true;
-        row.progress->m_endText = Key("Stopped");
-        row.progress->Redraw();
-    } catch (...) {
-        // Nothing more can be shown for this row.
-    }
-}
-
-void RepairJob::MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder)
-{
-    MarkRow(row, true, std::string(), outputFolder, {});
-    row.status->SetMessage(Message("Already repaired"));
+    if (repaired)
+        row.Finish(RowState::Repaired, Message("Done"), outputFolder, notes);
+    else
+        row.Finish(RowState::Failed, Message(error.empty() ? std::string("Fail") : error), std::string(), notes);
 }
 
 std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath, int firstNumber, int* number) const

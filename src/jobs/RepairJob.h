@@ -10,16 +10,19 @@
 #include "jobs/FileProgress.h"
 #include "engine/Diagnostics.h"
 #include "jobs/Outcome.h"
-#include "grid/GridCell.h"
+#include "jobs/FileRow.h"
 #include "jobs/JobFolders.h"
 #include "jobs/OutputFolder.h"
 #include "jobs/ToolRoutes.h"
 
 namespace mendarix {
 
-// The batch: walks the rows of a run, rebuilds each source into its own output
-// folder, hands it to the tool routes and marks the row. Knows no window: the
-// front end gives it rows of cells and the hooks below.
+class LiveRow;
+
+// The batch: walks a list of files, rebuilds each into its own output folder,
+// hands it to the tool routes and says how its row stands. Knows no window:
+// the front end gives it the files and the hooks below, and renders the rows
+// and reports the hooks receive.
 //
 // With several workers, files are worked on side by side, each worker with a
 // work folder of its own; output folder names still come out exactly as one
@@ -41,9 +44,13 @@ struct RunFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A file's row changed (called by the worker on that file): its index in the list, and the row whole.
+using RowChanged = std::function<void(int rowIndex, const FileRow& row)>;
+
 class RepairJob {
 public:
     struct Hooks {
+        RowChanged rowChanged;
         // A worker took the file of this row, before any work on it (called by that worker).
         std::function<void(int rowIndex)> fileTaken;
         // A file's row has its outcome (called by the worker that had the file).
@@ -73,10 +80,10 @@ public:
     // Keeps only the recommended candidate of each file.
     void SetKeepBest(bool keepBest) { m_bKeepBest = keepBest; }
 
-    // Processes rows[0..] until the rows run out or a stop is asked for. Returns
-    // 1. A job makes one run: a stop asked for before it starts holds (a Ctrl+C
+    // Repairs files[0..] until the list runs out or a stop is asked for; an
+    // empty entry is passed over, its row left waiting. Returns 1. A job makes one run: a stop asked for before it starts holds (a Ctrl+C
     // or a Stop while the run is being set up is never lost).
-    int RunRepairJob(GridRows& rows);
+    int RunRepairJob(const std::vector<std::string>& files);
 
     // Destination + the upper-cased file name, "(1)", "(2)" ... in front when
     // taken, claimed: the folder is made by the same mkdir that finds the name
@@ -97,16 +104,16 @@ private:
     struct RunState;
     struct FileTurn;
 
-    void RunWorkers(GridRows& rows);
-    void Work(GridRows& rows, RunState& run, const std::string& workFolder);
-    void ProcessFile(GridRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder);
+    void RunWorkers(const std::vector<std::string>& files);
+    void Work(const std::vector<std::string>& files, RunState& run, const std::string& workFolder);
+    void ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder);
     // What the engine's child process left of a file: whether its rebuild is
     // there, and why the rebuild failed when it did.
     struct EngineWork {
         bool repaired = false;
         RebuildFailure failure = RebuildFailure::None;
     };
-    EngineWork RunEngineOnFile(GridRow& row, FileProgress& bar, const ToolWait& wait,
+    EngineWork RunEngineOnFile(LiveRow& row, FileProgress& bar, const ToolWait& wait,
                                const std::string& sourcePath, const std::string& structuralTarget, bool resumed,
                                std::vector<Message>& notes, Diagnostics& diagnostics);
     std::string ChooseOutputFolder(const FileTurn& turn, RunState& run, const std::string& earlierFolder,
@@ -114,10 +121,8 @@ private:
     // Written through the folder's locked descriptor.
     void RecordCompletion(int folder, const std::string& sourcePath, const std::string& structuralTarget,
                           bool repaired, const std::vector<CandidateAssessment>& ranked);
-    void MarkRow(GridRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
+    void MarkRow(LiveRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
                  const std::vector<Message>& notes);
-    void MarkAlreadyRepaired(GridRow& row, const std::string& outputFolder);
-    void MarkStopped(GridRow& row, const std::vector<Message>& notes);
     // Assesses the candidates made and ranks them (the recommended one first);
     // with keep-best, removes all but that one from the locked folder.
     std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context,

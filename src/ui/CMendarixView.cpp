@@ -21,7 +21,6 @@
 #include "ui/Artwork.h"
 #include "ui/FileListRules.h"
 #include "jobs/FolderHelpers.h"
-#include "ui/ForwardingRows.h"
 #include "ui/ProgressGrid.h"
 #include "ui/Prompts.h"
 #include "jobs/RepairJob.h"
@@ -156,10 +155,11 @@ void CMendarixView::UpdateBatchStatus()
     if (m_bRunning && m_stopping)
         parts << Tr("Stopping…");
     if (m_bRunning) {
-        const int total = static_cast<int>(m_outcomes.size());
-        const int done = static_cast<int>(std::count_if(m_outcomes.begin(), m_outcomes.end(), [](mendarix::Outcome o) {
-            return o != mendarix::Outcome::Pending;
-        }));
+        const BatchModel& rows = m_gridProgress->Model();
+        const int total = rows.rowCount();
+        int done = 0;
+        for (int row = 0; row < total; ++row)
+            done += rows.OutcomeOf(row) != mendarix::Outcome::Pending;
         const qint64 elapsed = m_runClock.elapsed();
         QString line = Tr("%1 of %2 files done, %3 elapsed").arg(done).arg(total).arg(Duration(elapsed));
         const double fraction = BatchFraction();
@@ -176,13 +176,11 @@ void CMendarixView::UpdateBatchStatus()
 double CMendarixView::BatchFraction() const
 {
     double whole = 0, done = 0;
-    for (std::size_t row = 0; row < m_outcomes.size(); ++row) {
-        const double weight = m_weights[row];
-        const QTableWidgetItem* bar = m_gridProgress->item(static_cast<int>(row), 2);
+    const BatchModel& rows = m_gridProgress->Model();
+    for (int row = 0; row < rows.rowCount() && row < static_cast<int>(m_weights.size()); ++row) {
+        const double weight = m_weights[static_cast<std::size_t>(row)];
         whole += weight;
-        done += m_outcomes[row] != mendarix::Outcome::Pending ? weight
-                : bar ? weight * bar->data(ProgressGrid::kPercentRole).toInt() / 100.0
-                      : 0.0;
+        done += rows.OutcomeOf(row) != mendarix::Outcome::Pending ? weight : weight * rows.Row(row).percent / 100.0;
     }
     return whole > 0 ? done / whole : 0.0;
 }
@@ -195,7 +193,7 @@ void CMendarixView::NoteHandedOver(int files)
 
 void CMendarixView::ShowCandidates(int row)
 {
-    const mendarix::FileReport* report = m_gridProgress->ReportOf(row);
+    const mendarix::FileReport* report = m_gridProgress->Model().ReportOf(row);
     if (!report || report->candidates.empty())
         return;
     auto* view = new CandidatesView(*report, QString::fromStdString(m_folders.programFolder + mendarix::kThumbnailsTool),
@@ -206,9 +204,9 @@ void CMendarixView::ShowCandidates(int row)
     // The row takes what was kept while it still shows that file's folder (a
     // later run's rows are other files).
     view->m_kept = [grid = QPointer<ProgressGrid>(m_gridProgress), row](const mendarix::FileReport& kept) {
-        const mendarix::FileReport* shown = grid ? grid->ReportOf(row) : nullptr;
+        const mendarix::FileReport* shown = grid ? grid->Model().ReportOf(row) : nullptr;
         if (shown && shown->outputFolder == kept.outputFolder)
-            grid->SetReport(row, kept);
+            grid->Model().SetReport(row, kept);
     };
     view->show();
 }
@@ -466,12 +464,13 @@ void CMendarixView::OnRepair()
 
 void CMendarixView::PrepareProgressPage()
 {
-    m_gridProgress->RemoveAllRows();
     m_btnBack->hide();
     m_btnRepair->hide();
     m_btnStop->show();
+    m_runFiles.clear();
     for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row)
-        m_gridProgress->AddRow(m_listFiles->topLevelItem(row)->text(0));
+        m_runFiles.push_back(m_listFiles->topLevelItem(row)->text(0).toStdString());
+    m_gridProgress->ShowFiles(m_runFiles);
     QTimer::singleShot(0, this, &CMendarixView::RunRepairJob);
 }
 
@@ -480,22 +479,25 @@ void CMendarixView::RunRepairJob()
     WaitForRunThread();   // the thread of the run before, already past its end
     mendarix::RepairJob::Hooks hooks;
     hooks.runFinished = [this] { QMetaObject::invokeMethod(this, &CMendarixView::FinishRun, Qt::QueuedConnection); };
-    m_outcomes.assign(static_cast<std::size_t>(m_gridProgress->RowCount()), mendarix::Outcome::Pending);
     // A file's share of the batch is its size; the smallest still cost the tools' start.
     m_weights.clear();
-    for (int row = 0; row < m_gridProgress->RowCount(); ++row)
-        m_weights.push_back(static_cast<double>(
-            std::max<qint64>(kLeastWeight, QFileInfo(m_gridProgress->item(row, 0)->text()).size())));
+    for (const std::string& file : m_runFiles)
+        m_weights.push_back(
+            static_cast<double>(std::max<qint64>(kLeastWeight, QFileInfo(QString::fromStdString(file)).size())));
+    // The batch runs on a thread of its own; what it says of the rows reaches
+    // the grid through queued calls, so the window repaints and answers all along.
+    hooks.rowChanged = [this](int row, const mendarix::FileRow& shown) {
+        QMetaObject::invokeMethod(
+            m_gridProgress, [grid = m_gridProgress, row, shown] { grid->SetRow(row, shown); }, Qt::QueuedConnection);
+    };
     hooks.fileReported = [this](int row, const mendarix::FileReport& report) {
         QMetaObject::invokeMethod(
             this,
-            [this, row, outcome = report.outcome] {
-                m_outcomes[static_cast<std::size_t>(row)] = outcome;
+            [this, row, report] {
+                m_gridProgress->Model().SetReport(row, report);
                 UpdateBatchStatus();
             },
             Qt::QueuedConnection);
-        QMetaObject::invokeMethod(
-            m_gridProgress, [grid = m_gridProgress, row, report] { grid->SetReport(row, report); }, Qt::QueuedConnection);
     };
     m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
     m_job->SetDestination(m_strDestination.toStdString());
@@ -503,9 +505,6 @@ void CMendarixView::RunRepairJob()
     // Several files at once, as the command line works; the rows each belong to
     // one worker, and output folders are named as one worker would name them.
     m_job->SetWorkers(app_settings::StoredWorkers());
-    // The batch runs on a thread of its own; what it writes reaches the grid
-    // through queued calls, so the window repaints and answers all along.
-    m_runRows = std::make_unique<ForwardingRows>(*m_gridProgress);
     m_bRunning = true;
     m_stopping = false;
     m_pace.Clear();
@@ -513,7 +512,7 @@ void CMendarixView::RunRepairJob()
     m_runClock.start();
     m_batchTicker->start();
     UpdateBatchStatus();
-    m_runThread.reset(QThread::create([job = m_job.get(), rows = m_runRows.get()] { job->RunRepairJob(*rows); }));
+    m_runThread.reset(QThread::create([job = m_job.get(), files = m_runFiles] { job->RunRepairJob(files); }));
     m_runThread->start();
 }
 
@@ -528,10 +527,12 @@ void CMendarixView::FinishRun()
     m_btnBack->show();
     m_btnStop->hide();
     int repaired = 0, failed = 0, notProcessed = 0;
-    for (const mendarix::Outcome outcome : m_outcomes)
+    for (int row = 0; row < m_gridProgress->RowCount(); ++row) {
+        const mendarix::Outcome outcome = m_gridProgress->Model().OutcomeOf(row);
         ++(outcome == mendarix::Outcome::Pending || outcome == mendarix::Outcome::Stopped ? notProcessed
            : mendarix::IsRepaired(outcome)                                                  ? repaired
                                                                                               : failed);
+    }
     // A stopped run also says how many files it never came to.
     const QString summary =
         notProcessed == 0

@@ -11,7 +11,6 @@
 #include "jobs/Outcome.h"
 #include "ui/PaceEstimate.h"
 
-class ForwardingRows;
 class Prompts;
 class ProgressGrid;
 class QThread;
@@ -102,12 +101,11 @@ private:
     Prompts& m_prompts;
     mendarix::JobFolders m_folders;
     std::unique_ptr<mendarix::RepairJob> m_job;
-    std::unique_ptr<ForwardingRows> m_runRows;   // what the run's thread writes into
+    std::vector<std::string> m_runFiles;          // the files of the run, in the order listed
     std::unique_ptr<QThread> m_runThread;
     bool m_bRunning = false;                     // from the start of a run to its end
     bool m_stopping = false;                    // Stop was answered Yes; the run is ending
     PaceEstimate m_pace;                         // the batch's time left
-    std::vector<mendarix::Outcome> m_outcomes;    // of the run's files, as the job reported them
     std::vector<double> m_weights;                // of the run's files
     QElapsedTimer m_runClock;
     QTimer* m_batchTicker;                        // the status line's clock during a run

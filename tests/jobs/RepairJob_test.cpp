@@ -16,6 +16,7 @@
 #include "enginechild/EngineLines.h"
 #include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
+#include "RecordedRows.h"
 #include "jobs/OutputFolder.h"
 #include "jobs/RepairJob.h"
 #include "localization/StringCatalog.h"
@@ -26,7 +27,7 @@ namespace {
 
 using test::Entries;
 using test::Exists;
-using test::RecordingRows;
+using test::RecordedRows;
 using test::TempDir;
 using test::WriteFile;
 
@@ -37,7 +38,7 @@ struct JobFixture : ::testing::Test {
     TempDir dir;
     std::string destination = dir / "out";
     JobFolders folders = MakeJobFolders(dir / "program", dir / "private");
-    RecordingRows rows;
+    RecordedRows rows;
     RepairJob::Hooks hooks;
     int finishedCalls = 0;
     bool busyWhenFinished = true;
@@ -64,12 +65,12 @@ struct JobFixture : ::testing::Test {
             ++finishedCalls;
             busyWhenFinished = jobPointer->IsBusy();
         };
-        RepairJob job(folders, hooks);
+        RepairJob job(folders, rows.Hooks(hooks));
         jobPointer = &job;
         job.SetDestination(destination);
         job.SetWorkers(workers);
         job.SetSkipExisting(skipExisting);
-        EXPECT_EQ(job.RunRepairJob(rows), 1);
+        EXPECT_EQ(job.RunRepairJob(rows.Files()), 1);
         EXPECT_FALSE(job.IsBusy());
         EXPECT_EQ(Entries(folders.workBase), std::vector<std::string>()) << "the run's work folder goes at its end";
     }
@@ -106,17 +107,15 @@ TEST_F(JobFixture, TheBarCoversAllOfAFilesWorkAndOnlyMovesForward)
                 context.Progress(stage, Message("working"), percent);
     };
     Run(extra);
-    std::vector<int> bar;
-    for (const std::string& shown : rows.At(0).progress.m_shown)
-        bar.push_back(std::stoi(shown));
+    const std::vector<int>& bar = rows.At(0).bars;
     EXPECT_TRUE(std::is_sorted(bar.begin(), bar.end())) << ::testing::PrintToString(bar);
     for (int share : {20, 37, 85})   // the rebuild done, half the source's image, the last route done
         EXPECT_NE(std::find(bar.begin(), bar.end(), share), bar.end()) << share << " in " << ::testing::PrintToString(bar);
     EXPECT_LT(bar.back(), 100);
-    EXPECT_TRUE(rows.At(0).progress.m_bDone);
+    EXPECT_EQ(rows.At(0).shown.state, RowState::Repaired);
 }
 
-TEST_F(JobFixture, FailedRowsShowTheEngineErrorInRedAndLeaveNoFolder)
+TEST_F(JobFixture, FailedRowsShowTheEngineErrorAndLeaveNoFolder)
 {
     WriteFile(dir / "empty.pdf", kNoPages);
     ASSERT_EQ(::mkfifo((dir / "pipe.pdf").c_str(), 0600), 0);
@@ -132,14 +131,11 @@ TEST_F(JobFixture, FailedRowsShowTheEngineErrorInRedAndLeaveNoFolder)
     const char* expected[] = {"Unable to open source file", "No data found", "Unable to open source file",
                               "Unable to open source file", "Unable to open source file"};
     for (int i = 0; i < 5; ++i) {
-        auto& row = rows.At(i);
+        const test::RecordedRow& row = rows.At(i);
         EXPECT_EQ(outcomes[i], outcome[i]) << i;
-        EXPECT_EQ(row.status.Text(), expected[i]) << i;
-        EXPECT_TRUE(row.progress.m_bDone);
-        EXPECT_TRUE(row.link.m_strLink.empty());
-        for (GridCell* cell : {static_cast<GridCell*>(&row.source), static_cast<GridCell*>(&row.status),
-                               static_cast<GridCell*>(&row.progress), static_cast<GridCell*>(&row.link)})
-            EXPECT_EQ(cell->TextColor(), kColorFailed);
+        EXPECT_EQ(row.Status(), expected[i]) << i;
+        EXPECT_EQ(row.shown.state, RowState::Failed) << i;
+        EXPECT_TRUE(row.shown.outputFolder.empty());
     }
     EXPECT_TRUE(Exists(destination)) << "the destination itself is never removed";
     EXPECT_EQ(Entries(destination), std::vector<std::string>()) << "empty output folders are removed";
@@ -182,7 +178,7 @@ TEST_F(JobFixture, ToolRoutesRunInAPrivateWorkFolderAndKeepTheOutputFolder)
     EXPECT_TRUE(Exists(destination + "/(1)REPORT.PDF/REPORT.pdf_Rep1.pdf"));
     EXPECT_EQ(test::ReadFile(dir / "a/report.pdf"), kNoPages) << "nothing behind the link was touched";
     // The routes never change the outcome.
-    EXPECT_EQ(rows.At(0).status.Text(), "No data found");
+    EXPECT_EQ(outcomes[0], Outcome::NoData);
 }
 
 TEST_F(JobFixture, TheRoutesNeverChangeTheOutcomeAndTheirFailuresAreNamed)
@@ -204,20 +200,20 @@ TEST_F(JobFixture, TheRoutesNeverChangeTheOutcomeAndTheirFailuresAreNamed)
     EXPECT_EQ(calls, 2);
     // The rows get messages, which a front end shows in its language: the
     // rebuild's steps with the blank they end in kept.
-    const std::vector<std::string>& shown = rows.At(1).status.m_shown;
+    const std::vector<std::string>& shown = rows.At(1).statuses;
     EXPECT_NE(std::find(shown.begin(), shown.end(), "Step 2 of 5 "), shown.end());
     EXPECT_EQ(TranslatedText(Message("Step 2 of 5 ")), "Étape 2 de 5 ");
-    ASSERT_TRUE(rows.At(0).status.ShownMessage());
-    EXPECT_EQ(TranslatedText(*rows.At(0).status.ShownMessage()), "Fait");
-    EXPECT_EQ(rows.At(0).status.TextColor(), kColorRepaired);
-    EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/ONE.PDF");
+    EXPECT_EQ(outcomes[0], Outcome::Repaired);
+    EXPECT_EQ(TranslatedText(rows.At(0).shown.status), "Fait");
+    EXPECT_EQ(rows.At(0).shown.state, RowState::Repaired);
+    EXPECT_EQ(rows.At(0).shown.outputFolder, destination + "/ONE.PDF");
     std::vector<std::string> notes;
-    for (const Message& note : rows.At(0).source.Notes())
+    for (const Message& note : rows.At(0).shown.notes)
         notes.push_back(TranslatedText(note));
     EXPECT_EQ(notes, (std::vector<std::string>{"one.pdf_image_Rep.pdf: ignoré : son outil a dépassé le délai",
                                                "Certains candidats n'ont pas pu être créés"}));
-    ASSERT_TRUE(rows.At(1).status.ShownMessage());
-    EXPECT_EQ(TranslatedText(*rows.At(1).status.ShownMessage()), "Aucune donnée trouvée");
+    EXPECT_EQ(outcomes[1], Outcome::NoData);
+    EXPECT_EQ(TranslatedText(rows.At(1).shown.status), "Aucune donnée trouvée");
     EXPECT_EQ(finishedCalls, 1);
     EXPECT_FALSE(busyWhenFinished);
     BuildCatalog("English");
@@ -232,16 +228,15 @@ TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)
         sawWorkFolder = !Entries(folders.workBase).empty();
         job->RequestStop();
     };
-    RepairJob realJob(folders, hooks);
+    RepairJob realJob(folders, rows.Hooks(hooks));
     job = &realJob;
     realJob.SetDestination(destination);
-    realJob.RunRepairJob(rows);
+    realJob.RunRepairJob(rows.Files());
 
     EXPECT_TRUE(sawWorkFolder);
     EXPECT_EQ(Entries(folders.workBase), std::vector<std::string>());
-    EXPECT_EQ(rows.At(0).status.Text(), "Pending..");
-    EXPECT_FALSE(rows.At(0).progress.m_bDone);
-    EXPECT_TRUE(rows.At(0).status.m_shown.empty());
+    EXPECT_EQ(rows.At(0).changes, 0) << "the row stays waiting";
+    EXPECT_EQ(rows.OutcomeOf(0), Outcome::Pending);
 }
 
 // A stop asked for while the run is being set up, before it starts, holds:
@@ -251,11 +246,11 @@ TEST_F(JobFixture, AStopAskedForBeforeTheRunStartsHolds)
     WriteFile(dir / "a.pdf", test::SoundPdf(1));
     rows.Add(dir / "a.pdf");
     for (bool abort : {false, true}) {
-        RepairJob job(folders, hooks);
+        RepairJob job(folders, rows.Hooks(hooks));
         job.SetDestination(destination);
         abort ? job.RequestAbort() : job.RequestStop();
-        job.RunRepairJob(rows);
-        EXPECT_EQ(rows.At(0).status.Text(), "Pending..") << abort;
+        job.RunRepairJob(rows.Files());
+        EXPECT_EQ(rows.At(0).changes, 0) << abort;
         EXPECT_EQ(Entries(destination), std::vector<std::string>()) << abort;
     }
 }
@@ -289,24 +284,23 @@ TEST_F(JobFixture, AnEngineThatDiesOrOverrunsFailsOnlyItsFile)
         WriteFile(engine, std::string("#!/bin/sh\ncase \"$4\" in *bad.pdf) ;; *) exec '") + MENDARIX_ENGINE +
                               "' \"$@\";; esac\necho x > \"$(dirname \"$5\")/.partial-0123456789ab\"\n" + c.engine + "\n");
         ::chmod(engine.c_str(), 0755);
-        rows = RecordingRows();
+        RecordedRows rows;
         for (const char* name : {"good.pdf", "bad.pdf", "good.pdf"})
             rows.Add(dir / name);
-        std::vector<FileReport> reports(3);
-        hooks.fileReported = [&](int row, const FileReport& report) { reports[static_cast<std::size_t>(row)] = report; };
-        RepairJob job(folders, hooks);
+        RepairJob job(folders, rows.Hooks(hooks));
         ToolLimits limits;
         limits.fileSeconds = 15;   // far more than the good file's engine takes, even on a loaded machine
         job.SetToolLimits(limits);
         job.SetDestination(destination);
-        job.RunRepairJob(rows);
+        job.RunRepairJob(rows.Files());
+        const FileReport reports[] = {rows.At(0).report, rows.At(1).report, rows.At(2).report};
 
         EXPECT_EQ(reports[0].outcome, Outcome::Repaired);
         EXPECT_EQ(reports[2].outcome, Outcome::Repaired) << "the batch goes on after the bad file";
         EXPECT_EQ(reports[1].outcome, Outcome::Failed);
         ASSERT_EQ(reports[1].diagnostics.size(), 1u);
         EXPECT_EQ(CodeText(reports[1].diagnostics[0].code), c.code);
-        EXPECT_EQ(rows.At(1).status.ToolTip(), c.note);
+        EXPECT_EQ(rows.At(1).Notes(), c.note);
         EXPECT_EQ(Entries(destination), (std::vector<std::string>{"(1)GOOD.PDF", "GOOD.PDF"}))
             << "the bad file's folder held only what its engine left half-written";
     }
@@ -351,7 +345,7 @@ TEST_F(JobFixture, AnEngineThatDiesInTheSalvageKeepsItsRebuild)
     hooks.fileReported = [&](int, const FileReport& report) { reported = report; };
     Run();
     EXPECT_EQ(reported.outcome, Outcome::Repaired);
-    EXPECT_EQ(rows.At(0).status.ToolTip(), "a.pdf_salvage.pdf: not made: the repair engine ended abnormally");
+    EXPECT_EQ(rows.At(0).Notes(), "a.pdf_salvage.pdf: not made: the repair engine ended abnormally");
     ASSERT_FALSE(reported.diagnostics.empty());
     EXPECT_EQ(reported.diagnostics.back().code, DiagnosticCode::EngineCrashed);
     EXPECT_EQ(Entries(destination + "/A.PDF"), std::vector<std::string>{"a.pdf"});
@@ -366,40 +360,30 @@ TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
         SCOPED_TRACE(abort ? "abort" : "stop");
         DeleteFolderTree(destination);
         CreateFolder(destination);
-        rows = RecordingRows();
+        RecordedRows rows;
         rows.Add(dir / "big.pdf");
         rows.Add("");                  // skipped, keeps its waiting look
         rows.Add(dir / "big.pdf");     // never reached
         RepairJob* job = nullptr;
         // The stop arrives while the engine tells its first step.
-        struct StoppingCell : test::RecordingCell<> {
-            RepairJob** job;
-            bool abort;
-            void Redraw() override
-            {
-                test::RecordingCell<>::Redraw();
-                if (Text() == "Step 1 of 5 " && *job)
-                    abort ? (*job)->RequestAbort() : (*job)->RequestStop();
-            }
+        RepairJob::Hooks stopping = rows.Hooks(hooks);
+        stopping.rowChanged = [&, record = rows.Recorder()](int index, const FileRow& shown) {
+            record(index, shown);
+            if (EnglishText(shown.status) == "Step 1 of 5 ")
+                abort ? job->RequestAbort() : job->RequestStop();
         };
-        StoppingCell stopper;
-        stopper.job = &job;
-        stopper.abort = abort;
-        rows.At(0).cells.status = &stopper;
-        std::vector<Outcome> outcomes(3, Outcome::Pending);
-        hooks.fileReported = [&](int row, const FileReport& report) { outcomes[static_cast<std::size_t>(row)] = report.outcome; };
 
-        RepairJob realJob(folders, hooks);
+        RepairJob realJob(folders, stopping);
         job = &realJob;
         realJob.SetDestination(destination);
-        realJob.RunRepairJob(rows);
+        realJob.RunRepairJob(rows.Files());
 
+        const std::vector<Outcome> outcomes{rows.OutcomeOf(0), rows.OutcomeOf(1), rows.OutcomeOf(2)};
         EXPECT_EQ(outcomes, (std::vector<Outcome>{abort ? Outcome::Stopped : Outcome::Repaired, Outcome::Pending,
                                                   Outcome::Pending}));
-        EXPECT_EQ(stopper.Text(), abort ? "Stopped" : "Done");
-        EXPECT_EQ(rows.At(1).status.Text(), "Pending..");
-        EXPECT_EQ(rows.At(2).status.Text(), "Pending..");
-        EXPECT_FALSE(rows.At(2).progress.m_bDone);
+        EXPECT_EQ(rows.At(0).shown.state, abort ? RowState::Stopped : RowState::Repaired);
+        EXPECT_EQ(rows.At(1).changes, 0);
+        EXPECT_EQ(rows.At(2).changes, 0);
         if (!abort) {
             EXPECT_EQ(Entries(destination), std::vector<std::string>{"BIG.PDF"});
             continue;
@@ -446,7 +430,7 @@ TEST_F(JobFixture, OutputFolderNamesDoNotDependOnTheNumberOfWorkers)
     for (int workers : {1, 3}) {
         DeleteFolderTree(destination);
         CreateFolder(destination);
-        rows = RecordingRows();
+        rows.Clear();
         for (const auto& file : files)
             rows.Add(dir / file.first);
         Run(extra, workers);
@@ -499,19 +483,18 @@ TEST_F(JobFixture, AFullDiskNeverYieldsDoneWithACutFile)
             context.Report(candidate, CandidateProblem::NotWritten);
     };
     const int code = WithFileSizeLimit(20000, [&] {
-        RepairJob job(folders, hooks);
+        RepairJob job(folders, rows.Hooks(hooks));
         job.SetDestination(destination);
-        job.RunRepairJob(rows);
-        const bool bigFailed = rows.At(0).status.Text() == "Fail" &&
-                               rows.At(0).status.ToolTip() ==
+        job.RunRepairJob(rows.Files());
+        const bool bigFailed = rows.OutcomeOf(0) == Outcome::Failed &&
+                               rows.At(0).Notes() ==
                                    "big.pdf: could not be written (File too large)\n"
                                    "big.pdf_image_Rep.pdf: could not be written";
-        const bool smallDone = rows.At(1).status.Text() == "Done" &&
-                               rows.At(1).status.ToolTip() == "small.pdf_image_Rep.pdf: could not be written";
+        const bool smallDone = rows.OutcomeOf(1) == Outcome::Repaired &&
+                               rows.At(1).Notes() == "small.pdf_image_Rep.pdf: could not be written";
         if (!bigFailed || !smallDone)
-            std::fprintf(stderr, "big: %s [%s]\nsmall: %s [%s]\n", rows.At(0).status.Text().c_str(),
-                         rows.At(0).status.ToolTip().c_str(), rows.At(1).status.Text().c_str(),
-                         rows.At(1).status.ToolTip().c_str());
+            std::fprintf(stderr, "big: %s [%s]\nsmall: %s [%s]\n", rows.At(0).Status().c_str(),
+                         rows.At(0).Notes().c_str(), rows.At(1).Status().c_str(), rows.At(1).Notes().c_str());
         return bigFailed && smallDone ? 0 : 1;
     });
     EXPECT_EQ(code, 0) << "the big file fails and names its rebuild; the small one is Done and names its candidate";
@@ -536,15 +519,15 @@ TEST_F(JobFixture, TwoRunsAtOnceIntoOneDestinationKeepEveryCandidate)
             return true;
         });
     };
-    RecordingRows second;
+    RecordedRows second;
     for (const char* name : {"a.pdf", "b.pdf", "c.pdf"}) {
         rows.Add(dir / name);
         second.Add(dir / name);
     }
-    auto run = [&](RecordingRows& list) {
-        RepairJob job(folders, hooks);
+    auto run = [&](RecordedRows& list) {
+        RepairJob job(folders, list.Hooks(hooks));
         job.SetDestination(destination);
-        job.RunRepairJob(list);
+        job.RunRepairJob(list.Files());
     };
     std::thread other([&] { run(second); });
     run(rows);
@@ -560,8 +543,8 @@ TEST_F(JobFixture, TwoRunsAtOnceIntoOneDestinationKeepEveryCandidate)
         EXPECT_EQ(test::ReadFile(destination + "/" + folder + "/" + name + "_Rep1.pdf"), "kept") << folder;
     }
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(rows.At(i).status.Text(), "Done");
-        EXPECT_EQ(second.At(i).status.Text(), "Done");
+        EXPECT_EQ(rows.OutcomeOf(i), Outcome::Repaired);
+        EXPECT_EQ(second.OutcomeOf(i), Outcome::Repaired);
     }
 }
 
@@ -573,7 +556,7 @@ TEST_F(JobFixture, SkipExistingTrustsOnlyTheCompletionRecordAndFinishesWhatARunL
     WriteFile(dir / "b/report.pdf", test::SoundPdf(3));
     WriteFile(dir / "other.pdf", test::SoundPdf(4));
     auto listAll = [&] {
-        rows = RecordingRows();
+        rows.Clear();
         for (const char* name : {"a/report.pdf", "b/report.pdf", "other.pdf"})
             rows.Add(dir / name);
     };
@@ -595,12 +578,12 @@ TEST_F(JobFixture, SkipExistingTrustsOnlyTheCompletionRecordAndFinishesWhatARunL
     listAll();
     Run({}, 1, true);
     EXPECT_EQ(outcomes[0], Outcome::AlreadyRepaired);
-    EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/REPORT.PDF");
+    EXPECT_EQ(rows.At(0).shown.outputFolder, destination + "/REPORT.PDF");
     EXPECT_EQ(outcomes[1], Outcome::Repaired) << "no record: not complete, finished in its own folder";
-    EXPECT_EQ(rows.At(1).link.m_strLink, destination + "/(1)REPORT.PDF");
+    EXPECT_EQ(rows.At(1).shown.outputFolder, destination + "/(1)REPORT.PDF");
     EXPECT_EQ(test::ReadFile(destination + "/(1)REPORT.PDF/report.pdf"), kept + "% the rebuild a run before made\n");
     EXPECT_EQ(outcomes[2], Outcome::Repaired);
-    EXPECT_EQ(rows.At(2).link.m_strLink, destination + "/OTHER.PDF");
+    EXPECT_EQ(rows.At(2).shown.outputFolder, destination + "/OTHER.PDF");
     EXPECT_EQ(Entries(destination + "/OTHER.PDF"),
               (std::vector<std::string>{".partial-aaaaaaaaaaaa", ".partial-notes", "other.pdf"}))
         << "only the run's own temporary file goes";
@@ -632,19 +615,19 @@ TEST_F(JobFixture, SkipExistingSkipsOnlyTheSourceTheRecordNames)
     const Case cases[] = {{"a/report.pdf", Outcome::AlreadyRepaired, "/REPORT.PDF"},
                           {"b/report.pdf", Outcome::Repaired, "/(1)REPORT.PDF"}};
     for (const Case& c : cases) {
-        rows = RecordingRows();
+        rows.Clear();
         rows.Add(dir / c.listed);
         Run({}, 1, true);
         EXPECT_EQ(outcomes[0], c.outcome) << c.listed;
-        EXPECT_EQ(rows.At(0).link.m_strLink, destination + c.folder) << c.listed;
+        EXPECT_EQ(rows.At(0).shown.outputFolder, destination + c.folder) << c.listed;
     }
     // a/report.pdf changed since its folder was made: another file now.
     WriteFile(dir / "a/report.pdf", test::SoundPdf(4));
-    rows = RecordingRows();
+    rows.Clear();
     rows.Add(dir / "a/report.pdf");
     Run({}, 1, true);
     EXPECT_EQ(outcomes[0], Outcome::Repaired);
-    EXPECT_EQ(rows.At(0).link.m_strLink, destination + "/(2)REPORT.PDF");
+    EXPECT_EQ(rows.At(0).shown.outputFolder, destination + "/(2)REPORT.PDF");
 }
 
 // Keep-best in a destination others can write into: mid-run the output folder
@@ -668,10 +651,10 @@ TEST_F(JobFixture, KeepBestThroughASwappedFolderTouchesNothingBehindTheLink)
         ASSERT_EQ(::symlink(victim.c_str(), folder.c_str()), 0);
     };
     rows.Add(dir / "report.pdf");
-    RepairJob job(folders, hooks);
+    RepairJob job(folders, rows.Hooks(hooks));
     job.SetDestination(destination);
     job.SetKeepBest(true);
-    job.RunRepairJob(rows);
+    job.RunRepairJob(rows.Files());
 
     EXPECT_EQ(Entries(victim), (std::vector<std::string>{"report.pdf", "report.pdf_Rep1.pdf", "report.pdf_Rep2.pdf",
                                                          "report.pdf_salvage.pdf"}));
@@ -690,7 +673,7 @@ TEST_F(JobFixture, AListNamingOneFileManyTimesNumbersItsFoldersInOrder)
     CreateFolder(destination + "/(1)GOOD.PDF");   // a folder of the user's, taken
     Run();
     EXPECT_EQ(Entries(destination), (std::vector<std::string>{"(1)GOOD.PDF", "(2)GOOD.PDF", "(3)GOOD.PDF", "GOOD.PDF"}));
-    EXPECT_EQ(rows.At(4).link.m_strLink, destination + "/(3)GOOD.PDF");
+    EXPECT_EQ(rows.At(4).shown.outputFolder, destination + "/(3)GOOD.PDF");
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "ChildSupport.h"
 #include "jobs/FolderHelpers.h"
 #include "PdfFixtures.h"
+#include "RecordedRows.h"
 #include "jobs/RepairJob.h"
 #include "TestSupport.h"
 #include "jobs/ToolRoutes.h"
@@ -118,7 +119,7 @@ struct RouteRun {
     test::TempDir dir;
     std::string destination = dir / "out";
     std::string folder;
-    test::RecordingRows rows;
+    test::RecordedRows rows;
 
     RouteRun(std::initializer_list<const char*> tools, const std::string& name = "Report.pdf",
              ToolLimits limits = ToolLimits())
@@ -135,11 +136,11 @@ struct RouteRun {
         const std::string pdf = test::SoundPdf(3);
         test::WriteFile(dir / name, pdf.substr(0, pdf.rfind("xref")));
         rows.Add(dir / name);
-        RepairJob job(MakeJobFolders(dir / "program", dir / "private"), {});
+        RepairJob job(MakeJobFolders(dir / "program", dir / "private"), rows.Hooks());
         job.SetDestination(destination);
         job.SetToolLimits(limits);
-        job.RunRepairJob(rows);
-        EXPECT_EQ(rows.At(0).status.Text(), "Done");
+        job.RunRepairJob(rows.Files());
+        EXPECT_EQ(rows.OutcomeOf(0), Outcome::Repaired);
     }
     std::vector<std::string> Files() const
     {
@@ -160,7 +161,7 @@ TEST(RunToolRoutes, FiveCandidatesThatAllReadersAccept)
     // One image per page, at the source's page size.
     EXPECT_NE(test::Output("pdfinfo '" + run.folder + "Report.pdf_image_Rep.pdf'").find("300 x 100 pts"),
               std::string::npos);
-    EXPECT_TRUE(run.rows.At(0).status.ToolTip().empty());
+    EXPECT_TRUE(run.rows.At(0).shown.notes.empty());
     std::vector<std::string> work;
     ListFilesInFolder(work, run.dir / "private");
     EXPECT_TRUE(work.empty()) << "the work folder goes at the end";
@@ -188,12 +189,12 @@ TEST(RunToolRoutes, ARebuildThatLacksItsFontGetsASalvageWhichTheRebuildsRoutesUs
     for (const char* tool : {"Trelvex", "Trelvex1"})
         ASSERT_EQ(::symlink(std::string(tool) == "Trelvex" ? TRELVEX : TRELVEX1, (dir / "program/" + tool).c_str()), 0);
     ASSERT_EQ(::symlink(MENDARIX_ENGINE, (dir / "program/mendarix-engine").c_str()), 0);
-    test::RecordingRows rows;
+    test::RecordedRows rows;
     rows.Add(dir / "Report.pdf");
-    RepairJob job(MakeJobFolders(dir / "program", dir.Path()), {});
+    RepairJob job(MakeJobFolders(dir / "program", dir.Path()), rows.Hooks());
     job.SetDestination(dir / "out");
-    job.RunRepairJob(rows);
-    EXPECT_EQ(rows.At(0).status.Text(), "Done");
+    job.RunRepairJob(rows.Files());
+    EXPECT_EQ(rows.OutcomeOf(0), Outcome::Repaired);
     EXPECT_EQ(test::Entries(dir / "out/REPORT.PDF"), (std::vector<std::string>{"Report.pdf", "Report.pdf_Rep1.pdf", "Report.pdf_Rep2.pdf",
                                                "Report.pdf_image2_Rep.pdf", "Report.pdf_image_Rep.pdf",
                                                "Report.pdf_salvage.pdf"}));
@@ -217,23 +218,21 @@ TEST(RunToolRoutes, ToolsReadTheSourceWhereItIsAndATooLargeOneIsNotRouted)
     test::WriteFile(dir / "damaged.pdf", pdf.substr(0, pdf.rfind("xref")));
     test::WriteFile(dir / "huge.pdf", "%PDF-1.4\n");
     ASSERT_EQ(::truncate((dir / "huge.pdf").c_str(), 1ll << 31), 0);   // sparse: 2 GB, a few bytes on disk
-    test::RecordingRows rows;
+    test::RecordedRows rows;
     rows.Add(dir / "damaged.pdf");
     rows.Add(dir / "huge.pdf");
-    std::vector<FileReport> reports(2);
-    RepairJob::Hooks hooks;
-    hooks.fileReported = [&](int row, const FileReport& report) { reports[static_cast<std::size_t>(row)] = report; };
-    RepairJob job(MakeJobFolders(dir / "program", dir.Path()), hooks);
+    RepairJob job(MakeJobFolders(dir / "program", dir.Path()), rows.Hooks());
     job.SetDestination(dir / "out");
-    job.RunRepairJob(rows);
+    job.RunRepairJob(rows.Files());
+    const FileReport& huge = rows.At(1).report;
 
     struct stat source {};
     ASSERT_EQ(::stat((dir / "damaged.pdf").c_str(), &source), 0);
     const std::string inputs = test::ReadFile(dir / "program/inputs");
     EXPECT_EQ(inputs.substr(0, inputs.find('\n')), std::to_string(source.st_ino)) << "the renderer read the source itself";
-    EXPECT_EQ(reports[1].outcome, Outcome::TooLarge);
-    ASSERT_FALSE(reports[1].diagnostics.empty());
-    EXPECT_EQ(reports[1].diagnostics.back().code, DiagnosticCode::NotTried);
+    EXPECT_EQ(huge.outcome, Outcome::TooLarge);
+    ASSERT_FALSE(huge.diagnostics.empty());
+    EXPECT_EQ(huge.diagnostics.back().code, DiagnosticCode::NotTried);
     EXPECT_EQ(std::count(inputs.begin(), inputs.end(), '\n'), 2) << "the damaged file's two renders; none of the huge one";
 }
 
@@ -264,16 +263,16 @@ TEST(RunToolRoutes, ARendererPastItsLimitOrItsFilesBudgetIsEndedAndItsCandidates
         RouteRun run({"Trelvex1"}, "Report.pdf", limits);
         // The renderer is placed after the fact: RouteRun links the real tools only.
         ASSERT_EQ(::symlink((scripts / "Trelvex").c_str(), (run.dir / "program/Trelvex").c_str()), 0);
-        test::RecordingRows rows;
+        test::RecordedRows rows;
         rows.Add(run.dir / "Report.pdf");
-        RepairJob job(MakeJobFolders(run.dir / "program", run.dir / "private"), {});
+        RepairJob job(MakeJobFolders(run.dir / "program", run.dir / "private"), rows.Hooks());
         job.SetDestination(run.destination);
         job.SetToolLimits(limits);
-        job.RunRepairJob(rows);
+        job.RunRepairJob(rows.Files());
 
-        EXPECT_EQ(rows.At(0).status.Text(), "Done");
+        EXPECT_EQ(rows.OutcomeOf(0), Outcome::Repaired);
         // Each missing candidate named: the images by their renderer's end, the rewrites as not tried.
-        EXPECT_EQ(rows.At(0).status.ToolTip(), std::string("Report.pdf_image_Rep.pdf: ") + c.note +
+        EXPECT_EQ(rows.At(0).Notes(), std::string("Report.pdf_image_Rep.pdf: ") + c.note +
                                                    "\nReport.pdf_Rep1.pdf: not tried: its input did not render"
                                                    "\nReport.pdf_image2_Rep.pdf: " + c.note +
                                                    "\nReport.pdf_Rep2.pdf: not tried: its input did not render");

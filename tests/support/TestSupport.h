@@ -13,8 +13,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "grid/GridCell.h"
-
 namespace mendarix::test {
 
 // A fresh folder under $TMPDIR, removed with everything in it at the end of the test.
@@ -73,46 +71,5 @@ inline std::vector<std::string> Entries(const std::string& folder)
     std::sort(names.begin(), names.end());
     return names;
 }
-
-// A cell that keeps every value it showed (on redraw) in order.
-template <typename Base = GridCell>
-class RecordingCell : public Base {
-public:
-    using Base::Base;
-    void Redraw() override
-    {
-        ++m_nRedraws;
-        if (m_shown.empty() || m_shown.back() != this->Text())
-            m_shown.push_back(this->Text());
-    }
-    std::vector<std::string> m_shown;
-    int m_nRedraws = 0;
-};
-
-// Rows of recording cells, as a front end would hold them.
-class RecordingRows : public GridRows {
-public:
-    struct Cells {
-        RecordingCell<> source;
-        RecordingCell<> status;
-        RecordingCell<ProgressCell> progress;
-        RecordingCell<LinkCell> link;
-        GridRow cells{&source, &status, &progress, &link};
-    };
-
-    Cells& Add(const std::string& sourcePath)
-    {
-        m_rows.push_back(std::make_unique<Cells>());
-        m_rows.back()->source.SetValue(sourcePath, false);
-        m_rows.back()->status.SetValue(std::string("Pending.."), false);
-        return *m_rows.back();
-    }
-    int RowCount() const override { return static_cast<int>(m_rows.size()); }
-    GridRow* Row(int index) override { return &m_rows.at(static_cast<std::size_t>(index))->cells; }
-    Cells& At(int index) { return *m_rows.at(static_cast<std::size_t>(index)); }
-
-private:
-    std::vector<std::unique_ptr<Cells>> m_rows;
-};
 
 }  // namespace mendarix::test

@@ -62,14 +62,14 @@ TEST_F(BuiltToolsFixture, TheCandidatesViewShowsEachCandidateAndKeepsOnlyTheOneC
         opened << url;
         return true;
     };
-    const mendarix::FileReport* report = grid->ReportOf(0);
+    const mendarix::FileReport* report = grid->Model().ReportOf(0);
     ASSERT_TRUE(report);
     const std::vector<mendarix::CandidateAssessment> candidates = report->candidates;
     ASSERT_GE(candidates.size(), 3u);
     const std::string folder = report->outputFolder;
     mendarix::test::WriteFile(folder + "/notes.txt", "the user's");
 
-    grid->setCurrentCell(0, 1);
+    grid->setCurrentIndex(grid->model()->index(0, 1));
     QTest::keyClick(grid, Qt::Key_Return);
     auto* view = frame->findChild<CandidatesView*>(QStringLiteral("candidatesView"));
     ASSERT_TRUE(view);
@@ -125,8 +125,8 @@ TEST_F(BuiltToolsFixture, TheCandidatesViewShowsEachCandidateAndKeepsOnlyTheOneC
     EXPECT_EQ(mendarix::test::Entries(folder),
               (std::vector<std::string>{mendarix::FileNameOf(candidates[1].path), "notes.txt"}));
     EXPECT_EQ(view->findChildren<QFrame*>(QStringLiteral("candidate")).size(), 1);
-    ASSERT_EQ(grid->ReportOf(0)->candidates.size(), 1u);
-    emit grid->cellClicked(0, 3);
+    ASSERT_EQ(grid->Model().ReportOf(0)->candidates.size(), 1u);
+    emit grid->clicked(grid->model()->index(0, 3));
     EXPECT_EQ(opened.back(), QUrl::fromLocalFile(QString::fromStdString(candidates[1].path)))
         << "the row's link opens the one kept";
 }

@@ -169,7 +169,7 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
     RunUntilCompleted();
 
     auto* grid = Find<ProgressGrid>("m_gridProgress");
-    ASSERT_EQ(grid->rowCount(), 3);
+    ASSERT_EQ(grid->RowCount(), 3);
     struct Expect {
         QString source, status, link;
         QColor colour;
@@ -180,11 +180,11 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
         {missing, QStringLiteral("Unable to open source file"), QString(), QColor(255, 0, 0), QStringLiteral("Fail")},
     };
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(grid->item(row, 0)->text(), rows[row].source);
-        EXPECT_EQ(grid->item(row, 1)->text(), rows[row].status);
-        EXPECT_EQ(grid->item(row, 3)->text(), rows[row].link);
-        EXPECT_EQ(grid->item(row, 1)->foreground().color(), rows[row].colour);
-        EXPECT_EQ(grid->item(row, 2)->data(ProgressGrid::kEndRole).toString(), rows[row].end);
+        EXPECT_EQ(CellText(grid, row, 0), rows[row].source);
+        EXPECT_EQ(CellText(grid, row, 1), rows[row].status);
+        EXPECT_EQ(CellText(grid, row, 3), rows[row].link);
+        EXPECT_EQ(Cell(grid, row, 1, Qt::ForegroundRole).value<QColor>(), rows[row].colour);
+        EXPECT_EQ(Cell(grid, row, 2, BatchModel::kEndRole).toString(), rows[row].end);
     }
     EXPECT_TRUE(mendarix::test::Exists(dir / "out/GOOD.PDF/good.pdf"));
     EXPECT_EQ(prompts.completions, QStringList{QString::fromStdString(dir / "out/")});
@@ -196,7 +196,7 @@ TEST_F(ViewFixture, AWholeRunMarksEveryRowAndBackReturnsToTheList)
     grid->m_open = [&](const QUrl& url) { opened << url; return true; };
     grid->m_showItem = [&](const QString& path) { shown << path; return true; };
     const QString recommended = QString::fromStdString(dir / "out/GOOD.PDF/good.pdf");
-    emit grid->cellClicked(0, 3);
+    emit grid->clicked(grid->model()->index(0, 3));
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(recommended)});
     QMenu* menu = grid->RowMenu(0);
     ASSERT_NE(menu, nullptr);
@@ -246,7 +246,7 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
     QSettings(app_settings::SettingsFilePath(), QSettings::IniFormat).remove(mendarix::settings::kToolTimeout);
 
     auto* grid = Find<ProgressGrid>("m_gridProgress");
-    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Done"));
+    EXPECT_EQ(CellText(grid, 0, 1), QStringLiteral("Done"));
     // The rebuild is the only candidate: recommended without being assessed.
     // Then what the repair met, counted, the first few with their codes.
     const QString notes = QStringLiteral("Recommended: good.pdf, not assessed\n  the only candidate\n"
@@ -259,8 +259,8 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
                                          "good.pdf_image2_Rep.pdf: skipped: its tool ran past the time limit\n"
                                          "good.pdf_Rep2.pdf: not tried: its input did not render");
     for (int column : {1, 3})
-        EXPECT_EQ(grid->item(0, column)->toolTip(), notes);
-    EXPECT_EQ(grid->item(0, 0)->toolTip(), QString::fromStdString(dir / "good.pdf") + u'\n' + notes)
+        EXPECT_EQ(Cell(grid, 0, column, Qt::ToolTipRole).toString(), notes);
+    EXPECT_EQ(Cell(grid, 0, 0, Qt::ToolTipRole).toString(), QString::fromStdString(dir / "good.pdf") + u'\n' + notes)
         << "the source cell gives the whole path first";
     EXPECT_EQ(prompts.summaries, QStringList{QStringLiteral("1 file(s) repaired, 0 failed")});
 }
@@ -268,7 +268,7 @@ TEST_F(ViewFixture, ARowsToolTipNamesTheCandidatesItsToolsSkipped)
 TEST_F(BuiltToolsFixture, ARowsToolTipRecommendsACandidateAndSaysWhy)
 {
     RepairACutFile();
-    const QString toolTip = Find<ProgressGrid>("m_gridProgress")->item(0, 1)->toolTip();
+    const QString toolTip = Cell(Find<ProgressGrid>("m_gridProgress"), 0, 1, Qt::ToolTipRole).toString();
     EXPECT_TRUE(toolTip.startsWith(QStringLiteral("Recommended: good.pdf, 2 pages, 2 alike in both renderers\n"
                                                   "  shows 2 of 2 pages alike in both renderers and keeps its text")))
         << toolTip.toStdString();
@@ -290,14 +290,14 @@ TEST_F(ViewFixture, RowsChangeWhileTheRunGoesOnBehindTheWindow)
     timer.start();
     while (prompts.completions.isEmpty() && timer.elapsed() < 600000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (prompts.completions.isEmpty() && !seenWhileRunning.contains(grid->item(0, 1)->text()))
-            seenWhileRunning << grid->item(0, 1)->text();
+        if (prompts.completions.isEmpty() && !seenWhileRunning.contains(CellText(grid, 0, 1)))
+            seenWhileRunning << CellText(grid, 0, 1);
     }
     ASSERT_FALSE(prompts.completions.isEmpty());
     EXPECT_FALSE(seenWhileRunning.filter(QStringLiteral("Image of the rebuild")).isEmpty())
         << "the tool phase shows which candidate is made: " << seenWhileRunning.join(u'|').toStdString();
     EXPECT_TRUE(seenWhileRunning.contains(QStringLiteral("Done"))) << "the first row is finished while the second runs";
-    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Done"));
+    EXPECT_EQ(CellText(grid, 1, 1), QStringLiteral("Done"));
     EXPECT_FALSE(View().IsBusy());
 }
 
@@ -342,7 +342,7 @@ TEST_F(ViewFixture, TheStatusBarTellsTheBatchAndADesktopNotificationItsEnd)
     auto* grid = Find<ProgressGrid>("m_gridProgress");
     QStyleOptionViewItem option;
     option.initFrom(grid);
-    option.rect = grid->visualItemRect(grid->item(0, 1));
+    option.rect = grid->visualRect(grid->model()->index(0, 1));
     const QModelIndex status = grid->model()->index(0, 1);
     EXPECT_FALSE(StatusDelegate::ToolTip(option, status).startsWith(QStringLiteral("Done")));
     option.rect.setWidth(20);
@@ -365,8 +365,8 @@ TEST_F(ViewFixture, StopEndsTheWorkUnderWayAndKeepsWhatWasFinished)
     QObject::connect(&View(), &CMendarixView::batchStatus, frame.get(), [&](const QString& text) { statuses << text; });
     auto* grid = Find<ProgressGrid>("m_gridProgress");
     bool pressed = false;
-    QObject::connect(grid, &QTableWidget::itemChanged, frame.get(), [&](QTableWidgetItem* item) {
-        if (pressed || item->column() != 1 || !item->text().startsWith(QStringLiteral("Image of the source")))
+    OnRowShown(grid, frame.get(), [&](int, const QString& status) {
+        if (pressed || !status.startsWith(QStringLiteral("Image of the source")))
             return;
         pressed = true;
         Find("m_btnStop")->click();
@@ -378,8 +378,8 @@ TEST_F(ViewFixture, StopEndsTheWorkUnderWayAndKeepsWhatWasFinished)
     EXPECT_FALSE(mendarix::test::ProcessAlive(dir / "tool.pid"));
     EXPECT_TRUE(std::any_of(statuses.begin(), statuses.end(),
                             [](const QString& text) { return text.startsWith(QStringLiteral("Stopping…")); }));
-    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("Stopped"));
-    EXPECT_EQ(grid->item(1, 1)->text(), QStringLiteral("Pending.."));
+    EXPECT_EQ(CellText(grid, 0, 1), QStringLiteral("Stopped"));
+    EXPECT_EQ(CellText(grid, 1, 1), QStringLiteral("Pending.."));
     EXPECT_EQ(mendarix::test::Entries(dir / "out/BIG.PDF"), std::vector<std::string>{"big.pdf"});
     EXPECT_FALSE(mendarix::test::Exists(dir / "out/SECOND.PDF"));
     EXPECT_FALSE(Find("m_btnStop")->isVisible());
@@ -397,12 +397,10 @@ TEST_F(ViewFixture, TwoWorkersWorkOnTwoRowsAtOnce)
     const QStringList files{File("one.pdf", pdf), File("two.pdf", pdf)};
     auto* grid = Find<ProgressGrid>("m_gridProgress");
     int mostAtOnce = 0;
-    QObject::connect(grid, &QTableWidget::itemChanged, frame.get(), [&](QTableWidgetItem* item) {
-        if (item->column() != 1)
-            return;
+    OnRowShown(grid, frame.get(), [&](int, const QString&) {
         int working = 0;
-        for (int row = 0; row < grid->rowCount(); ++row) {
-            const QString status = grid->item(row, 1) ? grid->item(row, 1)->text() : QString();
+        for (int row = 0; row < grid->RowCount(); ++row) {
+            const QString status = CellText(grid, row, 1);
             working += status != QStringLiteral("Pending..") && status != QStringLiteral("Done") && !status.isEmpty();
         }
         mostAtOnce = std::max(mostAtOnce, working);
@@ -410,8 +408,8 @@ TEST_F(ViewFixture, TwoWorkersWorkOnTwoRowsAtOnce)
     StartRun(files);
     RunUntilCompleted();
     EXPECT_EQ(mostAtOnce, 2);
-    EXPECT_EQ(grid->item(0, 3)->text(), QString::fromStdString(dir / "out/ONE.PDF"));
-    EXPECT_EQ(grid->item(1, 3)->text(), QString::fromStdString(dir / "out/TWO.PDF"));
+    EXPECT_EQ(CellText(grid, 0, 3), QString::fromStdString(dir / "out/ONE.PDF"));
+    EXPECT_EQ(CellText(grid, 1, 3), QString::fromStdString(dir / "out/TWO.PDF"));
 }
 
 // Closing during a run asks once: No keeps the window and the run; Yes ends
@@ -426,13 +424,13 @@ TEST_F(ViewFixture, CloseDuringARunAsksThenEndsTheRunAndItsTools)
     // (the bracket keeps pgrep's own shell from matching)
     const std::string toolsRunning = "pgrep -f '" + dir / "progra[m]/'";
     auto* grid = Find<ProgressGrid>("m_gridProgress");
-    QObject::connect(grid, &QTableWidget::itemChanged, frame.get(), [&](QTableWidgetItem* item) {
-        if (item->column() != 1 || closed)
+    OnRowShown(grid, frame.get(), [&](int, const QString& status) {
+        if (closed)
             return;
-        if (!askedOnce && item->text() == QStringLiteral("Step 1 of 5 ")) {
+        if (!askedOnce && status == QStringLiteral("Step 1 of 5 ")) {
             askedOnce = true;
             EXPECT_FALSE(frame->close()) << "No keeps the window";
-        } else if (askedOnce && !toolSeen && item->text().startsWith(QStringLiteral("Image"))) {
+        } else if (askedOnce && !toolSeen && status.startsWith(QStringLiteral("Image"))) {
             toolSeen = true;
             QTimer::singleShot(500, frame.get(), [&] {   // the renderer has started meanwhile
                 toolWasRunning = mendarix::test::ExitCode(toolsRunning) == 0;

@@ -70,9 +70,9 @@ int main(int argc, char** argv)
     // One shot while a file is halfway through a step, in any language.
     auto* grid = frame.findChild<ProgressGrid*>(QStringLiteral("m_gridProgress"));
     bool running = false;
-    QObject::connect(grid, &QTableWidget::itemChanged, &frame, [&](QTableWidgetItem* item) {
-        const int percent = item->data(ProgressGrid::kPercentRole).toInt();
-        if (!running && item->column() == 2 && percent >= 40 && percent < 100) {
+    QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, &frame, [&](const QModelIndex& from) {
+        const int percent = grid->Model().Row(from.row()).percent;
+        if (!running && percent >= 40 && percent < 100) {
             running = true;
             frame.grab().save(out + QStringLiteral("/running.png"));
         }
@@ -86,11 +86,11 @@ int main(int argc, char** argv)
     frame.grab().save(out + QStringLiteral("/progress-page.png"));
 
     // The candidates of the last file that has several, side by side.
-    for (int row = grid->rowCount(); row-- > 0;) {
-        const mendarix::FileReport* report = grid->ReportOf(row);
+    for (int row = grid->RowCount(); row-- > 0;) {
+        const mendarix::FileReport* report = grid->Model().ReportOf(row);
         if (!report || report->candidates.size() < 2)
             continue;
-        grid->setCurrentCell(row, 1);
+        grid->setCurrentIndex(grid->model()->index(row, 1));
         emit grid->candidatesRequested(row);
         if (auto* view = frame.findChild<CandidatesView*>(QStringLiteral("candidatesView"))) {
             timer.restart();

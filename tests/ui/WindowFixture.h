@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSettings>
+#include <functional>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,28 @@
 #include "localization/StringCatalog.h"
 #include "PdfFixtures.h"
 #include "TestSupport.h"
+#include "ui/ProgressGrid.h"
+
+// What a cell of the run's grid shows in a role.
+inline QVariant Cell(ProgressGrid* grid, int row, int column, int role = Qt::DisplayRole)
+{
+    return grid->model()->index(row, column).data(role);
+}
+
+inline QString CellText(ProgressGrid* grid, int row, int column)
+{
+    return Cell(grid, row, column).toString();
+}
+
+// Calls `seen` with each row the grid shows anew, and the status it shows.
+inline void OnRowShown(ProgressGrid* grid, QObject* context, std::function<void(int row, const QString& status)> seen)
+{
+    QObject::connect(grid->model(), &QAbstractItemModel::dataChanged, context,
+                     [grid, seen](const QModelIndex& from, const QModelIndex& to) {
+                         for (int row = from.row(); row <= to.row(); ++row)
+                             seen(row, CellText(grid, row, BatchModel::StatusColumn));
+                     });
+}
 
 struct ViewFixture : ::testing::Test {
     mendarix::test::TempDir dir;
