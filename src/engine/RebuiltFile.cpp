@@ -21,8 +21,8 @@ constexpr std::size_t kTrailerRead = 64 * 1024;
 std::vector<std::uint32_t> RebuiltFile::Numbers() const
 {
     std::vector<std::uint32_t> numbers;
-    numbers.reserve(m_offsets.size());
-    for (const auto& [number, offset] : m_offsets)
+    numbers.reserve(m_objects.size());
+    for (const auto& [number, extent] : m_objects)
         numbers.push_back(number);
     std::sort(numbers.begin(), numbers.end());
     return numbers;
@@ -93,10 +93,18 @@ bool RebuiltFile::Open(const std::string& path)
     const std::uint64_t tableStart = m_nXrefOffset + lineEnd + 1;
     std::string table(std::size_t{m_size} * kEntryLength, '\0');
     table.resize(m_file.ReadAt(tableStart, table.data(), table.size()));
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> byOffset;
     for (std::uint32_t number = 1; (number + 1) * kEntryLength <= table.size(); ++number) {
         const char* entry = table.data() + std::size_t{number} * kEntryLength;
         if (entry[17] == 'n')
-            m_offsets[number] = std::strtoull(entry, nullptr, 10);
+            byOffset.emplace_back(std::strtoull(entry, nullptr, 10), number);
+    }
+    std::sort(byOffset.begin(), byOffset.end());
+    m_objects.reserve(byOffset.size());
+    for (std::size_t i = 0; i < byOffset.size(); ++i) {
+        const std::uint64_t offset = byOffset[i].first;
+        const std::uint64_t end = i + 1 < byOffset.size() ? byOffset[i + 1].first : m_nXrefOffset;
+        m_objects[byOffset[i].second] = {offset, end > offset ? end - offset : 0};
     }
 
     // The trailer follows the table's last entry.
@@ -173,16 +181,23 @@ std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t c
 
 std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) const
 {
-    const auto it = m_offsets.find(number);
-    if (it == m_offsets.end())
+    const auto it = m_objects.find(number);
+    if (it == m_objects.end())
         return {};
-    // Most objects are small: read a little, and more only while no "endobj" came.
-    std::string text;
+    // The object up to its first "endobj": read in one go as far as the next
+    // object begins, then a little further should its "endobj" straddle that
+    // (an offset the table gives out of order, or bytes between objects).
+    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(it->second.length, limit)), '\0');
+    text.resize(ReadNear(it->second.offset, text.data(), text.size()));
+    if (const void* end = ::memmem(text.data(), text.size(), "endobj", 6)) {
+        text.resize(static_cast<std::size_t>(static_cast<const char*>(end) - text.data()));
+        return text;
+    }
     for (std::size_t piece = 4096; text.size() < limit; piece *= 4) {
         const std::size_t before = text.size();
         const std::size_t wanted = std::min(piece, limit - before);
         text.resize(before + wanted);
-        text.resize(before + ReadNear(it->second + before, text.data() + before, wanted));
+        text.resize(before + ReadNear(it->second.offset + before, text.data() + before, wanted));
         const std::size_t end = text.find("endobj", before >= 5 ? before - 5 : 0);
         if (end != std::string::npos) {
             text.resize(end);

@@ -34,7 +34,7 @@ public:
     // The key of an encrypted rebuild, when the empty password opens it.
     std::optional<StandardSecurity> Security() const;
 
-    bool Holds(std::uint32_t number) const override { return m_offsets.count(number) != 0; }
+    bool Holds(std::uint32_t number) const override { return m_objects.count(number) != 0; }
     std::vector<std::uint32_t> Numbers() const override;
     std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const override;
 
@@ -52,7 +52,13 @@ private:
     std::uint64_t m_nXrefOffset = 0;
     std::uint32_t m_size = 0;
     std::string m_strTrailer;
-    std::unordered_map<std::uint32_t, std::uint64_t> m_offsets;   // objects in use
+    // Where an object in use stands: from its offset up to the next object's
+    // (or the table's), so that it is read in one go, however large.
+    struct Extent {
+        std::uint64_t offset;
+        std::uint64_t length;
+    };
+    std::unordered_map<std::uint32_t, Extent> m_objects;
 };
 
 // The number of a reference value "12 0 R"; nothing for any other value.

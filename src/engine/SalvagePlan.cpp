@@ -561,6 +561,8 @@ private:
     std::optional<std::string> LostPageContent(std::uint32_t number, UpdateObjects& update)
     {
         const std::string head = m_file.ObjectText(number, kStreamHeadRead);
+        if (head.find("stream") == std::string::npos)
+            return std::string();   // no stream: most objects are told by this alone
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
         if (dictionaryEnd == std::string::npos || head.find("stream", dictionaryEnd) == std::string::npos)
@@ -866,9 +868,9 @@ private:
             m_decodeBudgetSpent = true;
         } else {
             const std::size_t allowed = std::min(limit, m_decodeLeft);
-            const std::string text = m_file.ObjectText(number, limit);
+            std::string text = m_file.ObjectText(number, limit);
             NoteStreamLength(number, text, limit);
-            decoded.data = DecodeStreamObject(PlainStreamObject(number, text), allowed, &decoded.damage);
+            decoded.data = DecodeStreamObject(PlainStreamObject(number, std::move(text)), allowed, &decoded.damage);
             m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
         }
         const std::size_t size = decoded.data ? decoded.data->size() : 0;
