@@ -35,6 +35,7 @@ constexpr std::size_t kDecodedPerByte = 32;
 // Decoded streams kept for the next look at them, all together.
 constexpr std::size_t kDecodedKept = 64u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
+constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
 constexpr const char* kA4 = "[0 0 595 842]";
 
 // A dictionary read from an object's text or from a value: its entries view
@@ -363,6 +364,17 @@ private:
     // references: every reference to a missing object gets a substitute.
     void CheckResources(std::uint32_t page, const std::string& resources)
     {
+        // Pages mostly share their resources: those checked before need no new
+        // look, but their lost colour spaces are this page's too.
+        const bool keep = resources.size() <= kResourcesKept;
+        if (const auto checked = keep ? m_checkedResources.find(resources) : m_checkedResources.end();
+            checked != m_checkedResources.end()) {
+            for (const auto& [name, number] : checked->second)
+                if (m_objects.size() < kMaxSubstitutes)
+                    m_lostColourSpaces.push_back({page, name, number});
+            return;
+        }
+        std::vector<std::pair<std::string, std::uint32_t>> lostColourSpaces;
         const auto resourcesNumber = ReferenceNumber(resources);
         const Dictionary categories(resourcesNumber ? ResourceObjectBody(*resourcesNumber) : resources, true);
         for (const DictionaryEntry& category : categories.Entries()) {
@@ -382,11 +394,16 @@ private:
                         m_xObjects.insert(*number);
                     continue;
                 }
-                m_objects.emplace(*number, font ? FontSubstitute(StandardFontFor(LostFontName(*number))) : substitute);
-                if (category.key == "/ColorSpace")
+                if (!m_objects.count(*number))
+                    m_objects.emplace(*number, font ? FontSubstitute(StandardFontFor(LostFontName(*number))) : substitute);
+                if (category.key == "/ColorSpace") {
                     m_lostColourSpaces.push_back({page, std::string(resource.key), *number});
+                    lostColourSpaces.emplace_back(resource.key, *number);
+                }
             }
         }
+        if (keep)
+            m_checkedResources.emplace(resources, std::move(lostColourSpaces));
     }
 
     // The most common page size among the pages; A4 when none has one.
@@ -959,6 +976,8 @@ private:
         std::uint32_t number;
     };
     std::vector<LostColourSpace> m_lostColourSpaces;
+    // Resource dictionaries checked, as their pages give them, with the colour spaces each lost.
+    std::unordered_map<std::string, std::vector<std::pair<std::string, std::uint32_t>>> m_checkedResources;
     std::uint32_t m_nSubstituteFont = 0;
     std::unordered_map<std::uint32_t, DecodedStream> m_decoded;   // per stream, while kDecodedKept allows
     DecodedStream m_lastDecoded;                                    // one past that
