@@ -572,6 +572,24 @@ TEST(Salvage, ALostColourSpaceTakesTheComponentsItsColoursHave)
     }
 }
 
+// Pages that share their resources share the lost colour space too: the last
+// page whose content uses it gives it its components.
+TEST(Salvage, ALostColourSpaceSharedByPagesTakesTheComponentsOfEachPagesColours)
+{
+    const std::string resources = "/Resources << /ColorSpace << /CS0 9 0 R >> >>";
+    const std::string pdf = test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 200 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R " + resources + " /Contents 4 0 R >>"},
+        {4, test::StreamBody("", "0 0 10 10 re f")},
+        {5, "<< /Type /Page /Parent 2 0 R " + resources + " /Contents 6 0 R >>"},
+        {6, test::StreamBody("", "/CS0 cs 0.5 sc 0 0 10 10 re f")},
+    });
+    SalvageRun run(pdf.substr(0, pdf.rfind("\nxref") + 1));
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_NE(test::ReadFile(run.salvage).find("9 0 obj\n/DeviceGray\nendobj"), std::string::npos);
+}
+
 TEST(Salvage, AMissingImageBecomesAGrayBoxWhereItWas)
 {
     const std::string content = "q 100 0 0 50 10 10 cm /Im1 Do Q";
