@@ -25,12 +25,12 @@ public:
     {
     }
 
-    bool Write(const std::vector<UpdateObject>& update)
+    bool Write(const std::vector<SalvageDecision>& update)
     {
         if (!CopyRebuild())
             return false;
         std::map<std::uint32_t, std::pair<std::uint64_t, std::uint32_t>> written;   // number -> offset, generation
-        for (const UpdateObject& object : update) {
+        for (const auto& [kind, object, said] : update) {
             written[object.number] = {m_out.Position(), object.generation};
             m_out.Write(UpdateObject::Header(object.number, object.generation) + object.body +
                         std::string(UpdateObject::kEnd));
@@ -100,13 +100,13 @@ SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& s
         diagnostics->Add(DiagnosticCode::SalvageDecodeBudget, 0, 0,
                          "streams left undecoded: the salvage decoded all its budget allows (256 MiB and 32 "
                          "bytes for each byte of the rebuild)");
-    if (!decided.complete || decided.objects.empty())
+    if (!decided.complete || decided.decisions.empty())
         return outcome;
-    outcome.substitutes = decided.objects.size();
+    outcome.substitutes = decided.decisions.size();
     outcome.madePages = decided.madePages;
-    outcome.written = UpdateWriter(rebuilt, salvagePath, stop).Write(decided.objects);
+    outcome.written = UpdateWriter(rebuilt, salvagePath, stop).Write(decided.decisions);
     if (outcome.written && diagnostics)
-        for (const Diagnostic& diagnostic : decided.said)
+        for (const Diagnostic& diagnostic : decided.Said())
             diagnostics->Add(diagnostic.code, diagnostic.offset, diagnostic.object, diagnostic.message);
     return outcome;
 }

@@ -100,12 +100,29 @@ std::string StandardFontFor(std::string_view name)
 struct NewObject {
     std::string value;
     std::optional<std::string> streamData;
-    bool fontSubstitute = false;   // a standard font standing in for a lost one
+    SalvageDecisionKind kind = SalvageDecisionKind::ResourceSubstitute;
 };
 
 NewObject FontSubstitute(const std::string& standardName)
 {
-    return {"<< /Type /Font /Subtype /Type1 /BaseFont /" + standardName + " /Encoding /WinAnsiEncoding >>", {}, true};
+    return {"<< /Type /Font /Subtype /Type1 /BaseFont /" + standardName + " /Encoding /WinAnsiEncoding >>", {},
+            SalvageDecisionKind::FontSubstitute};
+}
+
+// What is said of a substitute once written.
+Diagnostic SaidOfSubstitute(SalvageDecisionKind kind, std::uint32_t number)
+{
+    switch (kind) {
+    case SalvageDecisionKind::FontProgramDropped:
+        return {DiagnosticCode::FontProgramFailed, 0, number,
+                "embedded font program that fails to decode: a standard face stands in, its encoding, widths and "
+                "text mapping kept"};
+    case SalvageDecisionKind::FontSubstitute:
+        return {DiagnosticCode::FontSubstituted, 0, number, "font lost: a standard font stands in for it"};
+    default:
+        return {DiagnosticCode::ResourceSubstituted, 0, number,
+                "resource lost: an empty one of its kind stands in for it"};
+    }
 }
 
 // The substitute for a missing object of a resource category.
@@ -125,6 +142,13 @@ NewObject Substitute(std::string_view category)
     return {};   // patterns, shadings, the rest: readers take a missing object as null
 }
 
+Diagnostic SaidOfRepairedContent(std::uint32_t number)
+{
+    return {DiagnosticCode::ContentRepaired, 0, number,
+            "content stream whose data stops decoding part-way: written up to its last complete operator before the "
+            "damage"};
+}
+
 // The objects the update is to hold, as the plan decides them, in that order:
 // each number once (the first decision wins), within a byte budget past which
 // the salvage is given up. Streams are sealed here, with the object's key when
@@ -137,41 +161,52 @@ public:
     }
 
     // A stream: its dictionary's entries but /Length, and its plain data.
-    bool AddStream(std::uint32_t number, std::uint32_t generation, const std::string& entries, const std::string& data)
+    bool AddStream(SalvageDecisionKind kind, std::uint32_t number, std::uint32_t generation, const std::string& entries,
+                   const std::string& data, std::vector<Diagnostic> said = {})
     {
         const std::string sealed = m_security ? m_security->Encrypt(number, generation, data) : data;
-        return Add(number, generation,
+        return Add(kind, number, generation,
                    "<< " + entries + "/Length " + std::to_string(sealed.size()) + " >>\nstream\n" + sealed +
-                       "\nendstream");
+                       "\nendstream",
+                   std::move(said));
     }
 
-    bool Add(std::uint32_t number, std::uint32_t generation, const NewObject& object)
+    bool Add(std::uint32_t number, const NewObject& object)
     {
-        return object.streamData ? AddStream(number, generation, object.value, *object.streamData)
-                                 : Add(number, generation, object.value);
+        const std::vector<Diagnostic> said{SaidOfSubstitute(object.kind, number)};
+        return object.streamData ? AddStream(object.kind, number, 0, object.value, *object.streamData, said)
+                                 : Add(object.kind, number, 0, object.value, said);
     }
 
     // False once the update has grown past its budget: the salvage is given up.
-    bool Add(std::uint32_t number, std::uint32_t generation, std::string body)
+    bool Add(SalvageDecisionKind kind, std::uint32_t number, std::uint32_t generation, std::string body,
+             std::vector<Diagnostic> said = {})
     {
-        if (!m_numbers.insert(number).second)
+        if (!m_numbers.emplace(number, m_decisions.size()).second)
             return true;
         m_size += UpdateObject::Header(number, generation).size() + body.size() + UpdateObject::kEnd.size();
-        m_objects.push_back({number, generation, std::move(body)});
+        m_decisions.push_back({kind, {number, generation, std::move(body)}, std::move(said)});
         m_overBudget = m_size > m_budget;
         return !m_overBudget;
     }
 
+    // What is said of the object written under `number`; nothing when none is.
+    void Say(std::uint32_t number, Diagnostic said)
+    {
+        if (const auto decided = m_numbers.find(number); decided != m_numbers.end())
+            m_decisions[decided->second].said.push_back(std::move(said));
+    }
+
     bool OverBudget() const { return m_overBudget; }
-    std::vector<UpdateObject> Take() { return std::move(m_objects); }
+    std::vector<SalvageDecision> Take() { return std::move(m_decisions); }
 
 private:
     std::uint64_t m_size;   // of the salvage so far: the rebuild, a line end, the objects
     std::uint64_t m_budget;
     const StandardSecurity* m_security;
     bool m_overBudget = false;
-    std::unordered_set<std::uint32_t> m_numbers;
-    std::vector<UpdateObject> m_objects;
+    std::unordered_map<std::uint32_t, std::size_t> m_numbers;   // number -> its decision
+    std::vector<SalvageDecision> m_decisions;
 };
 
 // A stream as the salvage decoded it.
@@ -211,21 +246,11 @@ public:
 
     // The substitutes for missing objects, to write after the pages.
     const std::map<std::uint32_t, NewObject>& Substitutes() const { return m_objects; }
-    // The content streams the end of the rebuild's source cut off, taken from it.
-    // Content streams written again: taken from the source's cut end, or
-    // repaired (the rebuild's own stream, decoding part-way).
-    const std::map<std::uint32_t, std::string>& RecoveredContents() const { return m_recovered; }
-    bool Repaired(std::uint32_t stream) const { return m_repaired.count(stream) != 0; }
-    // Pages written again with the /Parent they had lost.
-    const std::set<std::uint32_t>& ParentsNamed() const { return m_parentsNamed; }
-    // Fonts (or a composite font's descriptor) written again because their program fails.
-    bool FontFailed(std::uint32_t number) const { return m_failedFonts.count(number) != 0; }
     // True when streams went undecoded because the salvage's decode budget was spent.
     bool DecodeBudgetSpent() const { return m_decodeBudgetSpent; }
     // What one flipped byte made of objects, mended: the object's number and what.
     const std::vector<std::pair<std::uint32_t, NearMiss>>& NearMisses() const { return m_nearMisses; }
-    // Pages made of content streams no page named: the page's number and its streams.
-    const std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>>& MadePages() const { return m_madePages; }
+    std::size_t MadePages() const { return m_madePages; }
 
 private:
     // What a page takes from the nodes above it.
@@ -343,7 +368,8 @@ private:
     {
         for (const auto& [number, text] : m_mendedObjects) {
             const std::size_t obj = text.find("obj");
-            if (obj != std::string::npos && !update.Add(number, HeaderGeneration(text), text.substr(obj + 3)))
+            if (obj != std::string::npos && !update.Add(SalvageDecisionKind::ObjectMended, number,
+                                                        HeaderGeneration(text), text.substr(obj + 3)))
                 return false;
         }
         return true;
@@ -491,10 +517,16 @@ private:
             std::string dictionary = "<< /Type /Page /Parent " + std::to_string(node) + " 0 R /MediaBox " + size;
             if (*fonts != 0)
                 dictionary += " /Resources " + std::to_string(*fonts) + " 0 R";
-            if (!update.Add(page.number, 0, dictionary + " /Contents [" + contents + "] >>"))
+            std::string numbers;
+            for (std::uint32_t stream : group)
+                numbers += (numbers.empty() ? "" : ", ") + std::to_string(stream);
+            if (!update.Add(SalvageDecisionKind::PageMade, page.number, 0,
+                            dictionary + " /Contents [" + contents + "] >>",
+                            {{DiagnosticCode::PageMade, 0, page.number,
+                              "page made of content streams no page named: objects " + numbers}}))
                 return false;
             placements.push_back({node, at && at->lister != 0 ? at->number : 0, !before, page.number});
-            m_madePages.push_back({page.number, group});
+            ++m_madePages;
         }
         return PlaceMadePages(placements, update);
     }
@@ -525,7 +557,7 @@ private:
                     value = std::to_string(ReadUnsigned(value).value_or(0) + count);
                 rewritten += " " + std::string(entry.key) + " " + value;
             }
-            if (!update.Add(node, HeaderGeneration(text), rewritten + " >>"))
+            if (!update.Add(SalvageDecisionKind::NodeWrittenAgain, node, HeaderGeneration(text), rewritten + " >>"))
                 return false;
         }
         return true;
@@ -605,10 +637,11 @@ private:
             (!damage.damaged && content.size() * 10 < decoded->size() * 9))
             return std::string();
         if (damage.damaged) {
-            if (!update.AddStream(number, HeaderGeneration(m_file.ObjectText(number, kStreamHeadRead)), "", content))
+            if (!update.AddStream(SalvageDecisionKind::ContentRepaired, number,
+                                  HeaderGeneration(m_file.ObjectText(number, kStreamHeadRead)), "", content,
+                                  {SaidOfRepairedContent(number)}))
                 return std::nullopt;
             m_recovered[number] = content;
-            m_repaired.insert(number);
         }
         return content;
     }
@@ -646,10 +679,8 @@ private:
                 else
                     kept += " " + std::string(entry.key) + " " + std::string(entry.value);
             }
-            if (failed) {
-                m_objects[*descriptorNumber] = {"<<" + kept + " >>", {}};
-                m_failedFonts.insert(*descriptorNumber);
-            }
+            if (failed)
+                m_objects[*descriptorNumber] = {"<<" + kept + " >>", {}, SalvageDecisionKind::FontProgramDropped};
             return;
         }
         if (subtype->value != "/Type1" && subtype->value != "/TrueType" && subtype->value != "/MMType1")
@@ -669,8 +700,7 @@ private:
         for (const char* key : {"/Encoding", "/ToUnicode", "/FirstChar", "/LastChar", "/Widths"})
             if (const DictionaryEntry* entry = font.Find(key))
                 substitute += " " + std::string(key) + " " + std::string(entry->value);
-        m_objects[number] = {substitute + " >>", {}};
-        m_failedFonts.insert(number);
+        m_objects[number] = {substitute + " >>", {}, SalvageDecisionKind::FontProgramDropped};
     }
 
     // True when the font program a /FontFile value names is held but does not
@@ -709,15 +739,17 @@ private:
             if (*fonts == 0 && !lostSize && !lostParent)
                 continue;
             std::string added;
+            std::vector<Diagnostic> said;
             if (lostParent) {
                 added += " /Parent " + std::to_string(page.lister) + " 0 R";
-                m_parentsNamed.insert(page.number);
+                said.push_back({DiagnosticCode::ParentNamed, 0, page.number,
+                                "page without /Parent: written again naming the node that lists it"});
             }
             if (lostSize)
                 added += " /MediaBox " + commonSize;
             if (*fonts != 0)
                 added += " /Resources " + std::to_string(*fonts) + " 0 R";
-            if (!WritePageAgain(page, added, update))
+            if (!WritePageAgain(page, added, std::move(said), update))
                 return false;
         }
         return true;
@@ -748,7 +780,7 @@ private:
             for (const DictionaryEntry& entry : resources.Entries())
                 others += std::string(entry.entry) + " ";
             number = m_nNextFresh++;
-            if (!update.Add(number, 0, "<< " + others + "/Font << " + fonts + ">> >>"))
+            if (!update.Add(SalvageDecisionKind::ResourcesMade, number, 0, "<< " + others + "/Font << " + fonts + ">> >>"))
                 return std::nullopt;
         }
         m_fontResources.emplace(std::move(key), number);
@@ -813,7 +845,11 @@ private:
             if (!m_cutOff)
                 m_cutOff.emplace(m_strSource);   // the source's end is read once, when first needed
             if (const auto recovered = m_cutOff->Content(stream)) {
-                if (!update.AddStream(stream, recovered->generation, "", recovered->content))
+                if (!update.AddStream(SalvageDecisionKind::ContentRecovered, stream, recovered->generation, "",
+                                      recovered->content,
+                                      {{DiagnosticCode::ContentRecovered, 0, stream,
+                                        "content stream the end of the file cut off: taken from the damaged file "
+                                        "up to its last complete operator"}}))
                     return false;
                 m_recovered[stream] = recovered->content;
             }
@@ -866,10 +902,10 @@ private:
         for (const DictionaryEntry& entry : ReadDictionaryEntries(object))
             if (entry.key != "/Length" && entry.key != "/Filter" && entry.key != "/DecodeParms")
                 entries += std::string(entry.entry) + " ";
-        if (!update.AddStream(number, HeaderGeneration(object), entries, content))
+        if (!update.AddStream(SalvageDecisionKind::ContentRepaired, number, HeaderGeneration(object), entries, content,
+                              {SaidOfRepairedContent(number)}))
             return false;
         m_recovered[number] = content;
-        m_repaired.insert(number);
         return true;
     }
 
@@ -928,7 +964,7 @@ private:
 
     // The page's own dictionary with `added` entries: a /Resources of its own
     // takes the place of the one it had.
-    bool WritePageAgain(const Page& page, const std::string& added, UpdateObjects& update)
+    bool WritePageAgain(const Page& page, const std::string& added, std::vector<Diagnostic> said, UpdateObjects& update)
     {
         const std::string text = TextOf(page.number, kSalvageNodeRead);
         const std::size_t obj = text.find("obj");
@@ -943,7 +979,8 @@ private:
                     const std::size_t from = static_cast<std::size_t>(entry.entry.data() - text.data()) - (obj + 3);
                     dictionary.replace(from, entry.entry.size(), std::string(entry.entry.size(), ' '));
                 }
-        return update.Add(page.number, HeaderGeneration(text), dictionary + added + " >>");
+        return update.Add(SalvageDecisionKind::PageWrittenAgain, page.number, HeaderGeneration(text),
+                          dictionary + added + " >>", std::move(said));
     }
 
     const RebuildObjects& m_file;
@@ -960,11 +997,8 @@ private:
     std::unordered_set<std::uint32_t> m_triedCutOff;         // streams looked for in the source's end
     std::unordered_set<std::uint32_t> m_checkedContents;     // streams of the rebuild decoded to look for damage
     std::unordered_set<std::uint32_t> m_checkedFonts;        // fonts of the rebuild whose programs were tried
-    std::set<std::uint32_t> m_failedFonts;                   // of those, the ones written again
     std::set<std::uint32_t> m_xObjects;                      // held objects the pages name as XObjects
-    std::vector<std::pair<std::uint32_t, std::vector<std::uint32_t>>> m_madePages;
-    std::set<std::uint32_t> m_repaired;                      // of those, the ones written again
-    std::set<std::uint32_t> m_parentsNamed;                  // pages written again naming their node
+    std::size_t m_madePages = 0;                             // pages made of content streams no page named
     std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
     std::unordered_map<std::string, std::uint32_t> m_fontResources;   // resources and contents -> dictionary
     std::uint32_t m_nNextFresh = 0;
@@ -996,45 +1030,25 @@ SalvageDecisions PlanSalvage(const RebuildObjects& rebuild, std::uint64_t rebuil
     SalvagePlan plan(rebuild, rebuildLength, sourcePath, security, stop);
     bool going = plan.Walk(update);
     for (auto substitute = plan.Substitutes().begin(); going && substitute != plan.Substitutes().end(); ++substitute)
-        going = update.Add(substitute->first, 0, substitute->second);
+        going = update.Add(substitute->first, substitute->second);
+    // What one flipped byte made of an object is said of whichever decision wrote it.
+    for (const auto& [number, miss] : plan.NearMisses())
+        update.Say(number, {miss.code, 0, number, miss.message});
     SalvageDecisions decided;
     decided.overBudget = update.OverBudget();
     decided.decodeBudgetSpent = plan.DecodeBudgetSpent();
     decided.complete = going && !StopRequested(stop);
-    decided.madePages = plan.MadePages().size();
-    decided.objects = update.Take();
-    std::vector<Diagnostic>& said = decided.said;
-    for (const auto& [page, streams] : plan.MadePages()) {
-        std::string numbers;
-        for (std::uint32_t stream : streams)
-            numbers += (numbers.empty() ? "" : ", ") + std::to_string(stream);
-        said.push_back({DiagnosticCode::PageMade, 0, page, "page made of content streams no page named: objects " + numbers});
-    }
-    for (const auto& [number, miss] : plan.NearMisses())
-        said.push_back({miss.code, 0, number, miss.message});
-    for (std::uint32_t page : plan.ParentsNamed())
-        said.push_back({DiagnosticCode::ParentNamed, 0, page, "page without /Parent: written again naming the node that lists it"});
-    for (const auto& [number, content] : plan.RecoveredContents())
-        if (plan.Repaired(number))
-            said.push_back({DiagnosticCode::ContentRepaired, 0, number,
-                            "content stream whose data stops decoding part-way: written up to its last complete "
-                            "operator before the damage"});
-        else
-            said.push_back({DiagnosticCode::ContentRecovered, 0, number,
-                            "content stream the end of the file cut off: taken from the damaged file up to its last "
-                            "complete operator"});
-    for (const auto& [number, substitute] : plan.Substitutes())
-        if (plan.FontFailed(number))
-            said.push_back({DiagnosticCode::FontProgramFailed, 0, number,
-                            "embedded font program that fails to decode: a standard face stands in, its encoding, "
-                            "widths and text mapping kept"});
-        else
-            said.push_back({substitute.fontSubstitute ? DiagnosticCode::FontSubstituted
-                                                      : DiagnosticCode::ResourceSubstituted,
-                            0, number,
-                            substitute.fontSubstitute ? "font lost: a standard font stands in for it"
-                                                      : "resource lost: an empty one of its kind stands in for it"});
+    decided.madePages = plan.MadePages();
+    decided.decisions = update.Take();
     return decided;
+}
+
+std::vector<Diagnostic> SalvageDecisions::Said() const
+{
+    std::vector<Diagnostic> said;
+    for (const SalvageDecision& decision : decisions)
+        said.insert(said.end(), decision.said.begin(), decision.said.end());
+    return said;
 }
 
 }  // namespace mendarix

@@ -460,22 +460,79 @@ TEST(PlanSalvage, DecidesEachObjectAndWhatIsSaidOfItWithoutAFile)
     });
     const SalvageDecisions decided = PlanSalvage(rebuild, 1000, "", nullptr, nullptr);
     ASSERT_TRUE(decided.complete);
-    std::vector<std::uint32_t> numbers;
-    for (const UpdateObject& object : decided.objects)
-        numbers.push_back(object.number);
-    EXPECT_EQ(numbers, (std::vector<std::uint32_t>{4, 8, 5, 6})) << "in the order decided: pages, then substitutes";
-    EXPECT_NE(decided.objects[0].body.find("(Kept) Tj"), std::string::npos);
-    EXPECT_EQ(decided.objects[0].body.find("/Filter"), std::string::npos) << "written plain";
-    EXPECT_NE(decided.objects[1].body.find("/Parent 2 0 R"), std::string::npos);
-    EXPECT_NE(decided.objects[2].body.find("/Type /Font"), std::string::npos);
-    EXPECT_NE(decided.objects[3].body.find("/Subtype /Form"), std::string::npos);
-    std::vector<std::pair<DiagnosticCode, std::uint32_t>> said;
-    for (const Diagnostic& diagnostic : decided.said)
-        said.push_back({diagnostic.code, diagnostic.object});
-    EXPECT_EQ(said, (std::vector<std::pair<DiagnosticCode, std::uint32_t>>{{DiagnosticCode::ParentNamed, 8},
-                                                                          {DiagnosticCode::ContentRepaired, 4},
-                                                                          {DiagnosticCode::FontSubstituted, 5},
-                                                                          {DiagnosticCode::ResourceSubstituted, 6}}));
+    // In the order decided, pages first, then substitutes; each with what is said of it.
+    const struct {
+        std::uint32_t number;
+        SalvageDecisionKind kind;
+        const char* holds;
+        std::vector<DiagnosticCode> said;
+    } expected[] = {
+        {4, SalvageDecisionKind::ContentRepaired, "(Kept) Tj", {DiagnosticCode::ContentRepaired}},
+        {8, SalvageDecisionKind::PageWrittenAgain, "/Parent 2 0 R", {DiagnosticCode::ParentNamed}},
+        {5, SalvageDecisionKind::FontSubstitute, "/Type /Font", {DiagnosticCode::FontSubstituted}},
+        {6, SalvageDecisionKind::ResourceSubstitute, "/Subtype /Form", {DiagnosticCode::ResourceSubstituted}},
+    };
+    ASSERT_EQ(decided.decisions.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const SalvageDecision& decision = decided.decisions[i];
+        SCOPED_TRACE(expected[i].holds);
+        EXPECT_EQ(decision.object.number, expected[i].number);
+        EXPECT_EQ(decision.kind, expected[i].kind);
+        EXPECT_NE(decision.object.body.find(expected[i].holds), std::string::npos);
+        std::vector<DiagnosticCode> said;
+        for (const Diagnostic& diagnostic : decision.said) {
+            said.push_back(diagnostic.code);
+            EXPECT_EQ(diagnostic.object, expected[i].number);
+        }
+        EXPECT_EQ(said, expected[i].said);
+    }
+    EXPECT_EQ(decided.decisions[0].object.body.find("/Filter"), std::string::npos) << "written plain";
+    EXPECT_EQ(decided.Said().size(), 4u);
+}
+
+// The decisions past a page's own: resources made for fonts its content sets,
+// a page made of a content stream no page names and its node written again
+// with it (the node's flipped key said of it), an object a wrong /Length
+// spoiled written as read, and the one font that stands in for those lost.
+TEST(PlanSalvage, MadePagesMadeResourcesAndMendedObjectsAreDecisionsOfTheirOwn)
+{
+    const ObjectsInMemory rebuild({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kidz [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+        {4, "<< /Length 3 >>\nstream\nBT /F2 9 Tf (A) Tj ET\nendstream"},
+        {5, test::StreamBody("", "0 0 10 10 re f")},
+    });
+    const SalvageDecisions decided = PlanSalvage(rebuild, 1000, "", nullptr, nullptr);
+    ASSERT_TRUE(decided.complete);
+    EXPECT_EQ(decided.madePages, 1u);
+    // Fresh numbers from 6 on: the substitute font, the resources naming it, the page made.
+    const struct {
+        std::uint32_t number;
+        SalvageDecisionKind kind;
+        const char* holds;
+        std::vector<DiagnosticCode> said;
+    } expected[] = {
+        {7, SalvageDecisionKind::ResourcesMade, "/Font << /F2 6 0 R >>", {}},
+        {3, SalvageDecisionKind::PageWrittenAgain, "/Resources 7 0 R", {}},
+        {8, SalvageDecisionKind::PageMade, "/Parent 2 0 R /MediaBox [0 0 300 100] /Contents [5 0 R ]",
+         {DiagnosticCode::PageMade}},
+        {2, SalvageDecisionKind::NodeWrittenAgain, "/Kids [ 3 0 R 8 0 R ] /Count 2", {DiagnosticCode::KeyMended}},
+        {4, SalvageDecisionKind::ObjectMended, "/Length 21 ", {DiagnosticCode::LengthMended}},
+        {6, SalvageDecisionKind::FontSubstitute, "/BaseFont /Times-Roman", {DiagnosticCode::FontSubstituted}},
+    };
+    ASSERT_EQ(decided.decisions.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        const SalvageDecision& decision = decided.decisions[i];
+        SCOPED_TRACE(expected[i].holds);
+        EXPECT_EQ(decision.object.number, expected[i].number);
+        EXPECT_EQ(decision.kind, expected[i].kind);
+        EXPECT_NE(decision.object.body.find(expected[i].holds), std::string::npos) << decision.object.body;
+        std::vector<DiagnosticCode> said;
+        for (const Diagnostic& diagnostic : decision.said)
+            said.push_back(diagnostic.code);
+        EXPECT_EQ(said, expected[i].said);
+    }
 }
 
 TEST(EndAfterLastOperator, KeepsWhatReadsAsContentAndClosesWhatItOpened)
