@@ -440,6 +440,34 @@ private:
     std::map<std::uint32_t, std::string> m_texts;
 };
 
+// One decision as a test expects it: its object's number and kind, a part of
+// its body, and the codes said of it (each of its own object).
+struct ExpectedDecision {
+    std::uint32_t number;
+    SalvageDecisionKind kind;
+    const char* holds;
+    std::vector<DiagnosticCode> said;
+};
+
+template <std::size_t N>
+void ExpectDecisions(const SalvageDecisions& decided, const ExpectedDecision (&expected)[N])
+{
+    ASSERT_EQ(decided.decisions.size(), N);
+    for (std::size_t i = 0; i < N; ++i) {
+        const SalvageDecision& decision = decided.decisions[i];
+        SCOPED_TRACE(expected[i].holds);
+        EXPECT_EQ(decision.object.number, expected[i].number);
+        EXPECT_EQ(decision.kind, expected[i].kind);
+        EXPECT_NE(decision.object.body.find(expected[i].holds), std::string::npos) << decision.object.body;
+        std::vector<DiagnosticCode> said;
+        for (const Diagnostic& diagnostic : decision.said) {
+            said.push_back(diagnostic.code);
+            EXPECT_EQ(diagnostic.object, expected[i].number);
+        }
+        EXPECT_EQ(said, expected[i].said);
+    }
+}
+
 // The plan decides each object of the update, and what is said of it, from
 // the rebuild's objects alone: a page that lost its /Parent is written again
 // naming its node, a lost font and a lost image get their stand-ins, and a
@@ -461,31 +489,13 @@ TEST(PlanSalvage, DecidesEachObjectAndWhatIsSaidOfItWithoutAFile)
     const SalvageDecisions decided = PlanSalvage(rebuild, 1000, "", nullptr, nullptr);
     ASSERT_TRUE(decided.complete);
     // In the order decided, pages first, then substitutes; each with what is said of it.
-    const struct {
-        std::uint32_t number;
-        SalvageDecisionKind kind;
-        const char* holds;
-        std::vector<DiagnosticCode> said;
-    } expected[] = {
+    const ExpectedDecision expected[] = {
         {4, SalvageDecisionKind::ContentRepaired, "(Kept) Tj", {DiagnosticCode::ContentRepaired}},
         {8, SalvageDecisionKind::PageWrittenAgain, "/Parent 2 0 R", {DiagnosticCode::ParentNamed}},
         {5, SalvageDecisionKind::FontSubstitute, "/Type /Font", {DiagnosticCode::FontSubstituted}},
         {6, SalvageDecisionKind::ResourceSubstitute, "/Subtype /Form", {DiagnosticCode::ResourceSubstituted}},
     };
-    ASSERT_EQ(decided.decisions.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const SalvageDecision& decision = decided.decisions[i];
-        SCOPED_TRACE(expected[i].holds);
-        EXPECT_EQ(decision.object.number, expected[i].number);
-        EXPECT_EQ(decision.kind, expected[i].kind);
-        EXPECT_NE(decision.object.body.find(expected[i].holds), std::string::npos);
-        std::vector<DiagnosticCode> said;
-        for (const Diagnostic& diagnostic : decision.said) {
-            said.push_back(diagnostic.code);
-            EXPECT_EQ(diagnostic.object, expected[i].number);
-        }
-        EXPECT_EQ(said, expected[i].said);
-    }
+    ExpectDecisions(decided, expected);
     EXPECT_EQ(decided.decisions[0].object.body.find("/Filter"), std::string::npos) << "written plain";
     EXPECT_EQ(decided.Said().size(), 4u);
 }
@@ -507,12 +517,7 @@ TEST(PlanSalvage, MadePagesMadeResourcesAndMendedObjectsAreDecisionsOfTheirOwn)
     ASSERT_TRUE(decided.complete);
     EXPECT_EQ(decided.madePages, 1u);
     // Fresh numbers from 6 on: the substitute font, the resources naming it, the page made.
-    const struct {
-        std::uint32_t number;
-        SalvageDecisionKind kind;
-        const char* holds;
-        std::vector<DiagnosticCode> said;
-    } expected[] = {
+    const ExpectedDecision expected[] = {
         {7, SalvageDecisionKind::ResourcesMade, "/Font << /F2 6 0 R >>", {}},
         {3, SalvageDecisionKind::PageWrittenAgain, "/Resources 7 0 R", {}},
         {8, SalvageDecisionKind::PageMade, "/Parent 2 0 R /MediaBox [0 0 300 100] /Contents [5 0 R ]",
@@ -521,18 +526,7 @@ TEST(PlanSalvage, MadePagesMadeResourcesAndMendedObjectsAreDecisionsOfTheirOwn)
         {4, SalvageDecisionKind::ObjectMended, "/Length 21 ", {DiagnosticCode::LengthMended}},
         {6, SalvageDecisionKind::FontSubstitute, "/BaseFont /Times-Roman", {DiagnosticCode::FontSubstituted}},
     };
-    ASSERT_EQ(decided.decisions.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); ++i) {
-        const SalvageDecision& decision = decided.decisions[i];
-        SCOPED_TRACE(expected[i].holds);
-        EXPECT_EQ(decision.object.number, expected[i].number);
-        EXPECT_EQ(decision.kind, expected[i].kind);
-        EXPECT_NE(decision.object.body.find(expected[i].holds), std::string::npos) << decision.object.body;
-        std::vector<DiagnosticCode> said;
-        for (const Diagnostic& diagnostic : decision.said)
-            said.push_back(diagnostic.code);
-        EXPECT_EQ(said, expected[i].said);
-    }
+    ExpectDecisions(decided, expected);
 }
 
 TEST(EndAfterLastOperator, KeepsWhatReadsAsContentAndClosesWhatItOpened)
