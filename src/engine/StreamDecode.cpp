@@ -322,13 +322,14 @@ std::optional<std::string> DecodeChain(std::string_view data, const std::vector<
         return data.size() <= limit ? std::optional<std::string>(std::string(data)) : std::nullopt;
     InflateDamage noted;
     InflateDamage& found = damage ? *damage : noted;
-    std::string decoded(data);
+    std::string decoded;
+    std::string_view input = data;   // the first filter reads the stream's data where it lies
     for (const FilterStep& step : chain) {
         bool damaged = false;
         switch (step.filter) {
         case StreamFilter::Flate: {
             InflateDamage inflated;
-            auto out = Inflate(decoded, limit, &inflated);
+            auto out = Inflate(input, limit, &inflated);
             if (!out)
                 return std::nullopt;
             decoded = std::move(*out);
@@ -338,15 +339,15 @@ std::optional<std::string> DecodeChain(std::string_view data, const std::vector<
             break;
         }
         case StreamFilter::Lzw:
-            decoded = LzwDecode(decoded, limit, step.earlyChange, damaged);
+            decoded = LzwDecode(input, limit, step.earlyChange, damaged);
             found.cut = found.cut || damaged;
             break;
         case StreamFilter::AsciiHex:
-            decoded = AsciiHexDecode(decoded, damaged);
+            decoded = AsciiHexDecode(input, damaged);
             found.cut = found.cut || damaged;
             break;
         case StreamFilter::Ascii85:
-            decoded = Ascii85Decode(decoded, damaged);
+            decoded = Ascii85Decode(input, damaged);
             found.cut = found.cut || damaged;
             break;
         }
@@ -365,6 +366,7 @@ std::optional<std::string> DecodeChain(std::string_view data, const std::vector<
         }
         if (decoded.size() > limit)
             return std::nullopt;
+        input = decoded;
     }
     return decoded;
 }
