@@ -116,7 +116,7 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
 }
 
-ProgressGrid::ProgressGrid(QWidget* parent) : QTableView(parent), m_model(this)
+ProgressGrid::ProgressGrid(QWidget* parent) : QTableView(parent)
 {
     setModel(&m_model);
     setItemDelegateForColumn(BatchModel::StatusColumn, new StatusDelegate(this));
