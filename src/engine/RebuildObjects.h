@@ -20,6 +20,9 @@ public:
     virtual std::vector<std::uint32_t> Numbers() const = 0;
     // The object's text from its header on, up to its "endobj" or `limit` bytes.
     virtual std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const = 0;
+    // `count` bytes of the object's text from `from` on, read past its
+    // "endobj" if need be; fewer at the end of what is held.
+    virtual std::string ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const = 0;
 };
 
 }  // namespace mendarix

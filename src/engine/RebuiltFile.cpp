@@ -166,16 +166,23 @@ std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t c
     constexpr std::size_t kWindow = 64 * 1024;
     if (count > kWindow)
         return m_file.ReadAt(offset, out, count);
-    if (offset < m_nWindowStart || offset + count > m_nWindowStart + m_window.size()) {
-        m_window.resize(kWindow);
-        m_window.resize(m_file.ReadAt(offset, m_window.data(), kWindow));
-        m_nWindowStart = offset;
+    auto holds = [&](const Window& window) {
+        return !window.bytes.empty() && offset >= window.start && offset + count <= window.start + window.bytes.size();
+    };
+    Window* window = std::find_if(m_windows.begin(), m_windows.end(), holds);
+    if (window == m_windows.end()) {
+        window = std::min_element(m_windows.begin(), m_windows.end(),
+                                  [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
+        window->bytes.resize(kWindow);
+        window->bytes.resize(m_file.ReadAt(offset, window->bytes.data(), kWindow));
+        window->start = offset;
     }
+    window->lastUse = ++m_nReads;
     // Past the file's end the window is empty: nothing to copy, from nowhere.
-    const std::size_t from = static_cast<std::size_t>(offset - m_nWindowStart);
-    const std::size_t available = std::min(count, m_window.size() - std::min(from, m_window.size()));
+    const std::size_t from = static_cast<std::size_t>(offset - window->start);
+    const std::size_t available = std::min(count, window->bytes.size() - std::min(from, window->bytes.size()));
     if (available > 0)
-        std::memcpy(out, m_window.data() + from, available);
+        std::memcpy(out, window->bytes.data() + from, available);
     return available;
 }
 
@@ -207,6 +214,16 @@ std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) con
             break;   // the end of the file
     }
     return text;
+}
+
+std::string RebuiltFile::ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const
+{
+    const auto it = m_objects.find(number);
+    if (it == m_objects.end())
+        return {};
+    std::string bytes(count, '\0');
+    bytes.resize(ReadNear(it->second.offset + from, bytes.data(), count));
+    return bytes;
 }
 
 }  // namespace mendarix

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,17 +38,25 @@ public:
     bool Holds(std::uint32_t number) const override { return m_objects.count(number) != 0; }
     std::vector<std::uint32_t> Numbers() const override;
     std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const override;
+    std::string ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const override;
 
     const BinaryFile& File() const { return m_file; }
 
 private:
-    // Reads through a window of the file: the objects of a page sit near each
-    // other, and one read then serves several of them.
+    // Reads through windows of the file: the objects of a page sit near each
+    // other, and one read then serves several of them. A few windows are
+    // kept, so that the walk going from the pages to their fonts and back
+    // does not read the pages' window again each time.
     std::size_t ReadNear(std::uint64_t offset, char* out, std::size_t count) const;
 
+    struct Window {
+        std::uint64_t start = 0;
+        std::vector<char> bytes;
+        std::uint64_t lastUse = 0;
+    };
     BinaryFile m_file;
-    mutable std::vector<char> m_window;
-    mutable std::uint64_t m_nWindowStart = 0;
+    mutable std::array<Window, 8> m_windows;
+    mutable std::uint64_t m_nReads = 0;
     std::uint64_t m_nLength = 0;
     std::uint64_t m_nXrefOffset = 0;
     std::uint32_t m_size = 0;

@@ -35,6 +35,7 @@ constexpr std::size_t kDecodedPerByte = 32;
 // Decoded streams kept for the next look at them, all together.
 constexpr std::size_t kDecodedKept = 64u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
+constexpr std::size_t kPlainStreamHeadRead = 512;   // enough for most: a longer one is read whole
 constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
 constexpr const char* kA4 = "[0 0 595 842]";
 
@@ -708,7 +709,7 @@ private:
     bool ProgramFails(std::string_view value)
     {
         const auto number = ReferenceNumber(value);
-        if (!number || !m_file.Holds(*number))
+        if (!number || !m_file.Holds(*number) || WholePlainStream(*number))
             return false;
         const DecodedStream& program = Decode(*number, kFontRead);
         return program.data && (program.damage.damaged || program.damage.unfinished);
@@ -889,6 +890,8 @@ private:
     // data stops decoding part-way; false once the update passed its budget.
     bool RepairIfDamaged(std::uint32_t number, UpdateObjects& update)
     {
+        if (WholePlainStream(number))
+            return true;
         const DecodedStream& stream = Decode(number, kContentRead);
         if (!stream.data || !stream.damage.damaged)
             return true;
@@ -907,6 +910,30 @@ private:
             return false;
         m_recovered[number] = content;
         return true;
+    }
+
+    // A stream without filters whose /Length ends right at its "endstream",
+    // which ends the object: nothing in it can fail to decode, nor its length
+    // be mended, so it is not read for that (only its head and the bytes at
+    // its end are). It is decoded when something needs its data.
+    bool WholePlainStream(std::uint32_t number) const
+    {
+        const std::string head = m_file.ObjectText(number, kPlainStreamHeadRead);
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
+        const auto length = IntegerEntry(entries, "/Length");
+        if (dictionaryEnd == std::string::npos || FindEntry(entries, "/Filter") || !length || *length > kContentRead)
+            return false;
+        // The data's first byte must be in sight: the line end after "stream" is read whole.
+        const std::size_t start = StreamDataStart(head, dictionaryEnd);
+        if (start >= head.size())
+            return false;
+        const std::string end = m_file.ObjectBytes(number, start + static_cast<std::size_t>(*length), 40);
+        const std::size_t keyword = end.find_first_not_of("\r\n");
+        if (keyword > 2 || end.compare(keyword, 9, "endstream") != 0 || (keyword == 2 && end.compare(0, 2, "\r\n") != 0))
+            return false;
+        const std::size_t after = end.find_first_not_of(" \t\r\n\f", keyword + 9);
+        return after != std::string::npos && end.compare(after, 6, "endobj") == 0;
     }
 
     // The stream `number` decoded, at most limit bytes of it: each stream once,

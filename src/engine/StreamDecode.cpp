@@ -50,16 +50,24 @@ std::optional<std::string> Inflate(std::string_view data, std::size_t limit, Inf
     return out;
 }
 
-std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd)
+std::size_t StreamDataStart(std::string_view object, std::size_t dictionaryEnd)
 {
     std::size_t at = object.find("stream", dictionaryEnd);
     if (at == std::string_view::npos)
-        return {};
+        return at;
     at += 6;
     if (object.substr(at, 2) == "\r\n")
         at += 2;
     else if (at < object.size() && (object[at] == '\n' || object[at] == '\r'))
         ++at;
+    return at;
+}
+
+std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd)
+{
+    const std::size_t at = StreamDataStart(object, dictionaryEnd);
+    if (at == std::string_view::npos)
+        return {};
     const std::size_t end = object.rfind("endstream");
     return object.substr(at, end == std::string_view::npos || end < at ? std::string_view::npos : end - at);
 }

@@ -25,8 +25,11 @@ struct InflateDamage {
 // the end of the zlib stream are ignored; data that merely ends early is whole.
 std::optional<std::string> Inflate(std::string_view data, std::size_t limit, InflateDamage* damage = nullptr);
 
-// A stream object's data: after "stream" (at or past dictionaryEnd) and its
-// line end, up to the last "endstream" (to the end of object when there is none).
+// Where a stream object's data begins: after "stream" (at or past
+// dictionaryEnd) and its line end; npos when there is no "stream".
+std::size_t StreamDataStart(std::string_view object, std::size_t dictionaryEnd);
+// A stream object's data: from its start up to the last "endstream" (to the
+// end of object when there is none).
 std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd);
 
 // ASCIIHexDecode (and a hex string's body): pairs of hex digits up to ">",

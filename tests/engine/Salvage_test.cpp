@@ -435,6 +435,11 @@ public:
         const auto text = m_texts.find(number);
         return text == m_texts.end() ? std::string() : text->second.substr(0, limit);
     }
+    std::string ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const override
+    {
+        const auto text = m_texts.find(number);
+        return text == m_texts.end() || from >= text->second.size() ? std::string() : text->second.substr(from, count);
+    }
 
 private:
     std::map<std::uint32_t, std::string> m_texts;
