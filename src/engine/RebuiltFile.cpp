@@ -177,7 +177,7 @@ std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t c
         window->bytes.resize(m_file.ReadAt(offset, window->bytes.data(), kWindow));
         window->start = offset;
     }
-    window->lastUse = ++m_nReads;
+    window->lastUse = ++m_windowUses;
     // Past the file's end the window is empty: nothing to copy, from nowhere.
     const std::size_t from = static_cast<std::size_t>(offset - window->start);
     const std::size_t available = std::min(count, window->bytes.size() - std::min(from, window->bytes.size()));

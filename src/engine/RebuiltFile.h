@@ -56,7 +56,7 @@ private:
     };
     BinaryFile m_file;
     mutable std::array<Window, 8> m_windows;
-    mutable std::uint64_t m_nReads = 0;
+    mutable std::uint64_t m_windowUses = 0;
     std::uint64_t m_nLength = 0;
     std::uint64_t m_nXrefOffset = 0;
     std::uint32_t m_size = 0;
