@@ -1,6 +1,9 @@
 // The scan stage: one pass over the source recording where the byte tokens lie.
 #include <array>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "engine/TokenScan.h"
 
@@ -67,6 +70,35 @@ void ScanRange(const unsigned char* bytes, std::size_t from, std::size_t to, std
             MatchTokenAt<Checked>(bytes + i, count - i, pos + static_cast<std::uint32_t>(i), marks);
 }
 
+// The same look at bytes [from, to), where at least kOverlap bytes follow
+// `to`, sixteen bytes at a time: only where a token can begin (" o", "en" or
+// "/") is a token tried, in the order of the bytes, so the marks are those
+// the plain loop records. Blanks and e's are common in content, those pairs
+// rare.
+void ScanRangeWide(const unsigned char* bytes, std::size_t from, std::size_t to, std::size_t count, std::uint32_t pos,
+                   TokenMarks& marks)
+{
+    std::size_t i = from;
+#if defined(__SSE2__)
+    const __m128i blank = _mm_set1_epi8(' '), o = _mm_set1_epi8('o'), e = _mm_set1_epi8('e'),
+                  n = _mm_set1_epi8('n'), slash = _mm_set1_epi8('/');
+    // Each block reads one byte past itself: the overlap is there to read.
+    for (; i + 16 <= to; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + 1));
+        const __m128i starts = _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, blank), _mm_cmpeq_epi8(next, o)),
+                         _mm_and_si128(_mm_cmpeq_epi8(here, e), _mm_cmpeq_epi8(next, n))),
+            _mm_cmpeq_epi8(here, slash));
+        for (unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(starts)); mask != 0; mask &= mask - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(mask));
+            MatchTokenAt<false>(bytes + at, count - at, pos + static_cast<std::uint32_t>(at), marks);
+        }
+    }
+#endif
+    ScanRange<false>(bytes, i, to, count, pos, marks);
+}
+
 }  // namespace
 
 ObjectClass ClassifyObject(bool catalogToken, bool pageToken, bool pagesToken)
@@ -108,7 +140,7 @@ TokenMarks ScanTokens(const RebuildContext& context)
         // whose endobj ends there (a file cut right after it) is kept.
         const bool last = next >= length;
         const std::size_t unchecked = count > kOverlap ? count - kOverlap : 0;
-        ScanRange<false>(buffer.data(), 0, unchecked, count, pos, marks);
+        ScanRangeWide(buffer.data(), 0, unchecked, count, pos, marks);
         if (last)
             ScanRange<true>(buffer.data(), unchecked, count, count, pos, marks);
         // A short read before the end means the file shrank under us: stop

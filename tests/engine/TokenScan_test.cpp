@@ -88,7 +88,7 @@ TEST(ScanTokens, MatchesThePlainScanAcrossWindowEdges)
     for (std::size_t size : {0u, 1u, 12u, 13u, 14u, 65535u, 65536u, 65548u, 65549u, 131060u, 131061u, 200000u}) {
         std::string bytes(size, '\0');
         for (char& c : bytes)
-            c = "ab /Pgeobj \n"[random() % 12];
+            c = "ab /Pgeobjn \n"[random() % 13];
         // Tokens on and around the window edges, and at random places.
         std::vector<std::size_t> places;
         for (std::size_t edge = 65536 - 12; edge < size; edge += 65536 - 12)
