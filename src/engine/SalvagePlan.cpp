@@ -762,6 +762,10 @@ private:
     // resources and content streams share one, made and written once.
     std::optional<std::uint32_t> FontResources(const Page& page, UpdateObjects& update)
     {
+        // Most pages' resources name their fonts: known from the page before them.
+        const bool keep = page.inherited.resources.size() <= kResourcesKept;
+        if (keep && m_resourcesNamingFonts.count(page.inherited.resources))
+            return 0;
         std::string key = page.inherited.resources;
         for (std::uint32_t stream : page.contents)
             key += " " + std::to_string(stream);
@@ -771,8 +775,12 @@ private:
         std::uint32_t number = 0;
         const Dictionary resources(Resolved(page.inherited.resources), true);
         std::set<std::string> fontNames;
-        if (!resources.Find("/Font"))
+        if (resources.Find("/Font")) {
+            if (keep)
+                m_resourcesNamingFonts.insert(page.inherited.resources);
+        } else {
             CollectFontNames(page, fontNames);
+        }
         if (!fontNames.empty()) {
             std::string fonts;
             for (const std::string& name : fontNames)
@@ -1028,6 +1036,7 @@ private:
     std::size_t m_madePages = 0;                             // pages made of content streams no page named
     std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
     std::unordered_map<std::string, std::uint32_t> m_fontResources;   // resources and contents -> dictionary
+    std::unordered_set<std::string> m_resourcesNamingFonts;           // resources that hold a /Font
     std::uint32_t m_nNextFresh = 0;
     std::map<std::string, std::size_t> m_mediaBoxes;        // how many pages have each size
     std::vector<Page> m_pages;
