@@ -148,6 +148,8 @@ std::optional<StandardSecurity> RebuiltFile::Security() const
     const std::string entries = SourceTrailerEntries();
     const PdfSyntax syntax(entries);
     const std::size_t value = syntax.SkipSpace(std::string_view("/Encrypt").size());
+    if (value >= entries.size())
+        return std::nullopt;   // a trailer not laid out as the rebuild writes it: no entries to read
     std::string dictionary;
     if (entries.compare(value, 2, "<<") == 0) {
         dictionary = entries.substr(value);

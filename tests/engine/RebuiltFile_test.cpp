@@ -42,5 +42,23 @@ TEST(RebuiltFile, TheTrailerIsFoundByTheLayoutNotByKeywordsInSourceBytes)
     }
 }
 
+// Bytes laid out almost as a rebuild's, but with a trailer that names
+// /Encrypt and lacks the /Size the rebuild writes before /Root: the source's
+// entries cannot be told, so there is no key, and no failure either.
+TEST(RebuiltFile, AnEncryptedTrailerWithoutItsSizeGivesNoKey)
+{
+    const std::string object = "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
+    const std::string head = "%PDF-1.4\n" + object;
+    test::TempDir dir;
+    test::WriteFile(dir / "rebuilt.pdf", head + "xref\n0 2\n0000000000 65535 f \n0000000009 00000 n\r\n"
+                                                 "trailer\r\n<<\r\n/Encrypt\r\n/Root 1 0 R \r\n>>\r\nstartxref\r\n" +
+                                                 std::to_string(head.size()) + "\r\n%%EOF\n");
+    RebuiltFile file;
+    ASSERT_TRUE(file.Open(dir / "rebuilt.pdf"));
+    EXPECT_TRUE(file.Encrypted());
+    EXPECT_EQ(file.SourceTrailerEntries(), "");
+    EXPECT_FALSE(file.Security());
+}
+
 }  // namespace
 }  // namespace mendarix
