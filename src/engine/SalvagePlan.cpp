@@ -17,6 +17,8 @@
 #include "engine/NearMisses.h"
 #include "engine/PdfSyntax.h"
 #include "engine/StreamDecode.h"
+#include "engine/SalvageSubstitutes.h"
+#include "engine/UpdateObjects.h"
 
 namespace mendarix {
 namespace {
@@ -65,150 +67,12 @@ private:
     std::vector<DictionaryEntry> m_entries;
 };
 
-// The standard font (one of the 14 every reader has) closest to a lost font's
-// name: monospaced, sans or serif, bold and italic as the name says; a serif
-// text face when nothing is known, as most documents' body text is.
-std::string StandardFontFor(std::string_view name)
-{
-    auto has = [&](std::initializer_list<const char*> words) {
-        for (const char* word : words)
-            if (name.find(word) != std::string_view::npos)
-                return true;
-        return false;
-    };
-    const bool bold = has({"Bold", "bold", "Black", "Heavy", "Semibold"});
-    const bool italic = has({"Italic", "italic", "Oblique", "oblique"});
-    if (has({"Symbol"}))
-        return "Symbol";
-    if (has({"Dingbats"}))
-        return "ZapfDingbats";
-    std::string family, regular, styled;
-    if (has({"Courier", "Mono", "mono", "Consol", "Typewriter", "CMTT"})) {
-        family = "Courier";
-        styled = bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "";
-    } else if (has({"Helvetica", "Arial", "Sans", "sans", "Verdana", "Calibri", "Tahoma"}) && !has({"Serif"})) {
-        family = "Helvetica";
-        styled = bold && italic ? "-BoldOblique" : bold ? "-Bold" : italic ? "-Oblique" : "";
-    } else {
-        family = "Times";
-        styled = bold && italic ? "-BoldItalic" : bold ? "-Bold" : italic ? "-Italic" : "-Roman";
-    }
-    return family + styled;
-}
-
-// An object the update writes: a value, or a stream's data with the entries
-// of its dictionary but /Length.
-struct NewObject {
-    std::string value;
-    std::optional<std::string> streamData;
-    SalvageDecisionKind kind = SalvageDecisionKind::ResourceSubstitute;
-};
-
-NewObject FontSubstitute(const std::string& standardName)
-{
-    return {"<< /Type /Font /Subtype /Type1 /BaseFont /" + standardName + " /Encoding /WinAnsiEncoding >>", {},
-            SalvageDecisionKind::FontSubstitute};
-}
-
-// What is said of a substitute once written.
-Diagnostic SaidOfSubstitute(SalvageDecisionKind kind, std::uint32_t number)
-{
-    switch (kind) {
-    case SalvageDecisionKind::FontProgramDropped:
-        return {DiagnosticCode::FontProgramFailed, 0, number,
-                "embedded font program that fails to decode: a standard face stands in, its encoding, widths and "
-                "text mapping kept"};
-    case SalvageDecisionKind::FontSubstitute:
-        return {DiagnosticCode::FontSubstituted, 0, number, "font lost: a standard font stands in for it"};
-    default:
-        return {DiagnosticCode::ResourceSubstituted, 0, number,
-                "resource lost: an empty one of its kind stands in for it"};
-    }
-}
-
-// The substitute for a missing object of a resource category.
-NewObject Substitute(std::string_view category)
-{
-    if (category == "/Font")
-        return FontSubstitute(StandardFontFor(""));
-    if (category == "/XObject") {
-        // Drawn into its unit square like an image: a light gray box shows
-        // where the picture was.
-        return {"/Type /XObject /Subtype /Form /BBox [0 0 1 1] ", "0.85 g 0 0 1 1 re f"};
-    }
-    if (category == "/ExtGState")
-        return {"<< >>", {}};
-    if (category == "/ColorSpace")
-        return {"/DeviceRGB", {}};
-    return {};   // patterns, shadings, the rest: readers take a missing object as null
-}
-
 Diagnostic SaidOfRepairedContent(std::uint32_t number)
 {
     return {DiagnosticCode::ContentRepaired, 0, number,
             "content stream whose data stops decoding part-way: written up to its last complete operator before the "
             "damage"};
 }
-
-// The objects the update is to hold, as the plan decides them, in that order:
-// each number once (the first decision wins), within a byte budget past which
-// the salvage is given up. Streams are sealed here, with the object's key when
-// the rebuild is encrypted, so that what is counted is what will be written.
-class UpdateObjects {
-public:
-    UpdateObjects(std::uint64_t rebuildLength, const StandardSecurity* security)
-        : m_size(rebuildLength + 1), m_budget(4 * rebuildLength + (64u << 20)), m_security(security)
-    {
-    }
-
-    // A stream: its dictionary's entries but /Length, and its plain data.
-    bool AddStream(SalvageDecisionKind kind, std::uint32_t number, std::uint32_t generation, const std::string& entries,
-                   const std::string& data, std::vector<Diagnostic> said = {})
-    {
-        const std::string sealed = m_security ? m_security->Encrypt(number, generation, data) : data;
-        return Add(kind, number, generation,
-                   "<< " + entries + "/Length " + std::to_string(sealed.size()) + " >>\nstream\n" + sealed +
-                       "\nendstream",
-                   std::move(said));
-    }
-
-    bool Add(std::uint32_t number, const NewObject& object)
-    {
-        const std::vector<Diagnostic> said{SaidOfSubstitute(object.kind, number)};
-        return object.streamData ? AddStream(object.kind, number, 0, object.value, *object.streamData, said)
-                                 : Add(object.kind, number, 0, object.value, said);
-    }
-
-    // False once the update has grown past its budget: the salvage is given up.
-    bool Add(SalvageDecisionKind kind, std::uint32_t number, std::uint32_t generation, std::string body,
-             std::vector<Diagnostic> said = {})
-    {
-        if (!m_numbers.emplace(number, m_decisions.size()).second)
-            return true;
-        m_size += UpdateObject::Header(number, generation).size() + body.size() + UpdateObject::kEnd.size();
-        m_decisions.push_back({kind, {number, generation, std::move(body)}, std::move(said)});
-        m_overBudget = m_size > m_budget;
-        return !m_overBudget;
-    }
-
-    // What is said of the object written under `number`; nothing when none is.
-    void Say(std::uint32_t number, Diagnostic said)
-    {
-        if (const auto decided = m_numbers.find(number); decided != m_numbers.end())
-            m_decisions[decided->second].said.push_back(std::move(said));
-    }
-
-    bool OverBudget() const { return m_overBudget; }
-    std::vector<SalvageDecision> Take() { return std::move(m_decisions); }
-
-private:
-    std::uint64_t m_size;   // of the salvage so far: the rebuild, a line end, the objects
-    std::uint64_t m_budget;
-    const StandardSecurity* m_security;
-    bool m_overBudget = false;
-    std::unordered_map<std::uint32_t, std::size_t> m_numbers;   // number -> its decision
-    std::vector<SalvageDecision> m_decisions;
-};
 
 // A stream as the salvage decoded it.
 struct DecodedStream {
