@@ -19,14 +19,6 @@ namespace mendarix {
 
 class LiveRow;
 
-// The batch: walks a list of files, rebuilds each into its own output folder,
-// hands it to the tool routes and says how its row stands. Knows no window:
-// the front end gives it the files and the hooks below, and renders the rows
-// and reports the hooks receive.
-//
-// With several workers, files are worked on side by side, each worker with a
-// work folder of its own; output folder names still come out exactly as one
-// worker going down the list would choose them.
 // What a run leaves to say of one file, for a machine-readable report.
 struct FileReport {
     std::string source;
@@ -47,6 +39,14 @@ struct RunFailure : std::runtime_error {
 // A file's row changed (called by the worker on that file): its index in the list, and the row whole.
 using RowChanged = std::function<void(int rowIndex, const FileRow& row)>;
 
+// The batch: walks a list of files, rebuilds each into its own output folder,
+// hands it to the tool routes and says how its row stands. Knows no window:
+// the front end gives it the files and the hooks below, and renders the rows
+// and reports the hooks receive.
+//
+// With several workers, files are worked on side by side, each worker with a
+// work folder of its own; output folder names still come out exactly as one
+// worker going down the list would choose them.
 class RepairJob {
 public:
     struct Hooks {
