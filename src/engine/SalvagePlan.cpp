@@ -188,6 +188,18 @@ private:
         return mended != m_mendedObjects.end() ? mended->second : m_file.ObjectText(number, limit);
     }
 
+    // An object's text, read once, its near misses mended by `mend`.
+    template <typename Mend>
+    std::string TextMended(std::uint32_t number, Mend mend)
+    {
+        if (const auto mended = m_mendedObjects.find(number); mended != m_mendedObjects.end())
+            return mended->second;
+        std::string text = m_file.ObjectText(number, kSalvageNodeRead);
+        NoteMended(number, mend(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
+        const auto mended = m_mendedObjects.find(number);
+        return mended != m_mendedObjects.end() ? mended->second : text;
+    }
+
     void NoteMended(std::uint32_t number, std::optional<MendedText> mended)
     {
         if (!mended || !m_mendedObjects.emplace(number, std::move(mended->text)).second)
@@ -197,23 +209,12 @@ private:
     }
 
     // A page-tree object's text, its near misses mended.
-    std::string TreeObjectText(std::uint32_t number)
-    {
-        if (!m_mendedObjects.count(number)) {
-            const std::string text = m_file.ObjectText(number, kSalvageNodeRead);
-            NoteMended(number, MendTreeObject(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
-        }
-        return TextOf(number, kSalvageNodeRead);
-    }
+    std::string TreeObjectText(std::uint32_t number) { return TextMended(number, MendTreeObject); }
 
     // A resource dictionary kept as an object of its own, its near misses mended.
     std::string ResourceObjectBody(std::uint32_t number)
     {
-        if (!m_mendedObjects.count(number)) {
-            const std::string text = m_file.ObjectText(number, kSalvageNodeRead);
-            NoteMended(number, MendResourceObject(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
-        }
-        const std::string text = TextOf(number, kSalvageNodeRead);
+        const std::string text = TextMended(number, MendResourceObject);
         const std::size_t obj = text.find("obj");
         return obj == std::string::npos ? std::string() : text.substr(obj + 3);
     }
