@@ -118,6 +118,35 @@ void RenameInlineCategories(std::string_view text, std::string_view value, std::
         edits.push_back({edit.at - prefix.size() + OffsetIn(text, value), edit.length, std::move(edit.replacement)});
 }
 
+// Whether the text holds anything the mends below could take up: a lone
+// letter other than R after white space (a reference's R, flipped), or a name one byte off a
+// wanted key or, with categories, off a resource category. Most objects hold
+// neither, and one pass over their bytes tells it without reading them as PDF.
+bool MayHoldNearMiss(std::string_view text, const Keys& wanted, bool withCategories)
+{
+    const PdfSyntax syntax(text);
+    auto regular = [&](std::size_t at) {
+        return at < text.size() && !PdfSyntax::IsWhiteSpace(text[at]) && !PdfSyntax::IsDelimiter(text[at]);
+    };
+    auto oneByteOffAny = [](std::string_view name, const Keys& keys) {
+        return std::any_of(keys.begin(), keys.end(), [&](std::string_view key) { return OneByteOff(name, key); });
+    };
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '/') {
+            const std::string_view name = text.substr(at, syntax.TokenEnd(at + 1) - at);
+            if (oneByteOffAny(name, wanted) || (withCategories && oneByteOffAny(name, kResourceKeys)))
+                return true;
+        } else if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'R' && !regular(at + 1) && at > 0 &&
+                   PdfSyntax::IsWhiteSpace(text[at - 1])) {
+            // A reference's letter follows its generation across white space
+            // (a comment ends in a line end); after a delimiter it is a name's.
+            return true;
+        }
+    }
+    return false;
+}
+
 // The object's references mended first (a dictionary is read no further than
 // a value it cannot delimit, as "4 0 Q" is), then its keys one byte off those
 // wanted, and those of the inline resources of a page-tree object.
@@ -125,7 +154,7 @@ std::optional<MendedText> MendDictionaryObject(std::string_view objectText, cons
                                                const Keys& wanted)
 {
     const std::size_t obj = objectText.find("obj");
-    if (obj == std::string_view::npos)
+    if (obj == std::string_view::npos || !MayHoldNearMiss(objectText, wanted, &wanted == &kTreeKeys))
         return std::nullopt;
     std::vector<NearMiss> said;
     std::vector<Edit> edits;
