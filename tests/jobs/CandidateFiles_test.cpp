@@ -77,5 +77,23 @@ TEST(CopyRegularFile, CopiesRegularFilesOnlyAndNeverOverAnExistingOne)
     EXPECT_FALSE(CopyRegularFile(dir / "missing.pdf", dir / "d.pdf"));
 }
 
+// A tool's input is placed under a fresh name only: a name already taken (a
+// file, or a link to someone else's) is left as it is, and the caller, told it
+// placed nothing, removes nothing.
+TEST(PlaceToolInput, PlacesUnderAFreeNameOnlyAndTouchesNoTakenOne)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "source.pdf", "source");
+    test::WriteFile(dir / "victim.pdf", "someone else's");
+    test::WriteFile(dir / "taken.pdf", "already here");
+    ASSERT_EQ(::symlink((dir / "victim.pdf").c_str(), (dir / "link.pdf").c_str()), 0);
+    EXPECT_TRUE(PlaceToolInput(dir / "source.pdf", dir / "copy.pdf"));
+    EXPECT_EQ(test::ReadFile(dir / "copy.pdf"), "source");
+    for (const char* taken : {"taken.pdf", "link.pdf", "copy.pdf"})
+        EXPECT_FALSE(PlaceToolInput(dir / "source.pdf", dir / taken)) << taken;
+    EXPECT_EQ(test::ReadFile(dir / "taken.pdf"), "already here");
+    EXPECT_EQ(test::ReadFile(dir / "victim.pdf"), "someone else's");
+}
+
 }  // namespace
 }  // namespace mendarix
