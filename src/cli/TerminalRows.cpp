@@ -45,7 +45,7 @@ struct TerminalRows::TerminalRow {
 };
 
 TerminalRows::TerminalRows(std::FILE* out, bool liveLines, std::FILE* steps)
-    : m_out(out), m_steps(steps ? steps : out), m_bLiveLines(liveLines), m_nWidth(liveLines ? TerminalWidth(out) : 0)
+    : m_out(out), m_steps(steps ? steps : out), m_liveLinesShown(liveLines), m_width(liveLines ? TerminalWidth(out) : 0)
 {
 }
 
@@ -76,14 +76,14 @@ std::string TerminalRows::RowLine(const TerminalRow& row, int rowIndex) const
         return line;
     }
     const int percent = std::clamp(row.shown.percent, 0, 100);
-    if (m_bLiveLines) {
+    if (m_liveLinesShown) {
         const int filled = percent * kBarWidth / 100;
         line = "[" + std::string(static_cast<std::size_t>(filled), '#') +
                std::string(static_cast<std::size_t>(kBarWidth - filled), '.') + "] " +
                (percent < 10 ? "  " : percent < 100 ? " " : "") + std::to_string(percent) + "%  " + line;
     }
     line += StatusText(row.shown);
-    if (row.started && m_bLiveLines) {
+    if (row.started && m_liveLinesShown) {
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() -
                                                                               *row.started).count();
         char elapsed[32];
@@ -98,19 +98,19 @@ std::string TerminalRows::RowLine(const TerminalRow& row, int rowIndex) const
 // and the cursor can climb back over all of them.
 void TerminalRows::EraseLiveLines()
 {
-    if (m_nDrawn > 0)
-        std::fprintf(m_out, "\r\033[%zuA\033[J", m_nDrawn);
-    m_nDrawn = 0;
+    if (m_drawn > 0)
+        std::fprintf(m_out, "\r\033[%zuA\033[J", m_drawn);
+    m_drawn = 0;
 }
 
 void TerminalRows::DrawLiveLines()
 {
     for (const auto& [index, line] : m_liveLines) {
-        std::string shown = line.substr(0, m_nWidth - 1);
+        std::string shown = line.substr(0, m_width - 1);
         while (!shown.empty() && (static_cast<unsigned char>(shown.back()) & 0xC0) == 0x80)
             shown.pop_back();
         std::fprintf(m_out, "%s\n", shown.c_str());
-        ++m_nDrawn;
+        ++m_drawn;
     }
     std::fflush(m_out);
 }
@@ -125,7 +125,7 @@ void TerminalRows::Update(int rowIndex, const FileRow& shown)
     if (IsFinished(shown.state) || m_quiet)
         return;   // FinishRow writes the outcome
     const std::string line = RowLine(row, rowIndex);
-    if (m_bLiveLines) {
+    if (m_liveLinesShown) {
         EraseLiveLines();
         m_liveLines[rowIndex] = line;
         DrawLiveLines();

@@ -47,13 +47,13 @@ private:
 
     std::FILE* m_out;
     std::FILE* m_steps;
-    bool m_bLiveLines;
+    bool m_liveLinesShown;
     bool m_quiet = false;
-    std::size_t m_nWidth;
+    std::size_t m_width;
     std::vector<TerminalRow> m_rows;
     mutable std::mutex m_mutex;
     std::map<int, std::string> m_liveLines;   // row index -> its line, for the files being worked on
-    std::size_t m_nDrawn = 0;                 // live lines on screen
+    std::size_t m_drawn = 0;                 // live lines on screen
 };
 
 }  // namespace mendarix

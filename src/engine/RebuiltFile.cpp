@@ -66,22 +66,22 @@ bool RebuiltFile::Open(const std::string& path)
 {
     if (!m_file.OpenForReading(path))
         return false;
-    m_nLength = m_file.Length();
+    m_length = m_file.Length();
     // The last "startxref" is the rebuild's own: whatever source bytes the
     // trailer carries (an /ID string may hold any text) come before it.
-    const std::uint64_t tailStart = m_nLength > kTailRead ? m_nLength - kTailRead : 0;
-    std::string tail(static_cast<std::size_t>(m_nLength - tailStart), '\0');
+    const std::uint64_t tailStart = m_length > kTailRead ? m_length - kTailRead : 0;
+    std::string tail(static_cast<std::size_t>(m_length - tailStart), '\0');
     tail.resize(m_file.ReadAt(tailStart, tail.data(), tail.size()));
     const std::size_t startxref = tail.rfind("startxref");
     if (startxref == std::string::npos)
         return false;
-    m_nXrefOffset = std::strtoull(tail.c_str() + startxref + 9, nullptr, 10);
-    if (m_nXrefOffset >= m_nLength)
+    m_xrefOffset = std::strtoull(tail.c_str() + startxref + 9, nullptr, 10);
+    if (m_xrefOffset >= m_length)
         return false;
 
     // "xref\n0 N\n" and N entries of 20 bytes, as the rebuild writes them.
     std::string head(64, '\0');
-    head.resize(m_file.ReadAt(m_nXrefOffset, head.data(), head.size()));
+    head.resize(m_file.ReadAt(m_xrefOffset, head.data(), head.size()));
     if (head.rfind("xref\n0 ", 0) != 0)
         return false;
     const std::size_t lineEnd = head.find('\n', 7);
@@ -90,7 +90,7 @@ bool RebuiltFile::Open(const std::string& path)
     m_size = static_cast<std::uint32_t>(std::strtoul(head.c_str() + 7, nullptr, 10));
     if (m_size > kMaxObjectNumber + 1)
         return false;
-    const std::uint64_t tableStart = m_nXrefOffset + lineEnd + 1;
+    const std::uint64_t tableStart = m_xrefOffset + lineEnd + 1;
     std::string table(std::size_t{m_size} * kEntryLength, '\0');
     table.resize(m_file.ReadAt(tableStart, table.data(), table.size()));
     std::vector<std::pair<std::uint64_t, std::uint32_t>> byOffset;
@@ -103,42 +103,42 @@ bool RebuiltFile::Open(const std::string& path)
     m_objects.reserve(byOffset.size());
     for (std::size_t i = 0; i < byOffset.size(); ++i) {
         const std::uint64_t offset = byOffset[i].first;
-        const std::uint64_t end = i + 1 < byOffset.size() ? byOffset[i + 1].first : m_nXrefOffset;
+        const std::uint64_t end = i + 1 < byOffset.size() ? byOffset[i + 1].first : m_xrefOffset;
         m_objects[byOffset[i].second] = {offset, end > offset ? end - offset : 0};
     }
 
     // The trailer follows the table's last entry.
     const std::uint64_t trailerStart = tableStart + table.size();
-    if (table.size() != std::size_t{m_size} * kEntryLength || trailerStart >= m_nLength)
+    if (table.size() != std::size_t{m_size} * kEntryLength || trailerStart >= m_length)
         return false;
-    m_strTrailer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_nLength - trailerStart, kTrailerRead)));
-    m_strTrailer.resize(m_file.ReadAt(trailerStart, m_strTrailer.data(), m_strTrailer.size()));
-    return m_strTrailer.rfind(kTrailerOpening, 0) == 0;
+    m_trailer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_length - trailerStart, kTrailerRead)));
+    m_trailer.resize(m_file.ReadAt(trailerStart, m_trailer.data(), m_trailer.size()));
+    return m_trailer.rfind(kTrailerOpening, 0) == 0;
 }
 
 std::optional<std::uint32_t> RebuiltFile::RootNumber() const
 {
     // The rebuild writes /Root last, after any entry taken from the source.
-    const std::size_t root = m_strTrailer.rfind("\r\n/Root ");
+    const std::size_t root = m_trailer.rfind("\r\n/Root ");
     return root == std::string::npos ? std::nullopt
-                                     : ReferenceNumber(std::string_view(m_strTrailer).substr(root + 7));
+                                     : ReferenceNumber(std::string_view(m_trailer).substr(root + 7));
 }
 
 bool RebuiltFile::Encrypted() const
 {
     // ... and /Encrypt first, when it writes one.
-    return m_strTrailer.compare(kTrailerOpening.size(), 8, "/Encrypt") == 0;
+    return m_trailer.compare(kTrailerOpening.size(), 8, "/Encrypt") == 0;
 }
 
 std::string RebuiltFile::SourceTrailerEntries() const
 {
     // They stand between the opening and "/Size", which the rebuild writes
     // just before /Root; an /ID string may hold "/Size" itself.
-    const std::size_t root = m_strTrailer.rfind("\r\n/Root ");
-    const std::size_t size = root == std::string::npos ? root : m_strTrailer.rfind("/Size ", root);
+    const std::size_t root = m_trailer.rfind("\r\n/Root ");
+    const std::size_t size = root == std::string::npos ? root : m_trailer.rfind("/Size ", root);
     if (size == std::string::npos || size < kTrailerOpening.size())
         return {};
-    return m_strTrailer.substr(kTrailerOpening.size(), size - kTrailerOpening.size());
+    return m_trailer.substr(kTrailerOpening.size(), size - kTrailerOpening.size());
 }
 
 std::optional<StandardSecurity> RebuiltFile::Security() const

@@ -24,8 +24,8 @@ public:
     // rebuild would have written.
     bool Open(const std::string& path);
 
-    std::uint64_t Length() const { return m_nLength; }
-    std::uint64_t XrefOffset() const { return m_nXrefOffset; }
+    std::uint64_t Length() const { return m_length; }
+    std::uint64_t XrefOffset() const { return m_xrefOffset; }
     std::uint32_t Size() const override { return m_size; }   // the trailer's /Size
     std::optional<std::uint32_t> RootNumber() const override;
     bool Encrypted() const;   // the trailer names an encryption dictionary
@@ -57,10 +57,10 @@ private:
     BinaryFile m_file;
     mutable std::array<Window, 8> m_windows;
     mutable std::uint64_t m_windowUses = 0;
-    std::uint64_t m_nLength = 0;
-    std::uint64_t m_nXrefOffset = 0;
+    std::uint64_t m_length = 0;
+    std::uint64_t m_xrefOffset = 0;
     std::uint32_t m_size = 0;
-    std::string m_strTrailer;
+    std::string m_trailer;
     // Where an object in use stands: from its offset up to the next object's
     // (or the table's), so that it is read in one go, however large.
     struct Extent {

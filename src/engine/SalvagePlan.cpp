@@ -86,7 +86,7 @@ public:
     // cut end is not read (it would need the source's key and layout).
     SalvagePlan(const RebuildObjects& file, std::uint64_t fileLength, const std::string& sourcePath,
                 const StandardSecurity* security, const StopToken* stop)
-        : m_file(file), m_strSource(security ? std::string() : sourcePath), m_security(security), m_stop(stop),
+        : m_file(file), m_sourcePath(security ? std::string() : sourcePath), m_security(security), m_stop(stop),
           m_decodeLeft(kDecodeBudget + kDecodedPerByte * static_cast<std::size_t>(fileLength))
     {
     }
@@ -373,7 +373,7 @@ private:
                     before = &surviving;
             const Page* at = before ? before : m_pages.empty() ? nullptr : &m_pages.front();
             const std::uint32_t node = at && at->lister != 0 ? at->lister : root;
-            Page page{m_nNextFresh++, {}, group};
+            Page page{m_nextFresh++, {}, group};
             const auto fonts = FontResources(page, update);
             if (!fonts)
                 return false;
@@ -587,7 +587,7 @@ private:
     bool MendPages(UpdateObjects& update)
     {
         const std::string commonSize = CommonSize();
-        m_nNextFresh = FirstFreshNumber();
+        m_nextFresh = FirstFreshNumber();
         for (const Page& page : m_pages) {
             if (StopRequested(m_stop))
                 return false;
@@ -653,7 +653,7 @@ private:
             std::string others;
             for (const DictionaryEntry& entry : resources.Entries())
                 others += std::string(entry.entry) + " ";
-            number = m_nNextFresh++;
+            number = m_nextFresh++;
             if (!update.Add(SalvageDecisionKind::ResourcesMade, number, 0, "<< " + others + "/Font << " + fonts + ">> >>"))
                 return std::nullopt;
         }
@@ -711,13 +711,13 @@ private:
     // source cut them off: what still decodes, as plain streams.
     bool RecoverCutContents(const Page& page, UpdateObjects& update)
     {
-        if (m_strSource.empty())
+        if (m_sourcePath.empty())
             return true;
         for (std::uint32_t stream : page.contents) {
             if (m_file.Holds(stream) || m_objects.count(stream) || !m_triedCutOff.insert(stream).second)
                 continue;
             if (!m_cutOff)
-                m_cutOff.emplace(m_strSource);   // the source's end is read once, when first needed
+                m_cutOff.emplace(m_sourcePath);   // the source's end is read once, when first needed
             if (const auto recovered = m_cutOff->Content(stream)) {
                 if (!update.AddStream(SalvageDecisionKind::ContentRecovered, stream, recovered->generation, "",
                                       recovered->content,
@@ -855,11 +855,11 @@ private:
 
     std::uint32_t SubstituteFontNumber()
     {
-        if (m_nSubstituteFont == 0) {
-            m_nSubstituteFont = m_nNextFresh++;
-            m_objects.emplace(m_nSubstituteFont, Substitute("/Font"));
+        if (m_substituteFont == 0) {
+            m_substituteFont = m_nextFresh++;
+            m_objects.emplace(m_substituteFont, Substitute("/Font"));
         }
-        return m_nSubstituteFont;
+        return m_substituteFont;
     }
 
     // The page's own dictionary with `added` entries: a /Resources of its own
@@ -884,7 +884,7 @@ private:
     }
 
     const RebuildObjects& m_file;
-    std::string m_strSource;
+    std::string m_sourcePath;
     const StandardSecurity* m_security;
     std::map<std::uint32_t, std::string> m_mendedObjects;   // texts as mended
     std::vector<std::pair<std::uint32_t, NearMiss>> m_nearMisses;
@@ -902,7 +902,7 @@ private:
     std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
     std::unordered_map<std::string, std::uint32_t> m_fontResources;   // resources and contents -> dictionary
     std::unordered_set<std::string> m_resourcesNamingFonts;           // resources that hold a /Font
-    std::uint32_t m_nNextFresh = 0;
+    std::uint32_t m_nextFresh = 0;
     std::map<std::string, std::size_t> m_mediaBoxes;        // how many pages have each size
     std::vector<Page> m_pages;
     struct LostColourSpace {
@@ -913,7 +913,7 @@ private:
     std::vector<LostColourSpace> m_lostColourSpaces;
     // Resource dictionaries checked, as their pages give them, with the colour spaces each lost.
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::uint32_t>>> m_checkedResources;
-    std::uint32_t m_nSubstituteFont = 0;
+    std::uint32_t m_substituteFont = 0;
     std::unordered_map<std::uint32_t, DecodedStream> m_decoded;   // per stream, while kDecodedKept allows
     DecodedStream m_lastDecoded;                                    // one past that
     std::size_t m_decodedKept = 0;

@@ -316,8 +316,8 @@ void RepairJob::RunWorkers(const std::vector<std::string>& files)
     };
     // More workers than files, or than the machine can run, only cost processes.
     const auto most = static_cast<int>(std::min<std::size_t>(files.size(), static_cast<std::size_t>(MaxWorkers())));
-    const int workers = std::max(1, std::min(m_nWorkers, most));
-    m_nRunWorkers = workers;
+    const int workers = std::max(1, std::min(m_workers, most));
+    m_runWorkers = workers;
     RunState run;
     std::vector<std::thread> helpers;
     try {
@@ -372,7 +372,7 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, c
     const std::string& sourcePath = turn.source;
     // A folder whose record names another source (a file of the same name
     // elsewhere, or this one changed since) is that file's: never taken up.
-    if (m_bSkipExisting && lock.TryLock(earlierFolder)) {
+    if (m_skipExisting && lock.TryLock(earlierFolder)) {
         const std::optional<CompletionRecord> record = ReadCompletionRecordAt(lock.Descriptor());
         if (!record || record->source == IdentityOf(sourcePath)) {
             RemoveLeftPartials(earlierFolder);
@@ -421,7 +421,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
     }
     // The folder a one-worker run before would have given this file.
     const std::string earlierFolder = m_strDestination + NumberedName(turn.name, turn.sameNameBefore);
-    if (m_bSkipExisting) {
+    if (m_skipExisting) {
         if (const auto record = ReadCompletionRecord(earlierFolder);
             record && record->repaired && record->source == IdentityOf(sourcePath)) {
             row.Finish(RowState::Repaired, Message("Already repaired"), earlierFolder, {});
@@ -449,7 +449,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         context.folders.workFolder = workFolder;
         context.wait.stop = &m_abort;
         context.wait.limits = m_limits;
-        context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_nRunWorkers);
+        context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_runWorkers);
         if (m_limits.fileSeconds > 0)
             context.wait.fileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.fileSeconds);
         context.report = [&](const std::string& candidate, CandidateProblem problem) {
@@ -627,7 +627,7 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
         return {};
     context.Progress(FileStage::Assessment, Message(StageLabel(FileStage::Assessment)), -1);
     std::vector<CandidateAssessment> ranked = RankCandidates(AssessCandidates(context, candidates));
-    if (m_bKeepBest) {
+    if (m_keepBest) {
         // Through the locked folder: one swapped for a link meanwhile is never the one emptied.
         std::vector<std::string> others;
         for (std::size_t i = 1; i < ranked.size(); ++i)

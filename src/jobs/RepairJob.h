@@ -71,14 +71,14 @@ public:
     void SetToolLimits(const ToolLimits& limits) { m_limits = limits; }
     // Files worked on at once (1 by default: one after another, on the calling
     // thread); a run never starts more than it has files, nor more than MaxWorkers().
-    void SetWorkers(int workers) { m_nWorkers = workers < 1 ? 1 : workers; }
+    void SetWorkers(int workers) { m_workers = workers < 1 ? 1 : workers; }
     // Four workers per online core: tools wait on disk as much as on the processor.
     static int MaxWorkers();
     // Leaves alone a file whose output folder a run before finished (its
     // completion record says so), and finishes one it left unfinished.
-    void SetSkipExisting(bool skip) { m_bSkipExisting = skip; }
+    void SetSkipExisting(bool skip) { m_skipExisting = skip; }
     // Keeps only the recommended candidate of each file.
-    void SetKeepBest(bool keepBest) { m_bKeepBest = keepBest; }
+    void SetKeepBest(bool keepBest) { m_keepBest = keepBest; }
 
     // Repairs files[0..] until the list runs out or a stop is asked for; an
     // empty entry is passed over, its row left waiting. Returns 1. A job makes one run: a stop asked for before it starts holds (a Ctrl+C
@@ -132,10 +132,10 @@ private:
     Hooks m_hooks;
     std::string m_strDestination;
     ToolLimits m_limits;
-    int m_nWorkers = 1;
-    int m_nRunWorkers = 1;   // the workers of the run going on
-    bool m_bSkipExisting = false;
-    bool m_bKeepBest = false;
+    int m_workers = 1;
+    int m_runWorkers = 1;   // the workers of the run going on
+    bool m_skipExisting = false;
+    bool m_keepBest = false;
     std::atomic<bool> m_bBusy = false;
     StopToken m_stop;    // no file starts after it
     StopToken m_abort;   // the work under way ends too: the rebuild, the tools, the assessment

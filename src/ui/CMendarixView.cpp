@@ -152,9 +152,9 @@ QString Duration(qint64 milliseconds)
 void CMendarixView::UpdateBatchStatus()
 {
     QStringList parts;
-    if (m_bRunning && m_stopping)
+    if (m_running && m_stopping)
         parts << Tr("Stopping…");
-    if (m_bRunning) {
+    if (m_running) {
         const BatchModel& rows = m_gridProgress->Model();
         const int total = rows.rowCount();
         int done = 0;
@@ -168,8 +168,8 @@ void CMendarixView::UpdateBatchStatus()
             line += Tr(", about %1 left").arg(Duration(*left));
         parts << line;
     }
-    if (m_nHandedOver > 0)
-        parts << Tr("%1 file(s) handed over: listed for the next repair").arg(m_nHandedOver);
+    if (m_handedOver > 0)
+        parts << Tr("%1 file(s) handed over: listed for the next repair").arg(m_handedOver);
     emit batchStatus(parts.join(QStringLiteral("  |  ")));
 }
 
@@ -187,7 +187,7 @@ double CMendarixView::BatchFraction() const
 
 void CMendarixView::NoteHandedOver(int files)
 {
-    m_nHandedOver += files;
+    m_handedOver += files;
     UpdateBatchStatus();
 }
 
@@ -505,10 +505,10 @@ void CMendarixView::RunRepairJob()
     // Several files at once, as the command line works; the rows each belong to
     // one worker, and output folders are named as one worker would name them.
     m_job->SetWorkers(app_settings::StoredWorkers());
-    m_bRunning = true;
+    m_running = true;
     m_stopping = false;
     m_pace.Clear();
-    m_nHandedOver = 0;
+    m_handedOver = 0;
     m_runClock.start();
     m_batchTicker->start();
     UpdateBatchStatus();
@@ -518,10 +518,10 @@ void CMendarixView::RunRepairJob()
 
 void CMendarixView::FinishRun()
 {
-    m_bRunning = false;
+    m_running = false;
     m_batchTicker->stop();
     UpdateBatchStatus();
-    if (m_bQuitting)
+    if (m_quitting)
         return;   // the window is closing: no completion dialog
     m_btnFinish->show();
     m_btnBack->show();
@@ -539,7 +539,7 @@ void CMendarixView::FinishRun()
             ? Tr("%1 file(s) repaired, %2 failed").arg(repaired).arg(failed)
             : Tr("%1 file(s) repaired, %2 failed, %3 not processed").arg(repaired).arg(failed).arg(notProcessed);
     // A long run told on the desktop too, when the user turned to other work meanwhile.
-    if (m_notify && m_runClock.elapsed() >= m_nNotifyAfterSeconds * 1000LL && !window()->isActiveWindow())
+    if (m_notify && m_runClock.elapsed() >= m_notifyAfterSeconds * 1000LL && !window()->isActiveWindow())
         m_notify(summary);
     SetHintText(3);   // the band says the run is over while the dialog is up
     m_prompts.ShowCompletion(m_strDestination, summary);
@@ -554,17 +554,17 @@ void CMendarixView::WaitForRunThread()
 
 bool CMendarixView::IsBusy() const
 {
-    return m_bRunning;
+    return m_running;
 }
 
 void CMendarixView::AbortRun()
 {
-    if (!m_job || !m_bRunning)
+    if (!m_job || !m_running)
         return;
-    m_bQuitting = true;
+    m_quitting = true;
     m_job->RequestAbort();
     WaitForRunThread();
-    m_bRunning = false;
+    m_running = false;
 }
 
 void CMendarixView::OnBack()
@@ -583,7 +583,7 @@ void CMendarixView::OnStop()
     if (!m_prompts.Ask(Tr("Are you sure you want to stop the saving process ?")))
         return;
     m_btnStop->hide();
-    if (!m_job || !m_bRunning)
+    if (!m_job || !m_running)
         return;
     m_stopping = true;
     UpdateBatchStatus();

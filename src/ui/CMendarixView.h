@@ -55,11 +55,11 @@ public:
     void NoteHandedOver(int files);
     // A finished run longer than this that ends while the window is not the
     // active one is told by a desktop notification (through m_notify).
-    int m_nNotifyAfterSeconds = 60;
+    int m_notifyAfterSeconds = 60;
     std::function<void(const QString& summary)> m_notify;
 
     int m_nPage = 0;
-    bool m_bQuitting = false;   // the run was ended for the window to close
+    bool m_quitting = false;   // the run was ended for the window to close
     bool m_bStarted = false;
     QString m_strDestination;
 
@@ -103,13 +103,13 @@ private:
     std::unique_ptr<mendarix::RepairJob> m_job;
     std::vector<std::string> m_runFiles;          // the files of the run, in the order listed
     std::unique_ptr<QThread> m_runThread;
-    bool m_bRunning = false;                     // from the start of a run to its end
+    bool m_running = false;                     // from the start of a run to its end
     bool m_stopping = false;                    // Stop was answered Yes; the run is ending
     PaceEstimate m_pace;                         // the batch's time left
     std::vector<double> m_weights;                // of the run's files
     QElapsedTimer m_runClock;
     QTimer* m_batchTicker;                        // the status line's clock during a run
-    int m_nHandedOver = 0;
+    int m_handedOver = 0;
 
     QTextEdit* m_richHint;
     QTreeWidget* m_listFiles;

@@ -310,7 +310,7 @@ TEST_F(ViewFixture, TheStatusBarTellsTheBatchAndADesktopNotificationItsEnd)
     PlaceTools("sleep 1\n");
     QStringList notified;
     View().m_notify = [&](const QString& summary) { notified << summary; };
-    View().m_nNotifyAfterSeconds = 0;
+    View().m_notifyAfterSeconds = 0;
     QWidget elsewhere;
     elsewhere.show();
     QApplication::setActiveWindow(&elsewhere);
