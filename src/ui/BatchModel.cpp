@@ -11,11 +11,6 @@
 
 namespace {
 
-QString Shown(const mendarix::Message& message)
-{
-    return QString::fromStdString(mendarix::TranslatedText(message));
-}
-
 // The candidates, the recommended one first with why, then how many things
 // the repair met and the first few of them.
 QStringList CandidateLines(const mendarix::FileReport& report)
@@ -23,10 +18,10 @@ QStringList CandidateLines(const mendarix::FileReport& report)
     QStringList lines;
     if (report.candidates.empty())
         return lines;
-    lines << Tr("Recommended") + QStringLiteral(": ") + Shown(mendarix::DescribeCandidate(report.candidates.front()))
-          << QStringLiteral("  ") + Shown(mendarix::RecommendationReason(report.candidates));
+    lines << Tr("Recommended") + QStringLiteral(": ") + Tr(mendarix::DescribeCandidate(report.candidates.front()))
+          << QStringLiteral("  ") + Tr(mendarix::RecommendationReason(report.candidates));
     for (std::size_t i = 1; i < report.candidates.size(); ++i)
-        lines << Shown(mendarix::DescribeCandidate(report.candidates[i]));
+        lines << Tr(mendarix::DescribeCandidate(report.candidates[i]));
     if (!report.diagnostics.empty()) {
         lines << Tr("Diagnostics: %1").arg(report.diagnostics.size());
         for (std::size_t i = 0; i < std::min<std::size_t>(3, report.diagnostics.size()); ++i)
@@ -122,7 +117,7 @@ QString BatchModel::ToolTip(const Entry& entry, int column) const
     if (entry.report)
         lines << CandidateLines(*entry.report);
     for (const mendarix::Message& note : entry.shown.notes)
-        lines << Shown(note);
+        lines << Tr(note);
     return lines.join(u'\n');
 }
 
@@ -136,7 +131,7 @@ QVariant BatchModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
         return column == SourceColumn ? QString::fromStdString(shown.source)
-             : column == StatusColumn ? Shown(shown.status)
+             : column == StatusColumn ? Tr(shown.status)
              : column == LinkColumn   ? QString::fromStdString(shown.outputFolder)
                                       : QVariant();
     case Qt::ForegroundRole:

@@ -470,7 +470,7 @@ void CMendarixView::PrepareProgressPage()
     m_runFiles.clear();
     for (int row = 0; row < m_listFiles->topLevelItemCount(); ++row)
         m_runFiles.push_back(m_listFiles->topLevelItem(row)->text(0).toStdString());
-    m_gridProgress->ShowFiles(m_runFiles);
+    m_gridProgress->Model().SetFiles(m_runFiles);
     QTimer::singleShot(0, this, &CMendarixView::RunRepairJob);
 }
 

@@ -194,11 +194,6 @@ void ProgressGrid::FitProgressHeader()
     setColumnWidth(BatchModel::ProgressColumn, std::max(columnWidth(BatchModel::ProgressColumn), width));
 }
 
-void ProgressGrid::ShowFiles(const std::vector<std::string>& files)
-{
-    m_model.SetFiles(files);
-}
-
 void ProgressGrid::SetRow(int row, const mendarix::FileRow& shown)
 {
     m_model.SetRow(row, shown);

@@ -45,8 +45,6 @@ public:
     BatchModel& Model() { return m_model; }
     const BatchModel& Model() const { return m_model; }
     int RowCount() const { return m_model.rowCount(); }
-    // A fresh row for each file of a run.
-    void ShowFiles(const std::vector<std::string>& files);
     // The row as the job now says it stands; a row being worked on stays in sight.
     void SetRow(int row, const mendarix::FileRow& shown);
     // The row's menu: its candidates, open the recommended file, show it in its

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "localization/Message.h"
 #include "localization/StringCatalog.h"
 
 // The catalog lookup at the Qt edge: an English text in, the chosen language's out.
@@ -13,4 +14,10 @@ inline QString Tr(const QString& english)
 inline QString Tr(const char* english)
 {
     return Tr(QString::fromUtf8(english));
+}
+
+// A message of the core, in the chosen language.
+inline QString Tr(const mendarix::Message& message)
+{
+    return QString::fromStdString(mendarix::TranslatedText(message));
 }
