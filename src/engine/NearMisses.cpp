@@ -1,6 +1,8 @@
 #include "engine/NearMisses.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 #include "engine/DictionaryEntries.h"
 #include "engine/PdfSyntax.h"
@@ -25,7 +27,7 @@ bool OneByteOff(std::string_view a, std::string_view b)
     if (a.size() != b.size())
         return false;
     int differing = 0;
-    for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t i = 0; i < a.size() && differing < 2; ++i)
         differing += a[i] != b[i];
     return differing == 1;
 }
@@ -118,30 +120,57 @@ void RenameInlineCategories(std::string_view text, std::string_view value, std::
         edits.push_back({edit.at - prefix.size() + OffsetIn(text, value), edit.length, std::move(edit.replacement)});
 }
 
+// The keys a name is looked at for, by length: a name is compared only to
+// those as long as it, and most names are told by their length alone.
+class NearKeys {
+public:
+    explicit NearKeys(std::initializer_list<const Keys*> sets)
+    {
+        for (const Keys* keys : sets)
+            for (std::string_view key : *keys)
+                m_byLength.at(key.size()).push_back(key);
+    }
+    bool OneByteOffAny(std::string_view name) const
+    {
+        if (name.size() >= m_byLength.size())
+            return false;
+        const std::vector<std::string_view>& keys = m_byLength[name.size()];
+        return std::any_of(keys.begin(), keys.end(), [&](std::string_view key) { return OneByteOff(name, key); });
+    }
+
+private:
+    std::array<std::vector<std::string_view>, 16> m_byLength;
+};
+// A page-tree object's inline resources are looked at for the categories too.
+const NearKeys kTreeNearKeys({&kTreeKeys, &kResourceKeys});
+const NearKeys kResourceNearKeys({&kResourceKeys});
+
 // Whether the text holds anything the mends below could take up: a lone
-// letter other than R after white space (a reference's R, flipped), or a name one byte off a
-// wanted key or, with categories, off a resource category. Most objects hold
-// neither, and one pass over their bytes tells it without reading them as PDF.
-bool MayHoldNearMiss(std::string_view text, const Keys& wanted, bool withCategories)
+// letter other than R after white space (a reference's R, flipped), or a name
+// one byte off a key looked for. Most objects hold neither, and one pass over
+// their bytes tells it without reading them as PDF.
+bool MayHoldNearMiss(std::string_view text, const NearKeys& near)
 {
     const PdfSyntax syntax(text);
-    auto regular = [&](std::size_t at) {
-        return at < text.size() && !PdfSyntax::IsWhiteSpace(text[at]) && !PdfSyntax::IsDelimiter(text[at]);
-    };
-    auto oneByteOffAny = [](std::string_view name, const Keys& keys) {
-        return std::any_of(keys.begin(), keys.end(), [&](std::string_view key) { return OneByteOff(name, key); });
-    };
-    for (std::size_t at = 0; at < text.size(); ++at) {
+    // Token by token: a letter inside a name or a longer token follows no white space.
+    for (std::size_t at = 0; at < text.size();) {
         const char c = text[at];
         if (c == '/') {
-            const std::string_view name = text.substr(at, syntax.TokenEnd(at + 1) - at);
-            if (oneByteOffAny(name, wanted) || (withCategories && oneByteOffAny(name, kResourceKeys)))
+            const std::size_t end = syntax.TokenEnd(at + 1);
+            const std::string_view name = text.substr(at, end - at);
+            if (near.OneByteOffAny(name))
                 return true;
-        } else if (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'R' && !regular(at + 1) && at > 0 &&
-                   PdfSyntax::IsWhiteSpace(text[at - 1])) {
+            at = end;
+        } else if (!PdfSyntax::IsWhiteSpace(c) && !PdfSyntax::IsDelimiter(c)) {
+            const std::size_t end = syntax.TokenEnd(at);
             // A reference's letter follows its generation across white space
             // (a comment ends in a line end); after a delimiter it is a name's.
-            return true;
+            if (end == at + 1 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'R' && at > 0 &&
+                PdfSyntax::IsWhiteSpace(text[at - 1]))
+                return true;
+            at = end;
+        } else {
+            ++at;
         }
     }
     return false;
@@ -154,7 +183,7 @@ std::optional<MendedText> MendDictionaryObject(std::string_view objectText, cons
                                                const Keys& wanted)
 {
     const std::size_t obj = objectText.find("obj");
-    if (obj == std::string_view::npos || !MayHoldNearMiss(objectText, wanted, &wanted == &kTreeKeys))
+    if (obj == std::string_view::npos || !MayHoldNearMiss(objectText, &wanted == &kTreeKeys ? kTreeNearKeys : kResourceNearKeys))
         return std::nullopt;
     std::vector<NearMiss> said;
     std::vector<Edit> edits;

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mendarix {
 namespace {
 
@@ -10,6 +14,26 @@ constexpr int kMaxDepth = 64;
 bool IsHexDigit(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Where the first of the bytes `wanted` stands in text from `at` on; npos when
+// none does. Sixteen bytes at a time where the machine can: strings and
+// arrays of numbers are long runs of bytes none of which matter.
+template <char... wanted>
+std::size_t FindFirstOf(std::string_view text, std::size_t at)
+{
+#if defined(__SSE2__)
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i found = (_mm_cmpeq_epi8(bytes, _mm_set1_epi8(wanted)) | ...);
+        if (const int mask = _mm_movemask_epi8(found); mask != 0)
+            return at + static_cast<std::size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    for (; at < text.size(); ++at)
+        if (((text[at] == wanted) || ...))
+            return at;
+    return std::string_view::npos;
 }
 
 }  // namespace
@@ -87,8 +111,35 @@ std::optional<std::size_t> PdfSyntax::DictionaryEnd(std::size_t at, bool strict,
     }
 }
 
+// Most arrays hold nothing but numbers, names and references (widths, kids,
+// boxes, procedure sets): every element of those reads, so such an array
+// closes at the first "]" when no other delimiter comes before it, and one pass
+// over its bytes finds it. Elements one level deeper than allowed do not read.
+std::optional<std::size_t> PdfSyntax::FlatArrayClose(std::size_t at, bool strict, int depth) const
+{
+    if (depth >= kMaxDepth)
+        return std::nullopt;
+    if (!strict) {
+        const std::size_t delimiter = FindFirstOf<']', '(', ')', '<', '>', '[', '{', '}', '%'>(m_text, at);
+        if (delimiter == std::string_view::npos || m_text[delimiter] != ']')
+            return std::nullopt;
+        return delimiter;
+    }
+    for (; at < m_text.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(m_text[at]);
+        if (c == ']')
+            return at;
+        const CharClass charClass = kCharClasses[c];
+        if (charClass == kDelimiter ? c != '/' : charClass == kRegular && strict && (c < 0x21 || c > 0x7E))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::optional<std::size_t> PdfSyntax::ArrayEnd(std::size_t at, bool strict, int depth) const
 {
+    if (const auto close = FlatArrayClose(at, strict, depth))
+        return *close + 1;
     for (;;) {
         at = SkipSpace(at);
         if (at < m_text.size() && m_text[at] == ']')
@@ -104,13 +155,14 @@ std::optional<std::size_t> PdfSyntax::ArrayEnd(std::size_t at, bool strict, int 
 std::optional<std::size_t> PdfSyntax::StringEnd(std::size_t at) const
 {
     int open = 0;
-    for (; at < m_text.size(); ++at) {
+    for (at = FindFirstOf<'\\', '(', ')'>(m_text, at); at < m_text.size();
+         at = FindFirstOf<'\\', '(', ')'>(m_text, at + 1)) {
         const char c = m_text[at];
         if (c == '\\')
             ++at;
         else if (c == '(')
             ++open;
-        else if (c == ')' && --open == 0)
+        else if (--open == 0)
             return at + 1;
     }
     return std::nullopt;

@@ -54,6 +54,7 @@ private:
     }();
     static CharClass ClassOf(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
 
+    std::optional<std::size_t> FlatArrayClose(std::size_t at, bool strict, int depth) const;
     std::optional<std::size_t> ArrayEnd(std::size_t at, bool strict, int depth) const;
     std::optional<std::size_t> StringEnd(std::size_t at) const;
     std::optional<std::size_t> HexStringEnd(std::size_t at, bool strict) const;

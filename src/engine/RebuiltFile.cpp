@@ -16,6 +16,22 @@ constexpr std::size_t kEntryLength = 20;
 // The trailer's entries taken from the source are a few thousand bytes at most.
 constexpr std::size_t kTrailerRead = 64 * 1024;
 
+// Where the first "endobj" in text begins from `from` on; npos when none. A
+// 'j' is rare in object text, so looking for it first is quick.
+std::size_t FindEndobj(std::string_view text, std::size_t from)
+{
+    constexpr std::string_view kEndobj = "endobj";
+    for (std::size_t j = from + kEndobj.size() - 1; j < text.size(); ++j) {
+        const void* found = std::memchr(text.data() + j, 'j', text.size() - j);
+        if (!found)
+            break;
+        j = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
+        if (text.compare(j + 1 - kEndobj.size(), kEndobj.size(), kEndobj) == 0)
+            return j + 1 - kEndobj.size();
+    }
+    return std::string_view::npos;
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> RebuiltFile::Numbers() const
@@ -198,8 +214,8 @@ std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) con
     // (an offset the table gives out of order, or bytes between objects).
     std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(it->second.length, limit)), '\0');
     text.resize(ReadNear(it->second.offset, text.data(), text.size()));
-    if (const void* end = ::memmem(text.data(), text.size(), "endobj", 6)) {
-        text.resize(static_cast<std::size_t>(static_cast<const char*>(end) - text.data()));
+    if (const std::size_t end = FindEndobj(text, 0); end != std::string::npos) {
+        text.resize(end);
         return text;
     }
     for (std::size_t piece = 4096; text.size() < limit; piece *= 4) {
@@ -207,7 +223,7 @@ std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) con
         const std::size_t wanted = std::min(piece, limit - before);
         text.resize(before + wanted);
         text.resize(before + ReadNear(it->second.offset + before, text.data() + before, wanted));
-        const std::size_t end = text.find("endobj", before >= 5 ? before - 5 : 0);
+        const std::size_t end = FindEndobj(text, before >= 5 ? before - 5 : 0);
         if (end != std::string::npos) {
             text.resize(end);
             break;

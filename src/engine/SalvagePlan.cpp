@@ -16,6 +16,7 @@
 #include "engine/DictionaryEntries.h"
 #include "engine/NearMisses.h"
 #include "engine/PdfSyntax.h"
+#include "engine/RebuiltFile.h"   // ReferenceNumber, ReferencesIn
 #include "engine/StreamDecode.h"
 #include "engine/SalvageSubstitutes.h"
 #include "engine/UpdateObjects.h"

@@ -21,6 +21,11 @@ TEST(PdfSyntax, ValuesEndWherePdfSaysTheyEnd)
         {"<0A 1b> tail", 7},
         {"[1 [2] <</A (x>>)>>] tail", 20},        // ">>" inside a string closes nothing
         {"<< /A 1 % a comment >>\n /B 2 >> tail", 31},   // a comment hides a ">>"
+        {"[500 500 278 /Name 12 0 R 0 0 500] tail", 34},   // numbers, names and references only
+        {"[1 (a]) 2] tail", 10},                  // a "]" in a string closes nothing
+        {"[1 % ]\n 2] tail", 10},                 // nor one in a comment
+        {"[1 2 ) 3] tail", std::nullopt},         // a delimiter no value begins with
+        {"(a long string \\) that runs (past sixteen) bytes) tail", 49},
         {"[1 2", std::nullopt},                   // never closes
         {"(open", std::nullopt},
     };
