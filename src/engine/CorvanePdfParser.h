@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "engine/Diagnostics.h"
@@ -10,6 +11,8 @@
 #include "engine/TokenScan.h"
 
 namespace mendarix {
+
+class RebuiltFile;
 
 // What a source's encryption let the rebuild read.
 enum class SourceEncryption {
@@ -33,8 +36,8 @@ const char* EncryptionCode(SourceEncryption encryption);
 // RepairFile once, destroy.
 class CCorvanePdfParser {
 public:
-    CCorvanePdfParser() = default;
-    virtual ~CCorvanePdfParser() = default;
+    CCorvanePdfParser();
+    virtual ~CCorvanePdfParser();
     CCorvanePdfParser(const CCorvanePdfParser&) = delete;
     CCorvanePdfParser& operator=(const CCorvanePdfParser&) = delete;
 
@@ -54,6 +57,11 @@ public:
     // The pages the rebuilt file's tree reaches, as read back; 0 until then.
     std::uint64_t PagesFound() const { return m_pagesFound; }
     SourceEncryption Encryption() const { return m_encryption; }
+    // The rebuilt file as it was read back, still open and its objects
+    // indexed: the salvage plans from it without opening and indexing it
+    // again, and reads what the rebuild wrote even should its name have been
+    // taken over since. Null until a rebuild is published.
+    std::shared_ptr<const RebuiltFile> Rebuilt() const { return m_rebuilt; }
 
     // Sources this large or larger are refused: offsets are 32-bit and written as
     // signed decimal numbers.
@@ -65,6 +73,7 @@ private:
     std::uint32_t m_nSkippedObjectStreams = 0;
     std::uint64_t m_pagesFound = 0;
     SourceEncryption m_encryption = SourceEncryption::None;
+    std::shared_ptr<const RebuiltFile> m_rebuilt;
 };
 
 }  // namespace mendarix

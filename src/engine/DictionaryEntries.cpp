@@ -22,6 +22,7 @@ std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std:
     if (open == std::string_view::npos)
         return entries;
     const PdfSyntax reader(object);
+    entries.reserve(8);   // most dictionaries hold no more
     for (std::size_t at = open + 2;;) {
         at = reader.SkipSpace(at);
         if (object.substr(at, 2) == ">>" && dictionaryEnd)

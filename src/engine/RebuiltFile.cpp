@@ -12,6 +12,9 @@ namespace mendarix {
 namespace {
 
 constexpr std::size_t kTailRead = 4096;
+// Pieces mapped at a time: four of these bound the address space the reading
+// takes, which the engine's memory limit counts.
+constexpr std::uint64_t kPieceLength = 16u << 20;
 constexpr std::size_t kEntryLength = 20;
 // The trailer's entries taken from the source are a few thousand bytes at most.
 constexpr std::size_t kTrailerRead = 64 * 1024;
@@ -32,6 +35,17 @@ std::size_t FindEndobj(std::string_view text, std::size_t from)
     return std::string_view::npos;
 }
 
+// The number of the reference value at text[start, end), as ValueEnd delimits it.
+std::optional<std::uint32_t> NumberOfReference(const PdfSyntax& syntax, std::size_t start, std::size_t end)
+{
+    if (syntax.Text()[end - 1] != 'R')
+        return std::nullopt;
+    const auto number = ReadUnsigned(syntax.TokenAt(start));
+    if (!number || *number == 0 || *number > kMaxObjectNumber)
+        return std::nullopt;
+    return static_cast<std::uint32_t>(*number);
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> RebuiltFile::Numbers() const
@@ -49,12 +63,7 @@ std::optional<std::uint32_t> ReferenceNumber(std::string_view value)
     const PdfSyntax syntax(value);
     const std::size_t start = syntax.SkipSpace(0);
     const auto end = syntax.ValueEnd(start);
-    if (!end || value.substr(start, *end - start).back() != 'R')
-        return std::nullopt;
-    const auto number = ReadUnsigned(syntax.TokenAt(start));
-    if (!number || *number == 0 || *number > kMaxObjectNumber)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(*number);
+    return end ? NumberOfReference(syntax, start, *end) : std::nullopt;
 }
 
 std::vector<std::uint32_t> ReferencesIn(std::string_view value)
@@ -71,7 +80,7 @@ std::vector<std::uint32_t> ReferencesIn(std::string_view value)
         const auto end = syntax.ValueEnd(at);
         if (!end)
             break;
-        if (const auto number = ReferenceNumber(value.substr(at, *end - at)))
+        if (const auto number = NumberOfReference(syntax, at, *end))
             numbers.push_back(*number);
         at = syntax.SkipSpace(*end);
     }
@@ -179,29 +188,36 @@ std::optional<StandardSecurity> RebuiltFile::Security() const
         dictionary, id == std::string::npos ? std::string() : FirstIdBytes(std::string_view(entries).substr(id + 2)));
 }
 
+const RebuiltFile::Piece* RebuiltFile::PieceHolding(std::uint64_t offset) const
+{
+    const std::uint64_t start = offset - offset % kPieceLength;
+    Piece* piece = std::find_if(m_pieces.begin(), m_pieces.end(), [&](const Piece& held) {
+        return held.mapping.IsMapped() && held.start == start;
+    });
+    if (piece == m_pieces.end()) {
+        piece = std::min_element(m_pieces.begin(), m_pieces.end(),
+                                 [](const Piece& a, const Piece& b) { return a.lastUse < b.lastUse; });
+        piece->mapping = FileMapping();   // the old piece goes before the new one takes its address space
+        piece->mapping = FileMapping(m_file, start, static_cast<std::size_t>(std::min(kPieceLength, m_length - start)));
+        piece->start = start;
+    }
+    piece->lastUse = ++m_pieceUses;
+    return piece->mapping.IsMapped() ? piece : nullptr;
+}
+
 std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t count) const
 {
-    constexpr std::size_t kWindow = 64 * 1024;
-    if (count > kWindow)
-        return m_file.ReadAt(offset, out, count);
-    auto holds = [&](const Window& window) {
-        return !window.bytes.empty() && offset >= window.start && offset + count <= window.start + window.bytes.size();
-    };
-    Window* window = std::find_if(m_windows.begin(), m_windows.end(), holds);
-    if (window == m_windows.end()) {
-        window = std::min_element(m_windows.begin(), m_windows.end(),
-                                  [](const Window& a, const Window& b) { return a.lastUse < b.lastUse; });
-        window->bytes.resize(kWindow);
-        window->bytes.resize(m_file.ReadAt(offset, window->bytes.data(), kWindow));
-        window->start = offset;
+    std::size_t done = 0;
+    while (done < count && offset + done < m_length) {
+        const Piece* piece = PieceHolding(offset + done);
+        if (!piece)
+            return done + m_file.ReadAt(offset + done, out + done, count - done);
+        const std::size_t from = static_cast<std::size_t>(offset + done - piece->start);
+        const std::size_t copied = std::min(count - done, piece->mapping.Length() - from);
+        std::memcpy(out + done, piece->mapping.Bytes() + from, copied);
+        done += copied;
     }
-    window->lastUse = ++m_windowUses;
-    // Past the file's end the window is empty: nothing to copy, from nowhere.
-    const std::size_t from = static_cast<std::size_t>(offset - window->start);
-    const std::size_t available = std::min(count, window->bytes.size() - std::min(from, window->bytes.size()));
-    if (available > 0)
-        std::memcpy(out, window->bytes.data() + from, available);
-    return available;
+    return done;
 }
 
 std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) const

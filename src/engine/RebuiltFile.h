@@ -10,6 +10,7 @@
 #include "engine/RebuildObjects.h"
 #include "engine/StandardSecurity.h"
 #include "files/BinaryFile.h"
+#include "files/FileMapping.h"
 
 namespace mendarix {
 
@@ -43,20 +44,23 @@ public:
     const BinaryFile& File() const { return m_file; }
 
 private:
-    // Reads through windows of the file: the objects of a page sit near each
-    // other, and one read then serves several of them. A few windows are
-    // kept, so that the walk going from the pages to their fonts and back
-    // does not read the pages' window again each time.
+    // Reads through mappings of pieces of the file: the bytes wanted are
+    // copied once, from where the kernel keeps them, and nothing else of the
+    // piece is touched (the data of the streams between two objects is not
+    // read for them). A few pieces stay mapped, so that the walk from the
+    // pages to their fonts and back finds its pieces again. Where the system
+    // maps nothing, the file is read.
     std::size_t ReadNear(std::uint64_t offset, char* out, std::size_t count) const;
-
-    struct Window {
+    struct Piece {
         std::uint64_t start = 0;
-        std::vector<char> bytes;
+        FileMapping mapping;
         std::uint64_t lastUse = 0;
     };
+    const Piece* PieceHolding(std::uint64_t offset) const;
+
     BinaryFile m_file;
-    mutable std::array<Window, 8> m_windows;
-    mutable std::uint64_t m_windowUses = 0;
+    mutable std::array<Piece, 4> m_pieces;
+    mutable std::uint64_t m_pieceUses = 0;
     std::uint64_t m_length = 0;
     std::uint64_t m_xrefOffset = 0;
     std::uint32_t m_size = 0;

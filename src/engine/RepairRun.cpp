@@ -1,6 +1,7 @@
 // The rebuild run: opening the two files, the header line, the stages in order,
 // the steps and progress it tells, and the failures the user sees.
 #include <array>
+#include <memory>
 #include <new>
 #include <cstdio>
 #include <cerrno>
@@ -58,6 +59,9 @@ const char* EncryptionCode(SourceEncryption encryption)
     }
     return "none";
 }
+
+CCorvanePdfParser::CCorvanePdfParser() = default;
+CCorvanePdfParser::~CCorvanePdfParser() = default;
 
 bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::string& strTarget,
                                    RepairProgress* progress, RebuildFailure& failure)
@@ -149,9 +153,9 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         return false;
     // Read back as a reader first meets it: a rebuild no reader opens, or one
     // whose tree reaches no page, is no repair.
-    RebuiltFile rebuilt;
+    auto rebuilt = std::make_shared<RebuiltFile>();
     const ReadBackResult read =
-        rebuilt.Open(staged.TemporaryPath()) ? ReadBack(rebuilt) : ReadBackResult{false, 0, "no table and trailer"};
+        rebuilt->Open(staged.TemporaryPath()) ? ReadBack(*rebuilt) : ReadBackResult{false, 0, "no table and trailer"};
     if (!read.opens) {
         context.Diagnose(DiagnosticCode::RebuildUnreadable, 0, 0, "the rebuilt file does not open: " + read.problem);
         failure = RebuildFailure::DoesNotOpen;
@@ -167,6 +171,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         failure = RebuildFailure::CannotCreate;
         return false;
     }
+    m_rebuilt = std::move(rebuilt);
     return true;
 }
 

@@ -84,10 +84,16 @@ private:
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
                             const std::string& sourcePath, const StopToken* stop, Diagnostics* diagnostics)
 {
-    SalvageOutcome outcome;
     RebuiltFile rebuilt;
     if (!rebuilt.Open(rebuiltPath))
-        return outcome;
+        return {};
+    return WriteSalvage(rebuilt, salvagePath, sourcePath, stop, diagnostics);
+}
+
+SalvageOutcome WriteSalvage(const RebuiltFile& rebuilt, const std::string& salvagePath, const std::string& sourcePath,
+                            const StopToken* stop, Diagnostics* diagnostics)
+{
+    SalvageOutcome outcome;
     // An encrypted rebuild's update is encrypted as the rebuild is: with the
     // key the empty password gives, as the rebuild itself was read.
     const std::optional<StandardSecurity> security = rebuilt.Security();

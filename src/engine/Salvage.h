@@ -10,6 +10,8 @@
 
 namespace mendarix {
 
+class RebuiltFile;
+
 // The salvage candidate: a structural rebuild whose pages name objects it does
 // not hold (a file cut before its fonts, a destroyed root that carried them)
 // draws those pages blank in most readers. The salvage is the rebuilt file,
@@ -36,6 +38,10 @@ struct SalvageOutcome {
 // as FileException.
 // What it mended is told to diagnostics, when given, once the salvage is written.
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
+                            const std::string& sourcePath = std::string(), const StopToken* stop = nullptr,
+                            Diagnostics* diagnostics = nullptr);
+// The same, from the rebuilt file the rebuild read back (CCorvanePdfParser::Rebuilt).
+SalvageOutcome WriteSalvage(const RebuiltFile& rebuilt, const std::string& salvagePath,
                             const std::string& sourcePath = std::string(), const StopToken* stop = nullptr,
                             Diagnostics* diagnostics = nullptr);
 

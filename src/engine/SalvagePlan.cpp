@@ -140,16 +140,16 @@ private:
             return true;
         const Dictionary node(TreeObjectText(number));
         if (const DictionaryEntry* resources = node.Find("/Resources"))
-            inherited.resources = std::string(resources->value);
+            inherited.resources.assign(resources->value);
         if (const DictionaryEntry* mediaBox = node.Find("/MediaBox"))
-            inherited.mediaBox = std::string(mediaBox->value);
+            inherited.mediaBox.assign(mediaBox->value);
         const DictionaryEntry* kids = node.Find("/Kids");
         if (!kids) {   // a page
             CheckResources(number, inherited.resources);
             if (!inherited.mediaBox.empty())
                 ++m_mediaBoxes[inherited.mediaBox];
             const DictionaryEntry* contents = node.Find("/Contents");
-            m_pages.push_back({number, inherited, contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>(),
+            m_pages.push_back({number, std::move(inherited), contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>(),
                                lister, node.Find("/Parent") != nullptr});
             return true;
         }
@@ -197,8 +197,9 @@ private:
             return mended->second;
         std::string text = m_file.ObjectText(number, kSalvageNodeRead);
         NoteMended(number, mend(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
-        const auto mended = m_mendedObjects.find(number);
-        return mended != m_mendedObjects.end() ? mended->second : text;
+        if (const auto mended = m_mendedObjects.find(number); mended != m_mendedObjects.end())
+            return mended->second;
+        return text;
     }
 
     void NoteMended(std::uint32_t number, std::optional<MendedText> mended)

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "engine/CorvanePdfParser.h"
+#include "engine/Salvage.h"
 #include "enginechild/EngineLines.h"
 #include "files/BinaryFile.h"
 
@@ -47,7 +49,10 @@ private:
     int m_last = -1;
 };
 
-void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& diagnostics)
+// The rebuilt file as the rebuild read it back, for the salvage; null when
+// no rebuild was published.
+std::shared_ptr<const RebuiltFile> Rebuild(const EngineRequest& request, EngineResult& result,
+                                           Diagnostics& diagnostics)
 {
     try {
         CCorvanePdfParser parser;
@@ -57,6 +62,7 @@ void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& di
         result.rebuilt = parser.RepairFile(request.source, request.target, &progress, result.failure);
         result.pages = parser.PagesFound();
         result.encryption = parser.Encryption();
+        return parser.Rebuilt();
     } catch (const FileException& failure) {
         result.writeErrno = failure.m_nErrno != 0 ? failure.m_nErrno : EIO;
     } catch (const std::bad_alloc&) {
@@ -65,13 +71,15 @@ void Rebuild(const EngineRequest& request, EngineResult& result, Diagnostics& di
         // A fault of the rebuild's: the file's diagnostics say what it was.
         diagnostics.Add(DiagnosticCode::RebuildFailed, 0, 0, std::string("rebuild stopped: ") + failure.what());
     }
+    return nullptr;
 }
 
-void Salvage(const EngineRequest& request, EngineResult& result, Diagnostics& diagnostics)
+// From the rebuild just made when there is one, else from the one at the target.
+void Salvage(const EngineRequest& request, const RebuiltFile* rebuilt, EngineResult& result, Diagnostics& diagnostics)
 {
     try {
-        result.salvage = WriteSalvage(request.target, request.salvage, request.source, &g_stop,
-                                      &diagnostics);
+        result.salvage = rebuilt ? WriteSalvage(*rebuilt, request.salvage, request.source, &g_stop, &diagnostics)
+                                 : WriteSalvage(request.target, request.salvage, request.source, &g_stop, &diagnostics);
     } catch (const FileException&) {
         result.salvageNotWritten = true;
     } catch (const std::bad_alloc&) {
@@ -87,12 +95,13 @@ int Run(const EngineRequest& request)
 {
     EngineResult result;
     Diagnostics diagnostics;
+    std::shared_ptr<const RebuiltFile> rebuilt;
     if (request.rebuild)
-        Rebuild(request, result, diagnostics);
+        rebuilt = Rebuild(request, result, diagnostics);
     const bool haveRebuild = request.rebuild ? result.rebuilt : ::access(request.target.c_str(), R_OK) == 0;
     if (request.makeSalvage && haveRebuild && !g_stop.Requested()) {
         Say(SalvageStartedLine());
-        Salvage(request, result, diagnostics);
+        Salvage(request, rebuilt.get(), result, diagnostics);
     }
     result.diagnostics = diagnostics.Entries();
     try {

@@ -33,6 +33,7 @@ public:
     // call Truncate() to empty it.
     bool OpenForWriting(const std::string& path);
     bool IsOpen() const { return m_fd >= 0; }
+    int Descriptor() const { return m_fd; }
     void Close();
 
     std::uint64_t Length() const;
