@@ -60,5 +60,41 @@ TEST(RebuiltFile, AnEncryptedTrailerWithoutItsSizeGivesNoKey)
     EXPECT_FALSE(file.Security());
 }
 
+// A rebuild's objects are read whole wherever they stand: the file is read
+// through pieces of 16 MiB, and an object may begin in one and end in the next.
+TEST(RebuiltFile, AnObjectAcrossTwoPiecesOfTheFileIsReadWhole)
+{
+    constexpr std::size_t kPiece = 16u << 20;
+    std::string bytes = "%PDF-1.4\n";
+    std::vector<std::size_t> offsets;
+    offsets.push_back(bytes.size());
+    // A stream that ends 10 bytes before the first piece does.
+    const std::string head = "1 0 obj\n<< /Length 0 >>\nstream\n";
+    const std::string tail = "\nendstream\nendobj\n";
+    bytes += head + std::string(kPiece - 10 - bytes.size() - head.size() - tail.size(), 'x') + tail;
+    offsets.push_back(bytes.size());
+    const std::string across = "2 0 obj\n<< /Type /Catalog /Pages 3 0 R >>\n";
+    bytes += across + "endobj\n";
+    const std::size_t xref = bytes.size();
+    bytes += "xref\n0 3\n0000000000 65535 f \n";
+    for (std::size_t offset : offsets) {
+        char entry[21];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offset);
+        bytes += entry;
+    }
+    bytes += "trailer\r\n<<\r\n/Size 3\r\n/Root 2 0 R \r\n>>\r\nstartxref\r\n" + std::to_string(xref) + "\r\n%%EOF\n";
+    test::TempDir dir;
+    test::WriteFile(dir / "rebuilt.pdf", bytes);
+
+    RebuiltFile file;
+    ASSERT_TRUE(file.Open(dir / "rebuilt.pdf"));
+    EXPECT_EQ(file.ObjectText(2), across);
+    EXPECT_EQ(file.ObjectBytes(1, kPiece - 10 - offsets[0] - tail.size(), 40),
+              tail + across.substr(0, 40 - tail.size()));
+    EXPECT_EQ(file.ObjectText(1, 2 * kPiece).size(), offsets[1] - offsets[0] - std::string("endobj\n").size());
+    // Past the file's end there is nothing more to read.
+    EXPECT_EQ(file.ObjectBytes(2, bytes.size() - offsets[1] - 6, 40), "%%EOF\n");
+}
+
 }  // namespace
 }  // namespace mendarix
