@@ -220,6 +220,19 @@ std::size_t RebuiltFile::ReadNear(std::uint64_t offset, char* out, std::size_t c
     return done;
 }
 
+std::string RebuiltFile::ReadString(std::uint64_t offset, std::size_t count) const
+{
+    // Most reads lie within one piece: taken from it in one copy.
+    if (const Piece* piece = count > 0 && offset < m_length ? PieceHolding(offset) : nullptr) {
+        const std::size_t from = static_cast<std::size_t>(offset - piece->start);
+        if (from + count <= piece->mapping.Length())
+            return std::string(piece->mapping.Bytes() + from, count);
+    }
+    std::string bytes(count, '\0');
+    bytes.resize(ReadNear(offset, bytes.data(), count));
+    return bytes;
+}
+
 std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) const
 {
     const auto it = m_objects.find(number);
@@ -228,8 +241,7 @@ std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) con
     // The object up to its first "endobj": read in one go as far as the next
     // object begins, then a little further should its "endobj" straddle that
     // (an offset the table gives out of order, or bytes between objects).
-    std::string text(static_cast<std::size_t>(std::min<std::uint64_t>(it->second.length, limit)), '\0');
-    text.resize(ReadNear(it->second.offset, text.data(), text.size()));
+    std::string text = ReadString(it->second.offset, static_cast<std::size_t>(std::min<std::uint64_t>(it->second.length, limit)));
     if (const std::size_t end = FindEndobj(text, 0); end != std::string::npos) {
         text.resize(end);
         return text;
@@ -255,9 +267,7 @@ std::string RebuiltFile::ObjectBytes(std::uint32_t number, std::size_t from, std
     const auto it = m_objects.find(number);
     if (it == m_objects.end())
         return {};
-    std::string bytes(count, '\0');
-    bytes.resize(ReadNear(it->second.offset + from, bytes.data(), count));
-    return bytes;
+    return ReadString(it->second.offset + from, count);
 }
 
 }  // namespace mendarix

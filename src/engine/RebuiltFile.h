@@ -51,6 +51,8 @@ private:
     // pages to their fonts and back finds its pieces again. Where the system
     // maps nothing, the file is read.
     std::size_t ReadNear(std::uint64_t offset, char* out, std::size_t count) const;
+    // count bytes from offset on, fewer at the file's end.
+    std::string ReadString(std::uint64_t offset, std::size_t count) const;
     struct Piece {
         std::uint64_t start = 0;
         FileMapping mapping;
