@@ -17,6 +17,7 @@
 #include "engine/NearMisses.h"
 #include "engine/PdfSyntax.h"
 #include "engine/RebuiltFile.h"   // ReferenceNumber, ReferencesIn
+#include "engine/SourceIndex.h"   // kMaxObjectNumber
 #include "engine/StreamDecode.h"
 #include "engine/SalvageSubstitutes.h"
 #include "engine/UpdateObjects.h"
@@ -41,6 +42,25 @@ constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dic
 constexpr std::size_t kPlainStreamHeadRead = 512;   // enough for most: a longer one is read whole
 constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
 constexpr const char* kA4 = "[0 0 595 842]";
+
+// A set of object numbers, a bit for each number there can be: the walk asks
+// about every page and every object of the rebuild.
+class NumberSet {
+public:
+    // False when the number was in the set already.
+    bool Insert(std::uint32_t number)
+    {
+        if (number >= m_bits.size())
+            return true;   // no reference names such a number
+        const bool added = !m_bits[number];
+        m_bits[number] = true;
+        return added;
+    }
+    bool Contains(std::uint32_t number) const { return number < m_bits.size() && m_bits[number]; }
+
+private:
+    std::vector<bool> m_bits = std::vector<bool>(std::size_t{kMaxObjectNumber} + 1);
+};
 
 // A dictionary read from an object's text or from a value: its entries view
 // into the text it keeps (so it is never copied or moved).
@@ -136,7 +156,7 @@ private:
     {
         if (StopRequested(m_stop))
             return false;
-        if (depth > kMaxTreeDepth || !m_visited.insert(number).second)
+        if (depth > kMaxTreeDepth || !m_visited.Insert(number))
             return true;
         const Dictionary node(TreeObjectText(number));
         if (const DictionaryEntry* resources = node.Find("/Resources"))
@@ -282,7 +302,7 @@ private:
                 if (!number || m_objects.size() >= kMaxSubstitutes)
                     continue;
                 if (m_file.Holds(*number)) {
-                    if (font && m_checkedFonts.insert(*number).second)
+                    if (font && m_checkedFonts.Insert(*number))
                         CheckFontProgram(*number);
                     else if (category.key == "/XObject")
                         m_xObjects.insert(*number);
@@ -322,9 +342,10 @@ private:
     // page's list of streams was. The root node is written again with them.
     bool AddPagesOfLostPageObjects(std::uint32_t root, UpdateObjects& update)
     {
-        std::unordered_set<std::uint32_t> named;
+        NumberSet named;
         for (const Page& page : m_pages)
-            named.insert(page.contents.begin(), page.contents.end());
+            for (std::uint32_t stream : page.contents)
+                named.Insert(stream);
         struct Group {
             std::vector<std::uint32_t> streams;
             bool paints = false;
@@ -335,7 +356,7 @@ private:
         for (std::uint32_t number : m_file.Numbers()) {
             if (StopRequested(m_stop))
                 return false;
-            if (named.count(number) || m_visited.count(number))
+            if (named.Contains(number) || m_visited.Contains(number))
                 continue;
             const auto content = LostPageContent(number, update);
             if (!content)
@@ -740,7 +761,7 @@ private:
     bool RepairDamagedContents(const Page& page, UpdateObjects& update)
     {
         for (std::uint32_t stream : page.contents)
-            if (m_file.Holds(stream) && !m_recovered.count(stream) && m_checkedContents.insert(stream).second &&
+            if (m_file.Holds(stream) && !m_recovered.count(stream) && m_checkedContents.Insert(stream) &&
                 !RepairIfDamaged(stream, update))
                 return false;
         return true;
@@ -892,13 +913,13 @@ private:
     std::vector<std::pair<std::uint32_t, NearMiss>> m_nearMisses;
     std::optional<CutOffObject> m_cutOff;
     const StopToken* m_stop;
-    std::unordered_set<std::uint32_t> m_visited;
+    NumberSet m_visited;
     std::unordered_map<std::uint32_t, std::uint32_t> m_nodeLister;   // node -> the node that lists it
     std::map<std::uint32_t, NewObject> m_objects;            // substitutes for missing objects
     std::map<std::uint32_t, std::string> m_recovered;        // content streams taken from the source
     std::unordered_set<std::uint32_t> m_triedCutOff;         // streams looked for in the source's end
-    std::unordered_set<std::uint32_t> m_checkedContents;     // streams of the rebuild decoded to look for damage
-    std::unordered_set<std::uint32_t> m_checkedFonts;        // fonts of the rebuild whose programs were tried
+    NumberSet m_checkedContents;                             // streams of the rebuild decoded to look for damage
+    NumberSet m_checkedFonts;                                // fonts of the rebuild whose programs were tried
     std::set<std::uint32_t> m_xObjects;                      // held objects the pages name as XObjects
     std::size_t m_madePages = 0;                             // pages made of content streams no page named
     std::unordered_map<std::uint32_t, std::set<std::string>> m_fontNamesOf;   // per content stream
