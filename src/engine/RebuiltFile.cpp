@@ -12,9 +12,9 @@ namespace mendarix {
 namespace {
 
 constexpr std::size_t kTailRead = 4096;
-// Pieces mapped at a time: four of these bound the address space the reading
+// Pieces mapped at a time: eight of these bound the address space the reading
 // takes, which the engine's memory limit counts.
-constexpr std::uint64_t kPieceLength = 16u << 20;
+constexpr std::uint64_t kPieceLength = 4u << 20;
 constexpr std::size_t kEntryLength = 20;
 // The trailer's entries taken from the source are a few thousand bytes at most.
 constexpr std::size_t kTrailerRead = 64 * 1024;

@@ -61,7 +61,7 @@ private:
     const Piece* PieceHolding(std::uint64_t offset) const;
 
     BinaryFile m_file;
-    mutable std::array<Piece, 4> m_pieces;
+    mutable std::array<Piece, 8> m_pieces;
     mutable std::uint64_t m_pieceUses = 0;
     std::uint64_t m_length = 0;
     std::uint64_t m_xrefOffset = 0;

@@ -61,10 +61,10 @@ TEST(RebuiltFile, AnEncryptedTrailerWithoutItsSizeGivesNoKey)
 }
 
 // A rebuild's objects are read whole wherever they stand: the file is read
-// through pieces of 16 MiB, and an object may begin in one and end in the next.
+// through pieces of 4 MiB, and an object may begin in one and end in the next.
 TEST(RebuiltFile, AnObjectAcrossTwoPiecesOfTheFileIsReadWhole)
 {
-    constexpr std::size_t kPiece = 16u << 20;
+    constexpr std::size_t kPiece = 4u << 20;
     std::string bytes = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
     offsets.push_back(bytes.size());
