@@ -6,7 +6,9 @@
 # and once with them uncompressed (250 MB), their cross-reference table and
 # trailer then cut off. Prints seconds for: the rebuild in process (the engine
 # alone), the engine's child process (rebuild; rebuild and salvage),
-# mendarix-cli --no-tools end to end, and mutool clean; and the ratios.
+# mendarix-cli --no-tools end to end, and mutool clean; and the ratios: the
+# targets are --no-tools within 1.2 times the rebuild alone (the engine's
+# child) and mutool clean at least 2.5 times slower than --no-tools.
 # With a second build folder (the build a change is measured against), its
 # mendarix-cli --no-tools too, on the same files and on a 20,000-page file.
 # Usage: bench/engine_bench.sh [BUILD_DIR [BASELINE_BUILD_DIR]]
@@ -61,27 +63,43 @@ seconds() {   # seconds COMMAND...: wall-clock seconds the command took
     echo "$(date +%s.%N) - $t0" | bc
 }
 fresh() { rm -rf "$work/out" "$work/rebuilt.pdf" "$work/rebuilt.pdf_salvage.pdf" "$work/mutool.pdf"; }
+median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+# Machines that share their cores drift by a quarter from run to run: each
+# figure is the median of ROUNDS rounds (7 by default), the commands of a
+# round run one after the other so that a slow spell slows them all.
+rounds=${ROUNDS:-7}
 for big in "$typeset" "$plain"; do
-    printf '\nfile: %s, %d pages, %.0f MB\n' "$(basename "$big")" "$(cat "$work/manuals.pages")" \
-        "$(echo "$(stat -c %s "$big")/1048576" | bc -l)"
-    fresh; inprocess=$("$build/bench/bench_rebuild" "$big" "$work/rebuilt.pdf" | cut -d' ' -f1)
-    fresh; child=$(seconds "$build/bin/mendarix-engine" --rebuild -- "$big" "$work/rebuilt.pdf" "$work/rebuilt.pdf_salvage.pdf")
-    fresh; both=$(seconds "$build/bin/mendarix-engine" --rebuild --salvage -- "$big" "$work/rebuilt.pdf" \
-                  "$work/rebuilt.pdf_salvage.pdf")
-    fresh; cli=$(seconds "$build/bin/mendarix-cli" repair --no-tools -o "$work/out" "$big")
-    fresh; mutool=$(seconds mutool clean "$big" "$work/mutool.pdf")
+    printf '\nfile: %s, %d pages, %.0f MB, median of %d rounds\n' "$(basename "$big")" "$(cat "$work/manuals.pages")" \
+        "$(echo "$(stat -c %s "$big")/1048576" | bc -l)" "$rounds"
+    inprocess=() child=() both=() cli=() mutool=()
+    for _ in $(seq "$rounds"); do
+        fresh; inprocess+=("$("$build/bench/bench_rebuild" "$big" "$work/rebuilt.pdf" | cut -d' ' -f1)")
+        fresh; child+=("$(seconds "$build/bin/mendarix-engine" --rebuild -- "$big" "$work/rebuilt.pdf" \
+                          "$work/rebuilt.pdf_salvage.pdf")")
+        fresh; both+=("$(seconds "$build/bin/mendarix-engine" --rebuild --salvage -- "$big" "$work/rebuilt.pdf" \
+                         "$work/rebuilt.pdf_salvage.pdf")")
+        fresh; cli+=("$(seconds "$build/bin/mendarix-cli" repair -q --no-tools -o "$work/out" "$big")")
+        fresh; mutool+=("$(seconds mutool clean "$big" "$work/mutool.pdf")")
+    done
+    inprocess=$(echo "${inprocess[*]}" | median) child=$(echo "${child[*]}" | median)
+    both=$(echo "${both[*]}" | median) cli=$(echo "${cli[*]}" | median) mutool=$(echo "${mutool[*]}" | median)
     printf '%-44s %7.2f s\n' "rebuild in process (the engine alone)" "$inprocess" \
         "engine child: rebuild" "$child" "engine child: rebuild and salvage" "$both" \
         "mendarix-cli --no-tools, end to end" "$cli" "mutool clean" "$mutool"
-    printf 'mutool clean / engine alone = %.1f; / engine child = %.1f; / --no-tools = %.1f\n' \
-        "$(echo "$mutool/$inprocess" | bc -l)" "$(echo "$mutool/$child" | bc -l)" "$(echo "$mutool/$cli" | bc -l)"
+    printf -- '--no-tools / engine child rebuild = %.2f (target at most 1.2)\n' "$(echo "$cli/$child" | bc -l)"
+    printf 'mutool clean / --no-tools = %.2f (target at least 2.5); / engine child rebuild = %.1f\n' \
+        "$(echo "$mutool/$cli" | bc -l)" "$(echo "$mutool/$child" | bc -l)"
 done
 if [ -n "$baseline" ]; then
     echo
     for pdf in "$typeset" "$plain" "$small"; do
-        fresh; before=$(seconds "$baseline/bin/mendarix-cli" repair --no-tools -o "$work/out" "$pdf")
-        fresh; after=$(seconds "$build/bin/mendarix-cli" repair --no-tools -o "$work/out" "$pdf")
+        before=() after=()
+        for _ in $(seq "$rounds"); do
+            fresh; before+=("$(seconds "$baseline/bin/mendarix-cli" repair -q --no-tools -o "$work/out" "$pdf")")
+            fresh; after+=("$(seconds "$build/bin/mendarix-cli" repair -q --no-tools -o "$work/out" "$pdf")")
+        done
+        before=$(echo "${before[*]}" | median) after=$(echo "${after[*]}" | median)
         printf '%s --no-tools: baseline %.2f s, this build %.2f s (%+.1f %%)\n' "$(basename "$pdf")" "$before" "$after" \
             "$(echo "($after - $before) * 100 / $before" | bc -l)"
     done

@@ -183,7 +183,8 @@ std::optional<MendedText> MendDictionaryObject(std::string_view objectText, cons
                                                const Keys& wanted)
 {
     const std::size_t obj = objectText.find("obj");
-    if (obj == std::string_view::npos || !MayHoldNearMiss(objectText, &wanted == &kTreeKeys ? kTreeNearKeys : kResourceNearKeys))
+    const NearKeys& near = &wanted == &kTreeKeys ? kTreeNearKeys : kResourceNearKeys;
+    if (obj == std::string_view::npos || !MayHoldNearMiss(objectText, near))
         return std::nullopt;
     std::vector<NearMiss> said;
     std::vector<Edit> edits;

@@ -125,12 +125,13 @@ std::optional<std::size_t> PdfSyntax::FlatArrayClose(std::size_t at, bool strict
             return std::nullopt;
         return delimiter;
     }
+    // Strictly read, a token of control bytes or bytes past ASCII does not read either.
     for (; at < m_text.size(); ++at) {
         const unsigned char c = static_cast<unsigned char>(m_text[at]);
         if (c == ']')
             return at;
         const CharClass charClass = kCharClasses[c];
-        if (charClass == kDelimiter ? c != '/' : charClass == kRegular && strict && (c < 0x21 || c > 0x7E))
+        if (charClass == kDelimiter ? c != '/' : charClass == kRegular && (c < 0x21 || c > 0x7E))
             return std::nullopt;
     }
     return std::nullopt;

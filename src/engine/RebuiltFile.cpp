@@ -241,7 +241,8 @@ std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) con
     // The object up to its first "endobj": read in one go as far as the next
     // object begins, then a little further should its "endobj" straddle that
     // (an offset the table gives out of order, or bytes between objects).
-    std::string text = ReadString(it->second.offset, static_cast<std::size_t>(std::min<std::uint64_t>(it->second.length, limit)));
+    std::string text =
+        ReadString(it->second.offset, static_cast<std::size_t>(std::min<std::uint64_t>(it->second.length, limit)));
     if (const std::size_t end = FindEndobj(text, 0); end != std::string::npos) {
         text.resize(end);
         return text;

@@ -51,7 +51,7 @@ public:
     bool Insert(std::uint32_t number)
     {
         if (number >= m_bits.size())
-            return true;   // no reference names such a number
+            return true;   // past any number a reference reads as: never held, always new
         const bool added = !m_bits[number];
         m_bits[number] = true;
         return added;
@@ -169,8 +169,9 @@ private:
             if (!inherited.mediaBox.empty())
                 ++m_mediaBoxes[inherited.mediaBox];
             const DictionaryEntry* contents = node.Find("/Contents");
-            m_pages.push_back({number, std::move(inherited), contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>(),
-                               lister, node.Find("/Parent") != nullptr});
+            m_pages.push_back({number, std::move(inherited),
+                               contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>(), lister,
+                               node.Find("/Parent") != nullptr});
             return true;
         }
         m_nodeLister[number] = lister;

@@ -10,7 +10,9 @@ class BinaryFile;
 // A range of a file mapped read-only into memory, so that its bytes are read
 // where the kernel keeps them rather than copied out first. The file must not
 // shrink while it is mapped: reading bytes it no longer has ends the process
-// (SIGBUS), which is why only a file this process wrote itself is mapped.
+// (SIGBUS). Only what a run wrote itself is mapped (the rebuilds the engine
+// reads back), and only in the engine's own process, where such an end costs
+// that one file's salvage.
 class FileMapping {
 public:
     FileMapping() = default;
