@@ -76,12 +76,12 @@ TEST(RebuiltFile, AnObjectAcrossTwoPiecesOfTheFileIsReadWhole)
     const std::string across = "2 0 obj\n<< /Type /Catalog /Pages 3 0 R >>\n";
     bytes += across + "endobj\n";
     const std::size_t xref = bytes.size();
-    bytes += "xref\n0 3\n0000000000 65535 f \n";
-    for (std::size_t offset : offsets) {
-        char entry[21];
-        std::snprintf(entry, sizeof entry, "%010zu 00000 n\r\n", offset);
-        bytes += entry;
-    }
+    auto entry = [](std::size_t offset) {
+        char text[21];
+        std::snprintf(text, sizeof text, "%010zu 00000 n\r\n", offset);
+        return std::string(text);
+    };
+    bytes += "xref\n0 3\n0000000000 65535 f \n" + entry(offsets[0]) + entry(offsets[1]);
     bytes += "trailer\r\n<<\r\n/Size 3\r\n/Root 2 0 R \r\n>>\r\nstartxref\r\n" + std::to_string(xref) + "\r\n%%EOF\n";
     test::TempDir dir;
     test::WriteFile(dir / "rebuilt.pdf", bytes);
