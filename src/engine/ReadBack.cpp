@@ -1,6 +1,7 @@
 #include "engine/ReadBack.h"
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +14,8 @@ namespace {
 constexpr std::size_t kNodeRead = 1u << 20;   // a node's or a page's dictionary, and more
 // A catalog keeps every entry the damaged file's had, however long.
 constexpr std::size_t kCatalogRead = 256u << 20;
+// The text of the tree's objects kept for the salvage, all together.
+constexpr std::size_t kTreeTextKept = 32u << 20;
 
 // The object's entries when its text begins with "number G obj" by PDF
 // syntax and a dictionary follows; nothing otherwise.
@@ -60,12 +63,15 @@ ReadBackResult ReadBack(const RebuiltFile& file)
     // Depth first, each object once: the pages a reader walking the tree finds.
     std::vector<std::uint32_t> pending{*tree};
     std::unordered_set<std::uint32_t> seen;
+    std::size_t textKept = 0;
     while (!pending.empty()) {
         const std::uint32_t number = pending.back();
         pending.pop_back();
         if (!file.Holds(number) || !seen.insert(number).second)
             continue;
-        const auto node = ObjectDictionary(file, number, text);
+        // Read into where it is kept: the entries view into that text.
+        auto read = std::make_unique<TreeDictionary>();
+        auto node = ObjectDictionary(file, number, read->text);
         if (!node) {
             if (number == *tree) {
                 result.problem = "the page tree's root, object " + std::to_string(number) + ", does not read as an object";
@@ -80,6 +86,11 @@ ReadBackResult ReadBack(const RebuiltFile& file)
             pending.insert(pending.end(), kids.rbegin(), kids.rend());
         } else {
             ++result.pages;
+        }
+        if (textKept + read->text.size() <= kTreeTextKept) {
+            textKept += read->text.size();
+            read->entries = std::move(*node);
+            result.treeDictionaries.emplace(number, std::move(read));
         }
     }
     result.opens = true;

@@ -15,6 +15,9 @@ struct ReadBackResult {
     bool opens = false;        // trailer, catalog and page tree read
     std::uint64_t pages = 0;   // the pages the tree reaches
     std::string problem;       // why it does not open, in English
+    // The dictionaries of the tree's objects, as read, for the salvage to
+    // walk the tree without reading them again: as many as fit a budget.
+    RebuiltFile::TreeDictionaries treeDictionaries;
 };
 
 ReadBackResult ReadBack(const RebuiltFile& file);

@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "engine/DictionaryEntries.h"
+
 namespace mendarix {
+
+// A page-tree object's dictionary as the rebuild read it back: the object's
+// text and the entries read from it, which view into that text.
+struct TreeDictionary {
+    std::string text;
+    std::vector<DictionaryEntry> entries;
+};
 
 // What the salvage plans from: the rebuild's objects by number, however they
 // are held (the rebuilt file read back, or objects a test gives in memory).
@@ -23,6 +32,10 @@ public:
     // `count` bytes of the object's text from `from` on, read past its
     // "endobj" if need be; fewer at the end of what is held.
     virtual std::string ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const = 0;
+    // The object's dictionary when the rebuild read it back walking the page
+    // tree and kept it; null otherwise (the object is then read and its
+    // dictionary read from its text).
+    virtual const TreeDictionary* KeptTreeDictionary(std::uint32_t) const { return nullptr; }
 };
 
 }  // namespace mendarix

@@ -263,6 +263,12 @@ std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) con
     return text;
 }
 
+const TreeDictionary* RebuiltFile::KeptTreeDictionary(std::uint32_t number) const
+{
+    const auto kept = m_treeDictionaries.find(number);
+    return kept == m_treeDictionaries.end() ? nullptr : kept->second.get();
+}
+
 std::string RebuiltFile::ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const
 {
     const auto it = m_objects.find(number);

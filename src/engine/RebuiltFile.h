@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -41,6 +42,12 @@ public:
     std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const override;
     std::string ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const override;
 
+    // The page-tree objects' dictionaries the reading back kept, handed to
+    // the salvage's walk of the same tree so that it does not read them again.
+    using TreeDictionaries = std::unordered_map<std::uint32_t, std::unique_ptr<const TreeDictionary>>;
+    void KeepTreeDictionaries(TreeDictionaries kept) { m_treeDictionaries = std::move(kept); }
+    const TreeDictionary* KeptTreeDictionary(std::uint32_t number) const override;
+
     const BinaryFile& File() const { return m_file; }
 
 private:
@@ -74,6 +81,7 @@ private:
         std::uint64_t length;
     };
     std::unordered_map<std::uint32_t, Extent> m_objects;
+    TreeDictionaries m_treeDictionaries;
 };
 
 // The number of a reference value "12 0 R"; nothing for any other value.

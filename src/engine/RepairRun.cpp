@@ -154,8 +154,8 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     // Read back as a reader first meets it: a rebuild no reader opens, or one
     // whose tree reaches no page, is no repair.
     auto rebuilt = std::make_shared<RebuiltFile>();
-    const ReadBackResult read =
-        rebuilt->Open(staged.TemporaryPath()) ? ReadBack(*rebuilt) : ReadBackResult{false, 0, "no table and trailer"};
+    ReadBackResult read =
+        rebuilt->Open(staged.TemporaryPath()) ? ReadBack(*rebuilt) : ReadBackResult{false, 0, "no table and trailer", {}};
     if (!read.opens) {
         context.Diagnose(DiagnosticCode::RebuildUnreadable, 0, 0, "the rebuilt file does not open: " + read.problem);
         failure = RebuildFailure::DoesNotOpen;
@@ -171,6 +171,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         failure = RebuildFailure::CannotCreate;
         return false;
     }
+    rebuilt->KeepTreeDictionaries(std::move(read.treeDictionaries));
     m_rebuilt = std::move(rebuilt);
     return true;
 }

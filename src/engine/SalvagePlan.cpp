@@ -68,16 +68,19 @@ class Dictionary {
 public:
     // From an object's text ("12 0 obj << ... >>") or from a value ("<< ... >>").
     explicit Dictionary(std::string text, bool isValue = false)
-        : m_text(isValue ? "0 0 obj " + text : std::move(text)), m_entries(ReadDictionaryEntries(m_text))
+        : m_text(isValue ? "0 0 obj " + text : std::move(text)), m_entries(ReadDictionaryEntries(m_text)),
+          m_read(&m_entries)
     {
     }
+    // One the rebuild read already: its entries are not read again.
+    explicit Dictionary(const TreeDictionary& kept) : m_read(&kept.entries) {}
     Dictionary(const Dictionary&) = delete;
     Dictionary& operator=(const Dictionary&) = delete;
 
-    const std::vector<DictionaryEntry>& Entries() const { return m_entries; }
+    const std::vector<DictionaryEntry>& Entries() const { return *m_read; }
     const DictionaryEntry* Find(std::string_view key) const
     {
-        for (const DictionaryEntry& entry : m_entries)
+        for (const DictionaryEntry& entry : *m_read)
             if (entry.key == key)
                 return &entry;
         return nullptr;
@@ -86,6 +89,7 @@ public:
 private:
     std::string m_text;
     std::vector<DictionaryEntry> m_entries;
+    const std::vector<DictionaryEntry>* m_read;   // these, or those the rebuild kept
 };
 
 Diagnostic SaidOfRepairedContent(std::uint32_t number)
@@ -158,7 +162,15 @@ private:
             return false;
         if (depth > kMaxTreeDepth || !m_visited.Insert(number))
             return true;
-        const Dictionary node(TreeObjectText(number));
+        std::string text = TreeObjectText(number);
+        // A node or page the rebuild read back and kept (and no near miss changed) is not read again.
+        const TreeDictionary* kept = m_mendedObjects.count(number) ? nullptr : m_file.KeptTreeDictionary(number);
+        std::optional<Dictionary> read;
+        if (kept && kept->text == text)
+            read.emplace(*kept);
+        else
+            read.emplace(std::move(text));
+        const Dictionary& node = *read;
         if (const DictionaryEntry* resources = node.Find("/Resources"))
             inherited.resources.assign(resources->value);
         if (const DictionaryEntry* mediaBox = node.Find("/MediaBox"))

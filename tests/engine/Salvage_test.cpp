@@ -6,6 +6,7 @@
 #include "engine/CutContent.h"
 #include "EngineTestSupport.h"
 #include "PdfFixtures.h"
+#include "engine/RebuiltFile.h"
 #include "engine/Salvage.h"
 #include "engine/SalvagePlan.h"
 
@@ -226,6 +227,42 @@ TEST(Salvage, APageThatLostItsParentIsWrittenAgainNamingItsNode)
     EXPECT_NE(update.find("4 0 obj\n\n<< /Type /Page /Contents 6 0 R  /Parent 2 0 R >>"), std::string::npos) << update;
     EXPECT_EQ(update.find("3 0 obj"), std::string::npos) << "a page naming its parent stays as it is";
     EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+}
+
+// The salvage the engine plans from the rebuild it just read back (the tree's
+// dictionaries kept from that reading) is the salvage of the rebuilt file
+// alone, byte for byte: a page read back as it stands, one whose flipped key
+// is mended (read again), their node, a lost font.
+TEST(Salvage, FromTheRebuildsOwnReadingBackItIsTheSalvageOfTheFileAlone)
+{
+    const std::string pdf = test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 /MediaBox [0 0 300 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 9 0 R >> >> /Contents 6 0 R >>"},
+        {4, "<< /Type /Page /Parent 2 0 R /Resourcez << /Font << /F1 5 0 R >> >> /Contents 6 0 R >>"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {6, test::StreamBody("", "BT /F1 12 Tf 20 50 Td (Hello) Tj ET")},
+    });
+    test::EngineRun rebuild(pdf);
+    ASSERT_TRUE(rebuild.result) << rebuild.failure;
+    const std::shared_ptr<const RebuiltFile> readBack = rebuild.parser->Rebuilt();
+    ASSERT_TRUE(readBack);
+    EXPECT_TRUE(readBack->KeptTreeDictionary(3) && readBack->KeptTreeDictionary(2));
+
+    Diagnostics saidFromReading, saidFromFile;
+    const std::string fromReading = rebuild.dir / "from-reading.pdf", fromFile = rebuild.dir / "from-file.pdf";
+    ASSERT_TRUE(WriteSalvage(*readBack, fromReading, rebuild.source, nullptr, &saidFromReading).written);
+    ASSERT_TRUE(WriteSalvage(rebuild.target, fromFile, rebuild.source, nullptr, &saidFromFile).written);
+    EXPECT_EQ(test::ReadFile(fromReading), test::ReadFile(fromFile));
+    auto codes = [](const Diagnostics& said) {
+        std::vector<std::pair<std::string, std::uint32_t>> codes;
+        for (const Diagnostic& diagnostic : said.Entries())
+            codes.push_back({std::string(CodeText(diagnostic.code)), diagnostic.object});
+        return codes;
+    };
+    EXPECT_EQ(codes(saidFromReading), codes(saidFromFile));
+    EXPECT_EQ(codes(saidFromReading),
+              (std::vector<std::pair<std::string, std::uint32_t>>{{"key-mended", 4}, {"font-substituted", 9}}));
 }
 
 // A font whose embedded program is damaged: a simple font becomes a standard
