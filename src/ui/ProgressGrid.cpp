@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDesktopServices>
-#include <QFileIconProvider>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -14,7 +13,6 @@
 #include <QMenu>
 #include <QPainter>
 #include <QUrl>
-#include <optional>
 
 #include "localization/StringCatalog.h"
 #include "ui/Translate.h"
@@ -96,7 +94,7 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
         return;
     }
     const int value = index.data(BatchModel::kPercentRole).toInt();
-    const QString text = QString::number(value * 100 / 100) + QLatin1Char('%');
+    const QString text = QString::number(value) + QLatin1Char('%');
     area.adjust(2, 0, -2, 0);
     painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
     painter->restore();
@@ -111,7 +109,7 @@ void ProgressDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     bar.rect = frame;
     bar.minimum = 0;
     bar.maximum = 100;
-    bar.progress = std::clamp(value, 0, 100);
+    bar.progress = value;   // the model gives 0 to 100
     bar.state = QStyle::State_Enabled | QStyle::State_Horizontal;
     style->drawControl(QStyle::CE_ProgressBar, &bar, painter, option.widget);
 }
