@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 
 #include "engine/DictionaryEntries.h"
@@ -121,29 +122,61 @@ void RenameInlineCategories(std::string_view text, std::string_view value, std::
 }
 
 // The keys a name is looked at for, by length: a name is compared only to
-// those as long as it, and most names are told by their length alone.
+// those as long as it, and most names are told by their length alone. Every
+// key is short, so a name is compared as two words at once.
 class NearKeys {
 public:
     explicit NearKeys(std::initializer_list<const Keys*> sets)
     {
         for (const Keys* keys : sets)
             for (std::string_view key : *keys)
-                m_byLength.at(key.size()).push_back(key);
+                m_byLength.at(key.size()).push_back(WordsOf(key));
     }
     bool OneByteOffAny(std::string_view name) const
     {
-        if (name.size() >= m_byLength.size())
+        if (name.size() >= m_byLength.size() || m_byLength[name.size()].empty())
             return false;
-        const std::vector<std::string_view>& keys = m_byLength[name.size()];
-        return std::any_of(keys.begin(), keys.end(), [&](std::string_view key) { return OneByteOff(name, key); });
+        const Words words = WordsOf(name);
+        const std::vector<Words>& keys = m_byLength[name.size()];
+        return std::any_of(keys.begin(), keys.end(), [&](const Words& key) {
+            const std::uint64_t low = DifferingBytes(words.low ^ key.low);
+            const std::uint64_t high = DifferingBytes(words.high ^ key.high);
+            return (low | high) != 0 && ((low | high) & ((low | high) - 1)) == 0 && (low == 0 || high == 0);
+        });
     }
 
 private:
-    std::array<std::vector<std::string_view>, 16> m_byLength;
+    static constexpr std::size_t kLongest = 16;
+    // A name of fewer than kLongest bytes, the bytes past its end zero.
+    struct Words {
+        std::uint64_t low = 0;
+        std::uint64_t high = 0;
+    };
+    static Words WordsOf(std::string_view name)
+    {
+        unsigned char bytes[kLongest] = {};
+        std::memcpy(bytes, name.data(), name.size());
+        Words words;
+        std::memcpy(&words.low, bytes, 8);
+        std::memcpy(&words.high, bytes + 8, 8);
+        return words;
+    }
+    // The high bit of each byte of x that is not zero, and no other bit.
+    static std::uint64_t DifferingBytes(std::uint64_t x)
+    {
+        constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
+        return (((x & kLow7) + kLow7) | x) & ~kLow7;
+    }
+    std::array<std::vector<Words>, kLongest> m_byLength;
 };
 // A page-tree object's inline resources are looked at for the categories too.
 const NearKeys kTreeNearKeys({&kTreeKeys, &kResourceKeys});
 const NearKeys kResourceNearKeys({&kResourceKeys});
+
+bool IsLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 
 // Whether the text holds anything the mends below could take up: a lone
 // letter other than R after white space (a reference's R, flipped), or a name
@@ -157,18 +190,16 @@ bool MayHoldNearMiss(std::string_view text, const NearKeys& near)
         const char c = text[at];
         if (c == '/') {
             const std::size_t end = syntax.TokenEnd(at + 1);
-            const std::string_view name = text.substr(at, end - at);
-            if (near.OneByteOffAny(name))
+            if (near.OneByteOffAny(text.substr(at, end - at)))
                 return true;
             at = end;
-        } else if (!PdfSyntax::IsWhiteSpace(c) && !PdfSyntax::IsDelimiter(c)) {
-            const std::size_t end = syntax.TokenEnd(at);
+        } else if (PdfSyntax::IsRegular(c)) {
             // A reference's letter follows its generation across white space
             // (a comment ends in a line end); after a delimiter it is a name's.
-            if (end == at + 1 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && c != 'R' && at > 0 &&
-                PdfSyntax::IsWhiteSpace(text[at - 1]))
+            const bool lone = at + 1 == text.size() || !PdfSyntax::IsRegular(text[at + 1]);
+            if (lone && IsLetter(c) && c != 'R' && at > 0 && PdfSyntax::IsWhiteSpace(text[at - 1]))
                 return true;
-            at = end;
+            at = lone ? at + 1 : syntax.TokenEnd(at + 2);
         } else {
             ++at;
         }

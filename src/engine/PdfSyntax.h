@@ -23,6 +23,7 @@ public:
 
     static bool IsWhiteSpace(char c) { return ClassOf(c) == kWhiteSpace; }
     static bool IsDelimiter(char c) { return ClassOf(c) == kDelimiter; }
+    static bool IsRegular(char c) { return ClassOf(c) == kRegular; }
 
     // Past white space and comments from at.
     std::size_t SkipSpace(std::size_t at) const;
