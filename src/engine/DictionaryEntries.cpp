@@ -10,6 +10,13 @@ bool IsInheritable(std::string_view key)
     return key == "/Resources" || key == "/MediaBox" || key == "/CropBox" || key == "/Rotate";
 }
 
+// Where the object's dictionary opens: the first "<<" after its "obj".
+std::size_t DictionaryOpen(std::string_view object)
+{
+    const std::size_t obj = object.find("obj");
+    return obj == std::string_view::npos ? obj : object.find("<<", obj);
+}
+
 }  // namespace
 
 std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std::size_t* dictionaryEnd)
@@ -17,8 +24,7 @@ std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std:
     std::vector<DictionaryEntry> entries;
     if (dictionaryEnd)
         *dictionaryEnd = std::string_view::npos;
-    const std::size_t obj = object.find("obj");
-    const std::size_t open = obj == std::string_view::npos ? obj : object.find("<<", obj);
+    const std::size_t open = DictionaryOpen(object);
     if (open == std::string_view::npos)
         return entries;
     const PdfSyntax reader(object);
@@ -39,6 +45,26 @@ std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std:
         at = *valueEnd;
     }
     return entries;
+}
+
+std::optional<std::string_view> FirstKeyShown(std::string_view objectStart)
+{
+    // What the first bytes hold, the whole object holds in the same place:
+    // its first "obj", the "<<" after it, the space after that; the key is
+    // whole when a byte follows it.
+    const std::size_t open = DictionaryOpen(objectStart);
+    if (open == std::string_view::npos)
+        return std::nullopt;
+    const PdfSyntax reader(objectStart);
+    const std::size_t at = reader.SkipSpace(open + 2);
+    if (at >= objectStart.size() || objectStart.substr(at, 2) == ">>" || objectStart.substr(at) == ">")
+        return std::nullopt;
+    if (objectStart[at] != '/')
+        return std::string_view();
+    const std::size_t keyEnd = reader.TokenEnd(at + 1);
+    if (keyEnd >= objectStart.size())
+        return std::nullopt;
+    return objectStart.substr(at, keyEnd - at);
 }
 
 const DictionaryEntry* FindEntry(const std::vector<DictionaryEntry>& entries, std::string_view key)

@@ -21,6 +21,12 @@ struct DictionaryEntry {
 // when given, receives the offset just past the closing ">>" (npos if not reached).
 std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std::size_t* dictionaryEnd = nullptr);
 
+// What an object's first bytes tell of the entries ReadDictionaryEntries
+// reads from the whole of it: the first entry's key, when they show the key
+// whole; "" when the dictionary opens with neither a key nor ">>" (no entry is
+// read, nor the dictionary's end); nothing when they do not tell.
+std::optional<std::string_view> FirstKeyShown(std::string_view objectStart);
+
 // The entry of key (the whole key: "/O" is not "/Open"); null when there is none.
 const DictionaryEntry* FindEntry(const std::vector<DictionaryEntry>& entries, std::string_view key);
 

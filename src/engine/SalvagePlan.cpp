@@ -40,6 +40,7 @@ constexpr std::size_t kDecodedPerByte = 32;
 constexpr std::size_t kDecodedKept = 64u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
 constexpr std::size_t kPlainStreamHeadRead = 512;   // enough for most: a longer one is read whole
+constexpr std::size_t kFirstEntryRead = 256;        // an object's header and its dictionary's first entry
 constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
 constexpr const char* kA4 = "[0 0 595 842]";
 
@@ -91,6 +92,12 @@ private:
     std::vector<DictionaryEntry> m_entries;
     const std::vector<DictionaryEntry>* m_read;   // these, or those the rebuild kept
 };
+
+// The keys a content stream's dictionary may hold: its data and how it is packed.
+bool IsContentStreamKey(std::string_view key)
+{
+    return key == "/Length" || key == "/Filter" || key == "/DecodeParms";
+}
 
 Diagnostic SaidOfRepairedContent(std::uint32_t number)
 {
@@ -511,15 +518,20 @@ private:
     // as far as it decodes. Nothing once the update passed its budget.
     std::optional<std::string> LostPageContent(std::uint32_t number, UpdateObjects& update)
     {
+        // Most objects are told by their first key (a font's, a descriptor's),
+        // read from their first bytes, without reading them whole.
+        const std::string start = m_file.ObjectText(number, kFirstEntryRead);
+        if (const auto key = FirstKeyShown(start); key && !IsContentStreamKey(*key))
+            return std::string();
         const std::string head = m_file.ObjectText(number, kStreamHeadRead);
-        if (head.find("stream") == std::string::npos)
-            return std::string();   // no stream: most objects are told by this alone
+        if (FindKeyword(head, "stream") == std::string::npos)
+            return std::string();   // no stream
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
-        if (dictionaryEnd == std::string::npos || head.find("stream", dictionaryEnd) == std::string::npos)
+        if (dictionaryEnd == std::string::npos || FindKeyword(head, "stream", dictionaryEnd) == std::string::npos)
             return std::string();
         for (const DictionaryEntry& entry : entries)
-            if (entry.key != "/Length" && entry.key != "/Filter" && entry.key != "/DecodeParms")
+            if (!IsContentStreamKey(entry.key))
                 return std::string();
         const DictionaryEntry* filter = FindEntry(entries, "/Filter");
         const DictionaryEntry* parameters = FindEntry(entries, "/DecodeParms");

@@ -32,5 +32,41 @@ TEST(ReadInheritedEntries, DelimitsEachKindOfValue)
         EXPECT_EQ(ReadInheritedEntries(c.object), c.entries) << c.what;
 }
 
+// Every first part of each object tells no more than the whole object reads
+// as: a key shown is the first entry's, and "" means no entry and no end.
+TEST(FirstKeyShown, TheFirstBytesOfAnObjectTellNothingItsWholeDenies)
+{
+    const struct {
+        std::string object;
+        std::optional<std::string_view> shownByWhole;
+    } cases[] = {
+        {"5 0 obj\n<< /Type /Font /BaseFont /Times-Roman >>\nendobj", "/Type"},
+        {"6 0 obj\n<< /Differences [ 1 /space /exclam ] >>", "/Differences"},
+        {"7 0 obj<</Length 12>>stream\n0 0 m 1 1 l S\nendstream", "/Length"},
+        {"8 0 obj\n<< % a comment\n/Filter /FlateDecode /Length 3 >>", "/Filter"},
+        {"9 0 obj\n<< >>\nstream\nq Q\nendstream", std::nullopt},
+        {"10 0 obj\n<< (a string) /Length 3 >>", ""},
+        {"11 0 obj\n[ 0 0 595 842 ]", std::nullopt},
+        {"12 0 obj\n[ << /Length 3 >> ]", "/Length"},
+        {"no header << /Length 3 >>", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FirstKeyShown(c.object), c.shownByWhole) << c.object;
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(c.object, &dictionaryEnd);
+        for (std::size_t length = 0; length <= c.object.size(); ++length) {
+            const auto shown = FirstKeyShown(std::string_view(c.object).substr(0, length));
+            if (!shown)
+                continue;
+            if (shown->empty()) {
+                EXPECT_TRUE(entries.empty() && dictionaryEnd == std::string_view::npos) << c.object << " at " << length;
+            } else {
+                ASSERT_FALSE(entries.empty()) << c.object << " at " << length;
+                EXPECT_EQ(*shown, entries.front().key) << c.object << " at " << length;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace mendarix
