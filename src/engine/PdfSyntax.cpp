@@ -1,7 +1,6 @@
 #include "engine/PdfSyntax.h"
 
 #include <algorithm>
-#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,35 +37,6 @@ std::size_t FindFirstOf(std::string_view text, std::size_t at)
 }
 
 }  // namespace
-
-std::size_t FindKeyword(std::string_view text, std::string_view keyword, std::size_t from)
-{
-    const std::size_t length = keyword.size();
-    if (length == 0 || from > text.size() || text.size() - from < length)
-        return length == 0 && from <= text.size() ? from : std::string_view::npos;
-    const std::size_t last = text.size() - length;   // the last place the keyword may begin
-    std::size_t at = from;
-#if defined(__SSE2__)
-    // Sixteen places at a time, each told by the keyword's first and last byte.
-    const __m128i first = _mm_set1_epi8(keyword.front());
-    const __m128i final = _mm_set1_epi8(keyword.back());
-    for (; at + 16 <= last + 1; at += 16) {
-        const __m128i starts = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
-        const __m128i ends = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at + length - 1));
-        unsigned mask = static_cast<unsigned>(
-            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(starts, first), _mm_cmpeq_epi8(ends, final))));
-        for (; mask != 0; mask &= mask - 1) {
-            const std::size_t place = at + static_cast<std::size_t>(__builtin_ctz(mask));
-            if (std::memcmp(text.data() + place + 1, keyword.data() + 1, length - 1) == 0)
-                return place;
-        }
-    }
-#endif
-    for (; at <= last; ++at)
-        if (text[at] == keyword.front() && std::memcmp(text.data() + at + 1, keyword.data() + 1, length - 1) == 0)
-            return at;
-    return std::string_view::npos;
-}
 
 std::size_t PdfSyntax::SkipSpace(std::size_t at) const
 {

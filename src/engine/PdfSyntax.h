@@ -65,11 +65,6 @@ private:
     std::string_view m_text;
 };
 
-// Where the first `keyword` stands in text from `from` on; npos when none.
-// Object text holds many of a keyword's first byte ("stream" has an "s"):
-// places are screened by its first and last byte together.
-std::size_t FindKeyword(std::string_view text, std::string_view keyword, std::size_t from = 0);
-
 // True when token is a run of decimal digits.
 bool IsUnsignedInteger(std::string_view token);
 

@@ -524,11 +524,11 @@ private:
         if (const auto key = FirstKeyShown(start); key && !IsContentStreamKey(*key))
             return std::string();
         const std::string head = m_file.ObjectText(number, kStreamHeadRead);
-        if (FindKeyword(head, "stream") == std::string::npos)
+        if (head.find("stream") == std::string::npos)
             return std::string();   // no stream
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
-        if (dictionaryEnd == std::string::npos || FindKeyword(head, "stream", dictionaryEnd) == std::string::npos)
+        if (dictionaryEnd == std::string::npos || head.find("stream", dictionaryEnd) == std::string::npos)
             return std::string();
         for (const DictionaryEntry& entry : entries)
             if (!IsContentStreamKey(entry.key))
