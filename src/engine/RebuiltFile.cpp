@@ -62,6 +62,10 @@ std::optional<std::uint32_t> ReferenceNumber(std::string_view value)
 {
     const PdfSyntax syntax(value);
     const std::size_t start = syntax.SkipSpace(0);
+    // A reference begins with its number's digits: any other value (an inline
+    // dictionary of resources, a name) is not read through to tell it.
+    if (start >= value.size() || value[start] < '0' || value[start] > '9')
+        return std::nullopt;
     const auto end = syntax.ValueEnd(start);
     return end ? NumberOfReference(syntax, start, *end) : std::nullopt;
 }

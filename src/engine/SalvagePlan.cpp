@@ -186,7 +186,7 @@ private:
         if (!kids) {   // a page
             CheckResources(number, inherited.resources);
             if (!inherited.mediaBox.empty())
-                ++m_mediaBoxes[inherited.mediaBox];
+                CountMediaBox(inherited.mediaBox);
             const DictionaryEntry* contents = node.Find("/Contents");
             m_pages.push_back({number, std::move(inherited),
                                contents ? ReferencesIn(contents->value) : std::vector<std::uint32_t>(), lister,
@@ -338,6 +338,14 @@ private:
         }
         if (keep)
             m_checkedResources.emplace(resources, std::move(lostColourSpaces));
+    }
+
+    // Pages in a row mostly have one size: the last size counted is looked at first.
+    void CountMediaBox(const std::string& box)
+    {
+        if (m_lastMediaBox == m_mediaBoxes.end() || m_lastMediaBox->first != box)
+            m_lastMediaBox = m_mediaBoxes.try_emplace(box, 0).first;
+        ++m_lastMediaBox->second;
     }
 
     // The most common page size among the pages; A4 when none has one.
@@ -952,6 +960,7 @@ private:
     std::unordered_set<std::string> m_resourcesNamingFonts;           // resources that hold a /Font
     std::uint32_t m_nextFresh = 0;
     std::map<std::string, std::size_t> m_mediaBoxes;        // how many pages have each size
+    std::map<std::string, std::size_t>::iterator m_lastMediaBox = m_mediaBoxes.end();
     std::vector<Page> m_pages;
     struct LostColourSpace {
         std::uint32_t page;
