@@ -17,14 +17,12 @@ std::size_t DictionaryOpen(std::string_view object)
     return obj == std::string_view::npos ? obj : object.find("<<", obj);
 }
 
-}  // namespace
-
-std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std::size_t* dictionaryEnd)
+// The entries of the dictionary that opens at `open` (npos: none).
+std::vector<DictionaryEntry> EntriesFrom(std::string_view object, std::size_t open, std::size_t* dictionaryEnd)
 {
     std::vector<DictionaryEntry> entries;
     if (dictionaryEnd)
         *dictionaryEnd = std::string_view::npos;
-    const std::size_t open = DictionaryOpen(object);
     if (open == std::string_view::npos)
         return entries;
     const PdfSyntax reader(object);
@@ -45,6 +43,18 @@ std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std:
         at = *valueEnd;
     }
     return entries;
+}
+
+}  // namespace
+
+std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std::size_t* dictionaryEnd)
+{
+    return EntriesFrom(object, DictionaryOpen(object), dictionaryEnd);
+}
+
+std::vector<DictionaryEntry> ReadValueEntries(std::string_view value)
+{
+    return EntriesFrom(value, value.find("<<"), nullptr);
 }
 
 std::optional<std::string_view> FirstKeyShown(std::string_view objectStart)

@@ -21,6 +21,9 @@ struct DictionaryEntry {
 // when given, receives the offset just past the closing ">>" (npos if not reached).
 std::vector<DictionaryEntry> ReadDictionaryEntries(std::string_view object, std::size_t* dictionaryEnd = nullptr);
 
+// The same of a value ("<< /Font 5 0 R >>"): the entries of its first dictionary.
+std::vector<DictionaryEntry> ReadValueEntries(std::string_view value);
+
 // What an object's first bytes tell of the entries ReadDictionaryEntries
 // reads from the whole of it: the first entry's key, when they show the key
 // whole; "" when the dictionary opens with neither a key nor ">>" (no entry is

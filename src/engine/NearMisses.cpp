@@ -109,16 +109,8 @@ std::string Applied(std::string_view text, std::vector<Edit> edits)
 void RenameInlineCategories(std::string_view text, std::string_view value, std::vector<Edit>& edits,
                             std::vector<NearMiss>& said)
 {
-    if (value.substr(0, 2) != "<<")
-        return;
-    // The entries are read from a copy made to look like an object; their
-    // offsets in it are those in text, less the prefix and value's start.
-    const std::string prefix = "0 0 obj ";
-    const std::string object = prefix + std::string(value);
-    std::vector<Edit> inner;
-    RenameNearMissKeys(object, ReadDictionaryEntries(object), kResourceKeys, inner, said);
-    for (Edit& edit : inner)
-        edits.push_back({edit.at - prefix.size() + OffsetIn(text, value), edit.length, std::move(edit.replacement)});
+    if (value.substr(0, 2) == "<<")
+        RenameNearMissKeys(text, ReadValueEntries(value), kResourceKeys, edits, said);
 }
 
 // The keys a name is looked at for, by length: a name is compared only to

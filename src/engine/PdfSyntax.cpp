@@ -38,24 +38,10 @@ std::size_t FindFirstOf(std::string_view text, std::size_t at)
 
 }  // namespace
 
-std::size_t PdfSyntax::SkipSpace(std::size_t at) const
+// From a "%" to the line end that ends the comment (or the end of the text).
+std::size_t PdfSyntax::CommentEnd(std::size_t at) const
 {
-    while (at < m_text.size()) {
-        if (IsWhiteSpace(m_text[at])) {
-            ++at;
-        } else if (m_text[at] == '%') {   // a comment runs to the end of its line
-            while (at < m_text.size() && m_text[at] != '\n' && m_text[at] != '\r')
-                ++at;
-        } else {
-            break;
-        }
-    }
-    return at;
-}
-
-std::size_t PdfSyntax::TokenEnd(std::size_t at) const
-{
-    while (at < m_text.size() && ClassOf(m_text[at]) == kRegular)
+    while (at < m_text.size() && m_text[at] != '\n' && m_text[at] != '\r')
         ++at;
     return at;
 }

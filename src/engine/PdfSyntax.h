@@ -26,9 +26,25 @@ public:
     static bool IsRegular(char c) { return ClassOf(c) == kRegular; }
 
     // Past white space and comments from at.
-    std::size_t SkipSpace(std::size_t at) const;
+    std::size_t SkipSpace(std::size_t at) const
+    {
+        while (at < m_text.size()) {
+            if (IsWhiteSpace(m_text[at]))
+                ++at;
+            else if (m_text[at] == '%')   // a comment runs to the end of its line
+                at = CommentEnd(at);
+            else
+                break;
+        }
+        return at;
+    }
     // The end of the regular token (name body, number, keyword) starting at at.
-    std::size_t TokenEnd(std::size_t at) const;
+    std::size_t TokenEnd(std::size_t at) const
+    {
+        while (at < m_text.size() && IsRegular(m_text[at]))
+            ++at;
+        return at;
+    }
     // The token at at (after SkipSpace), empty at the end or at a delimiter.
     std::string_view TokenAt(std::size_t at) const { return m_text.substr(at, TokenEnd(at) - at); }
     // Where the value starting at at ends (a number followed by "G R" is one
@@ -55,6 +71,7 @@ private:
     }();
     static CharClass ClassOf(char c) { return kCharClasses[static_cast<unsigned char>(c)]; }
 
+    std::size_t CommentEnd(std::size_t at) const;
     std::optional<std::size_t> FlatArrayClose(std::size_t at, bool strict, int depth) const;
     std::optional<std::size_t> ArrayEnd(std::size_t at, bool strict, int depth) const;
     std::optional<std::size_t> StringEnd(std::size_t at) const;

@@ -69,7 +69,7 @@ class Dictionary {
 public:
     // From an object's text ("12 0 obj << ... >>") or from a value ("<< ... >>").
     explicit Dictionary(std::string text, bool isValue = false)
-        : m_text(isValue ? "0 0 obj " + text : std::move(text)), m_entries(ReadDictionaryEntries(m_text)),
+        : m_text(std::move(text)), m_entries(isValue ? ReadValueEntries(m_text) : ReadDictionaryEntries(m_text)),
           m_read(&m_entries)
     {
     }
