@@ -120,15 +120,34 @@ class NearKeys {
 public:
     explicit NearKeys(std::initializer_list<const Keys*> sets)
     {
+        for (std::size_t length = 0; length < kLongest; ++length) {
+            unsigned char kept[kLongest] = {};
+            std::fill(kept, kept + length, 0xff);
+            m_kept[length] = WordsAt(kept);
+        }
         for (const Keys* keys : sets)
-            for (std::string_view key : *keys)
-                m_byLength.at(key.size()).push_back(WordsOf(key));
+            for (std::string_view key : *keys) {
+                unsigned char bytes[kLongest] = {};
+                std::copy(key.begin(), key.end(), bytes);
+                m_byLength.at(key.size()).push_back(WordsAt(bytes));
+            }
     }
-    bool OneByteOffAny(std::string_view name) const
+    // Whether name, which lies in text ending at textEnd, is one byte off a key.
+    bool OneByteOffAny(std::string_view name, const char* textEnd) const
     {
-        if (name.size() >= m_byLength.size() || m_byLength[name.size()].empty())
+        if (name.size() >= kLongest || m_byLength[name.size()].empty())
             return false;
-        const Words words = WordsOf(name);
+        Words words;
+        if (textEnd - name.data() >= static_cast<std::ptrdiff_t>(kLongest)) {
+            // The bytes after the name are read with it, and cleared.
+            words = WordsAt(name.data());
+            words.low &= m_kept[name.size()].low;
+            words.high &= m_kept[name.size()].high;
+        } else {
+            unsigned char bytes[kLongest] = {};
+            std::copy(name.begin(), name.end(), bytes);
+            words = WordsAt(bytes);
+        }
         const std::vector<Words>& keys = m_byLength[name.size()];
         return std::any_of(keys.begin(), keys.end(), [&](const Words& key) {
             const std::uint64_t low = DifferingBytes(words.low ^ key.low);
@@ -139,18 +158,16 @@ public:
 
 private:
     static constexpr std::size_t kLongest = 16;
-    // A name of fewer than kLongest bytes, the bytes past its end zero.
+    // Sixteen bytes as two words, in the order they stand.
     struct Words {
         std::uint64_t low = 0;
         std::uint64_t high = 0;
     };
-    static Words WordsOf(std::string_view name)
+    static Words WordsAt(const void* bytes)
     {
-        unsigned char bytes[kLongest] = {};
-        std::memcpy(bytes, name.data(), name.size());
         Words words;
         std::memcpy(&words.low, bytes, 8);
-        std::memcpy(&words.high, bytes + 8, 8);
+        std::memcpy(&words.high, static_cast<const char*>(bytes) + 8, 8);
         return words;
     }
     // The high bit of each byte of x that is not zero, and no other bit.
@@ -159,6 +176,7 @@ private:
         constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7full;
         return (((x & kLow7) + kLow7) | x) & ~kLow7;
     }
+    std::array<Words, kLongest> m_kept;   // by length: all ones over that many bytes
     std::array<std::vector<Words>, kLongest> m_byLength;
 };
 // A page-tree object's inline resources are looked at for the categories too.
@@ -182,7 +200,7 @@ bool MayHoldNearMiss(std::string_view text, const NearKeys& near)
         const char c = text[at];
         if (c == '/') {
             const std::size_t end = syntax.TokenEnd(at + 1);
-            if (near.OneByteOffAny(text.substr(at, end - at)))
+            if (near.OneByteOffAny(text.substr(at, end - at), text.data() + text.size()))
                 return true;
             at = end;
         } else if (PdfSyntax::IsRegular(c)) {
