@@ -150,9 +150,10 @@ public:
         }
         const std::vector<Words>& keys = m_byLength[name.size()];
         return std::any_of(keys.begin(), keys.end(), [&](const Words& key) {
+            // One byte differs: one word has one differing byte, the other none.
             const std::uint64_t low = DifferingBytes(words.low ^ key.low);
             const std::uint64_t high = DifferingBytes(words.high ^ key.high);
-            return (low | high) != 0 && ((low | high) & ((low | high) - 1)) == 0 && (low == 0 || high == 0);
+            return (low == 0) != (high == 0) && ((low | high) & ((low | high) - 1)) == 0;
         });
     }
 

@@ -11,7 +11,6 @@
 namespace mendarix {
 namespace {
 
-constexpr std::size_t kNodeRead = 1u << 20;   // a node's or a page's dictionary, and more
 // A catalog keeps every entry the damaged file's had, however long.
 constexpr std::size_t kCatalogRead = 256u << 20;
 // The text of the tree's objects kept for the salvage, all together.
@@ -20,7 +19,7 @@ constexpr std::size_t kTreeTextKept = 32u << 20;
 // The object's entries when its text begins with "number G obj" by PDF
 // syntax and a dictionary follows; nothing otherwise.
 std::optional<std::vector<DictionaryEntry>> ObjectDictionary(const RebuiltFile& file, std::uint32_t number,
-                                                             std::string& text, std::size_t limit = kNodeRead)
+                                                             std::string& text, std::size_t limit = kTreeObjectRead)
 {
     text = file.ObjectText(number, limit);
     const PdfSyntax syntax(text);

@@ -10,6 +10,11 @@
 
 namespace mendarix {
 
+// How much of a page-tree object is read, by the rebuild reading its output
+// back and by the salvage alike: a kept dictionary's text is what the salvage
+// would read of its object.
+constexpr std::size_t kTreeObjectRead = 1u << 20;
+
 // A page-tree object's dictionary as the rebuild read it back: the object's
 // text and the entries read from it, which view into that text.
 struct TreeDictionary {
@@ -33,8 +38,8 @@ public:
     // "endobj" if need be; fewer at the end of what is held.
     virtual std::string ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const = 0;
     // The object's dictionary when the rebuild read it back walking the page
-    // tree and kept it; null otherwise (the object is then read and its
-    // dictionary read from its text).
+    // tree (kTreeObjectRead of it) and kept it; null otherwise (the object is
+    // then read and its dictionary read from its text).
     virtual const TreeDictionary* KeptTreeDictionary(std::uint32_t) const { return nullptr; }
 };
 

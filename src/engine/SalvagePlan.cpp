@@ -27,7 +27,7 @@ namespace {
 
 constexpr std::size_t kMaxSubstitutes = 100000;   // bounds what one salvage may append
 constexpr int kMaxTreeDepth = 256;
-constexpr std::size_t kSalvageNodeRead = 1 << 20;
+constexpr std::size_t kSalvageNodeRead = kTreeObjectRead;   // a dictionary, and more
 constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
 constexpr std::size_t kFontRead = 32u << 20;       // of one embedded font program, packed or inflated
 // Everything the salvage decodes, all streams together: a file of many small
@@ -169,14 +169,17 @@ private:
             return false;
         if (depth > kMaxTreeDepth || !m_visited.Insert(number))
             return true;
-        std::string text = TreeObjectText(number);
-        // A node or page the rebuild read back and kept (and no near miss changed) is not read again.
+        // A node or page the rebuild read back and kept is not read again: its
+        // text is looked at for near misses as kept, and only a mended one is
+        // read as mended.
         const TreeDictionary* kept = m_mendedObjects.count(number) ? nullptr : m_file.KeptTreeDictionary(number);
+        if (kept)
+            NoteMended(number, MendTreeObject(kept->text, Holder()));
         std::optional<Dictionary> read;
-        if (kept && kept->text == text)
+        if (kept && !m_mendedObjects.count(number))
             read.emplace(*kept);
         else
-            read.emplace(std::move(text));
+            read.emplace(TreeObjectText(number));
         const Dictionary& node = *read;
         if (const DictionaryEntry* resources = node.Find("/Resources"))
             inherited.resources.assign(resources->value);
@@ -236,10 +239,16 @@ private:
         if (const auto mended = m_mendedObjects.find(number); mended != m_mendedObjects.end())
             return mended->second;
         std::string text = m_file.ObjectText(number, kSalvageNodeRead);
-        NoteMended(number, mend(text, [this](std::uint32_t n) { return m_file.Holds(n); }));
+        NoteMended(number, mend(text, Holder()));
         if (const auto mended = m_mendedObjects.find(number); mended != m_mendedObjects.end())
             return mended->second;
         return text;
+    }
+
+    // Whether the rebuild holds an object: what a mend asks of a reference.
+    HoldsObject Holder() const
+    {
+        return [this](std::uint32_t n) { return m_file.Holds(n); };
     }
 
     void NoteMended(std::uint32_t number, std::optional<MendedText> mended)
