@@ -53,7 +53,7 @@ private:
     std::vector<TerminalRow> m_rows;
     mutable std::mutex m_mutex;
     std::map<int, std::string> m_liveLines;   // row index -> its line, for the files being worked on
-    std::size_t m_drawn = 0;                 // live lines on screen
+    std::size_t m_drawn = 0;                  // live lines on screen
 };
 
 }  // namespace mendarix

@@ -56,6 +56,11 @@ void RenameNearMissKeys(std::string_view text, const std::vector<DictionaryEntry
     }
 }
 
+bool IsLetter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
 // Every "N G X" in the values, X one letter other than R, whose object the file holds.
 void MendReferences(std::string_view text, std::size_t from, std::size_t to, const HoldsObject& holds,
                     std::vector<Edit>& edits, std::vector<NearMiss>& said)
@@ -80,8 +85,7 @@ void MendReferences(std::string_view text, std::size_t from, std::size_t to, con
             previous[0] = previous[1] = {};
             continue;
         }
-        const bool letter = token.size() == 1 && token[0] != 'R' &&
-                            ((token[0] >= 'A' && token[0] <= 'Z') || (token[0] >= 'a' && token[0] <= 'z'));
+        const bool letter = token.size() == 1 && token[0] != 'R' && IsLetter(token[0]);
         const auto number = ReadUnsigned(previous[0]);
         const auto generation = ReadUnsigned(previous[1]);
         if (letter && number && generation && *number > 0 && *number <= UINT32_MAX && *generation <= 65535 &&
@@ -183,11 +187,6 @@ private:
 // A page-tree object's inline resources are looked at for the categories too.
 const NearKeys kTreeNearKeys({&kTreeKeys, &kResourceKeys});
 const NearKeys kResourceNearKeys({&kResourceKeys});
-
-bool IsLetter(char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
 
 // Whether the text holds anything the mends below could take up: a lone
 // letter other than R after white space (a reference's R, flipped), or a name

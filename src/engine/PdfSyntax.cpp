@@ -41,9 +41,7 @@ std::size_t FindFirstOf(std::string_view text, std::size_t at)
 // From a "%" to the line end that ends the comment (or the end of the text).
 std::size_t PdfSyntax::CommentEnd(std::size_t at) const
 {
-    while (at < m_text.size() && m_text[at] != '\n' && m_text[at] != '\r')
-        ++at;
-    return at;
+    return std::min(FindFirstOf<'\n', '\r'>(m_text, at), m_text.size());
 }
 
 bool PdfSyntax::IsPrintableToken(std::size_t begin, std::size_t end) const

@@ -44,15 +44,19 @@ constexpr std::size_t kFirstEntryRead = 256;        // an object's header and it
 constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
 constexpr const char* kA4 = "[0 0 595 842]";
 
-// A set of object numbers, a bit for each number there can be: the walk asks
-// about every page and every object of the rebuild.
+// A set of object numbers, a bit for each: the walk asks about every page and
+// every object of the rebuild. The bits reach as far as the largest number
+// inserted, so a small file's salvage clears no megabyte of them.
 class NumberSet {
 public:
     // False when the number was in the set already.
     bool Insert(std::uint32_t number)
     {
-        if (number >= m_bits.size())
+        if (number > kMaxObjectNumber)
             return true;   // past any number a reference reads as: never held, always new
+        if (number >= m_bits.size())
+            m_bits.resize(std::min<std::size_t>(std::max<std::size_t>(2 * m_bits.size(), number + 1),
+                                                std::size_t{kMaxObjectNumber} + 1));
         const bool added = !m_bits[number];
         m_bits[number] = true;
         return added;
@@ -60,7 +64,7 @@ public:
     bool Contains(std::uint32_t number) const { return number < m_bits.size() && m_bits[number]; }
 
 private:
-    std::vector<bool> m_bits = std::vector<bool>(std::size_t{kMaxObjectNumber} + 1);
+    std::vector<bool> m_bits;
 };
 
 // A dictionary read from an object's text or from a value: its entries view

@@ -274,7 +274,7 @@ RepairJob::RepairJob(JobFolders folders, Hooks hooks) : m_folders(std::move(fold
 
 void RepairJob::SetDestination(const std::string& folder)
 {
-    m_strDestination = WithTrailingSlash(folder);
+    m_destination = WithTrailingSlash(folder);
 }
 
 void RepairJob::RequestAbort()
@@ -285,14 +285,14 @@ void RepairJob::RequestAbort()
 
 int RepairJob::RunRepairJob(const std::vector<std::string>& files)
 {
-    m_bBusy = true;
+    m_busy = true;
     try {
         RunWorkers(files);
     } catch (...) {
-        m_bBusy = false;   // the front end must be able to close
+        m_busy = false;   // the front end must be able to close
         throw;
     }
-    m_bBusy = false;
+    m_busy = false;
     if (m_hooks.runFinished)
         m_hooks.runFinished();
     return 1;
@@ -420,7 +420,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         return;
     }
     // The folder a one-worker run before would have given this file.
-    const std::string earlierFolder = m_strDestination + NumberedName(turn.name, turn.sameNameBefore);
+    const std::string earlierFolder = m_destination + NumberedName(turn.name, turn.sameNameBefore);
     if (m_skipExisting) {
         if (const auto record = ReadCompletionRecord(earlierFolder);
             record && record->repaired && record->source == IdentityOf(sourcePath)) {
@@ -650,9 +650,9 @@ std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath, int f
 {
     const std::string name = FileNameOf(UpperCaseAscii(sourcePath));
     if (name.empty())
-        return m_strDestination;
+        return m_destination;
     for (int n = firstNumber;; ++n) {
-        const std::string folder = m_strDestination + NumberedName(name, n);
+        const std::string folder = m_destination + NumberedName(name, n);
         // mkdir either makes the folder ours or fails: no other run can slip in
         // between a look and the making.
         if (::mkdir(folder.c_str(), 0777) == 0 || errno != EEXIST) {

@@ -67,7 +67,7 @@ public:
 
     // The destination folder chosen for the run; a trailing '/' is added.
     void SetDestination(const std::string& folder);
-    const std::string& Destination() const { return m_strDestination; }
+    const std::string& Destination() const { return m_destination; }
     void SetToolLimits(const ToolLimits& limits) { m_limits = limits; }
     // Files worked on at once (1 by default: one after another, on the calling
     // thread); a run never starts more than it has files, nor more than MaxWorkers().
@@ -96,7 +96,7 @@ public:
     // Stops at once: running tools are ended and their output removed, the
     // rebuild being written is dropped, no further route starts.
     void RequestAbort();
-    bool IsBusy() const { return m_bBusy; }
+    bool IsBusy() const { return m_busy; }
     bool StopRequested() const { return m_stop.Requested(); }
     bool AbortRequested() const { return m_abort.Requested(); }
 
@@ -130,13 +130,13 @@ private:
 
     JobFolders m_folders;
     Hooks m_hooks;
-    std::string m_strDestination;
+    std::string m_destination;
     ToolLimits m_limits;
     int m_workers = 1;
     int m_runWorkers = 1;   // the workers of the run going on
     bool m_skipExisting = false;
     bool m_keepBest = false;
-    std::atomic<bool> m_bBusy = false;
+    std::atomic<bool> m_busy = false;
     StopToken m_stop;    // no file starts after it
     StopToken m_abort;   // the work under way ends too: the rebuild, the tools, the assessment
 };

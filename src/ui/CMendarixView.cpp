@@ -455,7 +455,7 @@ void CMendarixView::OnRepair()
         const QString destination = ChooseDestination();
         if (destination.isEmpty())
             return;
-        m_strDestination = destination;
+        m_destination = destination;
     }
     m_nPage = (m_nPage + 1) % 3;
     m_bStarted = true;
@@ -500,7 +500,7 @@ void CMendarixView::RunRepairJob()
             Qt::QueuedConnection);
     };
     m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
-    m_job->SetDestination(m_strDestination.toStdString());
+    m_job->SetDestination(m_destination.toStdString());
     m_job->SetToolLimits(app_settings::StoredToolLimits());
     // Several files at once, as the command line works; the rows each belong to
     // one worker, and output folders are named as one worker would name them.
@@ -542,7 +542,7 @@ void CMendarixView::FinishRun()
     if (m_notify && m_runClock.elapsed() >= m_notifyAfterSeconds * 1000LL && !window()->isActiveWindow())
         m_notify(summary);
     SetHintText(3);   // the band says the run is over while the dialog is up
-    m_prompts.ShowCompletion(m_strDestination, summary);
+    m_prompts.ShowCompletion(m_destination, summary);
 }
 
 void CMendarixView::WaitForRunThread()

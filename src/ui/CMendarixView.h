@@ -61,7 +61,7 @@ public:
     int m_nPage = 0;
     bool m_quitting = false;   // the run was ended for the window to close
     bool m_bStarted = false;
-    QString m_strDestination;
+    QString m_destination;
 
 signals:
     // The status line for the whole batch ("3 of 10 files done, 0:42 elapsed,
