@@ -32,7 +32,7 @@ int main(int argc, char** argv)
         ListFilesInFolder(names, pages);
         DClgAximage writer(WithTrailingSlash(pages));
         for (const std::string& name : names)
-            writer.m_lstPageImages.push_back(pages + "/" + name);
+            writer.m_pageImages.push_back(pages + "/" + name);
         start = std::chrono::steady_clock::now();
         writer.WriteImagePdf(pdf + ".image.pdf", "", "");
         const double route = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

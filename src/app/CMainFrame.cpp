@@ -82,15 +82,15 @@ bool LockLit(const char* suffix)
 }  // namespace
 
 CMainFrame::CMainFrame(Prompts& prompts, const mendarix::JobFolders& folders)
-    : m_prompts(prompts), m_folders(folders), m_pView(new CMendarixView(prompts, folders, this))
+    : m_prompts(prompts), m_folders(folders), m_view(new CMendarixView(prompts, folders, this))
 {
     setObjectName(QStringLiteral("CMainFrame"));
     setWindowTitle(QStringLiteral("Mendarix"));
     SetOpenFailurePrompts(&m_prompts);
-    setCentralWidget(m_pView);
+    setCentralWidget(m_view);
     setMinimumSize(760, 480);
     m_nAppLook = app_settings::StoredApplicationLook();
-    m_strHelpFolder = QDir::currentPath() + QLatin1Char('/');
+    m_helpFolder = QDir::currentPath() + QLatin1Char('/');
     CreateMenus();
     CreateStatusBar();
     CreateShortcuts();
@@ -126,20 +126,20 @@ void CMainFrame::CreateMenus()
 {
     QMenu* file = menuBar()->addMenu(Tr("File"));
     file->setObjectName(QStringLiteral("menuFile"));
-    QAction* add = file->addAction(QStringLiteral("Add File(s)\tCtrl+O"), m_pView, &CMendarixView::OnAdd);
+    QAction* add = file->addAction(QStringLiteral("Add File(s)\tCtrl+O"), m_view, &CMendarixView::OnAdd);
     add->setStatusTip(QStringLiteral("Add file(s) to repair"));
-    QAction* addFolder = file->addAction(QStringLiteral("Add Folder..."), m_pView, &CMendarixView::OnAddFolder);
+    QAction* addFolder = file->addAction(QStringLiteral("Add Folder..."), m_view, &CMendarixView::OnAddFolder);
     addFolder->setObjectName(QStringLiteral("actionAddFolder"));
-    QAction* remove = file->addAction(QStringLiteral("Rem&ove File(s)\tCtrl+D"), m_pView, &CMendarixView::OnRemove);
+    QAction* remove = file->addAction(QStringLiteral("Rem&ove File(s)\tCtrl+D"), m_view, &CMendarixView::OnRemove);
     remove->setStatusTip(QStringLiteral(" Remove selected file(s) from the list"));
-    QAction* repair = file->addAction(QStringLiteral("&Repair\tCtrl+R"), m_pView, &CMendarixView::OnRepair);
+    QAction* repair = file->addAction(QStringLiteral("&Repair\tCtrl+R"), m_view, &CMendarixView::OnRepair);
     repair->setStatusTip(QStringLiteral("Repair selected file(s)"));
     file->addSeparator();
     file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)->setStatusTip(QStringLiteral("Quit the application"));
     // The list's commands work on the file page only.
     connect(file, &QMenu::aboutToShow, this, [this, add, addFolder, remove, repair] {
         for (QAction* action : {add, addFolder, remove, repair})
-            action->setEnabled(m_pView->m_nPage == 0);
+            action->setEnabled(m_view->m_nPage == 0);
     });
 
     QMenu* view = menuBar()->addMenu(Tr("View"));
@@ -217,11 +217,11 @@ void CMainFrame::RenamePopupItems(QMenu* menu)
 void CMainFrame::TakeHandedOverFiles(const QStringList& files)
 {
     if (!files.isEmpty()) {
-        const int before = m_pView->ListedPaths().size();
-        m_pView->AddFiles(files);
-        const int added = m_pView->ListedPaths().size() - before;
-        if (m_pView->m_nPage != 0 && added > 0)
-            m_pView->NoteHandedOver(added);
+        const int before = m_view->ListedPaths().size();
+        m_view->AddFiles(files);
+        const int added = m_view->ListedPaths().size() - before;
+        if (m_view->m_nPage != 0 && added > 0)
+            m_view->NoteHandedOver(added);
     }
     raise();
     activateWindow();
@@ -237,7 +237,7 @@ void CMainFrame::CreateStatusBar()
             statusBar()->showMessage(ready);
     });
     // During a run the whole batch, "Ready" only when idle.
-    connect(m_pView, &CMendarixView::batchStatus, this, [this](const QString& text) {
+    connect(m_view, &CMendarixView::batchStatus, this, [this](const QString& text) {
         if (text.isEmpty())
             statusBar()->clearMessage();
         else
@@ -264,14 +264,14 @@ void CMainFrame::CreateShortcuts()
 {
     // The keys the File menu shows, and Ctrl+N and Ctrl+S as further keys for Add and Repair.
     const std::pair<const char*, std::function<void()>> fileCommands[] = {
-        {"Ctrl+O", [this] { m_pView->OnAdd(); }},    {"Ctrl+N", [this] { m_pView->OnAdd(); }},
-        {"Ctrl+D", [this] { m_pView->OnRemove(); }}, {"Ctrl+R", [this] { m_pView->OnRepair(); }},
-        {"Ctrl+S", [this] { m_pView->OnRepair(); }},
+        {"Ctrl+O", [this] { m_view->OnAdd(); }},    {"Ctrl+N", [this] { m_view->OnAdd(); }},
+        {"Ctrl+D", [this] { m_view->OnRemove(); }}, {"Ctrl+R", [this] { m_view->OnRepair(); }},
+        {"Ctrl+S", [this] { m_view->OnRepair(); }},
     };
     for (const auto& [key, command] : fileCommands)
         connect(new QShortcut(QKeySequence(QString::fromLatin1(key)), this), &QShortcut::activated, this,
                 [this, command] {
-                    if (m_pView->m_nPage == 0)   // the list's commands work on the file page only
+                    if (m_view->m_nPage == 0)   // the list's commands work on the file page only
                         command();
                 });
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this), &QShortcut::activated, this,
@@ -325,7 +325,7 @@ void CMainFrame::SetApplicationLook(int look)
 void CMainFrame::ShowHelp()
 {
     // Beside the folder Mendarix was started from, else beside the program.
-    for (const QString& folder : {m_strHelpFolder, QString::fromStdString(m_folders.programFolder)}) {
+    for (const QString& folder : {m_helpFolder, QString::fromStdString(m_folders.programFolder)}) {
         const QString manual = folder + QStringLiteral("Mendarix.html");
         if (QFile::exists(manual)) {
             OpenExternally(QUrl::fromLocalFile(manual));
@@ -358,21 +358,21 @@ void CMainFrame::Print()
         return;
     QPainter painter(&printer);
     const QRect page = painter.viewport();
-    const QSize size = m_pView->size().scaled(page.size(), Qt::KeepAspectRatio);
+    const QSize size = m_view->size().scaled(page.size(), Qt::KeepAspectRatio);
     painter.setViewport(page.x(), page.y(), size.width(), size.height());
-    painter.setWindow(m_pView->rect());
-    m_pView->render(&painter);
+    painter.setWindow(m_view->rect());
+    m_view->render(&painter);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_pView->IsBusy()) {
+    if (m_view->IsBusy()) {
         // One question: the run and its tools end, and the window closes.
         if (!m_prompts.Ask(Tr("Stop the repair and quit?"))) {
             event->ignore();
             return;
         }
-        m_pView->AbortRun();
+        m_view->AbortRun();
         event->accept();
         return;
     }

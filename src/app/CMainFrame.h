@@ -19,7 +19,7 @@ class CMainFrame : public QMainWindow {
 public:
     CMainFrame(Prompts& prompts, const mendarix::JobFolders& folders);
     ~CMainFrame() override;
-    CMendarixView* View() const { return m_pView; }
+    CMendarixView* View() const { return m_view; }
 
     // Switches to look 210 to 218, stores it and marks its menu item.
     void SetApplicationLook(int look);
@@ -48,9 +48,9 @@ private:
 
     Prompts& m_prompts;
     mendarix::JobFolders m_folders;
-    CMendarixView* m_pView;
+    CMendarixView* m_view;
     int m_nAppLook = 215;
-    QString m_strHelpFolder;   // the folder current at start
+    QString m_helpFolder;   // the folder current at start
     QActionGroup* m_looks = nullptr;
     QToolButton* m_flags[3] = {};
     QLabel* m_lockIndicators[3] = {};

@@ -28,8 +28,8 @@ HandOverListener::HandOverListener(const SingleInstance& instance, std::chrono::
 {
     if (instance.Descriptor() < 0)
         return;
-    m_pListening = new QSocketNotifier(instance.Descriptor(), QSocketNotifier::Read, this);
-    connect(m_pListening, &QSocketNotifier::activated, this, &HandOverListener::AcceptWaiting);
+    m_listening = new QSocketNotifier(instance.Descriptor(), QSocketNotifier::Read, this);
+    connect(m_listening, &QSocketNotifier::activated, this, &HandOverListener::AcceptWaiting);
 }
 
 HandOverListener::~HandOverListener()

@@ -38,6 +38,6 @@ private:
 
     const SingleInstance& m_instance;
     std::chrono::milliseconds m_deadline;
-    QSocketNotifier* m_pListening = nullptr;
+    QSocketNotifier* m_listening = nullptr;
     std::map<int, std::unique_ptr<Connection>> m_connections;
 };

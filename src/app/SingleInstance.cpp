@@ -68,7 +68,7 @@ SingleInstance::SingleInstance(const std::string& name, uid_t user) : m_user(use
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), size) == 0 && ::listen(fd, 64) == 0) {
         m_fd = fd;
-        m_bFirst = true;
+        m_first = true;
         return;
     }
     if (fd >= 0)
@@ -76,7 +76,7 @@ SingleInstance::SingleInstance(const std::string& name, uid_t user) : m_user(use
     // The name is taken: by a window of ours, or by someone else's squatter,
     // which must not keep this user from working.
     const int own = ConnectToOwnListener(name, user);
-    m_bFirst = own < 0;
+    m_first = own < 0;
     if (own >= 0)
         ::close(own);
 }

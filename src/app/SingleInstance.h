@@ -30,7 +30,7 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     // False when a process of this user holds the name.
-    bool IsFirst() const { return m_bFirst; }
+    bool IsFirst() const { return m_first; }
     // The listening socket, readable when a later start connects; -1 when
     // another user holds the name (this window then hears no hand-over).
     int Descriptor() const { return m_fd; }
@@ -66,6 +66,6 @@ public:
 
 private:
     int m_fd = -1;
-    bool m_bFirst = false;
+    bool m_first = false;
     uid_t m_user;
 };

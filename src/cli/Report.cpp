@@ -103,13 +103,13 @@ ReportFile::~ReportFile()
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    if (!m_strTemporary.empty())
-        ::unlink(m_strTemporary.c_str());
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
 }
 
 bool ReportFile::Open(const std::string& path, std::string& error)
 {
-    m_strPath = path;
+    m_path = path;
     if (path == "-")
         return true;
     struct stat info {};
@@ -123,7 +123,7 @@ bool ReportFile::Open(const std::string& path, std::string& error)
         error = std::strerror(errno);
         return false;
     }
-    m_strTemporary = pattern;
+    m_temporary = pattern;
     return true;
 }
 
@@ -132,7 +132,7 @@ bool ReportFile::Commit(const std::vector<std::string>& lines)
     std::string text;
     for (const std::string& line : lines)
         text += line + "\n";
-    if (m_strPath == "-") {
+    if (m_path == "-") {
         const bool written = std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
         return std::fflush(stdout) == 0 && written;
     }
@@ -145,9 +145,9 @@ bool ReportFile::Commit(const std::vector<std::string>& lines)
     written = written && ::fsync(m_fd) == 0;
     written = ::close(m_fd) == 0 && written;
     m_fd = -1;
-    if (!written || ::rename(m_strTemporary.c_str(), m_strPath.c_str()) != 0)
+    if (!written || ::rename(m_temporary.c_str(), m_path.c_str()) != 0)
         return false;
-    m_strTemporary.clear();
+    m_temporary.clear();
     return true;
 }
 

@@ -37,8 +37,8 @@ public:
     bool Commit(const std::vector<std::string>& lines);
 
 private:
-    std::string m_strPath;
-    std::string m_strTemporary;
+    std::string m_path;
+    std::string m_temporary;
     int m_fd = -1;
 };
 

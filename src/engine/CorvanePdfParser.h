@@ -53,7 +53,7 @@ public:
     Diagnostics* m_diagnostics = nullptr;
 
     const TokenMarks& Marks() const { return m_marks; }
-    std::uint32_t SkippedObjectStreams() const { return m_nSkippedObjectStreams; }
+    std::uint32_t SkippedObjectStreams() const { return m_skippedObjectStreams; }
     // The pages the rebuilt file's tree reaches, as read back; 0 until then.
     std::uint64_t PagesFound() const { return m_pagesFound; }
     SourceEncryption Encryption() const { return m_encryption; }
@@ -70,7 +70,7 @@ public:
 private:
     // What the stages handed on, kept for a caller to look at.
     TokenMarks m_marks;
-    std::uint32_t m_nSkippedObjectStreams = 0;
+    std::uint32_t m_skippedObjectStreams = 0;
     std::uint64_t m_pagesFound = 0;
     SourceEncryption m_encryption = SourceEncryption::None;
     std::shared_ptr<const RebuiltFile> m_rebuilt;

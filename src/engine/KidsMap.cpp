@@ -7,7 +7,7 @@ namespace mendarix {
 void KidsMap::Replace(std::uint32_t node, std::vector<std::uint32_t> kids)
 {
     Block& block = m_blocks[node];
-    block.sequence = m_nNextSequence++;
+    block.sequence = m_nextSequence++;
     block.kids = std::move(kids);
 }
 

@@ -27,7 +27,7 @@ private:
         std::vector<std::uint32_t> kids;
     };
     std::unordered_map<std::uint32_t, Block> m_blocks;
-    std::uint64_t m_nNextSequence = 0;
+    std::uint64_t m_nextSequence = 0;
 };
 
 }  // namespace mendarix

@@ -202,7 +202,7 @@ private:
     SourceIndex m_index;
     std::unordered_map<std::uint32_t, std::size_t> m_nodeRowOf;   // row of each node number
     ObjectStreamAccount m_streams;
-    std::uint64_t m_nCopiedObjects = 0;   // asked to be copied so far
+    std::uint64_t m_copiedObjects = 0;   // asked to be copied so far
     // Read buffers kept from object to object: an object's head, and the rest of a long one.
     std::vector<char> m_head;
     std::vector<char> m_rest;
@@ -417,7 +417,7 @@ bool ObjectCopier::WithinOutputBudget(std::uint64_t bytes)
 {
     const std::uint64_t budget =
         kOutputBudgetFactor * (std::uint64_t{m_context.sourceLength} + m_streams.inflatedBytes) +
-        kOutputPerObject * ++m_nCopiedObjects;
+        kOutputPerObject * ++m_copiedObjects;
     return m_context.target.Position() + bytes <= budget;
 }
 

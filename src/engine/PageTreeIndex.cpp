@@ -12,7 +12,7 @@ bool NumberList::Add(std::uint32_t number)
 
 PageTreeIndex::PageTreeIndex(const std::vector<ObjectRow>& pageTable, const std::vector<ObjectRow>& nodeTable,
                              const KidsMap& kidsMap)
-    : m_nodeTable(nodeTable), m_kidsMap(kidsMap), m_mapPairs(kidsMap.PairsInOrder())
+    : m_nodeTable(nodeTable), m_kidsMap(kidsMap), m_pairs(kidsMap.PairsInOrder())
 {
     for (const ObjectRow& page : pageTable) {
         m_pageNumbers.insert(page.number);
@@ -24,7 +24,7 @@ PageTreeIndex::PageTreeIndex(const std::vector<ObjectRow>& pageTable, const std:
         m_nodesByParent[node.parent].push_back(node.number);
         m_nodeParent.emplace(node.number, node.parent);
     }
-    for (const auto& [node, kid] : m_mapPairs)
+    for (const auto& [node, kid] : m_pairs)
         m_firstListedBy.emplace(kid, node);
 }
 
@@ -106,7 +106,7 @@ std::vector<std::uint32_t> PageTreeIndex::ReorderTops(const std::vector<std::uin
     const std::unordered_set<std::uint32_t> isTop(tops.begin(), tops.end());
     std::vector<std::uint32_t> ordered;
     std::unordered_set<std::uint32_t> placed;
-    for (const auto& [node, kid] : m_mapPairs)
+    for (const auto& [node, kid] : m_pairs)
         if (isTop.count(kid)) {
             ordered.push_back(kid);   // every occurrence, as the arrays list them
             placed.insert(kid);

@@ -58,7 +58,7 @@ public:
 private:
     const std::vector<ObjectRow>& m_nodeTable;
     const KidsMap& m_kidsMap;
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_mapPairs;   // (node, kid) in map order
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> m_pairs;   // (node, kid) in map order
     std::unordered_set<std::uint32_t> m_pageNumbers;
     std::unordered_set<std::uint32_t> m_pageParents;
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> m_nodesByParent;

@@ -116,7 +116,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
                    : key                       ? SourceEncryption::EmptyPassword
                                                : SourceEncryption::PasswordNeeded;
     SourceIndex index = CopyObjects(context, m_marks, key);
-    m_nSkippedObjectStreams = index.skippedObjectStreams;
+    m_skippedObjectStreams = index.skippedObjectStreams;
 
     if (context.StopRequested())
         return false;

@@ -64,7 +64,7 @@ std::shared_ptr<const RebuiltFile> Rebuild(const EngineRequest& request, EngineR
         result.encryption = parser.Encryption();
         return parser.Rebuilt();
     } catch (const FileException& failure) {
-        result.writeErrno = failure.m_nErrno != 0 ? failure.m_nErrno : EIO;
+        result.writeErrno = failure.m_error != 0 ? failure.m_error : EIO;
     } catch (const std::bad_alloc&) {
         result.outOfMemory = true;
     } catch (const std::exception& failure) {

@@ -19,7 +19,7 @@ constexpr std::size_t kWriteBufferSize = 256 * 1024;
 
 }  // namespace
 
-FileException::FileException(const std::string& what, int error) : std::runtime_error(what), m_nErrno(error) {}
+FileException::FileException(const std::string& what, int error) : std::runtime_error(what), m_error(error) {}
 
 BinaryFile::~BinaryFile()
 {
@@ -33,7 +33,7 @@ BinaryFile::~BinaryFile()
 bool BinaryFile::OpenForReading(const std::string& path)
 {
     Close();
-    m_strPath = path;
+    m_path = path;
     // Regular files only: opening a FIFO would wait for a writer forever, and a
     // device or socket is no document. O_NONBLOCK keeps the open itself from
     // waiting should the path be swapped for a FIFO after the check.
@@ -68,9 +68,9 @@ bool BinaryFile::OpenForWriting(const std::string& path)
 {
     Close();
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    m_strPath = path;
-    m_nWritten = 0;
-    m_bWriteFailed = false;
+    m_path = path;
+    m_written = 0;
+    m_writeFailed = false;
     m_writeBuffer.clear();
     return m_fd >= 0;
 }
@@ -89,14 +89,14 @@ void BinaryFile::Close()
     }
     m_fd = -1;
     if (::close(fd) != 0)
-        ThrowFileError("close", m_strPath);
+        ThrowFileError("close", m_path);
 }
 
 std::uint64_t BinaryFile::Length() const
 {
     struct stat info {};
     if (::fstat(m_fd, &info) != 0)
-        ThrowFileError("stat", m_strPath);
+        ThrowFileError("stat", m_path);
     return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -104,8 +104,8 @@ void BinaryFile::TruncateTo(std::uint64_t length)
 {
     Flush();
     if (::ftruncate(m_fd, static_cast<off_t>(length)) != 0)
-        ThrowFileError("truncate", m_strPath);
-    m_nWritten = length;
+        ThrowFileError("truncate", m_path);
+    m_written = length;
 }
 
 std::size_t BinaryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t count) const
@@ -117,7 +117,7 @@ std::size_t BinaryFile::ReadAt(std::uint64_t offset, void* buffer, std::size_t c
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            ThrowFileError("read", m_strPath);
+            ThrowFileError("read", m_path);
         }
         if (got == 0)
             break;
@@ -147,21 +147,21 @@ void BinaryFile::WriteThrough(const char* bytes, std::size_t count)
 {
     // After one failed write the file's end is unknown (part of a buffer may be
     // on disk): every later write fails too, rather than write after a gap.
-    if (m_bWriteFailed) {
+    if (m_writeFailed) {
         errno = EIO;
-        ThrowFileError("write", m_strPath);
+        ThrowFileError("write", m_path);
     }
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t put = ::pwrite(m_fd, bytes + done, count - done, static_cast<off_t>(m_nWritten));
+        const ssize_t put = ::pwrite(m_fd, bytes + done, count - done, static_cast<off_t>(m_written));
         if (put < 0) {
             if (errno == EINTR)
                 continue;
-            m_bWriteFailed = true;
-            ThrowFileError("write", m_strPath);
+            m_writeFailed = true;
+            ThrowFileError("write", m_path);
         }
         done += static_cast<std::size_t>(put);
-        m_nWritten += static_cast<std::size_t>(put);
+        m_written += static_cast<std::size_t>(put);
     }
 }
 

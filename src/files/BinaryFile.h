@@ -12,7 +12,7 @@ namespace mendarix {
 class FileException : public std::runtime_error {
 public:
     FileException(const std::string& what, int error);
-    int m_nErrno;
+    int m_error;
 };
 
 // A binary file on a POSIX descriptor: positional reads, buffered sequential
@@ -46,16 +46,16 @@ public:
 
     void Write(const void* data, std::size_t count);
     void Write(const std::string& text) { Write(text.data(), text.size()); }
-    std::uint64_t Position() const { return m_nWritten + m_writeBuffer.size(); }
+    std::uint64_t Position() const { return m_written + m_writeBuffer.size(); }
     void Flush();
 
 private:
     void WriteThrough(const char* bytes, std::size_t count);
 
     int m_fd = -1;
-    std::string m_strPath;
-    std::uint64_t m_nWritten = 0;      // bytes already handed to the kernel
-    bool m_bWriteFailed = false;
+    std::string m_path;
+    std::uint64_t m_written = 0;   // bytes already handed to the kernel
+    bool m_writeFailed = false;
     std::vector<char> m_writeBuffer;
 };
 

@@ -39,10 +39,10 @@ bool RenameNoReplace(const std::string& from, const std::string& to)
 
 }  // namespace
 
-StagedFile::StagedFile(std::string finalPath) : m_strFinal(std::move(finalPath))
+StagedFile::StagedFile(std::string finalPath) : m_final(std::move(finalPath))
 {
-    const std::size_t slash = m_strFinal.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_strFinal.substr(0, slash + 1);
+    const std::size_t slash = m_final.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : m_final.substr(0, slash + 1);
     for (int attempt = 0; attempt < 16; ++attempt) {
         const std::string random = RandomHex(6);
         if (random.empty())
@@ -51,7 +51,7 @@ StagedFile::StagedFile(std::string finalPath) : m_strFinal(std::move(finalPath))
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
-            m_strTemporary = path;
+            m_temporary = path;
             return;
         }
         if (errno != EEXIST)
@@ -61,16 +61,16 @@ StagedFile::StagedFile(std::string finalPath) : m_strFinal(std::move(finalPath))
 
 StagedFile::~StagedFile()
 {
-    if (!m_bCommitted && !m_strTemporary.empty())
-        ::unlink(m_strTemporary.c_str());
+    if (!m_committed && !m_temporary.empty())
+        ::unlink(m_temporary.c_str());
 }
 
 bool StagedFile::Commit()
 {
-    if (m_bCommitted || m_strTemporary.empty())
-        return m_bCommitted;
-    m_bCommitted = RenameNoReplace(m_strTemporary, m_strFinal);
-    return m_bCommitted;
+    if (m_committed || m_temporary.empty())
+        return m_committed;
+    m_committed = RenameNoReplace(m_temporary, m_final);
+    return m_committed;
 }
 
 }  // namespace mendarix

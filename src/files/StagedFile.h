@@ -17,18 +17,18 @@ public:
     StagedFile& operator=(const StagedFile&) = delete;
 
     // False when the temporary file could not be created.
-    bool Created() const { return !m_strTemporary.empty(); }
-    const std::string& TemporaryPath() const { return m_strTemporary; }
-    const std::string& FinalPath() const { return m_strFinal; }
+    bool Created() const { return !m_temporary.empty(); }
+    const std::string& TemporaryPath() const { return m_temporary; }
+    const std::string& FinalPath() const { return m_final; }
 
     // Gives the written file its final name. False (the file removed) when the
     // name is taken or cannot be made.
     bool Commit();
 
 private:
-    std::string m_strFinal;
-    std::string m_strTemporary;
-    bool m_bCommitted = false;
+    std::string m_final;
+    std::string m_temporary;
+    bool m_committed = false;
 };
 
 }  // namespace mendarix

@@ -42,20 +42,20 @@ int CAximagectrl1::TypeCode(const std::string& typeName)
 
 int CAximagectrl1::Fail(const std::string& error)
 {
-    m_strLastError = error;
+    m_lastError = error;
     return 0;
 }
 
 int CAximagectrl1::Load(const std::string& path, int typeCode)
 {
     m_pixels.clear();
-    m_nWidth = m_nHeight = m_nBitsPerPixel = m_nComponents = 0;
+    m_width = m_height = m_bitsPerPixel = m_components = 0;
     const bool loaded = typeCode == kTypePng ? LoadPng(path) : typeCode == kTypeJpeg ? LoadJpeg(path) : false;
     if (!loaded) {
         m_pixels.clear();
-        m_nWidth = m_nHeight = m_nBitsPerPixel = m_nComponents = 0;
+        m_width = m_height = m_bitsPerPixel = m_components = 0;
         if (typeCode != kTypePng && typeCode != kTypeJpeg)
-            m_strLastError = "unknown file type";
+            m_lastError = "unknown file type";
         return 0;
     }
     return 1;
@@ -79,14 +79,14 @@ bool CAximagectrl1::LoadPng(const std::string& path)
     const bool gray = (image.format & PNG_FORMAT_FLAG_COLOR) == 0;
     const bool alpha = (image.format & PNG_FORMAT_FLAG_ALPHA) != 0;
     image.format = gray ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
-    m_nComponents = gray ? 1 : 3;
+    m_components = gray ? 1 : 3;
     m_pixels.resize(PNG_IMAGE_SIZE(image));
     png_color background{255, 255, 255};
     if (!png_image_finish_read(&image, alpha ? &background : nullptr, m_pixels.data(), 0, nullptr))
         return Fail(image.message);
-    m_nWidth = static_cast<int>(image.width);
-    m_nHeight = static_cast<int>(image.height);
-    m_nBitsPerPixel = gray ? 8 : (alpha ? 32 : 24);
+    m_width = static_cast<int>(image.width);
+    m_height = static_cast<int>(image.height);
+    m_bitsPerPixel = gray ? 8 : (alpha ? 32 : 24);
     return true;
 }
 
@@ -113,16 +113,16 @@ bool CAximagectrl1::LoadJpeg(const std::string& path)
         return Fail("image too large");
     }
     jpeg_start_decompress(&info);
-    m_nComponents = info.output_components;
-    const std::size_t stride = std::size_t{info.output_width} * static_cast<std::size_t>(m_nComponents);
+    m_components = info.output_components;
+    const std::size_t stride = std::size_t{info.output_width} * static_cast<std::size_t>(m_components);
     m_pixels.resize(stride * info.output_height);
     while (info.output_scanline < info.output_height) {
         JSAMPROW row = m_pixels.data() + stride * info.output_scanline;
         jpeg_read_scanlines(&info, &row, 1);
     }
-    m_nWidth = static_cast<int>(info.output_width);
-    m_nHeight = static_cast<int>(info.output_height);
-    m_nBitsPerPixel = gray ? 8 : 24;
+    m_width = static_cast<int>(info.output_width);
+    m_height = static_cast<int>(info.output_height);
+    m_bitsPerPixel = gray ? 8 : 24;
     jpeg_finish_decompress(&info);
     jpeg_destroy_decompress(&info);
     return true;
@@ -152,14 +152,14 @@ bool CAximagectrl1::SaveJpeg(const std::string& path)
     }
     jpeg_create_compress(&info);
     jpeg_stdio_dest(&info, file.get());
-    info.image_width = static_cast<JDIMENSION>(m_nWidth);
-    info.image_height = static_cast<JDIMENSION>(m_nHeight);
-    info.input_components = m_nComponents;
-    info.in_color_space = m_nComponents == 1 ? JCS_GRAYSCALE : JCS_RGB;
+    info.image_width = static_cast<JDIMENSION>(m_width);
+    info.image_height = static_cast<JDIMENSION>(m_height);
+    info.input_components = m_components;
+    info.in_color_space = m_components == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, m_nQuality, TRUE);
+    jpeg_set_quality(&info, m_quality, TRUE);
     jpeg_start_compress(&info, TRUE);
-    const std::size_t stride = std::size_t(m_nWidth) * static_cast<std::size_t>(m_nComponents);
+    const std::size_t stride = std::size_t(m_width) * static_cast<std::size_t>(m_components);
     while (info.next_scanline < info.image_height) {
         JSAMPROW row = m_pixels.data() + stride * info.next_scanline;
         jpeg_write_scanlines(&info, &row, 1);

@@ -21,12 +21,12 @@ public:
     void Refresh() override {}
     int TypeCode(const std::string& typeName) override;
     int Load(const std::string& path, int typeCode) override;
-    void SetQuality(int quality) override { m_nQuality = quality; }
-    int BitsPerPixel() override { return m_nBitsPerPixel; }
+    void SetQuality(int quality) override { m_quality = quality; }
+    int BitsPerPixel() override { return m_bitsPerPixel; }
     int Save(const std::string& path, int typeCode) override;
-    int Width() override { return m_nWidth; }
-    int Height() override { return m_nHeight; }
-    std::string LastError() override { return m_strLastError; }
+    int Width() override { return m_width; }
+    int Height() override { return m_height; }
+    std::string LastError() override { return m_lastError; }
 
 private:
     bool LoadPng(const std::string& path);
@@ -35,12 +35,12 @@ private:
     int Fail(const std::string& error);
 
     std::vector<std::uint8_t> m_pixels;   // rows of 1 (gray) or 3 (RGB) bytes per pixel
-    int m_nComponents = 0;
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    int m_nBitsPerPixel = 0;
-    int m_nQuality = 75;
-    std::string m_strLastError;
+    int m_components = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_bitsPerPixel = 0;
+    int m_quality = 75;
+    std::string m_lastError;
 };
 
 }  // namespace mendarix

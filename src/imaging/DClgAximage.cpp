@@ -56,7 +56,7 @@ std::size_t ContentStreamLength(int width, int height)
 }
 
 DClgAximage::DClgAximage(std::string tempFolder, std::unique_ptr<IImageControl> control)
-    : m_strTempFolder(std::move(tempFolder)),
+    : m_tempFolder(std::move(tempFolder)),
       m_control(control ? std::move(control) : std::make_unique<CAximagectrl1>())
 {
 }
@@ -71,7 +71,7 @@ DClgAximage::Preparation DClgAximage::PreparePage(const std::string& imagePath, 
     }
     control.SetQuality(100);
     control.Refresh();
-    page.jpegPath = m_strTempFolder + NewGuidText() + ".jpeg";
+    page.jpegPath = m_tempFolder + NewGuidText() + ".jpeg";
     page.bitsPerPixel = control.BitsPerPixel();
     if (control.Save(page.jpegPath, control.TypeCode("jpeg")) == 0) {
         control.LastError();
@@ -95,7 +95,7 @@ DClgAximage::Preparation DClgAximage::PreparePage(const std::string& imagePath, 
 
 bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string& author, const std::string& subject)
 {
-    m_nPagesWritten = 0;
+    m_pagesWritten = 0;
     BinaryFile out;
     ::unlink(outputPath.c_str());   // an existing file is replaced, not written through
     if (!out.OpenForWriting(outputPath))
@@ -131,7 +131,7 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
 
     std::vector<std::string> pageOffsets;
     int lastNumber = 4;
-    for (const std::string& imagePath : m_lstPageImages) {
+    for (const std::string& imagePath : m_pageImages) {
         if (m_stopRequested && m_stopRequested()) {
             out.Close();
             return false;
@@ -233,7 +233,7 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
                                     std::string("startxref"), std::to_string(xref), std::string("%%EOF")})
         line(text);
     out.Close();
-    m_nPagesWritten = pageNumbers.size();
+    m_pagesWritten = pageNumbers.size();
     return true;
 }
 

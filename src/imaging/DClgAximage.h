@@ -20,7 +20,7 @@ public:
     explicit DClgAximage(std::string tempFolder, std::unique_ptr<IImageControl> control = nullptr);
 
     // Full paths of the page image files, in page order.
-    std::vector<std::string> m_lstPageImages;
+    std::vector<std::string> m_pageImages;
     // Asked before each page; true ends the writing at once, the file
     // unfinished and WriteImagePdf false. May be empty.
     std::function<bool()> m_stopRequested;
@@ -30,7 +30,7 @@ public:
     // unfinished).
     bool WriteImagePdf(const std::string& outputPath, const std::string& author, const std::string& subject);
     // The pages the last WriteImagePdf wrote: page images that cannot be read are left out.
-    std::size_t PagesWritten() const { return m_nPagesWritten; }
+    std::size_t PagesWritten() const { return m_pagesWritten; }
 
 private:
     struct PreparedPage {
@@ -41,9 +41,9 @@ private:
     enum class Preparation { Ready, Skipped, Stop };
     Preparation PreparePage(const std::string& imagePath, PreparedPage& page);
 
-    std::string m_strTempFolder;
+    std::string m_tempFolder;
     std::unique_ptr<IImageControl> m_control;
-    std::size_t m_nPagesWritten = 0;
+    std::size_t m_pagesWritten = 0;
 };
 
 // The date of the information dictionary: local date as YYYYMMDD, then "+", "-"

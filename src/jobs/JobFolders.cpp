@@ -138,21 +138,21 @@ std::string MakeTemporaryFolder(const std::string& base, const char* prefix, int
 
 RunWorkFolder::RunWorkFolder(const std::string& preferredBase)
 {
-    m_strPath = MakeTemporaryFolder(preferredBase, kPrefixes[0], m_nLock);
-    if (m_strPath.empty())
-        m_strPath = MakeTemporaryFolder(PerUserCacheFolder(), kPrefixes[0], m_nLock);
-    if (m_strPath.empty()) {
+    m_path = MakeTemporaryFolder(preferredBase, kPrefixes[0], m_lock);
+    if (m_path.empty())
+        m_path = MakeTemporaryFolder(PerUserCacheFolder(), kPrefixes[0], m_lock);
+    if (m_path.empty()) {
         const char* tmp = std::getenv("TMPDIR");
-        m_strPath = MakeTemporaryFolder(tmp && *tmp == '/' ? tmp : "/tmp", kPrefixes[1], m_nLock);
+        m_path = MakeTemporaryFolder(tmp && *tmp == '/' ? tmp : "/tmp", kPrefixes[1], m_lock);
     }
 }
 
 RunWorkFolder::~RunWorkFolder()
 {
-    if (!m_strPath.empty())
-        DeleteFolderTree(m_strPath);
-    if (m_nLock >= 0)
-        ::close(m_nLock);
+    if (!m_path.empty())
+        DeleteFolderTree(m_path);
+    if (m_lock >= 0)
+        ::close(m_lock);
 }
 
 std::string ProgramFolder()

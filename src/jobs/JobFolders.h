@@ -40,15 +40,15 @@ public:
     RunWorkFolder& operator=(const RunWorkFolder&) = delete;
 
     // The folder, with a trailing '/'; empty when none could be made.
-    const std::string& Path() const { return m_strPath; }
+    const std::string& Path() const { return m_path; }
 
     // Folders touched within the last minute are never taken for left behind:
     // one more guard, should a lock ever be lost on a file system without flock.
     static constexpr int kStaleSeconds = 60;
 
 private:
-    std::string m_strPath;
-    int m_nLock = -1;
+    std::string m_path;
+    int m_lock = -1;
 };
 
 }  // namespace mendarix

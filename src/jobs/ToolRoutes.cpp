@@ -244,7 +244,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     if (!pages.empty()) {
         DClgAximage writer(context.folders.workFolder);
         for (const std::string& name : pages)
-            writer.m_lstPageImages.push_back(pageFolder + "/" + name);
+            writer.m_pageImages.push_back(pageFolder + "/" + name);
         // A stop ends the writing between two pages: a long file's image is
         // minutes of work, and a half-written one is never published.
         writer.m_stopRequested = [&context] { return context.Aborting(); };

@@ -74,13 +74,13 @@ CandidateClock::CandidateClock()
 {
     const char* text = std::getenv(kCandidateSecondsVariable);
     const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 0;
-    m_bLimited = seconds > 0;
-    m_end = std::chrono::steady_clock::now() + std::chrono::seconds(m_bLimited ? seconds : 0);
+    m_limited = seconds > 0;
+    m_end = std::chrono::steady_clock::now() + std::chrono::seconds(m_limited ? seconds : 0);
 }
 
 bool CandidateClock::Over() const
 {
-    return m_bLimited && std::chrono::steady_clock::now() >= m_end;
+    return m_limited && std::chrono::steady_clock::now() >= m_end;
 }
 
 std::vector<int> WithoutSkippedPages(std::vector<int> pages)

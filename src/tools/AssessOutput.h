@@ -49,7 +49,7 @@ public:
 
 private:
     std::chrono::steady_clock::time_point m_end;
-    bool m_bLimited = false;
+    bool m_limited = false;
 };
 
 void PrintOpened(int candidate, bool opens, int pages, bool sampled);

@@ -16,7 +16,7 @@ PageWatchdog::~PageWatchdog()
 {
     {
         std::lock_guard lock(m_mutex);
-        m_bQuit = true;
+        m_quit = true;
     }
     m_changed.notify_all();
     if (m_thread.joinable())
@@ -27,9 +27,9 @@ void PageWatchdog::Arm(fz_cookie* cookie, int page)
 {
     {
         std::lock_guard lock(m_mutex);
-        m_pCookie = cookie;
-        m_nPage = page;
-        m_bAborted = false;
+        m_cookie = cookie;
+        m_page = page;
+        m_aborted = false;
         m_deadline = std::chrono::steady_clock::now() + m_limit;
     }
     m_changed.notify_all();
@@ -38,21 +38,21 @@ void PageWatchdog::Arm(fz_cookie* cookie, int page)
 void PageWatchdog::Disarm()
 {
     std::lock_guard lock(m_mutex);
-    m_pCookie = nullptr;
+    m_cookie = nullptr;
 }
 
 void PageWatchdog::Watch()
 {
     std::unique_lock lock(m_mutex);
-    while (!m_bQuit) {
-        if (!m_pCookie) {
+    while (!m_quit) {
+        if (!m_cookie) {
             m_changed.wait(lock);
-        } else if (m_changed.wait_until(lock, m_deadline) == std::cv_status::timeout && m_pCookie &&
+        } else if (m_changed.wait_until(lock, m_deadline) == std::cv_status::timeout && m_cookie &&
                    std::chrono::steady_clock::now() >= m_deadline) {
-            if (m_bAborted)
+            if (m_aborted)
                 EndStuckPage();
-            m_pCookie->abort = 1;   // MuPDF reads it unsynchronised, by design of the cookie
-            m_bAborted = true;
+            m_cookie->abort = 1;   // MuPDF reads it unsynchronised, by design of the cookie
+            m_aborted = true;
             m_deadline += m_grace;
         }
     }
@@ -60,7 +60,7 @@ void PageWatchdog::Watch()
 
 void PageWatchdog::EndStuckPage()
 {
-    const int page = m_nPage + 1;
+    const int page = m_page + 1;
     if (const char* path = std::getenv(kStuckPageFileVariable); path && *path)
         if (FILE* out = std::fopen(path, "w")) {
             std::fprintf(out, "%d\n", page);

@@ -38,13 +38,13 @@ private:
 
     std::chrono::seconds m_limit;
     std::chrono::seconds m_grace;
-    int m_nPage = 0;
-    bool m_bAborted = false;   // the armed page was told to stop
+    int m_page = 0;
+    bool m_aborted = false;   // the armed page was told to stop
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    fz_cookie* m_pCookie = nullptr;
+    fz_cookie* m_cookie = nullptr;
     std::chrono::steady_clock::time_point m_deadline;
-    bool m_bQuit = false;
+    bool m_quit = false;
     std::thread m_thread;
 };
 

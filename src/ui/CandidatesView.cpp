@@ -67,7 +67,7 @@ QString Caption(const mendarix::CandidateAssessment& candidate, int page)
 
 CandidatesView::CandidatesView(mendarix::FileReport report, const QString& thumbnailTool,
                                const mendarix::ToolLimits& limits, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), m_report(std::move(report)), m_strTool(thumbnailTool), m_limits(limits), m_prompts(prompts),
+    : QDialog(parent), m_report(std::move(report)), m_tool(thumbnailTool), m_limits(limits), m_prompts(prompts),
       m_pages(mendarix::TellingPages(m_report.candidates)), m_drawer(new PictureDrawer(thumbnailTool, limits, this))
 {
     setObjectName(QStringLiteral("candidatesView"));
@@ -76,7 +76,7 @@ CandidatesView::CandidatesView(mendarix::FileReport report, const QString& thumb
     // pictures of a page line up.
     for (const mendarix::CandidateAssessment& candidate : m_report.candidates)
         for (int page : m_pages)
-            m_nCaptionHeight = std::max(m_nCaptionHeight, fontMetrics()
+            m_captionHeight = std::max(m_captionHeight, fontMetrics()
                                                               .boundingRect(QRect(0, 0, kColumnWidth, 1000),
                                                                             Qt::TextWordWrap, Caption(candidate, page))
                                                               .height());
@@ -160,7 +160,7 @@ bool CandidatesView::eventFilter(QObject* watched, QEvent* event)
 // that goes through the telling pages from there.
 void CandidatesView::ComparePage(std::size_t shown)
 {
-    auto* comparison = new PageComparison(m_report, m_pages, shown, m_strTool, m_limits, this);
+    auto* comparison = new PageComparison(m_report, m_pages, shown, m_tool, m_limits, this);
     comparison->setAttribute(Qt::WA_DeleteOnClose);
     comparison->show();
 }
@@ -229,7 +229,7 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
         caption->setObjectName(QStringLiteral("caption"));
         caption->setWordWrap(true);
         caption->setAlignment(Qt::AlignLeft | Qt::AlignBottom);
-        caption->setFixedSize(kColumnWidth, m_nCaptionHeight);
+        caption->setFixedSize(kColumnWidth, m_captionHeight);
         auto* picture = new QLabel(kPictureToCome);
         picture->setObjectName(QStringLiteral("picture"));
         picture->setFixedSize(kPictureWidth, kPictureHeight);

@@ -49,12 +49,12 @@ private:
     void KeepOnly(std::size_t candidate);
 
     mendarix::FileReport m_report;
-    QString m_strTool;
+    QString m_tool;
     mendarix::ToolLimits m_limits;
     Prompts& m_prompts;
     std::vector<int> m_pages;                       // 0-based, shown in every column
     std::vector<QWidget*> m_columns;                // per candidate
     std::vector<std::vector<QLabel*>> m_pictures;   // per candidate, per page shown
     PictureDrawer* m_drawer = nullptr;
-    int m_nCaptionHeight = 0;                       // of every page's caption
+    int m_captionHeight = 0;                       // of every page's caption
 };

@@ -11,29 +11,29 @@
 
 void QtPrompts::Message(const QString& text)
 {
-    QMessageBox::information(m_pParent, QStringLiteral("Mendarix"), text);
+    QMessageBox::information(m_parent, QStringLiteral("Mendarix"), text);
 }
 
 bool QtPrompts::Ask(const QString& text)
 {
-    return QMessageBox::question(m_pParent, QStringLiteral("Mendarix"), text) == QMessageBox::Yes;
+    return QMessageBox::question(m_parent, QStringLiteral("Mendarix"), text) == QMessageBox::Yes;
 }
 
 QStringList QtPrompts::OpenPdfFiles(const QString& title)
 {
     // PDFs in any letter case.
-    return QFileDialog::getOpenFileNames(m_pParent, title, QString(), QStringLiteral("PDF File(*.[pP][dD][fF])"),
+    return QFileDialog::getOpenFileNames(m_parent, title, QString(), QStringLiteral("PDF File(*.[pP][dD][fF])"),
                                          nullptr, QFileDialog::DontConfirmOverwrite);
 }
 
 QString QtPrompts::ChooseFolder(const QString& title, const QString& start)
 {
-    return QFileDialog::getExistingDirectory(m_pParent, title, start);
+    return QFileDialog::getExistingDirectory(m_parent, title, start);
 }
 
 void QtPrompts::ShowCompletion(const QString& folder, const QString& summary)
 {
-    CDlgCustomMessage dialog(folder, m_pParent, summary);
+    CDlgCustomMessage dialog(folder, m_parent, summary);
     dialog.exec();
 }
 

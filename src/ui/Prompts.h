@@ -29,8 +29,8 @@ void SetOpenFailurePrompts(Prompts* prompts);
 class QWidget;
 class QtPrompts : public Prompts {
 public:
-    explicit QtPrompts(QWidget* parent = nullptr) : m_pParent(parent) {}
-    void SetParent(QWidget* parent) { m_pParent = parent; }
+    explicit QtPrompts(QWidget* parent = nullptr) : m_parent(parent) {}
+    void SetParent(QWidget* parent) { m_parent = parent; }
     void Message(const QString& text) override;
     bool Ask(const QString& text) override;
     QStringList OpenPdfFiles(const QString& title) override;
@@ -38,5 +38,5 @@ public:
     void ShowCompletion(const QString& folder, const QString& summary) override;
 
 private:
-    QWidget* m_pParent;
+    QWidget* m_parent;
 };

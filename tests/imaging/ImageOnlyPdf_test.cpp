@@ -65,7 +65,7 @@ struct Written {
     {
         DClgAximage writer(dir.Path() + "/", std::make_unique<ScriptedControl>(images));
         for (std::size_t i = 0; i < images.size(); ++i)
-            writer.m_lstPageImages.push_back(std::to_string(i));
+            writer.m_pageImages.push_back(std::to_string(i));
         result = writer.WriteImagePdf(dir / "out.pdf", "", "");
         pdf = test::ReadFile(dir / "out.pdf");
     }
@@ -149,7 +149,7 @@ TEST(WriteImagePdf, AStopEndsItBetweenTwoPagesUnfinished)
     const std::vector<ScriptedControl::Image> pages(5, {10, 10, 24, 10});
     DClgAximage writer(dir.Path() + "/", std::make_unique<ScriptedControl>(pages));
     for (std::size_t i = 0; i < pages.size(); ++i)
-        writer.m_lstPageImages.push_back(std::to_string(i));
+        writer.m_pageImages.push_back(std::to_string(i));
     int asked = 0;
     writer.m_stopRequested = [&] { return ++asked > 2; };   // stop before the third page
     EXPECT_FALSE(writer.WriteImagePdf(dir / "out.pdf", "", ""));
