@@ -17,7 +17,7 @@ void RebuildContext::ShowProgress(std::uint64_t index, std::uint64_t total, int&
 std::string RebuildContext::ReadSource(std::uint32_t offset, std::size_t count) const
 {
     std::string bytes(count, '\0');
-    bytes.resize(source.ReadAt(offset, bytes.data(), count));
+    bytes.resize(sourceReads.ReadAt(offset, bytes.data(), count));
     return bytes;
 }
 
@@ -25,7 +25,7 @@ std::string_view RebuildContext::ReadSource(std::uint32_t offset, std::size_t co
 {
     if (buffer.size() < count)
         buffer.resize(count);
-    return std::string_view(buffer.data(), source.ReadAt(offset, buffer.data(), count));
+    return std::string_view(buffer.data(), sourceReads.ReadAt(offset, buffer.data(), count));
 }
 
 }  // namespace mendarix

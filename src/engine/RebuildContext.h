@@ -10,6 +10,7 @@
 #include "launch/StopToken.h"
 #include "engine/RepairProgress.h"
 #include "files/BinaryFile.h"
+#include "files/ReadAhead.h"
 
 namespace mendarix {
 
@@ -23,6 +24,9 @@ struct RebuildContext {
     const StopToken* stop = nullptr;   // may be null
     RepairProgress* progress = nullptr;   // may be null
     Diagnostics* diagnostics = nullptr;   // may be null
+    // The source's small reads, object by object in file order, go through one
+    // window read ahead.
+    mutable ReadAhead sourceReads{source};
 
     bool StopRequested() const { return mendarix::StopRequested(stop); }
     void Diagnose(DiagnosticCode code, std::uint64_t offset, std::uint32_t object, std::string message) const
