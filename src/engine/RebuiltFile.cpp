@@ -51,10 +51,9 @@ std::optional<std::uint32_t> NumberOfReference(const PdfSyntax& syntax, std::siz
 std::vector<std::uint32_t> RebuiltFile::Numbers() const
 {
     std::vector<std::uint32_t> numbers;
-    numbers.reserve(m_objects.size());
-    for (const auto& [number, extent] : m_objects)
-        numbers.push_back(number);
-    std::sort(numbers.begin(), numbers.end());
+    for (std::uint32_t number = 0; number < m_objects.size(); ++number)
+        if (m_objects[number].inUse)
+            numbers.push_back(number);
     return numbers;
 }
 
@@ -129,11 +128,11 @@ bool RebuiltFile::Open(const std::string& path)
             byOffset.emplace_back(std::strtoull(entry, nullptr, 10), number);
     }
     std::sort(byOffset.begin(), byOffset.end());
-    m_objects.reserve(byOffset.size());
+    m_objects.resize(table.size() / kEntryLength);
     for (std::size_t i = 0; i < byOffset.size(); ++i) {
         const std::uint64_t offset = byOffset[i].first;
         const std::uint64_t end = i + 1 < byOffset.size() ? byOffset[i + 1].first : m_xrefOffset;
-        m_objects[byOffset[i].second] = {offset, end > offset ? end - offset : 0};
+        m_objects[byOffset[i].second] = {offset, end > offset ? end - offset : 0, true};
     }
 
     // The trailer follows the table's last entry.
@@ -239,14 +238,14 @@ std::string RebuiltFile::ReadString(std::uint64_t offset, std::size_t count) con
 
 std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) const
 {
-    const auto it = m_objects.find(number);
-    if (it == m_objects.end())
+    const Extent* extent = Find(number);
+    if (!extent)
         return {};
     // The object up to its first "endobj": read in one go as far as the next
     // object begins, then a little further should its "endobj" straddle that
     // (an offset the table gives out of order, or bytes between objects).
     std::string text =
-        ReadString(it->second.offset, static_cast<std::size_t>(std::min<std::uint64_t>(it->second.length, limit)));
+        ReadString(extent->offset, static_cast<std::size_t>(std::min<std::uint64_t>(extent->length, limit)));
     if (const std::size_t end = FindEndobj(text, 0); end != std::string::npos) {
         text.resize(end);
         return text;
@@ -255,7 +254,7 @@ std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) con
         const std::size_t before = text.size();
         const std::size_t wanted = std::min(piece, limit - before);
         text.resize(before + wanted);
-        text.resize(before + ReadNear(it->second.offset + before, text.data() + before, wanted));
+        text.resize(before + ReadNear(extent->offset + before, text.data() + before, wanted));
         const std::size_t end = FindEndobj(text, before >= 5 ? before - 5 : 0);
         if (end != std::string::npos) {
             text.resize(end);
@@ -275,10 +274,8 @@ const TreeDictionary* RebuiltFile::KeptTreeDictionary(std::uint32_t number) cons
 
 std::string RebuiltFile::ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const
 {
-    const auto it = m_objects.find(number);
-    if (it == m_objects.end())
-        return {};
-    return ReadString(it->second.offset + from, count);
+    const Extent* extent = Find(number);
+    return extent ? ReadString(extent->offset + from, count) : std::string();
 }
 
 }  // namespace mendarix

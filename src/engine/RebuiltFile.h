@@ -37,7 +37,7 @@ public:
     // The key of an encrypted rebuild, when the empty password opens it.
     std::optional<StandardSecurity> Security() const;
 
-    bool Holds(std::uint32_t number) const override { return m_objects.count(number) != 0; }
+    bool Holds(std::uint32_t number) const override { return Find(number) != nullptr; }
     std::vector<std::uint32_t> Numbers() const override;
     std::string ObjectText(std::uint32_t number, std::size_t limit = 1 << 20) const override;
     std::string ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const override;
@@ -77,10 +77,17 @@ private:
     // Where an object in use stands: from its offset up to the next object's
     // (or the table's), so that it is read in one go, however large.
     struct Extent {
-        std::uint64_t offset;
-        std::uint64_t length;
+        std::uint64_t offset = 0;
+        std::uint64_t length = 0;
+        bool inUse = false;
     };
-    std::unordered_map<std::uint32_t, Extent> m_objects;
+    const Extent* Find(std::uint32_t number) const
+    {
+        return number < m_objects.size() && m_objects[number].inUse ? &m_objects[number] : nullptr;
+    }
+    // By number, one for each entry of the table: the table the rebuild wrote
+    // takes more bytes of the file than these take memory.
+    std::vector<Extent> m_objects;
     TreeDictionaries m_treeDictionaries;
 };
 
