@@ -324,6 +324,10 @@ private:
         std::vector<std::pair<std::string, std::uint32_t>> lostColourSpaces;
         const auto resourcesNumber = ReferenceNumber(resources);
         const Dictionary categories(resourcesNumber ? ResourceObjectBody(*resourcesNumber) : resources, true);
+        // Inline resources read here as FontResources reads them: whether they
+        // name fonts is known from this one reading.
+        if (keep && !resourcesNumber && categories.Find("/Font"))
+            m_resourcesNamingFonts.insert(resources);
         for (const DictionaryEntry& category : categories.Entries()) {
             const NewObject substitute = Substitute(category.key);
             if (substitute.value.empty())
