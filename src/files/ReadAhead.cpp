@@ -9,6 +9,8 @@ namespace mendarix {
 
 std::size_t ReadAhead::ReadAt(std::uint64_t offset, void* out, std::size_t count)
 {
+    if (count == 0)
+        return 0;
     if (count > kWindow / 2)
         return m_file->ReadAt(offset, out, count);
     const bool within = offset >= m_start && offset - m_start + count <= m_held;
