@@ -5,6 +5,10 @@
 #include <cstring>
 #include <initializer_list>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "engine/DictionaryEntries.h"
 #include "engine/PdfSyntax.h"
 #include "engine/StreamDecode.h"
@@ -248,6 +252,60 @@ std::optional<MendedText> MendDictionaryObject(std::string_view objectText, cons
 std::optional<MendedText> MendTreeObject(std::string_view objectText, const HoldsObject& holds)
 {
     return MendDictionaryObject(objectText, holds, kTreeKeys);
+}
+
+namespace {
+
+// The text with its digits as zeros, written to shape, and a hash of that.
+std::uint64_t ShapeOf(std::string_view text, std::string& shape)
+{
+    shape.resize(text.size());
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    for (; at + 16 <= text.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + at));
+        const __m128i digit =
+            _mm_cmpgt_epi8(bytes, _mm_set1_epi8('0' - 1)) & _mm_cmplt_epi8(bytes, _mm_set1_epi8('9' + 1));
+        const __m128i zeroed = _mm_andnot_si128(digit, bytes) | (digit & _mm_set1_epi8('0'));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(shape.data() + at), zeroed);
+    }
+#endif
+    for (; at < text.size(); ++at)
+        shape[at] = text[at] >= '0' && text[at] <= '9' ? '0' : text[at];
+    // Eight bytes at a time, the last eight overlapping the ones before.
+    constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
+    std::uint64_t hash = shape.size() * kMultiplier;
+    const auto mix = [&](std::size_t from) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, shape.data() + from, std::min<std::size_t>(8, shape.size() - from));
+        hash = (hash ^ word) * kMultiplier;
+        hash ^= hash >> 32;
+    };
+    for (std::size_t from = 0; from + 8 <= shape.size(); from += 8)
+        mix(from);
+    if (shape.size() % 8 != 0)
+        mix(shape.size() >= 8 ? shape.size() - 8 : 0);
+    return hash;
+}
+
+}  // namespace
+
+std::optional<MendedText> TreeObjectScreen::Mend(std::string_view objectText, const HoldsObject& holds)
+{
+    // Bounded: a thousand texts of up to 2 KiB each.
+    constexpr std::size_t kRemembered = 1024, kRememberedLength = 2048;
+    const bool rememberable = objectText.size() <= kRememberedLength;
+    std::uint64_t hash = 0;
+    if (rememberable) {
+        hash = ShapeOf(objectText, m_shape);
+        if (const auto clean = m_clean.find(hash); clean != m_clean.end() && clean->second == m_shape)
+            return std::nullopt;
+    }
+    if (MayHoldNearMiss(objectText, kTreeNearKeys))
+        return MendTreeObject(objectText, holds);
+    if (rememberable && m_clean.size() < kRemembered)
+        m_clean.emplace(hash, m_shape);   // a shape of the same hash stays: this one is told again
+    return std::nullopt;
 }
 
 std::optional<MendedText> MendResourceObject(std::string_view objectText, const HoldsObject& holds)

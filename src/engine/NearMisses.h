@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/DiagnosticCode.h"
@@ -37,6 +38,22 @@ using HoldsObject = std::function<bool(std::uint32_t)>;
 // whose "R" became another letter is a reference again when the file holds its
 // object. Nothing when there is nothing to mend.
 std::optional<MendedText> MendTreeObject(std::string_view objectText, const HoldsObject& holds);
+
+// MendTreeObject for the page-tree objects of one file, told quickly where
+// they look alike. Objects of one writer differ mostly in their numbers, and
+// no digit can take part in a near miss: no key holds one, and a digit is a
+// regular byte as a number's others are. So when the screen MendTreeObject
+// runs first finds nothing in a text, it finds nothing in any text that
+// differs from it only in digits, and such texts are remembered as clean with
+// their digits as zeros.
+class TreeObjectScreen {
+public:
+    std::optional<MendedText> Mend(std::string_view objectText, const HoldsObject& holds);
+
+private:
+    std::unordered_map<std::uint64_t, std::string> m_clean;   // by a hash of the shape: the shape
+    std::string m_shape;                                       // the last text's, reused
+};
 
 // The same for a resource dictionary kept as an object of its own: its
 // categories' names and the references in it.

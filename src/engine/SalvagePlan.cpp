@@ -178,7 +178,7 @@ private:
         // read as mended.
         const TreeDictionary* kept = m_mendedObjects.count(number) ? nullptr : m_file.KeptTreeDictionary(number);
         if (kept)
-            NoteMended(number, MendTreeObject(kept->text, Holder()));
+            NoteMended(number, m_treeScreen.Mend(kept->text, Holder()));
         std::optional<Dictionary> read;
         if (kept && !m_mendedObjects.count(number))
             read.emplace(*kept);
@@ -264,7 +264,12 @@ private:
     }
 
     // A page-tree object's text, its near misses mended.
-    std::string TreeObjectText(std::uint32_t number) { return TextMended(number, MendTreeObject); }
+    std::string TreeObjectText(std::uint32_t number)
+    {
+        return TextMended(number, [this](std::string_view text, const HoldsObject& holds) {
+            return m_treeScreen.Mend(text, holds);
+        });
+    }
 
     // A resource dictionary kept as an object of its own, its near misses mended.
     std::string ResourceObjectBody(std::uint32_t number)
@@ -964,6 +969,7 @@ private:
     std::optional<CutOffObject> m_cutOff;
     const StopToken* m_stop;
     NumberSet m_visited;
+    TreeObjectScreen m_treeScreen;                           // the near misses of pages and nodes
     std::unordered_map<std::uint32_t, std::uint32_t> m_nodeLister;   // node -> the node that lists it
     std::map<std::uint32_t, NewObject> m_objects;            // substitutes for missing objects
     std::map<std::uint32_t, std::string> m_recovered;        // content streams taken from the source

@@ -52,6 +52,35 @@ TEST(NearMisses, APageTreeObjectGetsBackTheKeysAndReferencesAFlippedByteTook)
     EXPECT_EQ(resources->text, "6 0 obj\n<< /XObject << /Im1 4 0 R >> >>");
 }
 
+TEST(NearMisses, TheScreenOfAFilesPageObjectsTellsWhatMendTreeObjectTells)
+{
+    // In this order, through one screen: a clean page, one that differs from it
+    // in digits only, then texts that differ from those in letters. A text the
+    // screen let through and that gave nothing to mend (a reference to an
+    // object not held) is not remembered: with another number it gives a mend.
+    const struct {
+        std::string given;
+        bool mended;
+    } cases[] = {
+        {"3 0 obj\n<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>", false},
+        {"7 0 obj\n<< /Type /Page /Parent 2 0 R /Contents 5 0 R >>", false},
+        {"7 0 obj\n<< /Type /Page /Parent 2 0 R /Contents 5 0 Q >>", true},
+        {"8 0 obj\n<< /Type /Page /Parent 2 0 R /Contents 9 0 Q >>", false},
+        {"8 0 obj\n<< /Type /Page /Parent 2 0 R /Contents 4 0 Q >>", true},
+        {"3 0 obj\n<< /Type /Page /Parent 2 0 R /Contentz 4 0 R >>", true},
+    };
+    TreeObjectScreen screen;
+    for (const auto& c : cases) {
+        const auto told = screen.Mend(c.given, Holds);
+        const auto mended = MendTreeObject(c.given, Holds);
+        EXPECT_EQ(told.has_value(), c.mended) << c.given;
+        ASSERT_EQ(told.has_value(), mended.has_value()) << c.given;
+        if (told) {
+            EXPECT_EQ(told->text, mended->text) << c.given;
+        }
+    }
+}
+
 TEST(NearMisses, AStreamGetsTheLengthItsDataHasUpToEndstream)
 {
     const std::string data = "0 0 m 10 10 l S";
