@@ -10,6 +10,7 @@
 #include "engine/ObjectCopy.h"
 #include "engine/ObjectStreams.h"
 #include "engine/PdfSyntax.h"
+#include "engine/PlainStream.h"
 
 namespace mendarix {
 namespace {
@@ -195,6 +196,7 @@ private:
     void RecordNode(const ObjectRow& row);
     bool WithinOutputBudget(std::uint64_t bytes);
     void NoteReferences(std::string_view text);
+    void TellPlainStream(std::string_view copied, std::uint64_t copyAt);
 
     const RebuildContext& m_context;
     const TokenMarks& m_marks;
@@ -297,6 +299,7 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         const std::string_view close = endsAtNextHeader ? "\nendobj\n" : "\n";
         m_context.target.Write(close.data(), close.size());
         object.copiedAt = copyAt;
+        TellPlainStream(piece, copyAt);
     }
     if (endsAtNextHeader)
         m_context.Diagnose(DiagnosticCode::EndobjLost, start, number,
@@ -429,6 +432,28 @@ void ObjectCopier::NoteReferences(std::string_view text)
 }
 
 }  // namespace
+
+// Whether a stream just copied is plain and whole, told from the bytes in
+// hand as the salvage would read them in the copy (the object's text up to its
+// first "endobj", then the bytes after its data), so that it need not read
+// them again. `copied` is what was copied of the object from its header on,
+// one piece of it; what the copy holds after that is not known here.
+void ObjectCopier::TellPlainStream(std::string_view copied, std::uint64_t copyAt)
+{
+    std::string_view head = copied.substr(0, kPlainStreamHeadRead);
+    if (head.find("stream") == std::string_view::npos)
+        return;
+    const std::size_t endobj = FindEndobj(head, 0);
+    if (endobj == std::string_view::npos && head.size() < kPlainStreamHeadRead)
+        return;   // the text read in the copy goes on past these bytes
+    head = head.substr(0, endobj);
+    const auto told = IsWholePlainStream(head, [&](std::size_t from, std::size_t count) {
+        const std::string_view known = from < copied.size() ? copied.substr(from, count) : std::string_view();
+        return KnownBytes{std::string(known), known.size() == count};
+    });
+    if (told)
+        m_index.plainStreams.emplace_back(copyAt, *told);
+}
 
 // The object's header is looked for no further than kHeaderReach bytes before
 // its mark.

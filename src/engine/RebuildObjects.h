@@ -41,6 +41,10 @@ public:
     // tree (kTreeObjectRead of it) and kept it; null otherwise (the object is
     // then read and its dictionary read from its text).
     virtual const TreeDictionary* KeptTreeDictionary(std::uint32_t) const { return nullptr; }
+    // Whether the object is a stream without filters whose /Length ends right
+    // at its "endstream", when the rebuild told it copying the object (see
+    // IsWholePlainStream); nothing when it did not.
+    virtual std::optional<bool> ToldWholePlainStream(std::uint32_t) const { return std::nullopt; }
 };
 
 }  // namespace mendarix

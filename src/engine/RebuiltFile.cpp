@@ -6,6 +6,7 @@
 
 #include "engine/SourceIndex.h"
 #include "engine/PdfSyntax.h"
+#include "engine/PlainStream.h"   // FindEndobj
 #include "engine/XrefTrailer.h"
 
 namespace mendarix {
@@ -18,22 +19,6 @@ constexpr std::uint64_t kPieceLength = 4u << 20;
 constexpr std::size_t kEntryLength = 20;
 // The trailer's entries taken from the source are a few thousand bytes at most.
 constexpr std::size_t kTrailerRead = 64 * 1024;
-
-// Where the first "endobj" in text begins from `from` on; npos when none. A
-// 'j' is rare in object text, so looking for it first is quick.
-std::size_t FindEndobj(std::string_view text, std::size_t from)
-{
-    constexpr std::string_view kEndobj = "endobj";
-    for (std::size_t j = from + kEndobj.size() - 1; j < text.size(); ++j) {
-        const void* found = std::memchr(text.data() + j, 'j', text.size() - j);
-        if (!found)
-            break;
-        j = static_cast<std::size_t>(static_cast<const char*>(found) - text.data());
-        if (text.compare(j + 1 - kEndobj.size(), kEndobj.size(), kEndobj) == 0)
-            return j + 1 - kEndobj.size();
-    }
-    return std::string_view::npos;
-}
 
 // The number of the reference value at text[start, end), as ValueEnd delimits it.
 std::optional<std::uint32_t> NumberOfReference(const PdfSyntax& syntax, std::size_t start, std::size_t end)
@@ -270,6 +255,18 @@ const TreeDictionary* RebuiltFile::KeptTreeDictionary(std::uint32_t number) cons
 {
     const auto kept = m_treeDictionaries.find(number);
     return kept == m_treeDictionaries.end() ? nullptr : kept->second.get();
+}
+
+std::optional<bool> RebuiltFile::ToldWholePlainStream(std::uint32_t number) const
+{
+    const Extent* extent = Find(number);
+    if (!extent)
+        return std::nullopt;
+    const auto told = std::lower_bound(m_toldPlainStreams.begin(), m_toldPlainStreams.end(),
+                                       std::make_pair(extent->offset, false));
+    if (told == m_toldPlainStreams.end() || told->first != extent->offset)
+        return std::nullopt;
+    return told->second;
 }
 
 std::string RebuiltFile::ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const

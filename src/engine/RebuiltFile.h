@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/RebuildObjects.h"
@@ -48,6 +49,12 @@ public:
     void KeepTreeDictionaries(TreeDictionaries kept) { m_treeDictionaries = std::move(kept); }
     const TreeDictionary* KeptTreeDictionary(std::uint32_t number) const override;
 
+    // What the rebuild told of the plain streams it copied, by where each
+    // object starts in the file, in that order.
+    using ToldPlainStreams = std::vector<std::pair<std::uint64_t, bool>>;
+    void KeepToldPlainStreams(ToldPlainStreams told) { m_toldPlainStreams = std::move(told); }
+    std::optional<bool> ToldWholePlainStream(std::uint32_t number) const override;
+
     const BinaryFile& File() const { return m_file; }
 
 private:
@@ -89,6 +96,7 @@ private:
     // takes more bytes of the file than these take memory.
     std::vector<Extent> m_objects;
     TreeDictionaries m_treeDictionaries;
+    ToldPlainStreams m_toldPlainStreams;
 };
 
 // The number of a reference value "12 0 R"; nothing for any other value.

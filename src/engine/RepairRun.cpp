@@ -172,6 +172,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         return false;
     }
     rebuilt->KeepTreeDictionaries(std::move(read.treeDictionaries));
+    rebuilt->KeepToldPlainStreams(std::move(index.plainStreams));
     m_rebuilt = std::move(rebuilt);
     return true;
 }

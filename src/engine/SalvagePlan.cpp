@@ -16,6 +16,7 @@
 #include "engine/DictionaryEntries.h"
 #include "engine/NearMisses.h"
 #include "engine/PdfSyntax.h"
+#include "engine/PlainStream.h"
 #include "engine/RebuiltFile.h"   // ReferenceNumber, ReferencesIn
 #include "engine/SourceIndex.h"   // kMaxObjectNumber
 #include "engine/StreamDecode.h"
@@ -28,7 +29,6 @@ namespace {
 constexpr std::size_t kMaxSubstitutes = 100000;   // bounds what one salvage may append
 constexpr int kMaxTreeDepth = 256;
 constexpr std::size_t kSalvageNodeRead = kTreeObjectRead;   // a dictionary, and more
-constexpr std::size_t kContentRead = 16u << 20;    // of one content stream, packed or inflated
 constexpr std::size_t kFontRead = 32u << 20;       // of one embedded font program, packed or inflated
 // Everything the salvage decodes, all streams together: a file of many small
 // decompression bombs costs this much work (and 32 bytes for each byte of the
@@ -39,7 +39,6 @@ constexpr std::size_t kDecodedPerByte = 32;
 // Decoded streams kept for the next look at them, all together.
 constexpr std::size_t kDecodedKept = 64u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
-constexpr std::size_t kPlainStreamHeadRead = 512;   // enough for most: a longer one is read whole
 constexpr std::size_t kFirstEntryRead = 256;        // an object's header and its dictionary's first entry
 constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
 constexpr const char* kA4 = "[0 0 595 842]";
@@ -869,22 +868,12 @@ private:
     // its end are). It is decoded when something needs its data.
     bool WholePlainStream(std::uint32_t number) const
     {
+        if (const auto told = m_file.ToldWholePlainStream(number))
+            return *told;
         const std::string head = m_file.ObjectText(number, kPlainStreamHeadRead);
-        std::size_t dictionaryEnd = 0;
-        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
-        const auto length = IntegerEntry(entries, "/Length");
-        if (dictionaryEnd == std::string::npos || FindEntry(entries, "/Filter") || !length || *length > kContentRead)
-            return false;
-        // The data's first byte must be in sight: the line end after "stream" is read whole.
-        const std::size_t start = StreamDataStart(head, dictionaryEnd);
-        if (start >= head.size())
-            return false;
-        const std::string end = m_file.ObjectBytes(number, start + static_cast<std::size_t>(*length), 40);
-        const std::size_t keyword = end.find_first_not_of("\r\n");
-        if (keyword > 2 || end.compare(keyword, 9, "endstream") != 0 || (keyword == 2 && end.compare(0, 2, "\r\n") != 0))
-            return false;
-        const std::size_t after = end.find_first_not_of(" \t\r\n\f", keyword + 9);
-        return after != std::string::npos && end.compare(after, 6, "endobj") == 0;
+        return IsWholePlainStream(head, [&](std::size_t from, std::size_t count) {
+                   return KnownBytes{m_file.ObjectBytes(number, from, count)};
+               }).value_or(false);
     }
 
     // The stream `number` decoded, at most limit bytes of it: each stream once,

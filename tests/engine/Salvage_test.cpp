@@ -4,6 +4,7 @@
 #include <map>
 
 #include "engine/CutContent.h"
+#include "engine/PlainStream.h"
 #include "EngineTestSupport.h"
 #include "PdfFixtures.h"
 #include "engine/RebuiltFile.h"
@@ -263,6 +264,48 @@ TEST(Salvage, FromTheRebuildsOwnReadingBackItIsTheSalvageOfTheFileAlone)
     EXPECT_EQ(codes(saidFromReading), codes(saidFromFile));
     EXPECT_EQ(codes(saidFromReading),
               (std::vector<std::pair<std::string, std::uint32_t>>{{"key-mended", 4}, {"font-substituted", 9}}));
+}
+
+// What the rebuild tells of each stream it copies, from the bytes in hand, is
+// what the salvage would read of the stream in the rebuilt file, or nothing
+// where those bytes cannot tell.
+TEST(Salvage, WhatTheRebuildTellsOfAPlainStreamIsWhatTheFileShows)
+{
+    const std::map<int, std::optional<bool>> expected = {
+        {5, true},           // plain, its /Length right
+        {6, false},          // /Length short of its endstream
+        {7, std::nullopt},   // /Length past the object: the bytes there are the next object's
+        {8, false},          // filtered
+        {9, true},           // CR LF line ends
+        {10, false},         // more after endstream than endobj
+        {11, std::nullopt},  // a dictionary longer than the head read
+        {12, std::nullopt},  // longer than the bytes copied in one piece
+    };
+    test::EngineRun rebuild(test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Contents [5 0 R 6 0 R 7 0 R 8 0 R 9 0 R 10 0 R 11 0 R 12 0 R] >>"},
+        {5, test::StreamBody("", "BT ET")},
+        {6, "<< /Length 2 >>\nstream\nBT ET\nendstream"},
+        {7, "<< /Length 40 >>\nstream\nBT ET\nendstream"},
+        {8, test::StreamBody("/Filter /FlateDecode", "xx")},
+        {9, "<< /Length 5 >>\r\nstream\r\nBT ET\r\nendstream"},
+        {10, "<< /Length 5 >>\nstream\nBT ET\nendstream x"},
+        {11, test::StreamBody("/Pad (" + std::string(600, 'a') + ")", "BT ET")},
+        {12, test::StreamBody("", std::string(70000, ' ') + "BT ET")},
+    }));
+    ASSERT_TRUE(rebuild.result) << rebuild.failure;
+    const std::shared_ptr<const RebuiltFile> rebuilt = rebuild.parser->Rebuilt();
+    ASSERT_TRUE(rebuilt);
+    for (const auto& [number, told] : expected) {
+        const auto number32 = static_cast<std::uint32_t>(number);
+        EXPECT_EQ(rebuilt->ToldWholePlainStream(number32), told) << "object " << number;
+        const bool read = IsWholePlainStream(rebuilt->ObjectText(number32, kPlainStreamHeadRead),
+                                             [&](std::size_t from, std::size_t count) {
+                                                 return KnownBytes{rebuilt->ObjectBytes(number32, from, count)};
+                                             }).value_or(false);
+        EXPECT_EQ(read, told.value_or(read)) << "object " << number;
+    }
 }
 
 // A font whose embedded program is damaged: a simple font becomes a standard
