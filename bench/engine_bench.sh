@@ -8,7 +8,8 @@
 # alone), the engine's child process (rebuild; rebuild and salvage),
 # mendarix-cli --no-tools end to end, and mutool clean; and the ratios: the
 # targets are --no-tools within 1.2 times the rebuild alone (the engine's
-# child) and mutool clean at least 2.5 times slower than --no-tools.
+# child) and mutool clean at least 2.5 times slower than --no-tools, on the
+# uncompressed file.
 # With a second build folder (the build a change is measured against), its
 # mendarix-cli --no-tools too, on the same files and on a 20,000-page file.
 # Usage: bench/engine_bench.sh [BUILD_DIR [BASELINE_BUILD_DIR]]
@@ -87,9 +88,13 @@ for big in "$typeset" "$plain"; do
     printf '%-44s %7.2f s\n' "rebuild in process (the engine alone)" "$inprocess" \
         "engine child: rebuild" "$child" "engine child: rebuild and salvage" "$both" \
         "mendarix-cli --no-tools, end to end" "$cli" "mutool clean" "$mutool"
-    printf -- '--no-tools / engine child rebuild = %.2f (target at most 1.2)\n' "$(echo "$cli/$child" | bc -l)"
-    printf 'mutool clean / --no-tools = %.2f (target at least 2.5); / engine child rebuild = %.1f\n' \
-        "$(echo "$mutool/$cli" | bc -l)" "$(echo "$mutool/$child" | bc -l)"
+    # The targets are the uncompressed file's, which needs no salvage: as
+    # typeset, the salvage inflates every content stream to look for damage.
+    first='' second=''
+    [ "$big" = "$plain" ] && first=' (target at most 1.2)' second=' (target at least 2.5)'
+    printf -- '--no-tools / engine child rebuild = %.2f%s\n' "$(echo "$cli/$child" | bc -l)" "$first"
+    printf 'mutool clean / --no-tools = %.2f%s; / engine child rebuild = %.1f\n' \
+        "$(echo "$mutool/$cli" | bc -l)" "$second" "$(echo "$mutool/$child" | bc -l)"
 done
 if [ -n "$baseline" ]; then
     echo
