@@ -11,8 +11,8 @@ class BinaryFile;
 // Reads a file through one window of its bytes, read ahead: a run of small
 // reads in file order (the rebuild's copy makes one or two for every object)
 // costs one system call a window, not one a read. A read larger than half the
-// window goes to the file, and so does one the window cannot be filled for.
-// The bytes handed out are the file's as the window read them.
+// window goes to the file. The bytes handed out are the file's as the window
+// read them.
 class ReadAhead {
 public:
     static constexpr std::size_t kWindow = 256 * 1024;
