@@ -101,6 +101,17 @@ bool DeleteFolderTree(const std::string& folder)
     return ::rmdir(path.c_str()) == 0;
 }
 
+bool DeleteOpenFolder(int fd, const std::string& path)
+{
+    struct stat opened {}, named {};
+    if (fd < 0 || ::fstat(fd, &opened) != 0)
+        return false;
+    EmptyFolderAt(fd);
+    const std::string name = WithoutTrailingSlashes(path);
+    return ::lstat(name.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino &&
+           ::rmdir(name.c_str()) == 0;
+}
+
 bool PathExists(const std::string& path)
 {
     struct stat info {};

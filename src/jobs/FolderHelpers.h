@@ -19,6 +19,13 @@ bool EmptyFolder(const std::string& folder);
 // itself was removed.
 bool DeleteFolderTree(const std::string& folder);
 
+// Deletes the folder open as `fd` (one opened with O_DIRECTORY | O_NOFOLLOW):
+// empties it through the descriptor, so that only what that folder holds is
+// removed, then removes `path` only while it still names that same folder. A
+// folder swapped in under the path meanwhile (a look-alike, another user's)
+// keeps everything. True when the folder itself was removed.
+bool DeleteOpenFolder(int fd, const std::string& path);
+
 // True when anything (file, folder, link, even a dangling one) has this path.
 bool PathExists(const std::string& path);
 

@@ -104,7 +104,7 @@ void RemoveLeftBehindFolders(const std::string& base, const char* prefix)
         struct stat info {};
         if (::fstat(fd, &info) == 0 && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700 &&
             now - info.st_mtime > RunWorkFolder::kStaleSeconds && HasMarker(fd) && ::flock(fd, LOCK_EX | LOCK_NB) == 0)
-            DeleteFolderTree(folder);
+            DeleteOpenFolder(fd, folder);
         ::close(fd);
     }
 }
@@ -149,8 +149,10 @@ RunWorkFolder::RunWorkFolder(const std::string& preferredBase)
 
 RunWorkFolder::~RunWorkFolder()
 {
+    // Through the descriptor the folder was made and locked with: what is
+    // removed is what this run's folder holds, whatever its name now names.
     if (!m_path.empty())
-        DeleteFolderTree(m_path);
+        DeleteOpenFolder(m_lock, m_path);
     if (m_lock >= 0)
         ::close(m_lock);
 }

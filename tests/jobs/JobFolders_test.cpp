@@ -120,6 +120,25 @@ TEST(RunWorkFolder, RemovesOnlyTheFoldersKilledRunsLeftBehind)
     ::close(running);
 }
 
+// A run's folder moved away while it works and a look-alike put under its
+// name, holding someone else's file: the run's end removes what its own folder
+// holds, and the look-alike keeps everything.
+TEST(RunWorkFolder, ItsEndRemovesWhatItsOwnFolderHoldsNotWhatNowHasItsName)
+{
+    test::TempDir dir;
+    std::string name;
+    {
+        const RunWorkFolder work(dir.Path());
+        name = WithoutTrailingSlashes(work.Path());
+        test::WriteFile(work.Path() + "render.png", "the run's own");
+        ASSERT_EQ(::rename(name.c_str(), (dir / "moved").c_str()), 0);
+        CreateFolder(name);
+        test::WriteFile(name + "/kept.pdf", "someone else's");
+    }
+    EXPECT_EQ(test::ReadFile(name + "/kept.pdf"), "someone else's");
+    EXPECT_TRUE(test::Entries(dir / "moved").empty());
+}
+
 // As under cron: no HOME, no cache folder, work under $TMPDIR, where the
 // user keeps folders of their own that merely look like ours.
 TEST(RunWorkFolder, WithoutHomeTheUsersLookAlikeFoldersInTmpStay)
