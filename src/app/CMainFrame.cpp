@@ -139,7 +139,7 @@ void CMainFrame::CreateMenus()
     // The list's commands work on the file page only.
     connect(file, &QMenu::aboutToShow, this, [this, add, addFolder, remove, repair] {
         for (QAction* action : {add, addFolder, remove, repair})
-            action->setEnabled(m_view->m_nPage == 0);
+            action->setEnabled(m_view->ShowsFileList());
     });
 
     QMenu* view = menuBar()->addMenu(Tr("View"));
@@ -220,7 +220,7 @@ void CMainFrame::TakeHandedOverFiles(const QStringList& files)
         const int before = m_view->ListedPaths().size();
         m_view->AddFiles(files);
         const int added = m_view->ListedPaths().size() - before;
-        if (m_view->m_nPage != 0 && added > 0)
+        if (!m_view->ShowsFileList() && added > 0)
             m_view->NoteHandedOver(added);
     }
     raise();
@@ -271,7 +271,7 @@ void CMainFrame::CreateShortcuts()
     for (const auto& [key, command] : fileCommands)
         connect(new QShortcut(QKeySequence(QString::fromLatin1(key)), this), &QShortcut::activated, this,
                 [this, command] {
-                    if (m_view->m_nPage == 0)   // the list's commands work on the file page only
+                    if (m_view->ShowsFileList())
                         command();
                 });
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this), &QShortcut::activated, this,

@@ -48,6 +48,8 @@ public:
     void SetHintText(int step);
     QString ChooseDestination();
     bool IsBusy() const;   // a run is going on: the frame asks before it closes
+    // The file list is shown: the list's commands (add, remove, repair) work there only.
+    bool ShowsFileList() const { return m_nPage == 0; }
     // Ends the run at once, its tools too, and waits for it: the window closes.
     void AbortRun();
 
