@@ -272,7 +272,9 @@ std::uint64_t ShapeOf(std::string_view text, std::string& shape)
 #endif
     for (; at < text.size(); ++at)
         shape[at] = text[at] >= '0' && text[at] <= '9' ? '0' : text[at];
-    // Eight bytes at a time, the last eight overlapping the ones before.
+    // Hashed here, eight bytes at a time (the last eight overlapping the ones
+    // before), while the shape is in cache: std::hash would read it again, at
+    // several times the cost of the screen it saves.
     constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ull;
     std::uint64_t hash = shape.size() * kMultiplier;
     const auto mix = [&](std::size_t from) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/DictionaryEntries.h"
@@ -21,6 +22,11 @@ struct TreeDictionary {
     std::string text;
     std::vector<DictionaryEntry> entries;
 };
+
+// What the rebuild told of the streams it copied (IsWholePlainStream): where
+// each copy starts in the rebuilt file, in that order, and whether the stream
+// is plain and whole.
+using ToldPlainStreams = std::vector<std::pair<std::uint64_t, bool>>;
 
 // What the salvage plans from: the rebuild's objects by number, however they
 // are held (the rebuilt file read back, or objects a test gives in memory).

@@ -49,9 +49,6 @@ public:
     void KeepTreeDictionaries(TreeDictionaries kept) { m_treeDictionaries = std::move(kept); }
     const TreeDictionary* KeptTreeDictionary(std::uint32_t number) const override;
 
-    // What the rebuild told of the plain streams it copied, by where each
-    // object starts in the file, in that order.
-    using ToldPlainStreams = std::vector<std::pair<std::uint64_t, bool>>;
     void KeepToldPlainStreams(ToldPlainStreams told) { m_toldPlainStreams = std::move(told); }
     std::optional<bool> ToldWholePlainStream(std::uint32_t number) const override;
 

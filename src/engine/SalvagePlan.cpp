@@ -176,10 +176,13 @@ private:
         // text is looked at for near misses as kept, and only a mended one is
         // read as mended.
         const TreeDictionary* kept = m_mendedObjects.count(number) ? nullptr : m_file.KeptTreeDictionary(number);
-        if (kept)
+        if (kept) {
             NoteMended(number, m_treeScreen.Mend(kept->text, Holder()));
+            if (m_mendedObjects.count(number))
+                kept = nullptr;
+        }
         std::optional<Dictionary> read;
-        if (kept && !m_mendedObjects.count(number))
+        if (kept)
             read.emplace(*kept);
         else
             read.emplace(TreeObjectText(number));

@@ -10,6 +10,7 @@
 
 #include "engine/KidsMap.h"
 #include "engine/ObjectOffsetMap.h"
+#include "engine/RebuildObjects.h"   // ToldPlainStreams
 
 namespace mendarix {
 
@@ -47,9 +48,7 @@ struct SourceIndex {
     // What pages inherit from each old node (/Resources, /MediaBox, ...), as source bytes.
     std::unordered_map<std::uint32_t, std::vector<std::string>> inheritedEntries;
     ObjectOffsetMap copies;         // where each copied object starts in the target
-    // Of the streams copied, where each starts in the target and whether it is
-    // plain and whole (IsWholePlainStream), as far as the bytes copied tell.
-    std::vector<std::pair<std::uint64_t, bool>> plainStreams;
+    ToldPlainStreams plainStreams;   // of the streams copied, where the bytes copied tell
     CatalogSource catalog;
     std::unordered_set<std::uint32_t> catalogNumbers;   // of every object read as a catalog
     // The largest number a copied object refers to: an object the damage took
