@@ -7,11 +7,11 @@
 
 namespace mendarix {
 
-// What a reader meets first in a source, which the rebuild never needs: the
-// last "startxref", the cross-reference section it points at and, for a
-// table, where each of its objects lies. A diagnostic (xref-damaged) for each
-// thing that does not hold, none for a sound file; a file readers must
-// reconstruct is damaged even when every object survived.
+// What a reader meets first in a source: the last "startxref", every
+// cross-reference section down its /Prev chain, the trailer's /Root and where
+// each entry's object lies. A diagnostic (xref-damaged) for each thing that
+// does not hold, none for a sound file; a file readers must reconstruct is
+// damaged even when every object survived.
 std::vector<Diagnostic> CheckCrossReference(const BinaryFile& source);
 
 }  // namespace mendarix

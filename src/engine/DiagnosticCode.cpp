@@ -24,6 +24,8 @@ constexpr DiagnosticCodeRow kCodes[] = {
     {NoPages, "no-pages", "no page survived, or the rebuilt tree reaches none"},
     {CannotOpen, "cannot-open", "the source cannot be opened, with the system's reason"},
     {RebuildUnreadable, "rebuild-unreadable", "the rebuilt file does not read back"},
+    {ObjectSuperseded, "object-superseded",
+     "a copy of an object that the file's own cross-reference table does not name: the one it names kept"},
     {FontSubstituted, "font-substituted", "a lost font replaced by a standard one"},
     {FontProgramFailed, "font-program-failed", "a font whose program does not decode: replaced"},
     {ResourceSubstituted, "resource-substituted", "a lost resource replaced by a stand-in"},
@@ -74,6 +76,11 @@ std::span<const DiagnosticCodeRow> DiagnosticCodes()
 std::string_view CodeText(DiagnosticCode code)
 {
     return kCodes[static_cast<std::size_t>(code)].text;
+}
+
+bool IsDamage(DiagnosticCode code)
+{
+    return code != ObjectSuperseded;
 }
 
 std::optional<DiagnosticCode> DiagnosticCodeNamed(std::string_view text)

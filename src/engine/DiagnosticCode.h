@@ -27,6 +27,7 @@ enum class DiagnosticCode {
     NoPages,
     CannotOpen,
     RebuildUnreadable,
+    ObjectSuperseded,   // said of a sound file too: no damage
     // the salvage
     FontSubstituted,
     FontProgramFailed,
@@ -75,6 +76,9 @@ struct DiagnosticCodeRow {
 std::span<const DiagnosticCodeRow> DiagnosticCodes();
 // "no-endobj" for NoEndobj.
 std::string_view CodeText(DiagnosticCode code);
+// False for what is said of sound files too (an object an update replaced):
+// everything else is damage met.
+bool IsDamage(DiagnosticCode code);
 // The code written as text; nothing for a text no code has.
 std::optional<DiagnosticCode> DiagnosticCodeNamed(std::string_view text);
 // The code's text, as tests print it.

@@ -169,9 +169,15 @@ struct FoundObject {
 
 class ObjectCopier {
 public:
-    ObjectCopier(const RebuildContext& context, const TokenMarks& marks, const StandardSecurity* security)
-        : m_context(context), m_marks(marks), m_security(security)
+    ObjectCopier(const RebuildContext& context, const TokenMarks& marks, const StandardSecurity* security,
+                 const SourceCrossReference* xref)
+        : m_context(context), m_marks(marks), m_security(security), m_xref(xref)
     {
+        if (m_xref)
+            for (const auto& [number, entry] : m_xref->entries)
+                if (entry.kind == XrefEntry::Kind::Plain)
+                    m_namedStarts.push_back(entry.place);
+        std::sort(m_namedStarts.begin(), m_namedStarts.end());
     }
 
     SourceIndex Run()
@@ -190,7 +196,14 @@ public:
 
 private:
     void CopyPlainObject(std::size_t markIndex);
-    void ReadStreamObjects(std::uint32_t start, std::uint32_t end);
+    void ReadStreamObjects(std::uint32_t number, std::uint32_t start, std::uint32_t end);
+    bool Superseded(std::uint32_t number, std::uint64_t foundAt, std::optional<std::uint32_t> inStream) const;
+    bool IsCatalog(std::uint32_t number, bool catalogToken) const;
+    bool NamedObjectBetween(std::uint32_t after, std::uint32_t before) const
+    {
+        const auto it = std::upper_bound(m_namedStarts.begin(), m_namedStarts.end(), after);
+        return it != m_namedStarts.end() && *it < before;
+    }
     void CopyStreamObject(std::uint32_t number, std::string_view bytes);
     void Gather(FoundObject&& object);
     void RecordNode(const ObjectRow& row);
@@ -201,7 +214,12 @@ private:
     const RebuildContext& m_context;
     const TokenMarks& m_marks;
     const StandardSecurity* m_security;
+    const SourceCrossReference* m_xref;
+    std::vector<std::uint64_t> m_namedStarts;   // where the objects the table names begin, ascending
     SourceIndex m_index;
+    // The object stream whose objects are being read: its number and where it stands.
+    std::uint32_t m_streamNumber = 0;
+    std::uint32_t m_streamStart = 0;
     std::unordered_map<std::uint32_t, std::size_t> m_nodeRowOf;   // row of each node number
     ObjectStreamAccount m_streams;
     std::uint64_t m_copiedObjects = 0;   // asked to be copied so far
@@ -230,7 +248,9 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         return;
     }
     const std::uint32_t nextMark = markIndex + 1 < objMarks.size() ? objMarks[markIndex + 1] : end;
-    const bool endobjLost = nextMark < end;
+    // With the source's table agreeing, only an object it names begins
+    // before the endobj: any other mark is bytes of this one.
+    const bool endobjLost = nextMark < end && (!m_xref || NamedObjectBetween(mark, end));
     // A page whose endobj was lost would swallow the objects up to the next
     // endobj, the node that lists it among them, and be read as a node: it
     // ends where the next object's header starts instead.
@@ -242,13 +262,12 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         }
     }
     const bool pageToken = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
-    FoundObject object;
-    // Only the object holding the file's first "/Catalog" counts as holding one.
-    object.kind = ClassifyObject(mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < end, pageToken,
-                                 FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end));
+    // With the source's table agreeing, a mark that begins no object is bytes
+    // of another one (" obj" in a string, in stream data): nothing is lost.
     const std::optional<ObjectHeader> header = FindObjectStart(m_context, mark);
     if (!header) {
-        m_context.Diagnose(DiagnosticCode::UnreadableHeader, mark, 0, "object header that cannot be read: not copied");
+        if (!m_xref)
+            m_context.Diagnose(DiagnosticCode::UnreadableHeader, mark, 0, "object header that cannot be read: not copied");
         return;
     }
     const std::uint32_t start = header->start;
@@ -264,6 +283,8 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     // as PDF gives its number. The bytes are copied as the byte rules copy them.
     const std::uint32_t byteRuleNumber = ReadObjectNumber(text);
     const bool readsAsHeader = ReadsAsObjectHeader(text);
+    if (!readsAsHeader && m_xref)
+        return;
     if (!readsAsHeader && byteRuleNumber != 0)
         m_context.Diagnose(DiagnosticCode::UnreadableHeader, start, byteRuleNumber,
                            "object header that does not read as \"N G obj\" by PDF syntax: not indexed");
@@ -272,6 +293,11 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         m_context.Diagnose(DiagnosticCode::NumberOutOfRange, start, 0, "object number past the largest a PDF may use: not copied");
         return;
     }
+    if (Superseded(number, start, std::nullopt))
+        return;
+    FoundObject object;
+    object.kind = ClassifyObject(IsCatalog(number, mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < end),
+                                 pageToken, FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end));
     const std::uint64_t copyAt = m_context.target.Position();
     const bool objectStream = IsObjectStream(text);
     // An object stream holds objects, and is none of them: tokens its data
@@ -318,11 +344,13 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     }
     Gather(std::move(object));
     if (objectStream)
-        ReadStreamObjects(start, end);
+        ReadStreamObjects(number, start, end);
 }
 
-void ObjectCopier::ReadStreamObjects(std::uint32_t start, std::uint32_t end)
+void ObjectCopier::ReadStreamObjects(std::uint32_t number, std::uint32_t start, std::uint32_t end)
 {
+    m_streamNumber = number;
+    m_streamStart = start;
     // The objects of an encrypted file's streams are read with the empty
     // password's key; without it they cannot be.
     if (m_marks.m_nEncryptMark != 0 && !m_security) {
@@ -338,11 +366,11 @@ void ObjectCopier::ReadStreamObjects(std::uint32_t start, std::uint32_t end)
 // unless it is a page-tree node, written as a plain object.
 void ObjectCopier::CopyStreamObject(std::uint32_t number, std::string_view bytes)
 {
-    if (number == 0)
+    if (number == 0 || Superseded(number, m_streamStart, m_streamNumber))
         return;
     const std::string text = std::to_string(number) + " 0 obj\n" + std::string(bytes) + "\nendobj";
     FoundObject object;
-    object.kind = ClassifyBytes(bytes);
+    object.kind = m_xref && m_xref->root ? ClassifyBytes(bytes, *m_xref->root == number) : ClassifyBytes(bytes);
     object.streamText = &text;
     const std::string_view head = TextOf(text.data(), std::min<std::size_t>(text.size(), kCopyChunk));
     NoteReferences(head);
@@ -426,9 +454,56 @@ bool ObjectCopier::WithinOutputBudget(std::uint64_t bytes)
 
 void ObjectCopier::NoteReferences(std::string_view text)
 {
-    const std::uint64_t largest = LargestReference(text);
-    if (largest <= kMaxObjectNumber)
-        m_index.largestReference = std::max(m_index.largestReference, static_cast<std::uint32_t>(largest));
+    ForEachReference(text, [this](std::uint64_t number) {
+        if (number > kMaxObjectNumber)
+            return;
+        m_index.largestReference = std::max(m_index.largestReference, static_cast<std::uint32_t>(number));
+        m_index.referenced.Insert(static_cast<std::uint32_t>(number));
+    });
+}
+
+// Where the copy the table names stands in the source: a plain object's
+// header, or the object stream holding it; nothing for a number it marks free.
+std::optional<std::uint64_t> NamedPlace(const SourceCrossReference& xref, const XrefEntry& entry)
+{
+    if (entry.kind == XrefEntry::Kind::Plain)
+        return entry.place;
+    if (entry.kind == XrefEntry::Kind::Compressed)
+        if (const XrefEntry* stream = xref.EntryOf(static_cast<std::uint32_t>(entry.place)))
+            return stream->place;
+    return std::nullopt;
+}
+
+// A copy of number found at foundAt (a plain object's start, or the start of
+// the object stream numbered inStream that holds it) is superseded when the
+// source's table names another copy, or marks the number free: an earlier
+// revision's, which readers of the file never see. The byte rules keep the
+// last copy; where the table names another, that is said.
+bool ObjectCopier::Superseded(std::uint32_t number, std::uint64_t foundAt, std::optional<std::uint32_t> inStream) const
+{
+    const XrefEntry* entry = m_xref && number != 0 ? m_xref->EntryOf(number) : nullptr;
+    if (!entry)
+        return false;
+    const bool named = inStream ? entry->kind == XrefEntry::Kind::Compressed && entry->place == *inStream
+                                : entry->kind == XrefEntry::Kind::Plain && entry->place == foundAt;
+    if (named)
+        return false;
+    const std::optional<std::uint64_t> place = NamedPlace(*m_xref, *entry);
+    if (!place)
+        m_context.Diagnose(DiagnosticCode::ObjectSuperseded, foundAt, number,
+                           "object the file's cross-reference table marks free: left out");
+    else if (foundAt > *place)
+        m_context.Diagnose(DiagnosticCode::ObjectSuperseded, foundAt, number,
+                           "later copy of an object the file's cross-reference table does not name: the copy at " +
+                               std::to_string(*place) + " kept");
+    return true;
+}
+
+// With the source's table read, its /Root is the catalog; else the object
+// holding the file's first "/Catalog".
+bool ObjectCopier::IsCatalog(std::uint32_t number, bool catalogToken) const
+{
+    return m_xref && m_xref->root ? number == *m_xref->root : catalogToken;
 }
 
 }  // namespace
@@ -471,9 +546,10 @@ std::optional<ObjectHeader> FindObjectStart(const RebuildContext& context, std::
                         GenerationBefore(std::string_view(before).substr(*found, k - *found))};
 }
 
-SourceIndex CopyObjects(const RebuildContext& context, const TokenMarks& marks, const StandardSecurity* security)
+SourceIndex CopyObjects(const RebuildContext& context, const TokenMarks& marks, const StandardSecurity* security,
+                        const SourceCrossReference* xref)
 {
-    return ObjectCopier(context, marks, security).Run();
+    return ObjectCopier(context, marks, security, xref).Run();
 }
 
 }  // namespace mendarix

@@ -73,10 +73,12 @@ TreePlan PlanPageTree(const RebuildContext& context, const SourceIndex& index)
     const std::vector<std::uint32_t> tops = oldTree.FindTops();
     std::vector<NodeWrite>& plan = tree.nodes;
     auto planNode = [&](std::uint32_t parent) {
-        const NumberList kids = oldTree.KidsOf(parent);
+        bool listed = false;
+        std::vector<std::uint32_t> kids = oldTree.KidsOf(parent, listed);
         const auto inherited = index.inheritedEntries.find(parent);
-        plan.push_back({parent, kids.Items(), false, 0, oldTree.ParentOf(parent, tree.root),
-                        inherited == index.inheritedEntries.end() ? std::vector<std::string>() : inherited->second});
+        plan.push_back({parent, std::move(kids), false, 0, oldTree.ParentOf(parent, tree.root),
+                        inherited == index.inheritedEntries.end() ? std::vector<std::string>() : inherited->second,
+                        listed});
     };
 
     // First pass: the parent of every page.

@@ -28,15 +28,6 @@ PageTreeIndex::PageTreeIndex(const std::vector<ObjectRow>& pageTable, const std:
         m_firstListedBy.emplace(kid, node);
 }
 
-bool PageTreeIndex::KidsFromMap(std::uint32_t parent, NumberList& kids) const
-{
-    bool added = false;
-    for (std::uint32_t kid : m_kidsMap.KidsOf(parent))
-        if ((m_pageNumbers.count(kid) || m_pageParents.count(kid)) && kids.Add(kid))
-            added = true;
-    return added;
-}
-
 void PageTreeIndex::KidsFromParents(std::uint32_t parent, NumberList& kids) const
 {
     for (const auto* byParent : {&m_nodesByParent, &m_pagesByParent}) {
@@ -47,11 +38,20 @@ void PageTreeIndex::KidsFromParents(std::uint32_t parent, NumberList& kids) cons
     }
 }
 
-NumberList PageTreeIndex::KidsOf(std::uint32_t parent) const
+std::vector<std::uint32_t> PageTreeIndex::KidsOf(std::uint32_t parent, bool& listed) const
 {
-    NumberList kids;
-    if (!KidsFromMap(parent, kids))
-        KidsFromParents(parent, kids);
+    std::vector<std::uint32_t> kids;
+    NumberList once;
+    for (std::uint32_t kid : m_kidsMap.KidsOf(parent)) {
+        const bool page = m_pageNumbers.count(kid) != 0;
+        if ((page || m_pageParents.count(kid)) && (once.Add(kid) || page))
+            kids.push_back(kid);
+    }
+    listed = !kids.empty();
+    if (!listed) {
+        KidsFromParents(parent, once);
+        kids = once.Items();
+    }
     return kids;
 }
 

@@ -33,13 +33,13 @@ public:
 
     bool IsPageNumber(std::uint32_t number) const { return m_pageNumbers.count(number) != 0; }
 
-    // Kids of parent from its old /Kids array that are pages or page parents; true
-    // when it added any.
-    bool KidsFromMap(std::uint32_t parent, NumberList& kids) const;
     // Nodes, then pages, whose /Parent is parent, in table order.
     void KidsFromParents(std::uint32_t parent, NumberList& kids) const;
-    // The kids a rebuilt node gets: from its old array, else from the /Parent values.
-    NumberList KidsOf(std::uint32_t parent) const;
+    // The kids a rebuilt node gets: the pages and page parents its old array
+    // lists, else the nodes and pages whose /Parent names it. A page the array
+    // lists more than once is kept at each listing (readers show it each
+    // time); any other kid once. listed says which of the two.
+    std::vector<std::uint32_t> KidsOf(std::uint32_t parent, bool& listed) const;
     // The /Parent of a rebuilt node: who listed it, else its own old /Parent, else root.
     std::uint32_t ParentOf(std::uint32_t node, std::uint32_t root) const;
 

@@ -24,15 +24,22 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
                    const std::function<std::uint32_t(std::uint32_t)>& ownParentOf)
 {
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> kidsOf;   // as planned
+    std::unordered_set<std::uint32_t> listedKids;   // nodes whose kids an old array lists
     std::vector<std::uint32_t> order;
     for (const NodeWrite& node : plan)
-        if (kidsOf.emplace(node.number, node.kids).second)
+        if (kidsOf.emplace(node.number, node.kids).second) {
             order.push_back(node.number);
+            if (node.kidsListed)
+                listedKids.insert(node.number);
+        }
 
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> keptKids;
     std::vector<std::uint32_t> postOrder;   // every kept node after the nodes below it
     std::unordered_set<std::uint32_t> reached;
-    std::unordered_map<std::uint32_t, std::uint32_t> keeperOf;   // page -> the node that keeps it
+    std::unordered_set<std::uint32_t> inTree;        // pages the tree below the root lists
+    std::unordered_set<std::uint32_t> arrayListed;   // of those, pages an old array there lists
+    std::unordered_map<std::uint32_t, std::uint32_t> keeperOf;   // page kept at one place -> its node
+    bool fromRoot = false;
 
     // Depth first without recursion, so that a deep old tree cannot exhaust the stack.
     auto walkFrom = [&](std::uint32_t start) {
@@ -57,8 +64,15 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
             if (!kidsOf.count(kid)) {
                 if (!isCopiedPage(kid))
                     continue;
-                // A page listed by several nodes stays under one: the node its
-                // own /Parent names, else the first that lists it.
+                if (fromRoot) {
+                    inTree.insert(kid);
+                    if (listedKids.count(node))
+                        arrayListed.insert(kid);
+                } else if (inTree.count(kid)) {
+                    continue;
+                }
+                // Kept at one place, unless an array lists it: the node its own
+                // /Parent names, else the first that lists it.
                 const auto [keeper, first] = keeperOf.emplace(kid, node);
                 if (!first && ownParentOf(kid) == node)
                     keeper->second = node;
@@ -70,18 +84,22 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
             }
         }
     };
+    fromRoot = true;
     if (kidsOf.count(root))
         walkFrom(root);
+    fromRoot = false;
     for (std::uint32_t number : order)
         walkFrom(number);
 
-    // Each page once, under its keeper; then the pages below every node, counted
-    // from the bottom up.
+    // A page arrays list at each of their listings, any other once under its
+    // keeper; then the pages below every node, counted from the bottom up.
     std::unordered_map<std::uint32_t, std::uint32_t> pagesBelow;
     for (std::uint32_t number : postOrder) {
         std::vector<std::uint32_t>& kids = keptKids[number];
         std::unordered_set<std::uint32_t> placed;
         std::erase_if(kids, [&](std::uint32_t kid) {
+            if (arrayListed.count(kid))
+                return !listedKids.count(number);
             const auto keeper = keeperOf.find(kid);
             return keeper != keeperOf.end() && (keeper->second != number || !placed.insert(kid).second);
         });

@@ -15,6 +15,7 @@ struct NodeWrite {
     std::uint32_t count = 0;    // set by KeepTreeShape
     std::uint32_t parent = 0;   // unused for the root
     std::vector<std::string> inherited;   // entries of the old node of that number
+    bool kidsListed = false;   // the kids are those an old /Kids array lists, not found by their /Parent
 };
 
 // Parent 0 stands for "no /Parent": pages and nodes without one are gathered
@@ -30,10 +31,12 @@ void RenumberParentless(std::vector<NodeWrite>& plan, std::uint32_t freshNumber)
 // values may claim pages that no /Kids lists any more, such as pages an
 // incremental update deleted). A kid that is neither a written node nor a page
 // the target holds is left out too: a reference to nothing. A node planned
-// twice gets the same kids twice. A page listed more than once (by two nodes,
-// or twice in one array) stays at one place only: under the node its own
-// /Parent names (ownParentOf) when that node lists it, else where it is first
-// listed; so no page appears twice in the tree.
+// twice gets the same kids twice. A page that old arrays in the tree below
+// the root list (kidsListed) stays at every such listing, as readers show it,
+// however often; a page only nodes found by /Parent values list, or only
+// nodes out of that tree, stays at one place: under the node its own /Parent
+// names (ownParentOf) when that node lists it, else where it is first listed.
+// A node out of the tree lists none of the tree's pages.
 void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
                    const std::function<bool(std::uint32_t)>& isCopiedPage,
                    const std::function<std::uint32_t(std::uint32_t)>& ownParentOf);

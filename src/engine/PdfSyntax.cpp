@@ -212,10 +212,12 @@ bool IsWellFormedObject(std::string_view text)
     return end && syntax.SkipSpace(*end) == text.size();
 }
 
-std::uint64_t LargestReference(std::string_view text)
+namespace {
+
+template <typename Take>
+void ReadReferences(std::string_view text, Take take)
 {
     const PdfSyntax syntax(text);
-    std::uint64_t largest = 0;
     std::string_view before[2];   // the two regular tokens just before, with nothing between
     for (std::size_t at = syntax.SkipSpace(0); at < text.size(); at = syntax.SkipSpace(at)) {
         const char c = text[at];
@@ -238,12 +240,25 @@ std::uint64_t LargestReference(std::string_view text)
         if (token == "stream")
             break;
         if (token == "R" && IsUnsignedInteger(before[0]) && IsUnsignedInteger(before[1]))
-            largest = std::max(largest, ReadUnsigned(before[0]).value_or(0));
+            take(ReadUnsigned(before[0]).value_or(0));
         before[0] = before[1];
         before[1] = token;
         at += std::max<std::size_t>(token.size(), 1);
     }
+}
+
+}  // namespace
+
+std::uint64_t LargestReference(std::string_view text)
+{
+    std::uint64_t largest = 0;
+    ReadReferences(text, [&largest](std::uint64_t number) { largest = std::max(largest, number); });
     return largest;
+}
+
+void ForEachReference(std::string_view text, const std::function<void(std::uint64_t)>& take)
+{
+    ReadReferences(text, take);
 }
 
 bool ReadsAsObjectHeader(std::string_view text)

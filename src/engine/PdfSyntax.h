@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -95,6 +96,8 @@ std::uint32_t HeaderGeneration(std::string_view objectText);
 // "stream" keyword (stream data holds no references); 0 when none. Strings,
 // names and comments are passed over, so "(1 0 R)" names nothing.
 std::uint64_t LargestReference(std::string_view text);
+// The same reading, each number referred to handed to take in turn.
+void ForEachReference(std::string_view text, const std::function<void(std::uint64_t)>& take);
 
 // True when text holds exactly one PDF value, read strictly, and nothing else
 // but white space and comments: what an object of an object stream must be.

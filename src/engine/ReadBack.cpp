@@ -19,9 +19,9 @@ constexpr std::size_t kTreeTextKept = 32u << 20;
 // The object's entries when its text begins with "number G obj" by PDF
 // syntax and a dictionary follows; nothing otherwise.
 std::optional<std::vector<DictionaryEntry>> ObjectDictionary(const RebuiltFile& file, std::uint32_t number,
-                                                             std::string& text, std::size_t limit = kTreeObjectRead)
+                                                             std::string& text, std::optional<std::size_t> limit = {})
 {
-    text = file.ObjectText(number, limit);
+    text = limit ? file.ObjectText(number, *limit) : file.TreeObjectText(number);
     const PdfSyntax syntax(text);
     const std::size_t at = syntax.SkipSpace(0);
     if (!ReadsAsObjectHeader(text) || ReadUnsigned(syntax.TokenAt(at)) != number)
@@ -59,13 +59,19 @@ ReadBackResult ReadBack(const RebuiltFile& file)
         result.problem = "the catalog names no page tree";
         return result;
     }
-    // Depth first, each object once: the pages a reader walking the tree finds.
+    // Depth first, each node once: the pages a reader walking the tree finds,
+    // a page as often as the tree lists it.
     std::vector<std::uint32_t> pending{*tree};
     std::unordered_set<std::uint32_t> seen;
+    std::unordered_set<std::uint32_t> pageNumbers;
     std::size_t textKept = 0;
     while (!pending.empty()) {
         const std::uint32_t number = pending.back();
         pending.pop_back();
+        if (pageNumbers.count(number)) {
+            ++result.pages;
+            continue;
+        }
         if (!file.Holds(number) || !seen.insert(number).second)
             continue;
         // Read into where it is kept: the entries view into that text.
@@ -84,6 +90,7 @@ ReadBackResult ReadBack(const RebuiltFile& file)
             const std::vector<std::uint32_t> kids = ReferencesIn(ValueOf(*node, "/Kids"));
             pending.insert(pending.end(), kids.rbegin(), kids.rend());
         } else {
+            pageNumbers.insert(number);
             ++result.pages;
         }
         if (textKept + read->text.size() <= kTreeTextKept) {

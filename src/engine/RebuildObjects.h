@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/DictionaryEntries.h"
+#include "engine/NumberSet.h"
 
 namespace mendarix {
 
@@ -51,6 +52,22 @@ public:
     // at its "endstream", when the rebuild told it copying the object (see
     // IsWholePlainStream); nothing when it did not.
     virtual std::optional<bool> ToldWholePlainStream(std::uint32_t) const { return std::nullopt; }
+    // Every number an object refers to ("N G R" before its stream data), as
+    // the rebuild told it copying the objects; null when it did not.
+    virtual const NumberSet* ToldReferences() const { return nullptr; }
+
+    // A page-tree object's text, its dictionary whole: kTreeObjectRead of it,
+    // or up to its "endobj" where the dictionary goes on past that (a node
+    // listing a hundred thousand kids). Bounded by the object, never by a cut.
+    std::string TreeObjectText(std::uint32_t number) const
+    {
+        std::string text = ObjectText(number, kTreeObjectRead);
+        if (text.size() < kTreeObjectRead)
+            return text;
+        std::size_t dictionaryEnd = 0;
+        ReadDictionaryEntries(text, &dictionaryEnd);
+        return dictionaryEnd == std::string::npos ? ObjectText(number, SIZE_MAX) : text;
+    }
 };
 
 }  // namespace mendarix

@@ -52,6 +52,9 @@ public:
     void KeepToldPlainStreams(ToldPlainStreams told) { m_toldPlainStreams = std::move(told); }
     std::optional<bool> ToldWholePlainStream(std::uint32_t number) const override;
 
+    void KeepToldReferences(NumberSet referenced) { m_toldReferences = std::move(referenced); }
+    const NumberSet* ToldReferences() const override { return m_toldReferences ? &*m_toldReferences : nullptr; }
+
     const BinaryFile& File() const { return m_file; }
 
 private:
@@ -94,6 +97,7 @@ private:
     std::vector<Extent> m_objects;
     TreeDictionaries m_treeDictionaries;
     ToldPlainStreams m_toldPlainStreams;
+    std::optional<NumberSet> m_toldReferences;
 };
 
 // The number of a reference value "12 0 R"; nothing for any other value.

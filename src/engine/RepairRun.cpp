@@ -13,6 +13,7 @@
 #include "engine/ObjectCopy.h"
 #include "engine/PageTree.h"
 #include "engine/ReadBack.h"
+#include "engine/SourceCrossReference.h"
 #include "engine/SourceSecurity.h"
 #include "engine/XrefTrailer.h"
 #include "files/StagedFile.h"
@@ -115,7 +116,10 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     m_encryption = m_marks.m_nEncryptMark == 0 ? SourceEncryption::None
                    : key                       ? SourceEncryption::EmptyPassword
                                                : SourceEncryption::PasswordNeeded;
-    SourceIndex index = CopyObjects(context, m_marks, key);
+    // Where the source's own table reads and agrees with the file, the copies
+    // it names are the objects: a sound file keeps what its readers show.
+    const SourceCrossReference sourceXref = ReadSourceCrossReference(source);
+    SourceIndex index = CopyObjects(context, m_marks, key, sourceXref.Agrees() ? &sourceXref : nullptr);
     m_skippedObjectStreams = index.skippedObjectStreams;
 
     if (context.StopRequested())
@@ -173,6 +177,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     }
     rebuilt->KeepTreeDictionaries(std::move(read.treeDictionaries));
     rebuilt->KeepToldPlainStreams(std::move(index.plainStreams));
+    rebuilt->KeepToldReferences(std::move(index.referenced));
     m_rebuilt = std::move(rebuilt);
     return true;
 }

@@ -15,6 +15,7 @@
 #include "engine/CutContent.h"
 #include "engine/DictionaryEntries.h"
 #include "engine/NearMisses.h"
+#include "engine/NumberSet.h"
 #include "engine/PdfSyntax.h"
 #include "engine/PlainStream.h"
 #include "engine/RebuiltFile.h"   // ReferenceNumber, ReferencesIn
@@ -39,32 +40,10 @@ constexpr std::size_t kDecodedPerByte = 32;
 // Decoded streams kept for the next look at them, all together.
 constexpr std::size_t kDecodedKept = 64u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
+constexpr std::size_t kReferenceRead = 65536;       // of an object, for the numbers it refers to
 constexpr std::size_t kFirstEntryRead = 256;        // an object's header and its dictionary's first entry
 constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
 constexpr const char* kA4 = "[0 0 595 842]";
-
-// A set of object numbers, a bit for each: the walk asks about every page and
-// every object of the rebuild. The bits reach as far as the largest number
-// inserted, so a small file's salvage clears no megabyte of them.
-class NumberSet {
-public:
-    // False when the number was in the set already.
-    bool Insert(std::uint32_t number)
-    {
-        if (number > kMaxObjectNumber)
-            return true;   // past any number a reference reads as: never held, always new
-        if (number >= m_bits.size())
-            m_bits.resize(std::min<std::size_t>(std::max<std::size_t>(2 * m_bits.size(), number + 1),
-                                                std::size_t{kMaxObjectNumber} + 1));
-        const bool added = !m_bits[number];
-        m_bits[number] = true;
-        return added;
-    }
-    bool Contains(std::uint32_t number) const { return number < m_bits.size() && m_bits[number]; }
-
-private:
-    std::vector<bool> m_bits;
-};
 
 // A dictionary read from an object's text or from a value: its entries view
 // into the text it keeps (so it is never copied or moved).
@@ -135,7 +114,7 @@ public:
         const auto root = m_file.RootNumber();
         if (!root)
             return true;
-        const Dictionary catalog(m_file.ObjectText(*root, kSalvageNodeRead));
+        const Dictionary catalog(m_file.TreeObjectText(*root));
         const DictionaryEntry* pages = catalog.Find("/Pages");
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
         if (number && !WalkNode(*number, Inherited(), 0, 0))
@@ -232,10 +211,11 @@ private:
     }
 
     // An object's text as the salvage reads it: mended, when it was.
-    std::string TextOf(std::uint32_t number, std::size_t limit) const
+    // A tree object's text as the salvage took it: mended, or read whole.
+    std::string TreeText(std::uint32_t number) const
     {
         const auto mended = m_mendedObjects.find(number);
-        return mended != m_mendedObjects.end() ? mended->second : m_file.ObjectText(number, limit);
+        return mended != m_mendedObjects.end() ? mended->second : m_file.TreeObjectText(number);
     }
 
     // An object's text, read once, its near misses mended by `mend`.
@@ -244,7 +224,7 @@ private:
     {
         if (const auto mended = m_mendedObjects.find(number); mended != m_mendedObjects.end())
             return mended->second;
-        std::string text = m_file.ObjectText(number, kSalvageNodeRead);
+        std::string text = m_file.TreeObjectText(number);
         NoteMended(number, mend(text, Holder()));
         if (const auto mended = m_mendedObjects.find(number); mended != m_mendedObjects.end())
             return mended->second;
@@ -408,7 +388,10 @@ private:
         for (std::uint32_t number : m_file.Numbers()) {
             if (StopRequested(m_stop))
                 return false;
-            if (named.Contains(number) || m_visited.Contains(number))
+            // A stream some object refers to is that object's (a page's
+            // second content stream, a glyph, a form, an appearance), never
+            // a page of its own.
+            if (named.Contains(number) || m_visited.Contains(number) || Referenced(number))
                 continue;
             const auto content = LostPageContent(number, update);
             if (!content)
@@ -487,7 +470,7 @@ private:
             }
         }
         for (const auto& [node, count] : added) {
-            const std::string text = TextOf(node, kSalvageNodeRead);
+            const std::string text = TreeText(node);
             const Dictionary dictionary(text);
             std::string rewritten = "<<";
             for (const DictionaryEntry& entry : dictionary.Entries()) {
@@ -542,6 +525,24 @@ private:
         for (const std::string& value : placed)
             out += " " + value;
         return out + " ]";
+    }
+
+    // Whether any object of the rebuild refers to number: as the rebuild
+    // told it, else read from every object once (its first 65,536 bytes, as
+    // the rebuild reads them).
+    bool Referenced(std::uint32_t number)
+    {
+        if (const NumberSet* told = m_file.ToldReferences())
+            return told->Contains(number);
+        if (!m_referencesRead) {
+            for (std::uint32_t object : m_file.Numbers())
+                ForEachReference(m_file.ObjectText(object, kReferenceRead), [this](std::uint64_t referenced) {
+                    if (referenced <= kMaxObjectNumber)
+                        m_referenced.Insert(static_cast<std::uint32_t>(referenced));
+                });
+            m_referencesRead = true;
+        }
+        return m_referenced.Contains(number);
     }
 
     // The content of a stream that reads as a page's: a stream whose
@@ -936,7 +937,7 @@ private:
     // takes the place of the one it had.
     bool WritePageAgain(const Page& page, const std::string& added, std::vector<Diagnostic> said, UpdateObjects& update)
     {
-        const std::string text = TextOf(page.number, kSalvageNodeRead);
+        const std::string text = TreeText(page.number);
         const std::size_t obj = text.find("obj");
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text, &dictionaryEnd);
@@ -961,6 +962,8 @@ private:
     std::optional<CutOffObject> m_cutOff;
     const StopToken* m_stop;
     NumberSet m_visited;
+    NumberSet m_referenced;   // when the rebuild told none
+    bool m_referencesRead = false;
     TreeObjectScreen m_treeScreen;                           // the near misses of pages and nodes
     std::unordered_map<std::uint32_t, std::uint32_t> m_nodeLister;   // node -> the node that lists it
     std::map<std::uint32_t, NewObject> m_objects;            // substitutes for missing objects

@@ -9,16 +9,11 @@
 #include <vector>
 
 #include "engine/KidsMap.h"
+#include "engine/NumberSet.h"   // kMaxObjectNumber
 #include "engine/ObjectOffsetMap.h"
 #include "engine/RebuildObjects.h"   // ToldPlainStreams
 
 namespace mendarix {
-
-// The largest object number a PDF may use. A larger number (or a negative one)
-// is damage: such an object is not copied, such a parent counts as missing,
-// such a kid is not listed. This also keeps the cross-reference table, which
-// has an entry for every number up to the largest, in bounds.
-inline constexpr std::uint32_t kMaxObjectNumber = 8388607;
 
 // One page object or intermediate page-tree node found in the source.
 struct ObjectRow {
@@ -54,6 +49,8 @@ struct SourceIndex {
     // The largest number a copied object refers to: an object the damage took
     // (cut off, zeroed) keeps its number, and no new one may take it.
     std::uint32_t largestReference = 0;
+    // Every number a copied object refers to ("N G R" before its stream data).
+    NumberSet referenced;
     // The last standard encryption dictionary copied: what a trailer that lost
     // its /Encrypt entry points at. 0 = none.
     std::uint32_t encryptionNumber = 0;

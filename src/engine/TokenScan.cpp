@@ -111,14 +111,15 @@ ObjectClass ClassifyObject(bool catalogToken, bool pageToken, bool pagesToken)
     return kind;
 }
 
-ObjectClass ClassifyBytes(std::string_view bytes)
+ObjectClass ClassifyBytes(std::string_view bytes, std::optional<bool> catalog)
 {
     TokenMarks marks;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     for (std::size_t i = 0; i < bytes.size(); ++i)
         if (kTokenStart[data[i]])   // offsets from 1: a catalog mark of 0 means none
             MatchTokenAt<true>(data + i, bytes.size() - i, static_cast<std::uint32_t>(i + 1), marks);
-    return ClassifyObject(marks.m_nCatalogMark != 0, !marks.m_lstPageMarks.empty(), !marks.m_lstPagesMarks.empty());
+    return ClassifyObject(catalog.value_or(marks.m_nCatalogMark != 0), !marks.m_lstPageMarks.empty(),
+                          !marks.m_lstPagesMarks.empty());
 }
 
 TokenMarks ScanTokens(const RebuildContext& context)

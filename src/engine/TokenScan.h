@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct ObjectClass {
     bool holdsPages = false;   // a "/Pages" in it: read for the tree, never copied
 };
 ObjectClass ClassifyObject(bool catalogToken, bool pageToken, bool pagesToken);
-// The class of bytes by the tokens in them, matched as the scan matches them.
-ObjectClass ClassifyBytes(std::string_view bytes);
+// The class of bytes by the tokens in them, matched as the scan matches them;
+// catalog, when given, says whether they are the catalog instead of their
+// "/Catalog" token.
+ObjectClass ClassifyBytes(std::string_view bytes, std::optional<bool> catalog = std::nullopt);
 
 }  // namespace mendarix

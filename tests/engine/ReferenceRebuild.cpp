@@ -30,6 +30,7 @@ struct Write {
     bool isRoot;
     u32 count;
     u32 parent;
+    bool listed = false;   // kids from an old array, not from /Parent values
 };
 
 bool Has(const std::vector<u32>& list, u32 value)
@@ -404,11 +405,12 @@ private:
         return false;
     }
 
+    // A page an array lists twice is kept twice.
     std::vector<u32> KidsOf(u32 p) const
     {
         std::vector<u32> kids;
         for (const auto& [node, kid] : kidPairs)
-            if (node == p && !Has(kids, kid) && (IsPage(kid) || IsPageParent(kid)))
+            if (node == p && (IsPage(kid) || (!Has(kids, kid) && IsPageParent(kid))))
                 kids.push_back(kid);
         if (!kids.empty())
             return kids;
@@ -419,6 +421,14 @@ private:
             if (r.parent == p && !Has(kids, r.number))
                 kids.push_back(r.number);
         return kids;
+    }
+
+    bool Listed(u32 p) const
+    {
+        for (const auto& [node, kid] : kidPairs)
+            if (node == p && (IsPage(kid) || IsPageParent(kid)))
+                return true;
+        return false;
     }
 
     u32 ParentFor(u32 n) const
@@ -519,13 +529,13 @@ private:
         for (const Row& r : pages)
             if (!Has(first, r.parent)) {
                 first.push_back(r.parent);
-                plan.push_back({r.parent, r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent)});
+                plan.push_back({r.parent, r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent), Listed(r.parent)});
             }
         for (const Row& r : nodes) {
             met.push_back(r.number);
             if (!Has(second, r.parent)) {
                 second.push_back(r.parent);
-                plan.push_back({r.parent, r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent)});
+                plan.push_back({r.parent, r.parent, KidsOf(r.parent), false, 0, ParentFor(r.parent), Listed(r.parent)});
             }
         }
         const std::vector<u32> tops = FindTops();
@@ -572,20 +582,37 @@ private:
                     return true;
             return false;
         };
-        // A page listed more than once stays under the node its /Parent names
-        // when that node lists it, else under the first that lists it.
+        // In the tree below the root, a page an array lists stays at each
+        // such listing; any other page stays under the node its /Parent
+        // names when that node lists it, else under the first that lists it.
+        // Nodes out of that tree list none of its pages.
         std::vector<std::pair<u32, u32>> keeperOf;   // page, node
+        std::vector<u32> inTree, arrayListed;
+        bool fromRoot = true;
         auto ownParent = [&](u32 page) {
             for (const Row& r : pages)
                 if (r.number == page)
                     return r.parent == 0 ? m + 3 : r.parent;
             return 0u;
         };
+        auto listedNode = [&](u32 n) {
+            for (const Write& w : plan)
+                if (w.number == n)
+                    return w.listed;
+            return false;
+        };
         std::function<void(u32)> walk = [&](u32 n) {
             std::vector<u32> keep;
             for (u32 kid : plannedKids(n)) {
                 if (!Has(planned, kid)) {
                     if (IsPage(kid) && isCopied(kid)) {
+                        if (fromRoot) {
+                            inTree.push_back(kid);
+                            if (listedNode(n))
+                                arrayListed.push_back(kid);
+                        } else if (Has(inTree, kid)) {
+                            continue;
+                        }
                         keep.push_back(kid);
                         bool listed = false;
                         for (auto& [page, node] : keeperOf)
@@ -607,6 +634,7 @@ private:
         };
         reached.push_back(root);
         walk(root);
+        fromRoot = false;
         for (u32 n : planned)
             if (!Has(reached, n)) {
                 reached.push_back(n);
@@ -615,6 +643,11 @@ private:
         for (auto& [n, keep] : kept) {
             std::vector<u32> once;
             for (u32 kid : keep) {
+                if (Has(arrayListed, kid)) {
+                    if (listedNode(n))
+                        once.push_back(kid);
+                    continue;
+                }
                 bool elsewhere = false;
                 for (const auto& [page, node] : keeperOf)
                     elsewhere = elsewhere || (page == kid && node != n);
