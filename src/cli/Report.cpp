@@ -67,6 +67,7 @@ std::string ReportLine(const FileReport& report)
     line["outcome"] = OutcomeCode(report.outcome);
     line["status"] = TranslatedText(report.status);   // as the table shows it
     line["outputFolder"] = report.outputFolder.empty() ? Json(nullptr) : Json(report.outputFolder);
+    line["sourceSound"] = report.sourceSound;
     line["candidates"] = Json::array();
     for (const CandidateAssessment& c : report.candidates)
         line["candidates"].push_back({{"file", c.path},

@@ -21,6 +21,9 @@
 namespace mendarix {
 namespace {
 
+// How far past where a section begins its own " obj" may lie (a cross-reference stream's).
+constexpr std::uint64_t kObjHeaderReach = 32;
+
 std::size_t CountCharacters(const std::string& utf8)
 {
     std::size_t count = 0;
@@ -118,8 +121,13 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
                                                : SourceEncryption::PasswordNeeded;
     // Where the source's own table reads and agrees with the file, the copies
     // it names are the objects: a sound file keeps what its readers show.
+    // Objects after its last section are an update whose table was lost: the
+    // byte rules, which keep the last copy, tell that file better.
     const SourceCrossReference sourceXref = ReadSourceCrossReference(source);
-    SourceIndex index = CopyObjects(context, m_marks, key, sourceXref.Agrees() ? &sourceXref : nullptr);
+    const bool objectsAfterTable = !m_marks.m_lstObjMarks.empty() &&
+                                   m_marks.m_lstObjMarks.back() > sourceXref.lastSectionAt + kObjHeaderReach;
+    SourceIndex index =
+        CopyObjects(context, m_marks, key, sourceXref.Agrees() && !objectsAfterTable ? &sourceXref : nullptr);
     m_skippedObjectStreams = index.skippedObjectStreams;
 
     if (context.StopRequested())

@@ -85,6 +85,7 @@ public:
                 return Damage(*next, 0, "/Prev names no place in the file");
             if (!read.insert(*next).second || read.size() > kMostSections)
                 return Damage(*next, 0, "/Prev names a cross-reference section read already");
+            m_out.lastSectionAt = std::max(m_out.lastSectionAt, *next);
             next = ReadSection(*next, first);
             first = false;
         }

@@ -30,6 +30,7 @@ struct SourceCrossReference {
     std::vector<Diagnostic> damage;
     std::unordered_map<std::uint32_t, XrefEntry> entries;   // the newest of each number
     std::optional<std::uint32_t> root;                     // the newest trailer's /Root
+    std::uint64_t lastSectionAt = 0;                       // the latest in the file of the sections read
 
     // The sections read whole and agree with the file: the objects they name
     // are the file's own.

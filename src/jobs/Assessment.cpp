@@ -339,31 +339,102 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
     return assessed;
 }
 
-std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates)
+namespace {
+
+bool ShowsAnyPage(const CandidateAssessment& c)
+{
+    return c.mupdf.pagesShown > 0 || c.poppler.pagesShown > 0;
+}
+
+// Pages an image-only candidate shows that no candidate with text or drawing
+// shows in either renderer: what an image is for. Page by page where both
+// were looked at page by page, else by their counts; none while a candidate
+// with text or drawing went unassessed (what it shows is not known).
+int PagesOnlyThePictureShows(const CandidateAssessment& image, const std::vector<CandidateAssessment>& all)
+{
+    std::vector<const CandidateAssessment*> drawings;
+    for (const CandidateAssessment& c : all) {
+        if (IsImage(c.kind))
+            continue;
+        if (!c.assessed)
+            return 0;
+        drawings.push_back(&c);
+    }
+    const bool pageByPage = !image.looks.empty() && std::all_of(drawings.begin(), drawings.end(),
+                                                                [](const CandidateAssessment* c) { return !c->looks.empty(); });
+    if (pageByPage) {
+        int only = 0;
+        for (const PageLook& look : image.looks) {
+            if (!look.mupdfShows && !look.popplerShows)
+                continue;
+            only += std::none_of(drawings.begin(), drawings.end(), [&](const CandidateAssessment* c) {
+                const PageLook* drawn = c->LookAt(look.page);
+                return drawn && (drawn->mupdfShows || drawn->popplerShows);
+            });
+        }
+        return only;
+    }
+    int drawn = 0;
+    for (const CandidateAssessment* c : drawings)
+        drawn = std::max({drawn, c->mupdf.pagesShown, c->poppler.pagesShown});
+    return std::max(0, std::max(image.mupdf.pagesShown, image.poppler.pagesShown) - drawn);
+}
+
+// The tier a candidate's score competes in, best first: a sound source's
+// rebuild that both renderers open (it is the source's objects, as its
+// readers take them); what shows pages (an image only for pages nothing with
+// text or drawing shows); what was not assessed, of text or drawing; an image
+// of pages others show; what shows nothing; an image not assessed.
+int Tier(const CandidateAssessment& c, const std::vector<CandidateAssessment>& all, bool sourceSound)
+{
+    if (!c.assessed)
+        return IsImage(c.kind) ? 5 : 2;
+    if (sourceSound && c.kind == CandidateKind::Rebuild && c.mupdf.opens && c.poppler.opens)
+        return 0;
+    if (!ShowsAnyPage(c))
+        return 4;
+    if (IsImage(c.kind) && PagesOnlyThePictureShows(c, all) == 0)
+        return 3;
+    return 1;
+}
+
+}  // namespace
+
+std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates, bool sourceSound)
 {
     TakeOverComplaints(candidates);
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const CandidateAssessment& a, const CandidateAssessment& b) {
-                         if (a.assessed != b.assessed)
-                             return a.assessed;
-                         const double sa = Score(a), sb = Score(b);
-                         if (sa != sb)
-                             return sa > sb;
-                         // An image of a page is no better than the page it shows: an
-                         // image-only candidate wins only by showing more.
-                         if (const bool ia = IsImage(a.kind), ib = IsImage(b.kind); ia != ib)
-                             return ib;
-                         // When nothing shows, what warnings one engine gave tells nothing either.
-                         if (sa > 0) {
-                             if (a.TextCharacters() != b.TextCharacters())
-                                 return a.TextCharacters() > b.TextCharacters();
-                             if (a.mupdf.warnings != b.mupdf.warnings)
-                                 return a.mupdf.warnings < b.mupdf.warnings;
-                         }
-                         // Then the one that changed least: the kinds' order.
-                         return a.kind < b.kind;
-                     });
-    return candidates;
+    std::vector<int> tiers;
+    for (const CandidateAssessment& c : candidates)
+        tiers.push_back(Tier(c, candidates, sourceSound));
+    std::vector<std::size_t> order(candidates.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+        const CandidateAssessment& a = candidates[i];
+        const CandidateAssessment& b = candidates[j];
+        if (tiers[i] != tiers[j])
+            return tiers[i] < tiers[j];
+        const double sa = Score(a), sb = Score(b);
+        if (sa != sb)
+            return sa > sb;
+        // An image of a page is no better than the page it shows: an
+        // image-only candidate wins only by showing more.
+        if (const bool ia = IsImage(a.kind), ib = IsImage(b.kind); ia != ib)
+            return ib;
+        // When nothing shows, what warnings one engine gave tells nothing either.
+        if (sa > 0) {
+            if (a.TextCharacters() != b.TextCharacters())
+                return a.TextCharacters() > b.TextCharacters();
+            if (a.mupdf.warnings != b.mupdf.warnings)
+                return a.mupdf.warnings < b.mupdf.warnings;
+        }
+        // Then the one that changed least: the kinds' order.
+        return a.kind < b.kind;
+    });
+    std::vector<CandidateAssessment> ranked;
+    for (std::size_t i : order)
+        ranked.push_back(std::move(candidates[i]));
+    return ranked;
 }
 
 Message RecommendationReason(const std::vector<CandidateAssessment>& ranked)

@@ -74,13 +74,18 @@ bool KeepPictures(const std::string& pictures, const std::string& workFolder, Ca
 // and a quarter for one MuPDF alone shows; an image-only candidate's pages
 // carry the complaints of the pages it pictures (_image2_Rep the salvage's, or
 // the rebuild's, _image_Rep those of the source's rewrite). A candidate with
-// text gets 15 % of its pages on top, so an image of
-// the same pages never beats the text, nor does one that merely draws what
-// MuPDF alone draws of it, yet an image that shows pages the text candidates
-// lose does. Ties go to a candidate with text over an image-only one, then to
-// more text, fewer warnings (when anything shows at all), then to the one that
-// changed least (CandidateKind's order). Those not assessed come last.
-std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates);
+// text gets 15 % of its pages on top. Scores compete within tiers, best
+// first: the rebuild of a sound source (sourceSound: the source's own table
+// holds and the rebuild met no damage) when both renderers open it; the
+// candidates that show pages, an image-only one among them only when it shows
+// pages that no candidate with text or drawing shows in either renderer;
+// candidates with text or drawing not assessed; image-only candidates of
+// pages others show; candidates that show nothing; image-only candidates not
+// assessed. So an image is the last resort, and a candidate that draws pages
+// is never passed over for one that draws none. Ties go to a candidate with
+// text over an image-only one, then to more text, fewer warnings (when
+// anything shows at all), then to the one that changed least (CandidateKind's order).
+std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates, bool sourceSound = false);
 
 // Why the first of ranked is recommended: "shows 12 of 12 pages alike in both
 // renderers and keeps its text".

@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "engine/CrossReferenceCheck.h"
 #include "jobs/Assessment.h"
 #include "files/BinaryFile.h"
 #include "jobs/CandidateFiles.h"
@@ -395,6 +396,19 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, c
     }
 }
 
+namespace {
+
+// What check calls sound: the source's own sections hold (a few bounded
+// reads) and the engine met no damage rebuilding and salvaging it.
+bool SourceOpensCleanly(const std::string& sourcePath, const std::vector<Diagnostic>& met)
+{
+    BinaryFile source;
+    return std::none_of(met.begin(), met.end(), [](const Diagnostic& d) { return IsDamage(d.code); }) &&
+           source.OpenForReading(sourcePath) && CheckCrossReference(source).empty();
+}
+
+}  // namespace
+
 void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder)
 {
     const std::string& sourcePath = turn.source;
@@ -476,6 +490,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         const EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath,
                                                 structuralTarget, resumed, notes, diagnostics);
         repaired = work.repaired;
+        report.sourceSound = repaired && SourceOpensCleanly(sourcePath, diagnostics.Entries());
         // A source the rebuild refused for its size is not worth the tools'
         // minutes, and one it could not open gives them nothing to read.
         const bool tooLarge = work.failure == RebuildFailure::TooLarge;
@@ -498,7 +513,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
             }
         }
         const auto assessing = std::chrono::steady_clock::now();
-        report.candidates = RecommendCandidate(context, structuralTarget, folderLock.Descriptor());
+        report.candidates = RecommendCandidate(context, report.sourceSound, structuralTarget, folderLock.Descriptor());
         report.assessingMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - assessing).count();
         MarkRow(row, repaired, std::string(FailureText(work.failure)), outputFolder, notes);
@@ -609,7 +624,7 @@ void RepairJob::RecordCompletion(int folder, const std::string& sourcePath, cons
     WriteCompletionRecordAt(folder, record);
 }
 
-std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContext& context,
+std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContext& context, bool sourceSound,
                                                                const std::string& structuralTarget, int folder)
 {
     const std::vector<Candidate> candidates = CandidatesIn(folder, structuralTarget);
@@ -626,7 +641,7 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
     if (!PathExists(context.folders.programFolder + kMupdfAssessTool))
         return {};
     context.Progress(FileStage::Assessment, Message(StageLabel(FileStage::Assessment)), -1);
-    std::vector<CandidateAssessment> ranked = RankCandidates(AssessCandidates(context, candidates));
+    std::vector<CandidateAssessment> ranked = RankCandidates(AssessCandidates(context, candidates), sourceSound);
     if (m_keepBest) {
         // Through the locked folder: one swapped for a link meanwhile is never the one emptied.
         std::vector<std::string> others;

@@ -26,6 +26,9 @@ struct FileReport {
     Outcome outcome = Outcome::Pending;
     Message status;                               // the outcome as the row shows it, each front end in its language
     std::string outputFolder;                     // empty when the file failed
+    // The source opened cleanly: its own cross-reference sections hold, and
+    // the rebuild and the salvage met no damage in it.
+    bool sourceSound = false;
     std::vector<CandidateAssessment> candidates;  // best first: the first is the recommended one
     long long assessingMilliseconds = 0;          // the time telling which candidate to recommend took
     std::vector<Diagnostic> diagnostics;          // what the repair met, in the order met
@@ -125,7 +128,7 @@ private:
                  const std::vector<Message>& notes);
     // Assesses the candidates made and ranks them (the recommended one first);
     // with keep-best, removes all but that one from the locked folder.
-    std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context,
+    std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context, bool sourceSound,
                                                         const std::string& structuralTarget, int folder);
 
     JobFolders m_folders;

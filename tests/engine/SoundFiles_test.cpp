@@ -76,6 +76,10 @@ TEST(SoundFile, AnObjectDefinedTwiceIsTheCopyTheFilesOwnTableNames)
         {"the table names the last copy", WithTableNaming(objects), "[0 0 100 100]", {}},
         // Without a table the byte rules keep the last.
         {"no table", WithoutTable(WithTableNaming(objects, {{3, 0}})), "[0 0 100 100]", {}},
+        // An update appended after the table that lost its own: the table no
+        // longer tells the whole file, and the byte rules keep the update's.
+        {"an update after the table", WithTableNaming(objects, {{3, 0}}) + "3 0 obj\n" + kSmall + "\nendobj\n",
+         "[0 0 100 100]", {}},
     };
     for (const Case& c : cases) {
         test::EngineRun run(c.bytes);

@@ -74,10 +74,10 @@ TEST(RankCandidates, PagesDrawnWithComplaintsCountLessAndImagesCarryThoseOfWhatT
          {Looked(Candidate("a.pdf", 8, 8, 8, 900), {}), Looked(Candidate("a.pdf_Rep1.pdf", 10, 10, 10, 900), all),
           Looked(Candidate("a.pdf_image_Rep.pdf", 10, 10, 10, 0), {})},
          "a.pdf"},
-        {"an image of the salvage's clean pages beats the rebuild's complaining ones",
+        {"an image of the salvage's clean pages does not beat the rebuild that draws them all",
          {Looked(Candidate("a.pdf", 10, 10, 10, 900), all), Looked(Candidate("a.pdf_salvage.pdf", 2, 2, 2, 900), {}),
           Looked(Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0), {})},
-         "a.pdf_image2_Rep.pdf"},
+         "a.pdf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileNameOf(RankCandidates(c.given).front().path), c.best) << c.what;
@@ -98,8 +98,12 @@ TEST(RankCandidates, WhatBothRenderersShowThenTextThenWarningsThenWhatChangedLea
          {Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0), Candidate("a.pdf", 10, 10, 10, 400)}, "a.pdf"},
         {"an image of what MuPDF alone draws of the text does not beat the text",
          {Candidate("a.pdf_image2_Rep.pdf", 9, 9, 9, 0), Candidate("a.pdf", 7, 9, 7, 400)}, "a.pdf"},
-        {"an image both renderers show beats text only MuPDF draws",
-         {Candidate("a.pdf", 0, 10, 0, 400), Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0)}, "a.pdf_image2_Rep.pdf"},
+        {"an image of pages the text shows in MuPDF alone does not beat it",
+         {Candidate("a.pdf", 0, 10, 0, 400), Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0)}, "a.pdf"},
+        {"an image that shows pages no other candidate shows beats the text",
+         {Candidate("a.pdf", 2, 2, 2, 400), Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0)}, "a.pdf_image2_Rep.pdf"},
+        {"a candidate that draws pages beats one that draws none, whatever its text",
+         {Candidate("a.pdf", 0, 0, 0, 9000), Candidate("a.pdf_Rep1.pdf", 3, 3, 3, 0)}, "a.pdf_Rep1.pdf"},
         {"a tie: then fewer warnings", {Candidate("a.pdf_Rep1.pdf", 9, 9, 9, 400, 3), Candidate("a.pdf_Rep2.pdf", 9, 9, 9, 400, 1)},
          "a.pdf_Rep2.pdf"},
         {"a tie: then the one that changed least",
@@ -112,11 +116,28 @@ TEST(RankCandidates, WhatBothRenderersShowThenTextThenWarningsThenWhatChangedLea
          {Candidate("a.pdf_salvage.pdf", 0, 0, 0, 0, 1), Candidate("a.pdf_image2_Rep.pdf", 0, 0, 0, 0),
           Candidate("a.pdf", 0, 0, 0, 0, 7)},
          "a.pdf"},
-        {"one no engine could assess comes last",
-         {Candidate("a.pdf", 0, 0, 0, 0, 0, false), Candidate("a.pdf_image_Rep.pdf", 1, 1, 1, 0)}, "a.pdf_image_Rep.pdf"},
+        {"one no engine could assess comes after what shows pages",
+         {Candidate("a.pdf", 0, 0, 0, 0, 0, false), Candidate("a.pdf_Rep1.pdf", 1, 1, 1, 0)}, "a.pdf_Rep1.pdf"},
+        {"but an image does not beat a rebuild the budget left unassessed",
+         {Candidate("a.pdf", 0, 0, 0, 0, 0, false), Candidate("a.pdf_image_Rep.pdf", 1, 1, 1, 0)}, "a.pdf"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(FileNameOf(RankCandidates(c.given).front().path), c.best) << c.what;
+}
+
+// A sound source's rebuild is its objects as its readers take them: it is
+// handed over whenever both renderers open it, though an image of its pages
+// draws alike where the two renderers differ slightly on the page itself.
+TEST(RankCandidates, ASoundSourcesRebuildIsRecommendedWhenBothRenderersOpenIt)
+{
+    const std::vector<CandidateAssessment> given = {Candidate("a.pdf", 7, 10, 10, 400),
+                                                    Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0),
+                                                    Candidate("a.pdf_Rep1.pdf", 9, 10, 10, 400)};
+    EXPECT_EQ(FileNameOf(RankCandidates(given, true).front().path), "a.pdf");
+    EXPECT_EQ(FileNameOf(RankCandidates(given, false).front().path), "a.pdf_Rep1.pdf");
+    std::vector<CandidateAssessment> popplerRefuses = given;
+    popplerRefuses[0].poppler.opens = false;
+    EXPECT_EQ(FileNameOf(RankCandidates(popplerRefuses, true).front().path), "a.pdf_Rep1.pdf");
 }
 
 TEST(RankCandidates, TheReasonSaysWhatTheRecommendationShows)
