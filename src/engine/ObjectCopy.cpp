@@ -283,7 +283,7 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     // as PDF gives its number. The bytes are copied as the byte rules copy them.
     const std::uint32_t byteRuleNumber = ReadObjectNumber(text);
     const bool readsAsHeader = ReadsAsObjectHeader(text);
-    if (!readsAsHeader && m_xref)
+    if (m_xref && (!readsAsHeader || byteRuleNumber == 0))
         return;
     if (!readsAsHeader && byteRuleNumber != 0)
         m_context.Diagnose(DiagnosticCode::UnreadableHeader, start, byteRuleNumber,

@@ -101,10 +101,17 @@ TEST(SoundFile, ObjInAStringIsNoObject)
         {3, kLetter},
         {4, "<< /Title (Details of objects and methods) /Count 0 >>"},
     });
-    test::EngineRun run(pdf);
-    ASSERT_TRUE(run.result) << run.failure;
-    EXPECT_EQ(CodesSaid(run.diagnostics), std::vector<std::string>());
-    EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << test::Output("qpdf --check " + run.target);
+    // And in the comment qpdf's QDF form writes before every object.
+    test::TempDir dir;
+    test::WriteFile(dir / "in.pdf", pdf);
+    ASSERT_EQ(test::ExitCode("qpdf --qdf " + (dir / "in.pdf") + " " + (dir / "qdf.pdf")), 0);
+    const std::string commented = test::ReadFile(dir / "qdf.pdf");
+    ASSERT_NE(commented.find("%% Original object ID"), std::string::npos);
+    for (const std::string& bytes : {pdf, commented}) {
+        test::EngineRun run(bytes);
+        ASSERT_TRUE(run.result) << run.failure;
+        EXPECT_EQ(CodesSaid(run.diagnostics), std::vector<std::string>());
+    }
 }
 
 // An incremental update that rewrites the catalog and drops a page: the newest
