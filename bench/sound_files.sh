@@ -36,10 +36,16 @@ update += b'xref\n%d 1\n%010d 00000 n \ntrailer\n<< /Size %d /Root %s /Prev %d >
 open(dst, 'wb').write(data + update)
 PY
 done
-# Each without its last table and trailer.
+# Each without its last table and trailer (or cross-reference stream).
 for f in files/*.pdf; do
-  python3 -c "import sys; d=open(sys.argv[1],'rb').read(); open(sys.argv[2],'wb').write(d[:d.rfind(b'\nxref')+1])" \
-    "$f" "files/cut-$(basename "$f")"
+  python3 - "$f" "files/cut-$(basename "$f")" <<'PY'
+import sys
+d = open(sys.argv[1], 'rb').read()
+cut = d.rfind(b'\nxref') + 1
+if cut == 0:
+    cut = d.rfind(b'endobj', 0, d.rfind(b'/XRef')) + 7
+open(sys.argv[2], 'wb').write(d[:cut])
+PY
 done
 
 files=0; pages=0; alike=0; exact=0; verdicts=0; agreeing=0
@@ -50,12 +56,13 @@ for f in files/*.pdf; do
   rm -rf out/* a/* b/*
   "$bin/mendarix-cli" repair --no-tools -o out "$f" >/dev/null 2>&1
   rebuilt=$(ls out/*/"$name.pdf" 2>/dev/null | head -1)
+  [ -n "$rebuilt" ] || echo "  $name: no rebuild"
   if [ -n "$rebuilt" ]; then
     pdftoppm -r 20 -gray "$intended" a/p 2>/dev/null; pdftoppm -r 20 -gray "$rebuilt" b/p 2>/dev/null
     same=0
     for p in a/*; do cmp -s "$p" "b/$(basename "$p")" && same=$((same + 1)); done
     alike=$((alike + same))
-    [ "$same" = "$n" ] && [ "$(qpdf --show-npages "$rebuilt" 2>/dev/null)" = "$n" ] && exact=$((exact + 1))
+    if [ "$same" = "$n" ] && [ "$(qpdf --show-npages "$rebuilt" 2>/dev/null)" = "$n" ]; then exact=$((exact + 1)); else echo "  $name: $same of $n pages"; fi
   fi
   qpdf --check "$f" >/dev/null 2>&1; q=$?; [ "$q" = 3 ] && q=2   # warnings are damage too
   "$bin/mendarix-cli" check -q "$f" >/dev/null 2>&1; m=$?
