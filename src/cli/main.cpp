@@ -125,8 +125,10 @@ Message CheckLine(const CheckResult& check)
         return line.Then("not checked").Then(check.failure);
     if (!check.failure.empty())
         return line.Then("damaged").Then(check.failure);
-    return line.Then(check.verdict == CheckVerdict::Sound ? "sound: %1 pages" : "damaged: %1 pages kept",
-                     {std::to_string(check.pages)})
+    const bool sound = check.verdict == CheckVerdict::Sound;
+    if (check.pages == 1)
+        return line.Then(sound ? "sound: 1 page" : "damaged: 1 page kept").Then(encryption, {}, ", ");
+    return line.Then(sound ? "sound: %1 pages" : "damaged: %1 pages kept", {std::to_string(check.pages)})
         .Then(encryption, {}, ", ");
 }
 
@@ -165,12 +167,18 @@ int RunChecks(const CliOptions& options, const std::vector<std::string>& files, 
         const CheckResult check = CheckFile(folders.programFolder, work.Path(), file, wait);
         allSound = allSound && check.verdict == CheckVerdict::Sound;
         lines.push_back(CheckReportLine(check));
+        // A file that could not be checked is an error, said on standard
+        // error however quiet the run.
+        const bool unchecked = check.verdict == CheckVerdict::Failed;
+        if (options.quiet && !unchecked)
+            continue;
+        std::FILE* said = unchecked ? stderr : display;
+        std::fprintf(said, "%s\n", TranslatedText(CheckLine(check)).c_str());
         if (options.quiet)
             continue;
-        std::fprintf(display, "%s\n", TranslatedText(CheckLine(check)).c_str());
         for (const Diagnostic& diagnostic : check.diagnostics)
-            std::fprintf(display, "    %s\n", DiagnosticLine(diagnostic).c_str());
-        std::fflush(display);
+            std::fprintf(said, "    %s\n", DiagnosticLine(diagnostic).c_str());
+        std::fflush(said);
     }
     if (options.report && !reportFile.Commit(lines)) {
         std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options.report->c_str());

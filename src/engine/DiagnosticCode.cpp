@@ -26,6 +26,8 @@ constexpr DiagnosticCodeRow kCodes[] = {
     {RebuildUnreadable, "rebuild-unreadable", "the rebuilt file does not read back"},
     {ObjectSuperseded, "object-superseded",
      "a copy of an object that the file's own cross-reference table does not name: the one it names kept"},
+    {CatalogMended, "catalog-mended", "a catalog whose dictionary does not close, written with the entries that read"},
+    {TreeListingCut, "tree-listing-cut", "a page-tree node listed below itself or a second time: that listing left out"},
     {FontSubstituted, "font-substituted", "a lost font replaced by a standard one"},
     {FontProgramFailed, "font-program-failed", "a font whose program does not decode: replaced"},
     {ResourceSubstituted, "resource-substituted", "a lost resource replaced by a stand-in"},

@@ -28,6 +28,8 @@ enum class DiagnosticCode {
     CannotOpen,
     RebuildUnreadable,
     ObjectSuperseded,   // said of a sound file too: no damage
+    CatalogMended,
+    TreeListingCut,
     // the salvage
     FontSubstituted,
     FontProgramFailed,

@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "engine/ByteText.h"
+#include "engine/DictionaryEntries.h"
 #include "engine/NewObjects.h"
 #include "engine/PdfSyntax.h"
 
@@ -76,6 +77,24 @@ void WriteCatalog(const RebuildContext& context, const CatalogSource& catalog, c
         const std::string head =
             catalog.text ? *catalog.text
                          : context.ReadSource(catalog.start, std::min<std::size_t>(catalog.length, kCatalogWindow));
+        // A dictionary that never closes (a string or array left open) takes
+        // every object after it with it in a reader: the entries that read
+        // are written, and nothing of the rest.
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
+        const bool whole = catalog.text || head.size() == catalog.length;
+        if (whole && dictionaryEnd == std::string::npos && head.find("obj") != std::string::npos) {
+            std::string text = number + " 0 obj\r\n<< ";
+            for (const DictionaryEntry& entry : entries)
+                if (entry.key != "/Pages")
+                    text += std::string(entry.entry) + "\r\n";
+            text += pages + "\r\n>>\r\nendobj\r\n";
+            context.target.Write(EncryptedForNewNumber(text, head, catalog.textPlain, security, plan.catalog));
+            context.Diagnose(DiagnosticCode::CatalogMended, catalog.start, 0,
+                             "catalog whose dictionary does not close: written with the " +
+                                 std::to_string(entries.size()) + " entries that read");
+            return;
+        }
         if (const auto parts = FindCatalogPagesReference(head)) {
             const std::string text = number + " 0 obj" + head.substr(parts->objEnd, parts->pagesAt - parts->objEnd) +
                                      pages + head.substr(parts->rAt + 1);

@@ -54,6 +54,22 @@ bool IsStandardEncryptionDictionary(std::string_view text)
     return filter && filter->value == "/Standard" && FindEntry(entries, "/O") && FindEntry(entries, "/U");
 }
 
+// The encryption dictionary's object with /Length set to bits: its value
+// replaced, or the entry added first when there is none.
+std::string WithKeyLength(std::string_view object, std::size_t bits)
+{
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object);
+    if (const DictionaryEntry* length = FindEntry(entries, "/Length")) {
+        const std::size_t at = static_cast<std::size_t>(length->value.data() - object.data());
+        return std::string(object.substr(0, at)) + std::to_string(bits) + std::string(object.substr(at + length->value.size()));
+    }
+    const std::size_t open = object.find("<<", object.find("obj"));
+    if (open == std::string_view::npos)
+        return std::string(object);
+    return std::string(object.substr(0, open + 2)) + " /Length " + std::to_string(bits) +
+           std::string(object.substr(open + 2));
+}
+
 // The kids an array's text lists, read as "N G R" references. A number that is
 // not followed by "G R" (a damaged array) is still taken as a kid; other tokens
 // and the numbers 0 and above the PDF limit are not.
@@ -313,7 +329,18 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
             m_context.Diagnose(DiagnosticCode::OverBudget, start, number, "object not copied: the copies grew past their size limit");
             return;
         }
-        m_context.target.Write(piece.data(), piece.size());
+        // An encryption dictionary that does not state the key length the
+        // empty password opened it with is written stating it: readers then
+        // read the file as the rebuild did.
+        std::string stated;
+        if (object.encryption && m_security && m_security->KeyLengthFound() && piece.size() == length) {
+            stated = WithKeyLength(piece, *m_security->KeyLengthFound());
+            m_context.Diagnose(DiagnosticCode::KeyMended, start, number,
+                               "encryption dictionary without a /Length readers take: the empty password opens it with a " +
+                                   std::to_string(*m_security->KeyLengthFound()) + "-bit key, and /Length says so");
+        }
+        const std::string_view written = stated.empty() ? piece : std::string_view(stated);
+        m_context.target.Write(written.data(), written.size());
         for (std::uint64_t done = piece.size(); done < length;) {
             const std::string_view more = m_context.ReadSource(
                 static_cast<std::uint32_t>(start + done), std::min<std::uint64_t>(length - done, kCopyPiece), m_rest);

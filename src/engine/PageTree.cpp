@@ -49,6 +49,43 @@ void AdoptListedPages(const RebuildContext& context, const SourceIndex& index, s
     }
 }
 
+// Listings in the old /Kids arrays of a node by itself or by a node below it:
+// a loop a reader of the source meets, whatever the plan keeps of it.
+std::size_t LoopsInOldArrays(const KidsMap& kids)
+{
+    enum class Walk : std::uint8_t { Below, Done };
+    std::unordered_map<std::uint32_t, Walk> state;   // absent: not reached yet
+    std::size_t loops = 0;
+    for (const auto& [top, unused] : kids.PairsInOrder()) {
+        if (state.count(top))
+            continue;
+        struct Frame {
+            std::uint32_t node;
+            std::size_t next;
+        };
+        std::vector<Frame> stack{{top, 0}};
+        state[top] = Walk::Below;
+        while (!stack.empty()) {
+            Frame& frame = stack.back();
+            const std::vector<std::uint32_t>& listed = kids.KidsOf(frame.node);
+            if (frame.next == listed.size()) {
+                state[frame.node] = Walk::Done;
+                stack.pop_back();
+                continue;
+            }
+            const std::uint32_t kid = listed[frame.next++];
+            const auto known = state.find(kid);
+            if (known == state.end()) {
+                state[kid] = Walk::Below;
+                stack.push_back({kid, 0});
+            } else if (known->second == Walk::Below) {
+                ++loops;
+            }
+        }
+    }
+    return loops;
+}
+
 }  // namespace
 
 TreePlan PlanPageTree(const RebuildContext& context, const SourceIndex& index)
@@ -122,13 +159,16 @@ TreePlan PlanPageTree(const RebuildContext& context, const SourceIndex& index)
     if (std::any_of(plan.begin(), plan.end(), [](const NodeWrite& node) { return node.number == 0; }))
         RenumberParentless(plan, parentlessNode);
     // Cuts /Parent cycles and double listings, and counts the pages each node holds.
-    KeepTreeShape(
+    const std::size_t listingsCut = KeepTreeShape(
         plan, tree.root,
         [&](std::uint32_t number) { return oldTree.IsPageNumber(number) && index.copies.Contains(number); },
         [&](std::uint32_t page) {
             const std::uint32_t parent = oldTree.PageParentOf(page);
             return parent == 0 ? parentlessNode : parent;
         });
+    if (const std::size_t cut = std::max(listingsCut, LoopsInOldArrays(index.kids)); cut > 0)
+        context.Diagnose(DiagnosticCode::TreeListingCut, 0, 0,
+                         std::to_string(cut) + " listing(s) of a page-tree node below itself or a second time: left out");
     ParentsFromTree(plan, tree.root);
     return tree;
 }

@@ -19,7 +19,7 @@ void RenumberParentless(std::vector<NodeWrite>& plan, std::uint32_t freshNumber)
     }
 }
 
-void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
+std::size_t KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
                    const std::function<bool(std::uint32_t)>& isCopiedPage,
                    const std::function<std::uint32_t(std::uint32_t)>& ownParentOf)
 {
@@ -40,6 +40,7 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
     std::unordered_set<std::uint32_t> arrayListed;   // of those, pages an old array there lists
     std::unordered_map<std::uint32_t, std::uint32_t> keeperOf;   // page kept at one place -> its node
     bool fromRoot = false;
+    std::size_t listingsCut = 0;
 
     // Depth first without recursion, so that a deep old tree cannot exhaust the stack.
     auto walkFrom = [&](std::uint32_t start) {
@@ -81,6 +82,8 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
                 keptKids[node].push_back(kid);
                 keptKids[kid];
                 stack.push_back({kid, 0});
+            } else if (fromRoot) {
+                ++listingsCut;
             }
         }
     };
@@ -113,6 +116,7 @@ void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
         node.kids = keptKids[node.number];
         node.count = pagesBelow[node.number];
     }
+    return listingsCut;
 }
 
 void ParentsFromTree(std::vector<NodeWrite>& plan, std::uint32_t root)

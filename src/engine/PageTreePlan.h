@@ -36,8 +36,10 @@ void RenumberParentless(std::vector<NodeWrite>& plan, std::uint32_t freshNumber)
 // however often; a page only nodes found by /Parent values list, or only
 // nodes out of that tree, stays at one place: under the node its own /Parent
 // names (ownParentOf) when that node lists it, else where it is first listed.
-// A node out of the tree lists none of the tree's pages.
-void KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
+// A node out of the tree lists none of the tree's pages. Returns how many
+// listings of a node the tree below the root lost that way (a node listed
+// below itself, or a second time): damage a sound file never has.
+std::size_t KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
                    const std::function<bool(std::uint32_t)>& isCopiedPage,
                    const std::function<std::uint32_t(std::uint32_t)>& ownParentOf);
 

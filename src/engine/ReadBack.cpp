@@ -19,7 +19,8 @@ constexpr std::size_t kTreeTextKept = 32u << 20;
 // The object's entries when its text begins with "number G obj" by PDF
 // syntax and a dictionary follows; nothing otherwise.
 std::optional<std::vector<DictionaryEntry>> ObjectDictionary(const RebuiltFile& file, std::uint32_t number,
-                                                             std::string& text, std::optional<std::size_t> limit = {})
+                                                             std::string& text, bool whole,
+                                                             std::optional<std::size_t> limit = {})
 {
     text = limit ? file.ObjectText(number, *limit) : file.TreeObjectText(number);
     const PdfSyntax syntax(text);
@@ -29,7 +30,14 @@ std::optional<std::vector<DictionaryEntry>> ObjectDictionary(const RebuiltFile& 
     // The header's keyword is the first "obj" from its number on; a dictionary follows it.
     if (text.compare(syntax.SkipSpace(text.find("obj", at) + 3), 2, "<<") != 0)
         return std::nullopt;
-    return ReadDictionaryEntries(text);
+    // With `whole`, a dictionary that never closes (a string or array left
+    // open) is no object: a reader opens no file whose catalog or tree root
+    // is such. A page's that does not close is the salvage's to mend.
+    std::size_t dictionaryEnd = 0;
+    std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text, &dictionaryEnd);
+    if (whole && dictionaryEnd == std::string::npos)
+        return std::nullopt;
+    return entries;
 }
 
 std::string_view ValueOf(const std::vector<DictionaryEntry>& entries, std::string_view key)
@@ -49,7 +57,7 @@ ReadBackResult ReadBack(const RebuiltFile& file)
         result.problem = "the trailer's /Root names no object of the file";
         return result;
     }
-    const auto catalog = ObjectDictionary(file, *root, text, std::min<std::uint64_t>(file.Length(), kCatalogRead));
+    const auto catalog = ObjectDictionary(file, *root, text, true, std::min<std::uint64_t>(file.Length(), kCatalogRead));
     if (!catalog) {
         result.problem = "the catalog, object " + std::to_string(*root) + ", does not read as an object";
         return result;
@@ -76,7 +84,7 @@ ReadBackResult ReadBack(const RebuiltFile& file)
             continue;
         // Read into where it is kept: the entries view into that text.
         auto read = std::make_unique<TreeDictionary>();
-        auto node = ObjectDictionary(file, number, read->text);
+        auto node = ObjectDictionary(file, number, read->text, number == *tree);
         if (!node) {
             if (number == *tree) {
                 result.problem = "the page tree's root, object " + std::to_string(number) + ", does not read as an object";

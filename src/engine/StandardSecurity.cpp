@@ -159,7 +159,9 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
     // AESV2 keys are 16 bytes whatever /Length says; an RC4 key of a length
     // outside 40 to 128 bits is taken as 40 bits, as readers take it.
     const bool aes = *revision == 4 && StreamsUseAes(entries);
-    const std::int64_t lengthBits = IntegerEntry(entries, "/Length").value_or(40);
+    const std::optional<std::uint64_t> statedBits = IntegerEntry(entries, "/Length");
+    const std::int64_t lengthBits = static_cast<std::int64_t>(statedBits.value_or(40));
+    const bool statedLengthHolds = statedBits && lengthBits >= 40 && lengthBits <= 128 && lengthBits % 8 == 0;
     const std::size_t length = aes ? 16
                                : *revision == 2 || lengthBits < 40 || lengthBits > 128
                                    ? 5
@@ -176,17 +178,16 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
     const DictionaryEntry* metadata = FindEntry(entries, "/EncryptMetadata");
     if (*revision >= 4 && metadata && metadata->value == "false")
         input += std::string(4, '\xFF');
-    std::string key = Digest(EVP_md5(), input).substr(0, length);
-    if (*revision >= 3)
-        for (int i = 0; i < 50; ++i)
-            key = Digest(EVP_md5(), key).substr(0, length);
-
-    // The check of the user password: /U as this key makes it.
     const std::string padding(reinterpret_cast<const char*>(kPadding), 32);
-    bool opens = false;
-    if (*revision == 2) {
-        opens = Rc4(key, padding) == u.substr(0, 32);
-    } else {
+    // The file key of `bytes` bytes, when the empty password opens the file with it.
+    auto keyOfLength = [&](std::size_t bytes) -> std::optional<std::string> {
+        std::string key = Digest(EVP_md5(), input).substr(0, bytes);
+        if (*revision >= 3)
+            for (int i = 0; i < 50; ++i)
+                key = Digest(EVP_md5(), key).substr(0, bytes);
+        // The check of the user password: /U as this key makes it.
+        if (*revision == 2)
+            return Rc4(key, padding) == u.substr(0, 32) ? std::optional<std::string>(key) : std::nullopt;
         std::string x = Rc4(key, Digest(EVP_md5(), padding + std::string(firstId)));
         for (int i = 1; i <= 19; ++i) {
             std::string stepKey = key;
@@ -194,10 +195,21 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
                 c = static_cast<char>(c ^ i);
             x = Rc4(stepKey, x);
         }
-        opens = x == u.substr(0, 16);
-    }
-    if (!opens)
+        return x == u.substr(0, 16) ? std::optional<std::string>(key) : std::nullopt;
+    };
+    std::optional<std::string> opened = keyOfLength(length);
+    // A /Length lost or damaged (a flipped byte: "/Wength 128"): the lengths
+    // revisions 3 and 4 allow, tried in turn, as qpdf tries them.
+    if (!opened && !aes && *revision >= 3 && !statedLengthHolds)
+        for (std::size_t bytes = 5; bytes <= 16 && !opened; ++bytes)
+            if (bytes != length && (opened = keyOfLength(bytes)))
+                security.m_keyLengthFound = bytes * 8;
+    if (!opened)
         return std::nullopt;
+    // A /Length no reader takes as it stands (0, 129) opened as 40 bits: said too.
+    if (statedBits && !statedLengthHolds && !aes && *revision >= 3 && !security.m_keyLengthFound)
+        security.m_keyLengthFound = length * 8;
+    const std::string& key = *opened;
     security.m_fileKey = key;
     security.m_aes = aes;
     return security;

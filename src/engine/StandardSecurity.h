@@ -22,6 +22,12 @@ public:
     static std::optional<StandardSecurity> OpenWithEmptyPassword(std::string_view encryptionDictionary,
                                                                  std::string_view firstId);
 
+    // The key length in bits when the dictionary does not state one readers
+    // take (its /Length lost, damaged or past the revision's range) and the
+    // empty password opened the file with this one: the dictionary written
+    // out must then state it. Nothing when its /Length holds.
+    std::optional<std::size_t> KeyLengthFound() const { return m_keyLengthFound; }
+
     std::string Decrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const;
     std::string Encrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const;
 
@@ -31,6 +37,7 @@ private:
     std::string m_fileKey;
     bool m_aes = false;
     bool m_revision5 = false;   // AES-256: every object uses the file key itself
+    std::optional<std::size_t> m_keyLengthFound;
 };
 
 // The bytes a string value stands for: a literal string with its escapes, or a

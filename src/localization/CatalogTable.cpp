@@ -157,6 +157,8 @@ constexpr CatalogRow kRows[] = {
      "Klicken, um diese Seite jedes Kandidaten groß genug zum Lesen zu sehen"},
     // mendarix-cli check
     {"sound: %1 pages", "sain : %1 pages", "intakt: %1 Seiten"},
+    {"sound: 1 page", "sain : 1 page", "intakt: 1 Seite"},
+    {"damaged: 1 page kept", "endommagé : 1 page conservée", "beschädigt: 1 Seite erhalten"},
     {"damaged: %1 pages kept", "endommagé : %1 pages conservées", "beschädigt: %1 Seiten erhalten"},
     {"damaged", "endommagé", "beschädigt"},
     {"not checked", "non vérifié", "nicht geprüft"},

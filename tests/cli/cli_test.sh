@@ -214,14 +214,19 @@ if [ -n "$samples" ]; then
 import json, sys, jsonschema
 docs = sys.argv[1]
 schema = json.load(open(docs + "/check-report.schema.json"))
-# Its diagnostics are the repair report'"'"'s: taken from there as the $ref says.
-schema["properties"]["diagnostics"] = json.load(open(docs + "/report.schema.json"))["properties"]["diagnostics"]
+report = json.load(open(docs + "/report.schema.json"))
+# Its diagnostics are the repair report'"'"'s: its $ref resolves against that schema'"'"'s $id.
+resolver = jsonschema.RefResolver.from_schema(schema, store={report["$id"]: report})
+validator = jsonschema.Draft202012Validator(schema, resolver=resolver)
 for line in open(sys.argv[2], encoding="utf-8"):
-    jsonschema.validate(json.loads(line), schema, cls=jsonschema.Draft202012Validator)
+    validator.validate(json.loads(line))
 ' "$(dirname "$0")/../../docs" "$work/check.jsonl"
     check "check writes nothing where it runs" test -z "$(ls -A "$work/checking")"
     "$cli" check -q "$samples/truncated.pdf" >"$work/check-quiet.txt" 2>&1
     check "check -q prints nothing, its exit status tells" sh -c "test $? -eq 1 && test ! -s '$work/check-quiet.txt'"
+    "$cli" check -q "$work/missing.pdf" >"$work/check-quiet.txt" 2>"$work/check-quiet.err"
+    check "check -q says on standard error which file it could not check" \
+        sh -c "test $? -eq 1 && test ! -s '$work/check-quiet.txt' && grep -q 'missing.pdf: not checked' '$work/check-quiet.err'"
     cd - >/dev/null
 fi
 

@@ -85,23 +85,33 @@ TEST(EncryptionDictionaries, KeyLengthsNoCipherTakesAreReadAsReadersReadThem)
     }
 }
 
-// The same on a whole file: an RC4 file whose /Length says 0 between two sound
-// ones is read as one the empty password does not open, and the rebuild goes on.
-TEST(EncryptionDictionaries, AZeroKeyLengthIsNoCrash)
+// A whole RC4 file whose /Length was damaged (a zero, a flipped letter): the
+// key lengths its revision allows are tried in turn against the empty password,
+// as qpdf tries them, and the rebuild, still encrypted, states the length it opened with.
+TEST(EncryptionDictionaries, ADamagedKeyLengthIsFoundAndStated)
 {
     test::TempDir dir;
     test::WriteFile(dir / "plain.pdf", PlainObjectStreamSource());
     ASSERT_EQ(test::ExitCode("qpdf --allow-weak-crypto --encrypt '' owner 128 --use-aes=n -- --object-streams=generate " +
                              dir / "plain.pdf " + dir / "encrypted.pdf"),
               0);
-    std::string hostile = test::ReadFile(dir / "encrypted.pdf");
-    const std::size_t length = hostile.find("/Length 128");
-    ASSERT_NE(length, std::string::npos);
-    hostile.replace(length, 11, "/Length 0  ");
-    test::EngineRun run(hostile);
-    EXPECT_FALSE(run.result) << "its objects stay sealed";
-    ASSERT_FALSE(run.diagnostics.Entries().empty());
-    EXPECT_EQ(run.diagnostics.Entries().front().code, DiagnosticCode::EncryptedObjectStream);
+    for (const std::string damage : {"/Length 0  ", "/Wength 128"}) {
+        std::string damaged = test::ReadFile(dir / "encrypted.pdf");
+        const std::size_t length = damaged.find("/Length 128");
+        ASSERT_NE(length, std::string::npos);
+        damaged.replace(length, 11, damage);
+        test::EngineRun run(damaged);
+        run.DestroyParser();
+        ASSERT_TRUE(run.result) << damage << ": " << run.failure;
+        std::vector<DiagnosticCode> codes;
+        for (const Diagnostic& diagnostic : run.diagnostics.Entries())
+            codes.push_back(diagnostic.code);
+        EXPECT_EQ(codes, std::vector<DiagnosticCode>{DiagnosticCode::KeyMended}) << damage;
+        EXPECT_NE(test::Output("qpdf --show-encryption " + run.target).find("User password = "), std::string::npos)
+            << damage << ": still encrypted, and the empty password opens it";
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << damage << test::Output("qpdf --check " + run.target);
+        EXPECT_EQ(test::Output("pdftotext -q " + run.target + " -"), "Hello one\n\n\fHello two\n\n\f") << damage;
+    }
 }
 
 }  // namespace

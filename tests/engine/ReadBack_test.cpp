@@ -48,6 +48,8 @@ TEST(ReadBack, ARebuildOpensOnlyWhenItsTrailerCatalogAndTreeReadAsPdf)
         {"/Root naming no object", Changed(rebuilt, "trailer", "/Root " + root, "/Root 9" + std::string(root.size() - 1, '9')),
          false, 0, "names no object"},
         {"the catalog without /Pages", Changed(rebuilt, catalog, "/Pages ", "/Pagez "), false, 0, "names no page tree"},
+        {"the catalog's dictionary left open", Changed(rebuilt, catalog, "/Type /Catalog", "/Type (Catalog"), false, 0,
+         "does not read as an object"},
         {"a page tree without pages", ChangedEverywhere(rebuilt, "/Kids [", "/Kidz ["), true, 0, ""},
     };
     for (const Case& c : cases) {

@@ -432,3 +432,50 @@ TEST(Rebuild, NodesPassOnWhatTheirPagesInherit)
 
 }  // namespace
 }  // namespace mendarix
+
+namespace mendarix {
+namespace {
+
+// An old catalog whose dictionary never closes would take every object after
+// it into its open string or array in a reader: its entries that read are
+// written, with the new /Pages, and the rebuild opens in qpdf.
+TEST(Rebuild, ACatalogThatNeverClosesKeepsTheEntriesThatRead)
+{
+    for (const std::string damage : {"/Lang (en >>", "/Lang <656e >>", "/Names [1 2 >>", "/Names << /A 1 >>", "/Lang }"}) {
+        const std::string pdf = test::PdfOfObjects({
+            {1, "<< /Type /Catalog /PageMode /UseNone /Pages 2 0 R " + damage},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"},
+        });
+        test::EngineRun run(pdf);
+        ASSERT_TRUE(run.result) << damage << ": " << run.failure;
+        EXPECT_EQ(run.diagnostics.Entries().back().code, DiagnosticCode::CatalogMended) << damage;
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << damage << test::Output("qpdf --check " + run.target);
+        EXPECT_NE(test::ReadFile(run.target).find("/PageMode /UseNone"), std::string::npos) << damage;
+    }
+}
+
+// A page tree that holds itself (the root among its own kids, a node listed
+// by the node below it) gets an end: that listing goes, and it is said.
+TEST(Rebuild, ATreeThatHoldsItselfIsCutAndSaid)
+{
+    const std::map<std::string, std::string> trees = {
+        {"the root lists itself", "2 0 obj\n<< /Type /Pages /Kids [3 0 R 2 0 R] /Count 1 >>\nendobj\n"},
+        {"a node lists its parent", "2 0 obj\n<< /Type /Pages /Kids [4 0 R] /Count 1 >>\nendobj\n"
+                                    "4 0 obj\n<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 2 0 R] /Count 1 >>\nendobj\n"},
+    };
+    for (const auto& [what, tree] : trees) {
+        const std::string page = tree.find("4 0 obj") == std::string::npos ? "/Parent 2 0 R" : "/Parent 4 0 R";
+        test::EngineRun run("%PDF-1.4\n1 0 obj\n<< /Type /Catalog /Pages 2 0 R >>\nendobj\n" + tree +
+                            "3 0 obj\n<< /Type /Page " + page + " >>\nendobj\n" + kTail);
+        ASSERT_TRUE(run.result) << what << ": " << run.failure;
+        EXPECT_EQ(run.parser->PagesFound(), 1u) << what;
+        std::vector<DiagnosticCode> codes;
+        for (const Diagnostic& diagnostic : run.diagnostics.Entries())
+            codes.push_back(diagnostic.code);
+        EXPECT_EQ(codes, std::vector<DiagnosticCode>{DiagnosticCode::TreeListingCut}) << what;
+    }
+}
+
+}  // namespace
+}  // namespace mendarix

@@ -710,6 +710,17 @@ private:
         const std::string pagesRef = "/Pages " + std::to_string(root) + " 0 R";
         if (catalogStart != 0) {
             const std::string old = Read(catalogStart, catalogLength);
+            // A dictionary that does not close: the entries that read, and the new /Pages.
+            std::size_t end = 0;
+            const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(old, &end);
+            if (end == std::string::npos && old.find("obj") != std::string::npos) {
+                out += std::to_string(catalog) + " 0 obj\r\n<< ";
+                for (const DictionaryEntry& entry : entries)
+                    if (entry.key != "/Pages")
+                        out += std::string(entry.entry) + "\r\n";
+                out += pagesRef + "\r\n>>\r\nendobj\r\n";
+                return;
+            }
             const std::size_t obj = old.find("obj");
             const std::size_t pagesAt = obj == std::string::npos ? obj : old.find("/Pages", obj);
             const std::size_t r = pagesAt == std::string::npos ? pagesAt : old.find('R', pagesAt);

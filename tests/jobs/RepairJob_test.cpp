@@ -308,7 +308,8 @@ TEST_F(JobFixture, AnEngineThatDiesOrOverrunsFailsOnlyItsFile)
 
 // An encrypted file whose /Length gives an empty RC4 key (it once divided by
 // zero and ended the whole batch) between two sound ones: every file gets its
-// outcome, and the bad one is read as the empty password not opening it.
+// outcome, and the bad one is opened with the key length the empty password
+// takes, as qpdf opens it, and said to be mended.
 TEST_F(JobFixture, AFileWithAnEmptyCipherKeyEndsNoBatch)
 {
     WriteFile(dir / "plain.pdf", test::SoundPdf(2));
@@ -324,10 +325,12 @@ TEST_F(JobFixture, AFileWithAnEmptyCipherKeyEndsNoBatch)
     hooks.fileReported = [&](int row, const FileReport& report) { reports[static_cast<std::size_t>(row)] = report; };
     Run();
     EXPECT_EQ(reports[0].outcome, Outcome::Repaired);
-    EXPECT_EQ(reports[1].outcome, Outcome::NoData);
+    EXPECT_EQ(reports[1].outcome, Outcome::Repaired);
     EXPECT_EQ(reports[2].outcome, Outcome::Repaired);
     ASSERT_FALSE(reports[1].diagnostics.empty());
-    EXPECT_EQ(reports[1].diagnostics.front().code, DiagnosticCode::EncryptedObjectStream);
+    EXPECT_EQ(reports[1].diagnostics.front().code, DiagnosticCode::KeyMended);
+    EXPECT_FALSE(reports[1].sourceSound);
+    EXPECT_TRUE(reports[0].sourceSound);
 }
 
 // An engine that goes down in the salvage, after its rebuild was published:
