@@ -12,6 +12,7 @@
 #include "jobs/JobFolders.h"
 #include "ui/Prompts.h"
 #include "app/SingleInstance.h"
+#include "jobs/FolderHelpers.h"
 #include "localization/StringCatalog.h"
 
 int main(int argc, char** argv)
@@ -20,7 +21,7 @@ int main(int argc, char** argv)
     // PDFs named on the command line (the desktop entry's "Open with") are listed as Add lists them.
     QStringList paths;
     for (const QString& argument : app.arguments().mid(1))
-        paths << QFileInfo(argument).absoluteFilePath();
+        paths << QString::fromStdString(mendarix::AbsolutePathAsOpened(argument.toStdString()));
     const SingleInstance instance;
     if (!instance.IsFirst()) {
         // With files, the window already open lists them.

@@ -28,13 +28,6 @@ using namespace mendarix;
 
 namespace {
 
-std::string AbsolutePath(const std::string& path)
-{
-    std::error_code error;
-    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
-}
-
 // The whole of a --files-from list; false, with the reason, when it cannot be read.
 bool ReadWhole(const std::string& path, std::string& text, std::string& error)
 {
@@ -66,9 +59,9 @@ bool CollectFiles(const CliOptions& options, std::vector<std::string>& files, bo
         std::error_code error;
         if (options.recursive && std::filesystem::is_directory(path, error)) {
             for (const std::string& file : PdfFilesUnder(path))
-                files.push_back(AbsolutePath(file));
+                files.push_back(AbsolutePathAsOpened(file));
         } else if (IsListablePdfPath(path)) {   // as the window's list accepts them
-            files.push_back(AbsolutePath(path));
+            files.push_back(AbsolutePathAsOpened(path));
         } else {
             std::fprintf(stderr, "mendarix-cli: not a PDF file name, left out: %s\n", path.c_str());
             leftOut = true;
@@ -289,7 +282,7 @@ int main(int argc, char** argv)
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
 
     RepairJob job(ResolveJobFolders(), hooks);
-    job.SetDestination(AbsolutePath(options->destination));
+    job.SetDestination(AbsolutePathAsOpened(options->destination));
     job.SetToolLimits(limits);
     job.SetWorkers(options->jobs > 0 ? options->jobs : static_cast<int>(std::max(1L, cores)));
     job.SetSkipExisting(options->skipExisting);

@@ -184,3 +184,23 @@ std::vector<std::string> PdfFilesUnder(const std::string& folder)
 }
 
 }  // namespace mendarix
+
+namespace mendarix {
+
+std::string AbsolutePathAsOpened(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error)
+        return path;
+    bool goesUp = false;
+    for (const std::filesystem::path& part : absolute)
+        goesUp = goesUp || part == "..";
+    if (!goesUp)
+        return absolute.lexically_normal().string();
+    // The folder the name is in, as the system resolves it; the name kept.
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(absolute.parent_path(), error);
+    return error ? absolute.string() : (folder / absolute.filename()).string();
+}
+
+}  // namespace mendarix

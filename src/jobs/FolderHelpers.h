@@ -35,6 +35,11 @@ bool CreateFolder(const std::string& folder);
 // The part of path after its last '/'; the whole path when it has none.
 std::string FileNameOf(const std::string& path);
 
+// path made absolute, naming what the shell would open: "." and doubled
+// slashes go by their letters, but a ".." goes up from where the folder
+// before it really is (a symbolic link's target), never by the letters alone.
+std::string AbsolutePathAsOpened(const std::string& path);
+
 // The part of path up to and including its last '/'; "./" when it has none.
 std::string FolderOf(const std::string& path);
 

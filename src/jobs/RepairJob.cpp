@@ -453,6 +453,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
 
     // Whatever else throws fails this file only; the batch goes on with the next.
     bool repaired = false;
+    bool complete = true;   // false: a resume has work left in the folder
     FileProgress bar;
     try {
         row.Start();
@@ -490,6 +491,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         const EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath,
                                                 structuralTarget, resumed, notes, diagnostics);
         repaired = work.repaired;
+        complete = !work.salvageCutShort;
         report.sourceSound = repaired && SourceOpensCleanly(sourcePath, diagnostics.Entries());
         // A source the rebuild refused for its size is not worth the tools'
         // minutes, and one it could not open gives them nothing to read.
@@ -528,16 +530,19 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
             // Nothing more can be shown for this row.
         }
     }
-    // Cut off by an abort: neither repaired nor failed, and shown as such.
-    if (outcome == Outcome::Stopped)
-        row.Finish(RowState::Stopped, Message("Stopped"), std::string(), notes);
     if (RemoveFolderIfEmpty(outputFolder)) {
         run.FolderRemoved(turn);
     } else {
-        folderKept = outputFolder;   // a failed file's too, when it holds candidates
-        if (!m_abort.Requested())
+        folderKept = outputFolder;   // a failed or stopped file's too, when it holds candidates
+        // A folder whose salvage the engine's end cut short is left without
+        // its record: a resume takes it up and makes what is missing.
+        if (!m_abort.Requested() && complete)
             RecordCompletion(folderLock.Descriptor(), sourcePath, structuralTarget, repaired, report.candidates);
     }
+    // Cut off by an abort: neither repaired nor failed, and shown as such; what
+    // it finished (its rebuild, say) is reached from its row.
+    if (outcome == Outcome::Stopped)
+        row.Finish(RowState::Stopped, Message("Stopped"), folderKept, notes);
     tell(outcome);
 }
 
@@ -581,6 +586,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, FileProgress& bar
         RemoveLeftPartials(FolderOf(structuralTarget));
         if (request.rebuild && IsRegularFile(structuralTarget))
             work.repaired = true;
+        work.salvageCutShort = work.repaired && request.makeSalvage;
         if (run.end.end == ToolEnd::Aborted)
             return work;
         diagnostics.Add(failure->code, 0, 0, failure->message);

@@ -115,6 +115,7 @@ private:
     struct EngineWork {
         bool repaired = false;
         RebuildFailure failure = RebuildFailure::None;
+        bool salvageCutShort = false;   // the engine went down after publishing the rebuild
     };
     EngineWork RunEngineOnFile(LiveRow& row, FileProgress& bar, const ToolWait& wait,
                                const std::string& sourcePath, const std::string& structuralTarget, bool resumed,

@@ -165,9 +165,16 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const st
     const bool placed = PlaceToolInput(input, work + copy);
     const bool rendered = PathExists(imageTarget) ||
                           RunImageRoute(context, input, "_" + copy, "_" + FileNameOf(rewrite), imageTarget, imageKind);
-    if (!rendered && !context.Aborting() && !PathExists(rewriteTarget))
-        context.ReportUnmade(rewriteTarget, DiagnosticCode::NotTried, Key("not tried: its input did not render"),
-                             "not tried: its input did not render");
+    // An image route the file's budget ended says nothing of the input:
+    // the rewrite was skipped for want of time.
+    const bool budgetSpent = context.wait.fileDeadline && std::chrono::steady_clock::now() >= *context.wait.fileDeadline;
+    if (!rendered && !context.Aborting() && !PathExists(rewriteTarget)) {
+        if (budgetSpent)
+            context.Report(rewriteTarget, CandidateProblem::OverBudget);
+        else
+            context.ReportUnmade(rewriteTarget, DiagnosticCode::NotTried, Key("not tried: its input did not render"),
+                                 "not tried: its input did not render");
+    }
     if (rendered && !context.Aborting() && !PathExists(rewriteTarget)) {
         context.Progress(StageMaking(rewriteKind), Message(StageLabel(StageMaking(rewriteKind))), -1);
         ToolExit exit;

@@ -73,5 +73,20 @@ TEST(FolderHelpers, NamesAndSlashes)
     EXPECT_EQ(WithTrailingSlash("/out/"), "/out/");
 }
 
+// "link/../x.pdf" is the x.pdf beside the link's target, as the shell opens
+// it, not the x.pdf beside the link; "." and doubled slashes go by their letters.
+TEST(FolderHelpers, APathAsTheSystemOpensIt)
+{
+    TempDir dir;
+    ASSERT_TRUE(CreateFolder(dir / "real") && CreateFolder(dir / "real/sub") && CreateFolder(dir / "here"));
+    ASSERT_EQ(::symlink((dir / "real/sub").c_str(), (dir / "here/link").c_str()), 0);
+    test::WriteFile(dir / "real/x.pdf", "the one the shell opens");
+    test::WriteFile(dir / "here/x.pdf", "another file");
+    const std::string resolved = AbsolutePathAsOpened(dir / "here/link/../x.pdf");
+    EXPECT_EQ(test::ReadFile(resolved), "the one the shell opens") << resolved;
+    EXPECT_EQ(AbsolutePathAsOpened(dir / "here/./x.pdf"), dir / "here/x.pdf");
+    EXPECT_EQ(AbsolutePathAsOpened(dir / "here//x.pdf"), dir / "here/x.pdf");
+}
+
 }  // namespace
 }  // namespace mendarix

@@ -352,6 +352,17 @@ TEST_F(JobFixture, AnEngineThatDiesInTheSalvageKeepsItsRebuild)
     ASSERT_FALSE(reported.diagnostics.empty());
     EXPECT_EQ(reported.diagnostics.back().code, DiagnosticCode::EngineCrashed);
     EXPECT_EQ(Entries(destination + "/A.PDF"), std::vector<std::string>{"a.pdf"});
+    EXPECT_FALSE(ReadCompletionRecord(destination + "/A.PDF")) << "the folder is not complete";
+
+    // A resume with a sound engine takes the folder up and does the salvage's
+    // part: the file is not "Already repaired", and it keeps its one folder.
+    ::unlink(engine.c_str());
+    WriteFile(engine, std::string("#!/bin/sh\nexec '") + MENDARIX_ENGINE + "' \"$@\"\n");
+    ::chmod(engine.c_str(), 0755);
+    Run({}, 1, true);
+    EXPECT_EQ(reported.outcome, Outcome::Repaired);
+    EXPECT_EQ(Entries(destination), std::vector<std::string>{"A.PDF"});
+    ASSERT_TRUE(ReadCompletionRecord(destination + "/A.PDF"));
 }
 
 // A first stop lets the file under way finish, as it says; an abort ends its
@@ -400,7 +411,32 @@ TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
         EXPECT_EQ(left, std::vector<std::string>{"BIG.PDF"});
         EXPECT_EQ(Entries(destination + "/BIG.PDF"), std::vector<std::string>{"big.pdf"});
         EXPECT_EQ(test::ExitCode("qpdf --check '" + destination + "/BIG.PDF/big.pdf' >/dev/null"), 0);
+        EXPECT_EQ(rows.At(0).shown.outputFolder, destination + "/BIG.PDF") << "what it finished is reached from its row";
     }
+}
+
+// An abort after the rebuild, while the other candidates are made: the row
+// reads Stopped, and its finished rebuild is one click away.
+TEST_F(JobFixture, AStoppedRowReachesTheRebuildItFinished)
+{
+    WriteFile(dir / "a.pdf", test::SoundPdf(2));
+    rows.Add(dir / "a.pdf");
+    RepairJob* job = nullptr;
+    hooks.toolRoutes = [](const RouteContext&, const std::string&, const std::string&) {};
+    RepairJob::Hooks aborting = rows.Hooks(hooks);
+    aborting.rowChanged = [&, record = rows.Recorder()](int index, const FileRow& shown) {
+        record(index, shown);
+        if (EnglishText(shown.status) == "Step 5 of 5 ")
+            job->RequestAbort();
+    };
+    RepairJob realJob(folders, aborting);
+    job = &realJob;
+    realJob.SetDestination(destination);
+    realJob.RunRepairJob(rows.Files());
+    EXPECT_EQ(rows.OutcomeOf(0), Outcome::Stopped);
+    EXPECT_EQ(rows.At(0).shown.state, RowState::Stopped);
+    EXPECT_EQ(rows.At(0).shown.outputFolder, destination + "/A.PDF");
+    EXPECT_EQ(Entries(destination + "/A.PDF"), std::vector<std::string>{"a.pdf"});
 }
 
 // Every file of every output folder, with its bytes.

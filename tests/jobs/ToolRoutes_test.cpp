@@ -252,8 +252,9 @@ TEST(RunToolRoutes, ARendererPastItsLimitOrItsFilesBudgetIsEndedAndItsCandidates
         int wallSeconds;
         int fileSeconds;
         const char* note;
-    } cases[] = {{1, 0, "skipped: its tool ran past the time limit"},
-                 {600, 10, "skipped: the file's time budget was spent"}};
+        const char* rewriteNote;   // a renderer its own limit ended failed to render; one the budget ended, not
+    } cases[] = {{1, 0, "skipped: its tool ran past the time limit", "not tried: its input did not render"},
+                 {600, 10, "skipped: the file's time budget was spent", "skipped: the file's time budget was spent"}};
     for (const Case& c : cases) {
         test::TempDir scripts;
         WriteScript(scripts / "Trelvex", "sleep 60\n");
@@ -271,11 +272,10 @@ TEST(RunToolRoutes, ARendererPastItsLimitOrItsFilesBudgetIsEndedAndItsCandidates
         job.RunRepairJob(rows.Files());
 
         EXPECT_EQ(rows.OutcomeOf(0), Outcome::Repaired);
-        // Each missing candidate named: the images by their renderer's end, the rewrites as not tried.
-        EXPECT_EQ(rows.At(0).Notes(), std::string("Report.pdf_image_Rep.pdf: ") + c.note +
-                                                   "\nReport.pdf_Rep1.pdf: not tried: its input did not render"
-                                                   "\nReport.pdf_image2_Rep.pdf: " + c.note +
-                                                   "\nReport.pdf_Rep2.pdf: not tried: its input did not render");
+        // Each missing candidate named: the images by their renderer's end, the rewrites by why they were not made.
+        EXPECT_EQ(rows.At(0).Notes(), std::string("Report.pdf_image_Rep.pdf: ") + c.note + "\nReport.pdf_Rep1.pdf: " +
+                                          c.rewriteNote + "\nReport.pdf_image2_Rep.pdf: " + c.note +
+                                          "\nReport.pdf_Rep2.pdf: " + c.rewriteNote);
         EXPECT_EQ(test::Entries(run.destination + "/(1)REPORT.PDF"), std::vector<std::string>{"Report.pdf"});
         ExpectNoChildLeft();
     }
