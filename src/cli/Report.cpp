@@ -81,7 +81,7 @@ std::string ReportLine(const FileReport& report)
                                       {"poppler", engine(c.poppler)}});
     line["recommended"] = report.candidates.empty() ? Json(nullptr) : Json(report.candidates.front().path);
     line["reason"] =
-        report.candidates.empty() ? Json(nullptr) : Json(EnglishText(RecommendationReason(report.candidates)));
+        report.candidates.empty() ? Json(nullptr) : Json(EnglishText(RecommendationReason(report.candidates, report.sourceSound)));
     line["assessingMilliseconds"] = report.assessingMilliseconds;
     line["diagnostics"] = DiagnosticsJson(report.diagnostics);
     return Dumped(line);

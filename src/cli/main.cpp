@@ -309,7 +309,7 @@ int main(int argc, char** argv)
     for (const FileReport& report : reports)
         recommended.push_back(report.candidates.empty() ? std::string()
                                                         : FileNameOf(report.candidates.front().path) + ": " +
-                                                              TranslatedText(RecommendationReason(report.candidates)));
+                                                              TranslatedText(RecommendationReason(report.candidates, report.sourceSound)));
     if (!(options->quiet && options->report))
         rows.PrintResultTable(recommended);
     FillUnreached(reports, rows);

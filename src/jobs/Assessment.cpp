@@ -437,16 +437,28 @@ std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment>
     return ranked;
 }
 
-Message RecommendationReason(const std::vector<CandidateAssessment>& ranked)
+Message RecommendationReason(const std::vector<CandidateAssessment>& ranked, bool sourceSound)
 {
     if (ranked.size() == 1 && !ranked.front().assessed)
         return Message("the only candidate");
     if (ranked.empty() || !ranked.front().assessed)
         return Message("not assessed: chosen by its kind");
     const CandidateAssessment& best = ranked.front();
+    if (sourceSound && best.kind == CandidateKind::Rebuild && best.mupdf.opens && best.poppler.opens)
+        return Message("the source is sound: its rebuild keeps its objects as they were");
     Message reason(best.TextCharacters() > 0 ? "shows %1 of %2 pages alike in both renderers and keeps its text"
                                              : "shows %1 of %2 pages alike in both renderers; its text is not selectable",
                    {std::to_string(best.pagesAlike), std::to_string(best.pages)});
+    // Where another shows more pages alike, what decided is said too: the
+    // other is an image of what this one draws, or its pages drew with complaints.
+    const auto more = std::find_if(ranked.begin() + 1, ranked.end(), [&](const CandidateAssessment& c) {
+        return c.assessed && c.pagesAlike > best.pagesAlike;
+    });
+    if (more != ranked.end() && IsImage(more->kind) && !IsImage(best.kind))
+        reason.Then("an image-only candidate pictures no page that this one does not draw", {}, "; ");
+    else if (more != ranked.end())
+        reason.Then("%1 drawn without a renderer's complaint, more than any other",
+                    {std::to_string(best.pagesAlike - best.pagesAlikeComplained)}, "; ");
     if (best.sampled)
         reason.Then("(pages sampled)", {}, " ");
     return reason;

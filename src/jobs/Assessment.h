@@ -88,8 +88,9 @@ bool KeepPictures(const std::string& pictures, const std::string& workFolder, Ca
 std::vector<CandidateAssessment> RankCandidates(std::vector<CandidateAssessment> candidates, bool sourceSound = false);
 
 // Why the first of ranked is recommended: "shows 12 of 12 pages alike in both
-// renderers and keeps its text".
-Message RecommendationReason(const std::vector<CandidateAssessment>& ranked);
+// renderers and keeps its text"; where another shows more pages alike, what
+// decided too; for a sound source's rebuild, that.
+Message RecommendationReason(const std::vector<CandidateAssessment>& ranked, bool sourceSound = false);
 
 // "Report.pdf_Rep1.pdf, 12 pages, 12 alike in both renderers".
 Message DescribeCandidate(const CandidateAssessment& candidate);

@@ -19,7 +19,7 @@ QStringList CandidateLines(const mendarix::FileReport& report)
     if (report.candidates.empty())
         return lines;
     lines << Tr("Recommended") + QStringLiteral(": ") + Tr(mendarix::DescribeCandidate(report.candidates.front()))
-          << QStringLiteral("  ") + Tr(mendarix::RecommendationReason(report.candidates));
+          << QStringLiteral("  ") + Tr(mendarix::RecommendationReason(report.candidates, report.sourceSound));
     for (std::size_t i = 1; i < report.candidates.size(); ++i)
         lines << Tr(mendarix::DescribeCandidate(report.candidates[i]));
     if (!report.diagnostics.empty()) {

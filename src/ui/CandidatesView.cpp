@@ -191,7 +191,7 @@ QWidget* CandidatesView::MakeColumn(std::size_t candidate)
     mark->setFont(bold);
     const QString recommendation =
         Tr("Recommended") + QStringLiteral(": ") +
-        Tr(mendarix::RecommendationReason(m_report.candidates));
+        Tr(mendarix::RecommendationReason(m_report.candidates, m_report.sourceSound));
     mark->setFixedSize(kColumnWidth, QFontMetrics(bold)
                                          .boundingRect(QRect(0, 0, kColumnWidth, 1000), Qt::TextWordWrap, recommendation)
                                          .height());

@@ -149,6 +149,24 @@ TEST(RankCandidates, TheReasonSaysWhatTheRecommendationShows)
     EXPECT_EQ(EnglishText(RecommendationReason({image})),
               "shows 10 of 10 pages alike in both renderers; its text is not selectable (pages sampled)");
     EXPECT_EQ(EnglishText(RecommendationReason({Candidate("a.pdf", 0, 0, 0, 0, 0, false)})), "the only candidate");
+
+    // The figures the ranking went by, where another shows more pages alike.
+    const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const std::vector<CandidateAssessment> complaining =
+        RankCandidates({Looked(Candidate("a.pdf_salvage.pdf", 9, 9, 9, 900), {}),
+                        Looked(Candidate("a.pdf_Rep2.pdf", 10, 10, 10, 900), all)});
+    ASSERT_EQ(FileNameOf(complaining.front().path), "a.pdf_salvage.pdf");
+    EXPECT_EQ(EnglishText(RecommendationReason(complaining)),
+              "shows 9 of 10 pages alike in both renderers and keeps its text; 9 drawn without a renderer's complaint, "
+              "more than any other");
+    const std::vector<CandidateAssessment> overImage =
+        RankCandidates({Candidate("a.pdf", 0, 10, 0, 400), Candidate("a.pdf_image2_Rep.pdf", 10, 10, 10, 0)});
+    EXPECT_EQ(EnglishText(RecommendationReason(overImage)),
+              "shows 0 of 10 pages alike in both renderers and keeps its text; an image-only candidate pictures no "
+              "page that this one does not draw");
+    EXPECT_EQ(EnglishText(RecommendationReason({Candidate("a.pdf", 7, 10, 10, 400), Candidate("a.pdf_Rep1.pdf", 9, 9, 9, 400)},
+                                               true)),
+              "the source is sound: its rebuild keeps its objects as they were");
 }
 
 GrayRender Page(int width, int height, unsigned char paper = 255)
