@@ -37,6 +37,7 @@ struct EngineRun {
     bool sampled = false;
     int warnings = 0;
     bool done = false;
+    bool answered = false;   // it said whether it opens the candidate
     std::map<int, long long> textOfPage;
     std::map<int, int> complaintsOfPage;
 };
@@ -58,6 +59,7 @@ void ReadEngineOutput(const std::string& path, std::size_t first, std::vector<En
             run.complaintsOfPage[line->page] = line->complaints;
             break;
         case AssessLine::Kind::Opened:
+            run.answered = true;
             run.opens = line->opens;
             run.pages = line->pages;
             run.sampled = line->sampled;
@@ -132,6 +134,7 @@ std::optional<EngineRun> PicturesRun(const std::string& pictures)
     if (!(count >> pages) || pages <= 0)
         return std::nullopt;
     EngineRun run;
+    run.answered = true;
     run.opens = true;
     run.done = true;
     run.pages = pages;
@@ -153,6 +156,7 @@ void Combine(CandidateAssessment& candidate, const EngineRun& mupdf, const Engin
              const std::string& mupdfRenders, const std::string& popplerRenders)
 {
     candidate.assessed = mupdf.opens || poppler.opens;
+    candidate.refused = mupdf.answered && poppler.answered && !candidate.assessed;
     candidate.pages = std::max(mupdf.pages, poppler.pages);
     candidate.sampled = mupdf.sampled || poppler.sampled;
     std::map<int, bool> looked;

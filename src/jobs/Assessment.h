@@ -35,6 +35,7 @@ struct CandidateAssessment {
     CandidateKind kind = CandidateKind::Rebuild;
     CandidateInput madeFrom = CandidateInput::Source;
     bool assessed = false;   // false: neither engine could look at it in time (or there was nothing to choose)
+    bool refused = false;    // both engines looked at it and neither opens it
     bool sampled = false;    // a long file: a sample of its pages was looked at
     int pages = 0;
     int pagesAlike = 0;      // pages both engines show, and draw alike

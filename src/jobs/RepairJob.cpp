@@ -488,7 +488,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
             row.Percent(bar.At(stage, percent));
         };
 
-        const EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath,
+        EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath,
                                                 structuralTarget, resumed, notes, diagnostics);
         repaired = work.repaired;
         complete = !work.salvageCutShort;
@@ -518,6 +518,15 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         report.candidates = RecommendCandidate(context, report.sourceSound, structuralTarget, folderLock.Descriptor());
         report.assessingMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - assessing).count();
+        // Every candidate looked at and refused by both renderers: no reader
+        // opens what the folder holds, and the file is not repaired.
+        if (repaired && !report.candidates.empty() &&
+            std::all_of(report.candidates.begin(), report.candidates.end(),
+                        [](const CandidateAssessment& c) { return c.refused; })) {
+            repaired = false;
+            work.failure = RebuildFailure::DoesNotOpen;
+            diagnostics.Add(DiagnosticCode::RebuildUnreadable, 0, 0, "no candidate opens in either renderer");
+        }
         MarkRow(row, repaired, std::string(FailureText(work.failure)), outputFolder, notes);
         // A file whose work an abort cut short is stopped, whatever its rebuild
         // came to: its candidates and their assessment were not all made.

@@ -365,6 +365,33 @@ TEST_F(JobFixture, AnEngineThatDiesInTheSalvageKeepsItsRebuild)
     ASSERT_TRUE(ReadCompletionRecord(destination + "/A.PDF"));
 }
 
+// Renderers that look at every candidate and open none: no reader opens what
+// the folder holds, and the file is not called repaired.
+TEST_F(JobFixture, AFileWhoseCandidatesNoRendererOpensIsNotDone)
+{
+    WriteFile(dir / "a.pdf", test::SoundPdf(2));
+    for (const char* tool : {kMupdfAssessTool, kPopplerAssessTool}) {
+        const std::string path = folders.programFolder + tool;
+        WriteFile(path, "#!/bin/sh\ni=0\nwhile [ $# -ge 2 ]; do\n"
+                        "  echo \"{\\\"candidate\\\":$i,\\\"opens\\\":false,\\\"pages\\\":0,\\\"sampled\\\":false}\"\n"
+                        "  echo \"{\\\"candidate\\\":$i,\\\"done\\\":true,\\\"warnings\\\":0}\"\n"
+                        "  i=$((i + 1)); shift 2\ndone\n");
+        ::chmod(path.c_str(), 0755);
+    }
+    RepairJob::Hooks extra;
+    extra.toolRoutes = [](const RouteContext&, const std::string&, const std::string& target) {
+        WriteFile(CandidatePath(target, CandidateKind::RewriteOfSource), test::ReadFile(target));
+    };
+    rows.Add(dir / "a.pdf");
+    FileReport reported;
+    hooks.fileReported = [&](int, const FileReport& report) { reported = report; };
+    Run(extra);
+    EXPECT_EQ(reported.outcome, Outcome::Failed);
+    EXPECT_EQ(EnglishText(rows.At(0).shown.status), "The rebuilt file does not open");
+    ASSERT_EQ(reported.candidates.size(), 2u);
+    EXPECT_TRUE(reported.candidates[0].refused && reported.candidates[1].refused);
+}
+
 // A first stop lets the file under way finish, as it says; an abort ends its
 // engine at once and leaves nothing half made of it. Neither starts another file.
 TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
