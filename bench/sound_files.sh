@@ -1,24 +1,61 @@
 #!/usr/bin/env bash
-# Sound files as real writers make them, and copies of them without table and
-# trailer: how many pages the rebuild draws as the intended file does (poppler,
-# page by page at 20 dpi), and whether check's verdict is qpdf --check's.
-#   bench/sound_files.sh [BUILD_BIN]   (default build/bin; needs groff, qpdf, mutool, poppler-utils)
+# Sound files as real writers make them (groff, Ghostscript, LaTeX, cairo,
+# qpdf's QDF, object streams, linearized and encrypted forms, MuPDF, the
+# features of bench/make_sound_files.py, incremental updates) and a copy of
+# each without its last table and trailer. Repairs them all as a user would
+# (every candidate, the recommendation) and prints, for the recommended and
+# the best candidate and for mutool clean: pages drawn as the intended file
+# draws them in both renderers, and candidates with pages its tree does not
+# count; and check's verdicts against qpdf --check.
+#   bench/sound_files.sh [BUILD_BIN [JOBS]]   (default build/bin, nproc)
+# Needs groff, ghostscript, texlive-latex-base, qpdf, mupdf-tools, poppler-utils.
 set -uo pipefail
-bin=$(cd "${1:-$(dirname "$0")/../build/bin}" && pwd)
+here=$(cd "$(dirname "$0")" && pwd)
+bin=$(cd "${1:-$here/../build/bin}" && pwd)
+jobs=${2:-$(nproc)}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-mkdir files out a b
-for page in ls cp grep tar bash find sed awk; do
+mkdir files made
+python3 "$here/make_sound_files.py" made
+for page in ls cp mv grep sed awk tar find bash gzip ssh rsync man less date sort cat chmod mount ps; do
   man=$(man -w "$page" 2>/dev/null) || continue
-  zcat -f "$man" | groff -man -Tpdf >"files/groff-$page.pdf" 2>/dev/null
-  pdftocairo -pdf "files/groff-$page.pdf" "files/cairo-$page.pdf"
-  qpdf --qdf "files/groff-$page.pdf" "files/qdf-$page.pdf"
-  qpdf --object-streams=generate "files/groff-$page.pdf" "files/objstm-$page.pdf"
-  mutool clean -gg "files/groff-$page.pdf" "files/mupdf-$page.pdf"
-done 2>/dev/null
-# An incremental update of each groff and cairo file: page 1 takes a new size.
-for f in files/groff-*.pdf files/cairo-*.pdf; do
+  zcat -f "$man" | groff -man -Tpdf >"made/groff-$page.pdf" 2>/dev/null
+done
+for page in ls grep tar find date sort; do
+  man=$(man -w "$page" 2>/dev/null) || continue
+  zcat -f "$man" | groff -man -Tps 2>/dev/null | ps2pdf - "made/gs-$page.pdf" 2>/dev/null
+done
+for sections in 2 6 12; do
+  {
+    echo '\documentclass{article}\begin{document}\title{Report}\author{Mendarix}\maketitle\tableofcontents'
+    for s in $(seq "$sections"); do
+      echo "\\section{Part $s}Some text of part $s, with \$x^2+y^2=z^2\$ and a list:\\begin{itemize}\\item one\\item two\\end{itemize}\\newpage"
+    done
+    echo '\end{document}'
+  } >"latex-$sections.tex"
+  pdflatex -interaction=batchmode "latex-$sections.tex" >/dev/null 2>&1
+  pdflatex -interaction=batchmode "latex-$sections.tex" >/dev/null 2>&1
+  mv "latex-$sections.pdf" made/ 2>/dev/null
+done
+cp made/*.pdf files/
+some=$(ls made/*.pdf | awk 'NR % 3 == 0')
+for f in $some; do
+  name=$(basename "$f" .pdf)
+  pdftocairo -pdf "$f" "files/cairo-$name.pdf" 2>/dev/null
+  qpdf --qdf "$f" "files/qdf-$name.pdf"
+  qpdf --object-streams=generate "$f" "files/objstm-$name.pdf"
+  qpdf --linearize "$f" "files/linear-$name.pdf"
+  mutool clean -gg "$f" "files/mupdf-$name.pdf" 2>/dev/null
+done
+n=0
+for f in $some; do
+  n=$((n + 1))
+  case $((n % 4)) in 0) e="40";; 1) e="128 --use-aes=n";; 2) e="128 --use-aes=y";; *) e="256";; esac
+  qpdf --allow-weak-crypto --encrypt '' owner $e -- "$f" "files/encrypted-$(basename "$f")" 2>/dev/null
+done
+# Incremental updates appended to groff files: page 1 takes a new size.
+for f in made/groff-*.pdf; do
   python3 - "$f" "files/update-$(basename "$f")" <<'PY'
 import re, subprocess, sys
 src, dst = sys.argv[1], sys.argv[2]
@@ -47,27 +84,6 @@ if cut == 0:
 open(sys.argv[2], 'wb').write(d[:cut])
 PY
 done
-
-files=0; pages=0; alike=0; exact=0; verdicts=0; agreeing=0
-for f in files/*.pdf; do
-  name=$(basename "$f" .pdf); intended=files/${name#cut-}.pdf
-  n=$(qpdf --show-npages "$intended" 2>/dev/null || echo 0)
-  files=$((files + 1)); pages=$((pages + n))
-  rm -rf out/* a/* b/*
-  "$bin/mendarix-cli" repair --no-tools -o out "$f" >/dev/null 2>&1
-  rebuilt=$(ls out/*/"$name.pdf" 2>/dev/null | head -1)
-  [ -n "$rebuilt" ] || echo "  $name: no rebuild"
-  if [ -n "$rebuilt" ]; then
-    pdftoppm -r 20 -gray "$intended" a/p 2>/dev/null; pdftoppm -r 20 -gray "$rebuilt" b/p 2>/dev/null
-    same=0
-    for p in a/*; do cmp -s "$p" "b/$(basename "$p")" && same=$((same + 1)); done
-    alike=$((alike + same))
-    if [ "$same" = "$n" ] && [ "$(qpdf --show-npages "$rebuilt" 2>/dev/null)" = "$n" ]; then exact=$((exact + 1)); else echo "  $name: $same of $n pages"; fi
-  fi
-  qpdf --check "$f" >/dev/null 2>&1; q=$?; [ "$q" = 3 ] && q=2   # warnings are damage too
-  "$bin/mendarix-cli" check -q "$f" >/dev/null 2>&1; m=$?
-  verdicts=$((verdicts + 1))
-  { [ "$q" = 0 ] && [ "$m" = 0 ]; } || { [ "$q" != 0 ] && [ "$m" != 0 ]; } && agreeing=$((agreeing + 1))
-done
-echo "rebuild: $exact of $files files exact, $alike of $pages pages drawn as intended (poppler)"
-echo "check: $agreeing of $verdicts verdicts agree with qpdf --check"
+echo "$(ls files | grep -vc '^cut-') sound files and as many copies without table and trailer" >&2
+"$bin/mendarix-cli" repair -q --jobs "$jobs" -o out --report report.jsonl files/*.pdf >/dev/null 2>&1
+python3 "$here/measure_sound_files.py" "$bin" report.jsonl
