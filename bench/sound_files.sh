@@ -39,7 +39,7 @@ for sections in 2 6 12; do
   mv "latex-$sections.pdf" made/ 2>/dev/null
 done
 cp made/*.pdf files/
-some=$(ls made/*.pdf | awk 'NR % 3 == 0')
+some=$(ls made/*.pdf | awk 'NR % 2 == 0')
 for f in $some; do
   name=$(basename "$f" .pdf)
   pdftocairo -pdf "$f" "files/cairo-$name.pdf" 2>/dev/null

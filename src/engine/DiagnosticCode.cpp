@@ -56,6 +56,8 @@ constexpr DiagnosticCodeRow kCodes[] = {
     {EngineNotStarted, "engine-not-started", "the repair engine could not be started"},
     {EngineStopped, "engine-stopped", "the repair engine was stopped"},
     {XrefDamaged, "xref-damaged", "the source's own cross-reference section does not hold"},
+    {ObjectDamaged, "object-damaged",
+     "an object readers must repair: its value, its stream's /Length or its stream data does not read"},
     {More, "more", "how many entries were left out past the cap"},
 };
 

@@ -63,6 +63,7 @@ enum class DiagnosticCode {
     EngineStopped,
     // check alone
     XrefDamaged,
+    ObjectDamaged,
     // the entries left out past the cap
     More,
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/CorvanePdfParser.h"
+#include "engine/ObjectAudit.h"
 #include "engine/Salvage.h"
 #include "enginechild/EngineLines.h"
 #include "files/BinaryFile.h"
@@ -91,6 +92,21 @@ void Salvage(const EngineRequest& request, const RebuiltFile* rebuilt, EngineRes
     }
 }
 
+// What a reader would have to repair in the objects the rebuild copied.
+void Audit(const EngineRequest& request, const RebuiltFile* rebuilt, Diagnostics& diagnostics)
+{
+    try {
+        if (rebuilt)
+            AuditObjects(*rebuilt, &g_stop, diagnostics);
+        else
+            AuditObjects(request.target, &g_stop, diagnostics);
+    } catch (const FileException&) {
+        // What could not be read is not said either way.
+    } catch (const std::exception& failure) {
+        diagnostics.Add(DiagnosticCode::SalvageFailed, 0, 0, std::string("audit stopped: ") + failure.what());
+    }
+}
+
 int Run(const EngineRequest& request)
 {
     EngineResult result;
@@ -103,6 +119,8 @@ int Run(const EngineRequest& request)
         Say(SalvageStartedLine());
         Salvage(request, rebuilt.get(), result, diagnostics);
     }
+    if (request.audit && haveRebuild && !g_stop.Requested())
+        Audit(request, rebuilt.get(), diagnostics);
     result.diagnostics = diagnostics.Entries();
     try {
         Say(ResultLine(result));
@@ -121,7 +139,7 @@ int main(int argc, char** argv)
     std::signal(SIGTERM, OnTerminate);
     const std::optional<EngineRequest> request = ParseEngineArguments(std::vector<std::string>(argv + 1, argv + argc));
     if (!request) {
-        std::fprintf(stderr, "usage: %s [--rebuild] [--salvage] -- SOURCE TARGET SALVAGE\n", argv[0]);
+        std::fprintf(stderr, "usage: %s [--rebuild] [--salvage] [--audit] -- SOURCE TARGET SALVAGE\n", argv[0]);
         return 2;
     }
     try {

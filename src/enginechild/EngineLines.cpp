@@ -22,6 +22,8 @@ std::vector<std::string> EngineArguments(const EngineRequest& request)
         arguments.push_back("--rebuild");
     if (request.makeSalvage)
         arguments.push_back("--salvage");
+    if (request.audit)
+        arguments.push_back("--audit");
     arguments.push_back("--");
     arguments.insert(arguments.end(), {request.source, request.target, request.salvage});
     return arguments;
@@ -37,6 +39,8 @@ std::optional<EngineRequest> ParseEngineArguments(const std::vector<std::string>
             request.rebuild = true;
         else if (arguments[at] == "--salvage")
             request.makeSalvage = true;
+        else if (arguments[at] == "--audit")
+            request.audit = true;
         else
             return std::nullopt;
     }

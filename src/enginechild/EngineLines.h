@@ -19,6 +19,7 @@ struct EngineRequest {
     std::string salvage;
     bool rebuild = true;
     bool makeSalvage = true;
+    bool audit = false;   // every object of the rebuild read as a reader reads it (check)
 };
 
 // The engine child's last word on one file.

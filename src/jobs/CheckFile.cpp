@@ -45,6 +45,9 @@ CheckResult CheckFile(const std::string& programFolder, const std::string& workF
     // and names the damage it finds there.
     request.target = workFolder + NewGuidText() + ".pdf";
     request.salvage = workFolder + NewGuidText() + ".pdf";
+    // And every object copied read as a reader reads it: damage a reader must
+    // repair, though nothing of it is lost, is damage.
+    request.audit = true;
     ToolWait engineWait = wait;
     engineWait.limits.wallSeconds = 0;   // the engine answers to the file's budget only
     const RepairEngineRun run = RunRepairEngine(programFolder, request, engineWait, nullptr);
