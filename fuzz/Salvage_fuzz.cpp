@@ -1,10 +1,12 @@
 // Fuzz target: the salvage over arbitrary bytes taken for a rebuild (and for
-// its source, whose cut end it reads content from).
+// its source, whose cut end it reads content from), and check's reading of
+// every object of the same bytes.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
+#include "engine/ObjectAudit.h"
 #include "engine/Salvage.h"
 #include "files/BinaryFile.h"
 
@@ -20,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mendarix::Diagnostics diagnostics;
     try {
         mendarix::WriteSalvage(rebuilt, salvage, rebuilt, nullptr, &diagnostics);
+        mendarix::AuditObjects(rebuilt, nullptr, diagnostics);
     } catch (const mendarix::FileException&) {
         // File errors are the caller's to catch; the engine's child does.
     }
