@@ -210,7 +210,6 @@ private:
         return {};
     }
 
-    // An object's text as the salvage reads it: mended, when it was.
     // A tree object's text as the salvage took it: mended, or read whole.
     std::string TreeText(std::uint32_t number) const
     {
