@@ -11,6 +11,8 @@
 #include "engine/ObjectStreams.h"
 #include "engine/PdfSyntax.h"
 #include "engine/PlainStream.h"
+#include "engine/RebuiltFile.h"   // ReferenceNumber
+#include "engine/StreamDecode.h"
 
 namespace mendarix {
 namespace {
@@ -215,6 +217,7 @@ private:
     void ReadStreamObjects(std::uint32_t number, std::uint32_t start, std::uint32_t end);
     bool Superseded(std::uint32_t number, std::uint64_t foundAt, std::optional<std::uint32_t> inStream) const;
     bool IsCatalog(std::uint32_t number, bool catalogToken) const;
+    std::uint32_t EndPastStreamData(std::uint32_t start, std::uint32_t end);
     bool NamedObjectBetween(std::uint32_t after, std::uint32_t before) const
     {
         const auto it = std::upper_bound(m_namedStarts.begin(), m_namedStarts.end(), after);
@@ -232,6 +235,7 @@ private:
     const StandardSecurity* m_security;
     const SourceCrossReference* m_xref;
     std::vector<std::uint64_t> m_namedStarts;   // where the objects the table names begin, ascending
+    std::uint32_t m_copiedUntil = 0;            // the end of the objects copied so far, with the table
     SourceIndex m_index;
     // The object stream whose objects are being read: its number and where it stands.
     std::uint32_t m_streamNumber = 0;
@@ -287,6 +291,18 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         return;
     }
     const std::uint32_t start = header->start;
+    const std::uint32_t tokensEnd = end;   // the object's tokens are read up to its first "endobj"
+    // With the source's table agreeing, a mark inside an object copied whole
+    // begins nothing, and an object the table names ends past its stream's
+    // data, whatever "endobj" that data holds (a page that quotes PDF).
+    if (m_xref) {
+        const bool named = std::binary_search(m_namedStarts.begin(), m_namedStarts.end(), std::uint64_t{start});
+        if (!named && start < m_copiedUntil)
+            return;
+        if (named)
+            end = EndPastStreamData(start, end);
+        m_copiedUntil = std::max(m_copiedUntil, end);
+    }
     const std::uint32_t length = end - start;
     if (start >= m_context.sourceLength || std::uint64_t{start} + length > m_context.sourceLength)
         return;
@@ -312,8 +328,8 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     if (Superseded(number, start, std::nullopt))
         return;
     FoundObject object;
-    object.kind = ClassifyObject(IsCatalog(number, mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < end),
-                                 pageToken, FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, end));
+    object.kind = ClassifyObject(IsCatalog(number, mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < tokensEnd),
+                                 pageToken, FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, tokensEnd));
     const std::uint64_t copyAt = m_context.target.Position();
     const bool objectStream = IsObjectStream(text);
     // An object stream holds objects, and is none of them: tokens its data
@@ -524,6 +540,46 @@ bool ObjectCopier::Superseded(std::uint32_t number, std::uint64_t foundAt, std::
                            "later copy of an object the file's cross-reference table does not name: the copy at " +
                                std::to_string(*place) + " kept");
     return true;
+}
+
+// Where an object the table names ends: past the data its /Length gives and
+// the "endstream" after it, at the first "endobj" there, when that comes after
+// end and before the next object the table names; end otherwise (no stream,
+// a /Length that does not reach an "endstream").
+std::uint32_t ObjectCopier::EndPastStreamData(std::uint32_t start, std::uint32_t end)
+{
+    const std::string head = m_context.ReadSource(start, kCopyChunk);
+    std::size_t dictionaryEnd = 0;
+    const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
+    if (dictionaryEnd == std::string::npos)
+        return end;
+    const PdfSyntax syntax(head);
+    if (syntax.TokenAt(syntax.SkipSpace(dictionaryEnd)) != "stream")
+        return end;
+    std::optional<std::uint64_t> length = IntegerEntry(entries, "/Length");
+    if (const DictionaryEntry* entry = FindEntry(entries, "/Length"); !length && entry) {
+        const std::optional<std::uint32_t> reference = ReferenceNumber(entry->value);
+        const XrefEntry* named = reference ? m_xref->EntryOf(*reference) : nullptr;
+        if (named && named->kind == XrefEntry::Kind::Plain && named->place < m_context.sourceLength) {
+            const std::string object = m_context.ReadSource(static_cast<std::uint32_t>(named->place), 64);
+            const PdfSyntax lengthSyntax(object);
+            const std::size_t obj = object.find("obj");
+            if (obj != std::string::npos)
+                length = ReadUnsigned(lengthSyntax.TokenAt(lengthSyntax.SkipSpace(obj + 3)));
+        }
+    }
+    const std::size_t dataStart = StreamDataStart(head, dictionaryEnd);
+    if (!length || dataStart == std::string::npos || std::uint64_t{start} + dataStart + *length >= m_context.sourceLength)
+        return end;
+    const auto dataEnd = static_cast<std::uint32_t>(start + dataStart + *length);
+    if (dataEnd < end)
+        return end;   // its "endobj" comes after its data
+    const std::string after = m_context.ReadSource(dataEnd, 32);
+    const PdfSyntax afterSyntax(after);
+    const std::uint32_t past = FirstAfter(m_marks.m_lstEndObjEnds, dataEnd);
+    if (afterSyntax.TokenAt(afterSyntax.SkipSpace(0)) != "endstream" || past == 0 || NamedObjectBetween(start, past - 6))
+        return end;
+    return past;
 }
 
 // With the source's table read, its /Root is the catalog; else the object

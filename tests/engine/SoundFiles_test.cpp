@@ -114,6 +114,31 @@ TEST(SoundFile, ObjInAStringIsNoObject)
     }
 }
 
+// A page that quotes PDF: its stream's data holds "endobj" and "1 0 obj". The
+// table agreeing, the stream is copied whole, by its /Length, and the quote
+// begins no object of its own.
+TEST(SoundFile, AStreamThatQuotesEndobjIsCopiedWhole)
+{
+    const std::string words = "An object ends with endobj, as in 1 0 obj 5 endobj.";
+    for (const std::string& length : {std::string(), std::string("/Length 6 0 R")}) {
+        const std::string data = "BT /F1 12 Tf 20 50 Td (" + words + ") Tj ET";
+        std::map<int, std::string> objects = {
+            {1, kCatalog},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 100] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 4 0 R >> >> /Contents 5 0 R >>"},
+            {4, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+            {5, length.empty() ? test::StreamBody("", data) : "<< " + length + " >>\nstream\n" + data + "\nendstream"},
+        };
+        if (!length.empty())
+            objects[6] = std::to_string(data.size());
+        test::EngineRun run(test::PdfOfObjects(objects));
+        ASSERT_TRUE(run.result) << run.failure;
+        EXPECT_EQ(CodesSaid(run.diagnostics), std::vector<std::string>()) << length;
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << length << test::Output("qpdf --check " + run.target);
+        EXPECT_EQ(test::Output("pdftotext -q " + run.target + " -"), words + "\n\n\f") << length;
+    }
+}
+
 // An incremental update that rewrites the catalog and drops a page: the newest
 // catalog's entries stand, and the dropped page is neither kept nor made again
 // from its content, which the older page object still refers to.
