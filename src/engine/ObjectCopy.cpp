@@ -217,7 +217,8 @@ private:
     void ReadStreamObjects(std::uint32_t number, std::uint32_t start, std::uint32_t end);
     bool Superseded(std::uint32_t number, std::uint64_t foundAt, std::optional<std::uint32_t> inStream) const;
     bool IsCatalog(std::uint32_t number, bool catalogToken) const;
-    std::uint32_t EndPastStreamData(std::uint32_t start, std::uint32_t end);
+    bool EndsAfterEndstream(std::uint32_t end) const;
+    std::uint32_t EndPastStreamData(std::uint32_t start, std::uint32_t end, std::string_view head);
     bool NamedObjectBetween(std::uint32_t after, std::uint32_t before) const
     {
         const auto it = std::upper_bound(m_namedStarts.begin(), m_namedStarts.end(), after);
@@ -292,6 +293,10 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     }
     const std::uint32_t start = header->start;
     const std::uint32_t tokensEnd = end;   // the object's tokens are read up to its first "endobj"
+    if (start >= m_context.sourceLength || end <= start)
+        return;
+    // Number and parent come from the first 65,536 bytes only.
+    std::string_view piece = m_context.ReadSource(start, std::min<std::size_t>(end - start, kCopyChunk), m_head);
     // With the source's table agreeing, a mark inside an object copied whole
     // begins nothing, and an object the table names ends past its stream's
     // data, whatever "endobj" that data holds (a page that quotes PDF).
@@ -299,16 +304,18 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         const bool named = std::binary_search(m_namedStarts.begin(), m_namedStarts.end(), std::uint64_t{start});
         if (!named && start < m_copiedUntil)
             return;
-        if (named)
-            end = EndPastStreamData(start, end);
+        if (named && FindBytes(piece, "stream") != std::string_view::npos && !EndsAfterEndstream(end)) {
+            const std::uint32_t past = EndPastStreamData(start, end, piece);
+            if (past != end) {
+                end = past;
+                piece = m_context.ReadSource(start, std::min<std::size_t>(end - start, kCopyChunk), m_head);
+            }
+        }
         m_copiedUntil = std::max(m_copiedUntil, end);
     }
     const std::uint32_t length = end - start;
-    if (start >= m_context.sourceLength || std::uint64_t{start} + length > m_context.sourceLength)
+    if (std::uint64_t{start} + length > m_context.sourceLength)
         return;
-
-    // Number and parent come from the first 65,536 bytes only.
-    const std::string_view piece = m_context.ReadSource(start, std::min<std::size_t>(length, kCopyChunk), m_head);
     const std::string_view text = TextOf(piece.data(), piece.size());
     // A header a flipped byte made ("5\"1 0 obj") would put the object under a
     // number not its own, over the real one of that number: only one that reads
@@ -542,13 +549,23 @@ bool ObjectCopier::Superseded(std::uint32_t number, std::uint64_t foundAt, std::
     return true;
 }
 
+// True when the "endobj" that ends at end follows an "endstream": a stream that
+// ends there, as nearly every stream does.
+bool ObjectCopier::EndsAfterEndstream(std::uint32_t end) const
+{
+    constexpr std::uint32_t kLookBack = 64;
+    const std::uint32_t from = end > kLookBack ? end - kLookBack : 0;
+    const std::string before = m_context.ReadSource(from, end - 6 - from);
+    const std::size_t last = before.find_last_not_of(" \t\r\n\f");
+    return last != std::string::npos && last + 1 >= 9 && before.compare(last + 1 - 9, 9, "endstream") == 0;
+}
+
 // Where an object the table names ends: past the data its /Length gives and
 // the "endstream" after it, at the first "endobj" there, when that comes after
 // end and before the next object the table names; end otherwise (no stream,
 // a /Length that does not reach an "endstream").
-std::uint32_t ObjectCopier::EndPastStreamData(std::uint32_t start, std::uint32_t end)
+std::uint32_t ObjectCopier::EndPastStreamData(std::uint32_t start, std::uint32_t end, std::string_view head)
 {
-    const std::string head = m_context.ReadSource(start, kCopyChunk);
     std::size_t dictionaryEnd = 0;
     const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
     if (dictionaryEnd == std::string::npos)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/NumberSet.h"
 #include "engine/PageTree.h"
 #include "engine/PageTreeIndex.h"
 
@@ -53,34 +54,29 @@ void AdoptListedPages(const RebuildContext& context, const SourceIndex& index, s
 // a loop a reader of the source meets, whatever the plan keeps of it.
 std::size_t LoopsInOldArrays(const KidsMap& kids)
 {
-    enum class Walk : std::uint8_t { Below, Done };
-    std::unordered_map<std::uint32_t, Walk> state;   // absent: not reached yet
+    NumberSet reached, done;   // reached and not done: on the walk's way down
     std::size_t loops = 0;
     for (const auto& [top, unused] : kids.PairsInOrder()) {
-        if (state.count(top))
+        if (!reached.Insert(top))
             continue;
         struct Frame {
             std::uint32_t node;
             std::size_t next;
         };
         std::vector<Frame> stack{{top, 0}};
-        state[top] = Walk::Below;
         while (!stack.empty()) {
             Frame& frame = stack.back();
             const std::vector<std::uint32_t>& listed = kids.KidsOf(frame.node);
             if (frame.next == listed.size()) {
-                state[frame.node] = Walk::Done;
+                done.Insert(frame.node);
                 stack.pop_back();
                 continue;
             }
             const std::uint32_t kid = listed[frame.next++];
-            const auto known = state.find(kid);
-            if (known == state.end()) {
-                state[kid] = Walk::Below;
+            if (reached.Insert(kid))
                 stack.push_back({kid, 0});
-            } else if (known->second == Walk::Below) {
+            else if (!done.Contains(kid))
                 ++loops;
-            }
         }
     }
     return loops;

@@ -3,6 +3,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "engine/NumberSet.h"
+
 namespace mendarix {
 
 void RenumberParentless(std::vector<NodeWrite>& plan, std::uint32_t freshNumber)
@@ -36,8 +38,8 @@ std::size_t KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
     std::unordered_map<std::uint32_t, std::vector<std::uint32_t>> keptKids;
     std::vector<std::uint32_t> postOrder;   // every kept node after the nodes below it
     std::unordered_set<std::uint32_t> reached;
-    std::unordered_set<std::uint32_t> inTree;        // pages the tree below the root lists
-    std::unordered_set<std::uint32_t> arrayListed;   // of those, pages an old array there lists
+    NumberSet inTree;        // pages the tree below the root lists
+    NumberSet arrayListed;   // of those, pages an old array there lists
     std::unordered_map<std::uint32_t, std::uint32_t> keeperOf;   // page kept at one place -> its node
     bool fromRoot = false;
     std::size_t listingsCut = 0;
@@ -66,10 +68,10 @@ std::size_t KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
                 if (!isCopiedPage(kid))
                     continue;
                 if (fromRoot) {
-                    inTree.insert(kid);
+                    inTree.Insert(kid);
                     if (listedKids.count(node))
-                        arrayListed.insert(kid);
-                } else if (inTree.count(kid)) {
+                        arrayListed.Insert(kid);
+                } else if (inTree.Contains(kid)) {
                     continue;
                 }
                 // Kept at one place, unless an array lists it: the node its own
@@ -101,7 +103,7 @@ std::size_t KeepTreeShape(std::vector<NodeWrite>& plan, std::uint32_t root,
         std::vector<std::uint32_t>& kids = keptKids[number];
         std::unordered_set<std::uint32_t> placed;
         std::erase_if(kids, [&](std::uint32_t kid) {
-            if (arrayListed.count(kid))
+            if (arrayListed.Contains(kid))
                 return !listedKids.count(number);
             const auto keeper = keeperOf.find(kid);
             return keeper != keeperOf.end() && (keeper->second != number || !placed.insert(kid).second);

@@ -212,53 +212,11 @@ bool IsWellFormedObject(std::string_view text)
     return end && syntax.SkipSpace(*end) == text.size();
 }
 
-namespace {
-
-template <typename Take>
-void ReadReferences(std::string_view text, Take take)
-{
-    const PdfSyntax syntax(text);
-    std::string_view before[2];   // the two regular tokens just before, with nothing between
-    for (std::size_t at = syntax.SkipSpace(0); at < text.size(); at = syntax.SkipSpace(at)) {
-        const char c = text[at];
-        const bool doubled = at + 1 < text.size() && text[at + 1] == c;
-        if (c == '(' || (c == '<' && !doubled)) {
-            const auto end = syntax.ValueEnd(at);
-            if (!end)
-                break;
-            at = *end;
-            before[0] = before[1] = {};
-            continue;
-        }
-        if (PdfSyntax::IsDelimiter(c)) {
-            // A name's body is one token with its slash; "<<" and ">>" are one each.
-            at = c == '/' ? syntax.TokenEnd(at + 1) : at + ((c == '<' || c == '>') && doubled ? 2 : 1);
-            before[0] = before[1] = {};
-            continue;
-        }
-        const std::string_view token = syntax.TokenAt(at);
-        if (token == "stream")
-            break;
-        if (token == "R" && IsUnsignedInteger(before[0]) && IsUnsignedInteger(before[1]))
-            take(ReadUnsigned(before[0]).value_or(0));
-        before[0] = before[1];
-        before[1] = token;
-        at += std::max<std::size_t>(token.size(), 1);
-    }
-}
-
-}  // namespace
-
 std::uint64_t LargestReference(std::string_view text)
 {
     std::uint64_t largest = 0;
-    ReadReferences(text, [&largest](std::uint64_t number) { largest = std::max(largest, number); });
+    ForEachReference(text, [&largest](std::uint64_t number) { largest = std::max(largest, number); });
     return largest;
-}
-
-void ForEachReference(std::string_view text, const std::function<void(std::uint64_t)>& take)
-{
-    ReadReferences(text, take);
 }
 
 bool ReadsAsObjectHeader(std::string_view text)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/DictionaryEntries.h"
+#include "engine/NumberSet.h"
 #include "engine/PdfSyntax.h"
 
 namespace mendarix {
@@ -71,12 +72,12 @@ ReadBackResult ReadBack(const RebuiltFile& file)
     // a page as often as the tree lists it.
     std::vector<std::uint32_t> pending{*tree};
     std::unordered_set<std::uint32_t> seen;
-    std::unordered_set<std::uint32_t> pageNumbers;
+    NumberSet pageNumbers;
     std::size_t textKept = 0;
     while (!pending.empty()) {
         const std::uint32_t number = pending.back();
         pending.pop_back();
-        if (pageNumbers.count(number)) {
+        if (pageNumbers.Contains(number)) {
             ++result.pages;
             continue;
         }
@@ -98,7 +99,7 @@ ReadBackResult ReadBack(const RebuiltFile& file)
             const std::vector<std::uint32_t> kids = ReferencesIn(ValueOf(*node, "/Kids"));
             pending.insert(pending.end(), kids.rbegin(), kids.rend());
         } else {
-            pageNumbers.insert(number);
+            pageNumbers.Insert(number);
             ++result.pages;
         }
         if (textKept + read->text.size() <= kTreeTextKept) {
