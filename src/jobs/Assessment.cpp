@@ -345,13 +345,12 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
 
 namespace {
 
-// The rebuild as both renderers read it without a word: it opens in each,
-// MuPDF repaired nothing reading it, and no page drew with complaints. A
-// source whose rebuild reads so is what its own readers show.
-bool IsCleanRebuild(const CandidateAssessment& c)
+// A sound source's rebuild is the source's own objects: it draws as the
+// source does wherever both renderers open it, whatever they had to say
+// reading it (the source itself says the same to them).
+bool IsOpenedRebuild(const CandidateAssessment& c)
 {
-    return c.kind == CandidateKind::Rebuild && c.mupdf.opens && c.poppler.opens && c.mupdf.warnings == 0 &&
-           std::none_of(c.looks.begin(), c.looks.end(), [](const PageLook& look) { return look.complained; });
+    return c.kind == CandidateKind::Rebuild && c.mupdf.opens && c.poppler.opens;
 }
 
 bool ShowsAnyPage(const CandidateAssessment& c)
@@ -402,7 +401,7 @@ int Tier(const CandidateAssessment& c, const std::vector<CandidateAssessment>& a
 {
     if (!c.assessed)
         return IsImage(c.kind) ? 5 : 2;
-    if (sourceSound && IsCleanRebuild(c))
+    if (sourceSound && IsOpenedRebuild(c))
         return 0;
     if (!ShowsAnyPage(c))
         return 4;
@@ -457,7 +456,7 @@ Message RecommendationReason(const std::vector<CandidateAssessment>& ranked, boo
     if (ranked.empty() || !ranked.front().assessed)
         return Message("not assessed: chosen by its kind");
     const CandidateAssessment& best = ranked.front();
-    if (sourceSound && IsCleanRebuild(best))
+    if (sourceSound && IsOpenedRebuild(best))
         return Message("the source is sound: its rebuild keeps its objects as they were");
     Message reason(best.TextCharacters() > 0 ? "shows %1 of %2 pages alike in both renderers and keeps its text"
                                              : "shows %1 of %2 pages alike in both renderers; its text is not selectable",

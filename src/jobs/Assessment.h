@@ -77,8 +77,8 @@ bool KeepPictures(const std::string& pictures, const std::string& workFolder, Ca
 // the rebuild's, _image_Rep those of the source's rewrite). A candidate with
 // text gets 15 % of its pages on top. Scores compete within tiers, best
 // first: the rebuild of a sound source (sourceSound: the source's own table
-// holds and the rebuild met no damage) when both renderers open it without a
-// word (MuPDF repaired nothing, no page drew with complaints); the
+// holds and the rebuild met no damage) when both renderers open it: it is the
+// source's own objects, and draws as the source does; the
 // candidates that show pages, an image-only one among them only when it shows
 // pages that no candidate with text or drawing shows in either renderer;
 // candidates with text or drawing not assessed; image-only candidates of

@@ -135,17 +135,15 @@ TEST(RankCandidates, ASoundSourcesRebuildIsRecommendedWhenBothRenderersOpenIt)
                                                     Candidate("a.pdf_Rep1.pdf", 9, 10, 10, 400)};
     EXPECT_EQ(FileNameOf(RankCandidates(given, true).front().path), "a.pdf");
     EXPECT_EQ(FileNameOf(RankCandidates(given, false).front().path), "a.pdf_Rep1.pdf");
-    // Not when a renderer refuses it, or had to repair what it read (damage
-    // neither the table nor the rebuild meets: flipped bytes in a content stream).
+    // Whatever the renderers had to say reading it, which they say of the
+    // source too; but not when one of them refuses it.
+    std::vector<CandidateAssessment> complains = given;
+    complains[0] = Looked(complains[0], {4});
+    complains[0].mupdf.warnings = 3;
+    EXPECT_EQ(FileNameOf(RankCandidates(complains, true).front().path), "a.pdf");
     std::vector<CandidateAssessment> popplerRefuses = given;
     popplerRefuses[0].poppler.opens = false;
     EXPECT_EQ(FileNameOf(RankCandidates(popplerRefuses, true).front().path), "a.pdf_Rep1.pdf");
-    std::vector<CandidateAssessment> mupdfRepairs = given;
-    mupdfRepairs[0].mupdf.warnings = 3;
-    EXPECT_EQ(FileNameOf(RankCandidates(mupdfRepairs, true).front().path), "a.pdf_Rep1.pdf");
-    std::vector<CandidateAssessment> complains = given;
-    complains[0] = Looked(complains[0], {4});
-    EXPECT_EQ(FileNameOf(RankCandidates(complains, true).front().path), "a.pdf_Rep1.pdf");
 }
 
 TEST(RankCandidates, TheReasonSaysWhatTheRecommendationShows)
