@@ -12,12 +12,13 @@
 
 namespace mendarix {
 
-bool KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
-                       const std::vector<std::string>& candidates, uid_t owner)
+KeepOutcome KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
+                              const std::vector<std::string>& candidates, uid_t owner)
 {
     OutputFolderLock lock;
-    if (!lock.TryLock(outputFolder))
-        return false;
+    bool held = false;
+    if (!lock.TryLock(outputFolder, &held))
+        return held ? KeepOutcome::FolderInUse : KeepOutcome::NotAllRemoved;
     const std::string folder = WithTrailingSlash(outputFolder);
     const std::string kept = FileNameOf(keep);
     // A finished folder's record names what its run made: nothing else there is ours to remove.
@@ -50,7 +51,7 @@ bool KeepOnlyCandidate(const std::string& outputFolder, const std::string& keep,
         record->recommended = kept;
         removedAll &= WriteCompletionRecordAt(lock.Descriptor(), *record);
     }
-    return removedAll;
+    return removedAll ? KeepOutcome::Kept : KeepOutcome::NotAllRemoved;
 }
 
 }  // namespace mendarix

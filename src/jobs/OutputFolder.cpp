@@ -1,7 +1,9 @@
 #include "jobs/OutputFolder.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sys/random.h>
 #include <string_view>
 #include <fcntl.h>
@@ -83,12 +85,16 @@ void OutputFolderLock::Unlock()
     m_fd = -1;
 }
 
-bool OutputFolderLock::TryLock(const std::string& folder)
+bool OutputFolderLock::TryLock(const std::string& folder, bool* held)
 {
+    if (held)
+        *held = false;
     const int fd = OpenOwnFolder(folder);
     if (fd < 0)
         return false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (held)
+            *held = errno == EWOULDBLOCK;
         ::close(fd);
         return false;
     }
@@ -96,13 +102,26 @@ bool OutputFolderLock::TryLock(const std::string& folder)
     return true;
 }
 
-void OutputFolderLock::Lock(const std::string& folder)
+namespace {
+
+// The process's umask, read where it can be without setting it (umask(2)
+// would change it for every thread a moment); 022 where it cannot.
+mode_t ProcessUmask()
 {
-    const int fd = OpenOwnFolder(folder);
-    if (fd >= 0 && ::flock(fd, LOCK_EX) == 0)
-        m_fd = fd;
-    else if (fd >= 0)
-        ::close(fd);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("Umask:", 0) == 0)
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
+    return 022;
+}
+
+}  // namespace
+
+void OpenToOthersAsCreated(int folder)
+{
+    if (folder >= 0)
+        ::fchmod(folder, 0777 & ~ProcessUmask());
 }
 
 SourceIdentity IdentityOf(const std::string& sourcePath)

@@ -18,10 +18,8 @@ public:
     OutputFolderLock& operator=(const OutputFolderLock&) = delete;
 
     // Locks folder without waiting: false when it is no real folder of this
-    // user's, or another run holds it.
-    bool TryLock(const std::string& folder);
-    // Locks folder, waiting for another run that holds it.
-    void Lock(const std::string& folder);
+    // user's, or another process holds it (then *held says so).
+    bool TryLock(const std::string& folder, bool* held = nullptr);
     void Unlock();
     // The locked folder, open: names in it are reached through this, not its path.
     int Descriptor() const { return m_fd; }
@@ -29,6 +27,10 @@ public:
 private:
     int m_fd = -1;
 };
+
+// Gives the locked folder (made 0700, so that no other user could open it
+// before it was locked) the mode a folder made under the process's umask has.
+void OpenToOthersAsCreated(int folder);
 
 // What the job writes last in a finished file's folder: the file is complete
 // exactly when this record is there. It names what was made and which one is

@@ -386,11 +386,20 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, c
         int number = 0;
         const std::string folder = MakeUniqueTargetPath(sourcePath, first, &number);
         run.NumberTaken(turn, number);
-        lock.Lock(folder);
-        // Between the mkdir and the lock a resuming run may have taken the new,
-        // empty folder for one it left: then it is that run's, and the next is ours.
-        if (HoldsNoFile(folder))
+        // The folder is made 0700: no other user can open it, so none can
+        // hold its lock, and it is never waited for. Between the mkdir and the
+        // lock a resuming run of this user's may have taken the new, empty
+        // folder for one it left: then it is that run's, and the next is ours.
+        if (!lock.TryLock(folder)) {
+            if (!PathExists(folder))
+                return folder;   // not made: the rebuild says why
+            first = number + 1;
+            continue;
+        }
+        if (HoldsNoFile(folder)) {
+            OpenToOthersAsCreated(lock.Descriptor());
             return folder;
+        }
         lock.Unlock();
         first = number + 1;
     }
@@ -685,7 +694,7 @@ std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath, int f
         const std::string folder = m_destination + NumberedName(name, n);
         // mkdir either makes the folder ours or fails: no other run can slip in
         // between a look and the making.
-        if (::mkdir(folder.c_str(), 0777) == 0 || errno != EEXIST) {
+        if (::mkdir(folder.c_str(), 0700) == 0 || errno != EEXIST) {
             if (number)
                 *number = n;
             return folder;   // on another failure the rebuild reports it cannot create its target

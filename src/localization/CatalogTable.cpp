@@ -121,6 +121,11 @@ constexpr CatalogRow kRows[] = {
     {"Keep only %1 and remove the other candidates from its folder?",
      "Ne garder que %1 et supprimer les autres candidats de son dossier ?",
      "Nur %1 behalten und die anderen Kandidaten aus seinem Ordner entfernen?"},
+    {"Another program holds the folder (a repair working in it): nothing was removed. Try again once it is done.",
+     "Un autre programme tient le dossier (une réparation y travaille) : rien n'a été supprimé. Réessayez une fois "
+     "qu'elle est terminée.",
+     "Ein anderes Programm hält den Ordner (eine Reparatur arbeitet darin): nichts wurde entfernt. Versuchen Sie es "
+     "erneut, wenn sie fertig ist."},
     {"Not every other candidate could be removed.", "Certains autres candidats n'ont pas pu être supprimés.",
      "Nicht alle anderen Kandidaten konnten entfernt werden."},
     {"Stop the repair and quit?", "Arrêter la réparation et quitter ?", "Reparatur abbrechen und beenden?"},

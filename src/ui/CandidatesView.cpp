@@ -257,7 +257,7 @@ void CandidatesView::KeepOnly(std::size_t candidate)
     std::vector<std::string> paths;
     for (const mendarix::CandidateAssessment& other : m_report.candidates)
         paths.push_back(other.path);
-    const bool removed = mendarix::KeepOnlyCandidate(m_report.outputFolder, kept, paths);
+    const mendarix::KeepOutcome outcome = mendarix::KeepOnlyCandidate(m_report.outputFolder, kept, paths);
     // What is gone leaves the view, whatever stayed (the folder says so).
     for (std::size_t i = m_report.candidates.size(); i-- > 0;) {
         if (i == candidate || QFileInfo::exists(QString::fromStdString(m_report.candidates[i].path)))
@@ -272,6 +272,9 @@ void CandidatesView::KeepOnly(std::size_t candidate)
     DrawPictures();
     if (m_kept)
         m_kept(m_report);
-    if (!removed)
+    if (outcome == mendarix::KeepOutcome::FolderInUse)
+        m_prompts.Message(Tr("Another program holds the folder (a repair working in it): nothing was removed. "
+                             "Try again once it is done."));
+    else if (outcome == mendarix::KeepOutcome::NotAllRemoved)
         m_prompts.Message(Tr("Not every other candidate could be removed."));
 }

@@ -34,7 +34,7 @@ TEST_F(KeepOnly, RemovesTheOtherCandidatesAndNothingElse)
     std::vector<std::string> named = candidates;
     named.push_back(dir / "a.pdf");   // a path outside the folder is never reached
     named.push_back(folder + "a.pdf_Rep2.pdf");   // nor a file the folder's record does not list
-    ASSERT_TRUE(KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", named));
+    ASSERT_EQ(KeepOutcome::Kept, KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", named));
     EXPECT_FALSE(test::Exists(folder + "a.pdf"));
     EXPECT_FALSE(test::Exists(folder + "a.pdf_image_Rep.pdf"));
     for (const std::string& kept : {folder + "a.pdf_Rep1.pdf", folder + "notes.txt", dir / "a.pdf",
@@ -52,7 +52,7 @@ TEST_F(KeepOnly, NeverFollowsALinkPutInTheFolderOrInItsPlace)
     test::WriteFile(dir / "precious.pdf", "keep me");
     ::unlink((folder + "a.pdf").c_str());
     ASSERT_EQ(::symlink((dir / "precious.pdf").c_str(), (folder + "a.pdf").c_str()), 0);
-    EXPECT_FALSE(KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", candidates));
+    EXPECT_EQ(KeepOutcome::NotAllRemoved, KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", candidates));
     EXPECT_EQ(test::ReadFile(dir / "precious.pdf"), "keep me");
     EXPECT_TRUE(test::Exists(folder + "a.pdf"));
     EXPECT_FALSE(test::Exists(folder + "a.pdf_image_Rep.pdf"));
@@ -63,14 +63,14 @@ TEST_F(KeepOnly, NeverFollowsALinkPutInTheFolderOrInItsPlace)
     test::WriteFile(other + "a.pdf_image_Rep.pdf", "someone else's");
     ASSERT_EQ(::rename(folder.substr(0, folder.size() - 1).c_str(), (dir / "moved").c_str()), 0);
     ASSERT_EQ(::symlink(other.c_str(), folder.substr(0, folder.size() - 1).c_str()), 0);
-    EXPECT_FALSE(KeepOnlyCandidate(folder, folder + "a.pdf", candidates));
+    EXPECT_EQ(KeepOutcome::NotAllRemoved, KeepOnlyCandidate(folder, folder + "a.pdf", candidates));
     EXPECT_EQ(test::ReadFile(other + "a.pdf_image_Rep.pdf"), "someone else's");
 }
 
 TEST_F(KeepOnly, AFolderWithoutItsRecordStaysUnfinished)
 {
     ::unlink((folder + kCompletionRecordName).c_str());
-    ASSERT_TRUE(KeepOnlyCandidate(folder, folder + "a.pdf", candidates));
+    ASSERT_EQ(KeepOutcome::Kept, KeepOnlyCandidate(folder, folder + "a.pdf", candidates));
     EXPECT_EQ(test::Entries(folder), std::vector<std::string>{"a.pdf"});
     EXPECT_FALSE(ReadCompletionRecord(folder)) << "a resumed run still finishes it";
 }
@@ -79,7 +79,7 @@ TEST_F(KeepOnly, AFolderWithoutItsRecordStaysUnfinished)
 // side, the files this test made belong to someone else, and all of them stay.
 TEST_F(KeepOnly, AnotherUsersFileInACandidatesPlaceStays)
 {
-    EXPECT_FALSE(KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", candidates, ::geteuid() + 1));
+    EXPECT_EQ(KeepOutcome::NotAllRemoved, KeepOnlyCandidate(folder, folder + "a.pdf_Rep1.pdf", candidates, ::geteuid() + 1));
     for (const std::string& candidate : candidates)
         EXPECT_TRUE(test::Exists(candidate)) << candidate;
 }
@@ -88,7 +88,7 @@ TEST_F(KeepOnly, LeavesAFolderARunHolds)
 {
     OutputFolderLock run;
     ASSERT_TRUE(run.TryLock(folder));
-    EXPECT_FALSE(KeepOnlyCandidate(folder, folder + "a.pdf", candidates));
+    EXPECT_EQ(KeepOutcome::FolderInUse, KeepOnlyCandidate(folder, folder + "a.pdf", candidates));
     for (const std::string& candidate : candidates)
         EXPECT_TRUE(test::Exists(candidate)) << candidate;
 }

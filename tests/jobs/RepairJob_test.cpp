@@ -93,6 +93,21 @@ TEST_F(JobFixture, UniqueTargetPathsUpperCaseTheNameNumberTakenOnesAndClaimThem)
     EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/other.PDF"), destination + "/(4)OTHER.PDF");
 }
 
+// A file's folder is made 0700, so that no other user can open it and hold its
+// lock before the run takes it (the run never waits for one), and then takes
+// the mode the umask gives a new folder.
+TEST_F(JobFixture, AFilesFolderIsOthersOnlyOnceItIsLocked)
+{
+    WriteFile(dir / "a.pdf", test::SoundPdf(2));
+    rows.Add(dir / "a.pdf");
+    const mode_t before = ::umask(027);
+    Run();
+    ::umask(before);
+    struct stat info {};
+    ASSERT_EQ(::stat((destination + "/A.PDF").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0750u);
+}
+
 // One bar for all of a file's work: the rebuild's share, then each route's in
 // its turn; it only moves forward and is not full before the row is done.
 TEST_F(JobFixture, TheBarCoversAllOfAFilesWorkAndOnlyMovesForward)
