@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -14,11 +15,24 @@ namespace {
 constexpr char kArrived = '1';
 constexpr char kTooLong = '2';
 
-// Each user has a name of their own; the credentials checks below make sure a
-// name squatted by someone else is never taken for ours.
+// The display session a start belongs to: its Wayland or X display and its
+// login session. Two starts on one display session share a window; a start on
+// another display, or in another login, opens its own.
+std::string DisplaySession()
+{
+    std::string session;
+    for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY", "XDG_SESSION_ID"}) {
+        const char* value = std::getenv(variable);
+        session += std::string("-") + (value ? value : "");
+    }
+    return session;
+}
+
+// The credentials checks below make sure a name squatted by someone else is
+// never taken for ours.
 socklen_t AbstractAddress(const std::string& name, uid_t user, sockaddr_un& address)
 {
-    const std::string own = name + "-uid" + std::to_string(user);
+    const std::string own = SingleInstance::EndpointName(name, user);
     address = {};
     address.sun_family = AF_UNIX;
     // A leading NUL puts the name in the abstract namespace: no file, no clean-up.
@@ -60,6 +74,11 @@ int ConnectToOwnListener(const std::string& name, uid_t user)
 }
 
 }  // namespace
+
+std::string SingleInstance::EndpointName(const std::string& name, uid_t user)
+{
+    return name + "-uid" + std::to_string(user) + DisplaySession();
+}
 
 SingleInstance::SingleInstance(const std::string& name, uid_t user) : m_user(user)
 {

@@ -25,6 +25,9 @@ public:
     // user: whose name to take and whose peers to hear; this process's own
     // but in tests, which play another user with it.
     explicit SingleInstance(const std::string& name = kDefaultName, uid_t user = ::getuid());
+    // The abstract socket name a user's window listens on: one for each of
+    // the user's display sessions (Wayland or X display, and login session).
+    static std::string EndpointName(const std::string& name, uid_t user);
     ~SingleInstance();
     SingleInstance(const SingleInstance&) = delete;
     SingleInstance& operator=(const SingleInstance&) = delete;

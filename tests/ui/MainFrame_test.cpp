@@ -49,6 +49,25 @@ TEST(SingleInstance, OneHolderAtATimeAcrossProcesses)
     EXPECT_TRUE(SingleInstance(name).IsFirst()) << "the name is free once its holder is gone";
 }
 
+// One window per display session: a start on another display opens its own,
+// a start on the same one finds the first.
+TEST(SingleInstance, EachDisplaySessionHasItsOwn)
+{
+    const std::string name = "mendarix-test-display-" + std::to_string(::getpid());
+    const char* display = std::getenv("DISPLAY");
+    const std::string kept = display ? display : "";
+    ::setenv("DISPLAY", ":71", 1);
+    SingleInstance first(name);
+    ASSERT_TRUE(first.IsFirst());
+    EXPECT_FALSE(SingleInstance(name).IsFirst()) << "the same display: the first window's";
+    ::setenv("DISPLAY", ":72", 1);
+    EXPECT_TRUE(SingleInstance(name).IsFirst()) << "another display: a window of its own";
+    if (display)
+        ::setenv("DISPLAY", kept.c_str(), 1);
+    else
+        ::unsetenv("DISPLAY");
+}
+
 TEST_F(ViewFixture, EveryKeyTheFileMenuShowsDoesWhatItsItemDoes)
 {
     Open();
@@ -136,7 +155,7 @@ void ProcessEventsUntil(Done done)
 // abstract name, as the window's hand-over spells it.
 int SocketAt(const std::string& name, uid_t uid, bool listen = false)
 {
-    const std::string own = name + "-uid" + std::to_string(uid);
+    const std::string own = SingleInstance::EndpointName(name, uid);
     sockaddr_un address {};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, own.data(), own.size());
