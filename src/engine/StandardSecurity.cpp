@@ -5,6 +5,8 @@
 
 #include <openssl/evp.h>
 
+#include "engine/Ciphers.h"
+
 #include <array>
 #include <vector>
 
@@ -19,68 +21,11 @@ constexpr unsigned char kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A
                                         0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
                                         0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
-std::string Digest(const EVP_MD* kind, std::string_view data)
-{
-    unsigned char out[EVP_MAX_MD_SIZE];
-    unsigned int size = 0;
-    EVP_Digest(data.data(), data.size(), out, &size, kind, nullptr);
-    return std::string(reinterpret_cast<const char*>(out), size);
-}
-
-// An empty key is refused (nothing comes out): it has no byte to cycle through.
-std::string Rc4(std::string_view key, std::string_view data)
-{
-    if (key.empty())
-        return {};
-    std::array<unsigned char, 256> s;
-    for (int i = 0; i < 256; ++i)
-        s[static_cast<std::size_t>(i)] = static_cast<unsigned char>(i);
-    for (std::size_t i = 0, j = 0; i < 256; ++i) {
-        j = (j + s[i] + static_cast<unsigned char>(key[i % key.size()])) & 0xFF;
-        std::swap(s[i], s[j]);
-    }
-    std::string out(data);
-    std::size_t i = 0, j = 0;
-    for (char& c : out) {
-        i = (i + 1) & 0xFF;
-        j = (j + s[i]) & 0xFF;
-        std::swap(s[i], s[j]);
-        c = static_cast<char>(c ^ s[(s[i] + s[j]) & 0xFF]);
-    }
-    return out;
-}
-
-// AES in CBC mode without padding (the caller pads); nothing when it fails,
-// or when the key or the vector is not of a size AES takes.
-std::optional<std::string> AesCbc(bool encrypt, std::string_view key, std::string_view iv, std::string_view data)
-{
-    if ((key.size() != 16 && key.size() != 32) || iv.size() != 16)
-        return std::nullopt;
-    const EVP_CIPHER* cipher = key.size() == 32 ? EVP_aes_256_cbc() : EVP_aes_128_cbc();
-    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
-    if (!context)
-        return std::nullopt;
-    std::string out(data.size() + 32, '\0');
-    int written = 0, last = 0;
-    const bool done =
-        EVP_CipherInit_ex(context, cipher, nullptr, reinterpret_cast<const unsigned char*>(key.data()),
-                          reinterpret_cast<const unsigned char*>(iv.data()), encrypt ? 1 : 0) == 1 &&
-        EVP_CIPHER_CTX_set_padding(context, 0) == 1 &&
-        EVP_CipherUpdate(context, reinterpret_cast<unsigned char*>(out.data()), &written,
-                         reinterpret_cast<const unsigned char*>(data.data()), static_cast<int>(data.size())) == 1 &&
-        EVP_CipherFinal_ex(context, reinterpret_cast<unsigned char*>(out.data()) + written, &last) == 1;
-    EVP_CIPHER_CTX_free(context);
-    if (!done)
-        return std::nullopt;
-    out.resize(static_cast<std::size_t>(written + last));
-    return out;
-}
-
 // Algorithm 2.B of revision 6 (with revision 5, one SHA-256) for the empty
 // password; userKey is empty as it is when the user password is checked.
 std::string HashOfRevision(int revision, std::string_view salt)
 {
-    std::string k = Digest(EVP_sha256(), salt);
+    std::string k = Digest(CipherDigest::Sha256, salt);
     if (revision == 5)
         return k;
     for (int round = 0;; ++round) {
@@ -93,7 +38,7 @@ std::string HashOfRevision(int revision, std::string_view salt)
         int sum = 0;
         for (int i = 0; i < 16; ++i)
             sum += static_cast<unsigned char>((*e)[static_cast<std::size_t>(i)]);
-        k = Digest(sum % 3 == 0 ? EVP_sha256() : sum % 3 == 1 ? EVP_sha384() : EVP_sha512(), *e);
+        k = Digest(sum % 3 == 0 ? CipherDigest::Sha256 : sum % 3 == 1 ? CipherDigest::Sha384 : CipherDigest::Sha512, *e);
         if (round >= 63 && static_cast<unsigned char>(e->back()) <= round + 1 - 32)
             break;
     }
@@ -181,14 +126,14 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
     const std::string padding(reinterpret_cast<const char*>(kPadding), 32);
     // The file key of `bytes` bytes, when the empty password opens the file with it.
     auto keyOfLength = [&](std::size_t bytes) -> std::optional<std::string> {
-        std::string key = Digest(EVP_md5(), input).substr(0, bytes);
+        std::string key = Digest(CipherDigest::Md5, input).substr(0, bytes);
         if (*revision >= 3)
             for (int i = 0; i < 50; ++i)
-                key = Digest(EVP_md5(), key).substr(0, bytes);
+                key = Digest(CipherDigest::Md5, key).substr(0, bytes);
         // The check of the user password: /U as this key makes it.
         if (*revision == 2)
             return Rc4(key, padding) == u.substr(0, 32) ? std::optional<std::string>(key) : std::nullopt;
-        std::string x = Rc4(key, Digest(EVP_md5(), padding + std::string(firstId)));
+        std::string x = Rc4(key, Digest(CipherDigest::Md5, padding + std::string(firstId)));
         for (int i = 1; i <= 19; ++i) {
             std::string stepKey = key;
             for (char& c : stepKey)
@@ -226,7 +171,7 @@ std::string StandardSecurity::ObjectKey(std::uint32_t number, std::uint32_t gene
         input += static_cast<char>((generation >> (8 * i)) & 0xFF);
     if (m_aes)
         input += "sAlT";
-    return Digest(EVP_md5(), input).substr(0, std::min<std::size_t>(m_fileKey.size() + 5, 16));
+    return Digest(CipherDigest::Md5, input).substr(0, std::min<std::size_t>(m_fileKey.size() + 5, 16));
 }
 
 std::string StandardSecurity::Decrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const
@@ -239,9 +184,13 @@ std::string StandardSecurity::Decrypt(std::uint32_t number, std::uint32_t genera
     auto plain = AesCbc(false, key, data.substr(0, 16), data.substr(16));
     if (!plain || plain->empty())
         return {};
+    // The padding must be what AES-CBC writes (1 to 16 bytes, each its own
+    // count): anything else is damage, and nothing is taken for data.
     const auto padding = static_cast<unsigned char>(plain->back());
-    if (padding >= 1 && padding <= 16 && padding <= plain->size())
-        plain->resize(plain->size() - padding);
+    if (padding < 1 || padding > 16 || padding > plain->size() ||
+        plain->find_first_not_of(static_cast<char>(padding), plain->size() - padding) != std::string::npos)
+        return {};
+    plain->resize(plain->size() - padding);
     return *plain;
 }
 
@@ -252,10 +201,11 @@ std::string StandardSecurity::Encrypt(std::uint32_t number, std::uint32_t genera
         return Rc4(key, data);
     // The same bytes always encrypt alike, so that a rebuild is written the
     // same way every time: the vector comes from the key and the data.
-    const std::string iv = Digest(EVP_md5(), key + std::string(data)).substr(0, 16);
+    const std::string iv = Digest(CipherDigest::Md5, key + std::string(data)).substr(0, 16);
     std::string padded(data);
     padded.append(16 - padded.size() % 16, static_cast<char>(16 - padded.size() % 16));
-    return iv + AesCbc(true, key, iv, padded).value_or(std::string());
+    const std::optional<std::string> sealed = AesCbc(true, key, iv, padded);
+    return sealed && iv.size() == 16 ? iv + *sealed : std::string();
 }
 
 std::string FirstIdBytes(std::string_view idEntry)

@@ -28,7 +28,10 @@ public:
     // out must then state it. Nothing when its /Length holds.
     std::optional<std::size_t> KeyLengthFound() const { return m_keyLengthFound; }
 
+    // Empty when the data does not decrypt: AES data of no whole block, or
+    // whose padding is not what AES-CBC writes (damage); and when a cipher fails.
     std::string Decrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const;
+    // Empty when a cipher or digest fails.
     std::string Encrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const;
 
 private:

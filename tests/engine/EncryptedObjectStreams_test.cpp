@@ -5,6 +5,8 @@
 // built here.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "EngineTestSupport.h"
 #include "PdfFixtures.h"
 #include "engine/StandardSecurity.h"
@@ -112,6 +114,30 @@ TEST(EncryptionDictionaries, ADamagedKeyLengthIsFoundAndStated)
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << damage << test::Output("qpdf --check " + run.target);
         EXPECT_EQ(test::Output("pdftotext -q " + run.target + " -"), "Hello one\n\n\fHello two\n\n\f") << damage;
     }
+}
+
+// An AES object stream whose last block's padding was damaged (a byte of
+// the block before it flipped, which flips the same byte of the padding): the
+// padding is refused as damage, said, and nothing of the garbage is read as objects.
+TEST(EncryptedObjectStreams, DamagedAesPaddingIsDamageThatIsSaid)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "plain.pdf", PlainObjectStreamSource());
+    ASSERT_EQ(test::ExitCode("qpdf --encrypt '' owner 128 --use-aes=y -- --object-streams=generate " +
+                             dir / "plain.pdf " + dir / "encrypted.pdf"),
+              0);
+    std::string damaged = test::ReadFile(dir / "encrypted.pdf");
+    const std::size_t dictionary = damaged.find("/Type /ObjStm");
+    const std::size_t length = std::stoul(damaged.substr(damaged.find("/Length ", dictionary) + 8));
+    const std::size_t stream = damaged.find("stream\n", dictionary) + 7;
+    const std::size_t end = stream + length;
+    ASSERT_GT(length, 48u) << "an IV and at least two blocks";
+    damaged[end - 17] = static_cast<char>(damaged[end - 17] ^ 0x20);
+    test::EngineRun run(damaged);
+    std::vector<DiagnosticCode> codes;
+    for (const Diagnostic& diagnostic : run.diagnostics.Entries())
+        codes.push_back(diagnostic.code);
+    EXPECT_NE(std::find(codes.begin(), codes.end(), DiagnosticCode::ObjectStreamUnreadable), codes.end());
 }
 
 }  // namespace
