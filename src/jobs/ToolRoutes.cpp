@@ -276,8 +276,18 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
 
 void RunToolRoutes(const RouteContext& context, const std::string& sourcePath, const std::string& structuralTarget)
 {
-    // Without the rewriting tool no route runs; the structural result stays.
-    if (context.folders.workFolder.empty() || !PathExists(context.folders.programFolder + kRewriterTool))
+    // Without a private folder for the tools (no writable cache or TMPDIR)
+    // no route runs, and each candidate says why; without the rewriting tool
+    // none runs either, and the structural result stays.
+    if (context.folders.workFolder.empty()) {
+        for (CandidateKind kind : {CandidateKind::ImageOfSource, CandidateKind::RewriteOfSource,
+                                   CandidateKind::ImageOfRebuild, CandidateKind::RewriteOfRebuild})
+            context.ReportUnmade(CandidatePath(structuralTarget, kind), DiagnosticCode::NotTried,
+                                 Key("not tried: no private work folder could be made for its tool"),
+                                 "not tried: no private work folder could be made for its tool");
+        return;
+    }
+    if (!PathExists(context.folders.programFolder + kRewriterTool))
         return;
     RunRoutesOn(context, sourcePath, structuralTarget, CandidateKind::ImageOfSource, CandidateKind::RewriteOfSource);
     if (context.Aborting())

@@ -19,6 +19,7 @@
 #include "RecordedRows.h"
 #include "jobs/OutputFolder.h"
 #include "jobs/RepairJob.h"
+#include "jobs/ToolRoutes.h"
 #include "localization/StringCatalog.h"
 #include "TestSupport.h"
 
@@ -91,6 +92,30 @@ TEST_F(JobFixture, UniqueTargetPathsUpperCaseTheNameNumberTakenOnesAndClaimThem)
     ::symlink("/", (destination + "/(2)OTHER.PDF").c_str());   // so does a link, never followed
     EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/other.PDF"), destination + "/(3)OTHER.PDF");
     EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/other.PDF"), destination + "/(4)OTHER.PDF");
+}
+
+// With no private folder to be had for the tools (neither the program's, the
+// per-user cache nor TMPDIR takes one), the rebuild is still made, and each
+// route's candidate says why it was not.
+TEST_F(JobFixture, WithoutAPrivateWorkFolderEachRouteSaysWhyItWasNotTried)
+{
+    WriteFile(dir / "a.pdf", test::SoundPdf(2));
+    WriteFile(dir / "file", "no folder");
+    folders.workBase = dir / "file/";
+    const std::string cache = std::getenv("XDG_CACHE_HOME") ? std::getenv("XDG_CACHE_HOME") : "";
+    const std::string tmp = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    ::setenv("XDG_CACHE_HOME", (dir / "file").c_str(), 1);
+    ::setenv("TMPDIR", (dir / "file").c_str(), 1);
+    rows.Add(dir / "a.pdf");
+    RepairJob::Hooks extra;
+    extra.toolRoutes = RunToolRoutes;
+    Run(extra);
+    cache.empty() ? ::unsetenv("XDG_CACHE_HOME") : ::setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+    tmp.empty() ? ::unsetenv("TMPDIR") : ::setenv("TMPDIR", tmp.c_str(), 1);
+    EXPECT_EQ(outcomes[0], Outcome::Repaired);
+    const std::string why = ": not tried: no private work folder could be made for its tool";
+    EXPECT_EQ(rows.At(0).Notes(), "a.pdf_image_Rep.pdf" + why + "\na.pdf_Rep1.pdf" + why + "\na.pdf_image2_Rep.pdf" + why +
+                                      "\na.pdf_Rep2.pdf" + why);
 }
 
 // A file's folder is made 0700, so that no other user can open it and hold its
