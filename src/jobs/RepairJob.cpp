@@ -363,6 +363,27 @@ void RepairJob::Work(const std::vector<std::string>& files, RunState& run, const
     }
 }
 
+// The folder among the name's "(n)" folders whose record says this source
+// was repaired there: whichever a run before chose for it, with whatever list
+// (a cluster's shard, a resume with other files). The search ends a few
+// numbers past the last folder there is.
+std::optional<std::string> RepairJob::FolderThatRepaired(const std::string& name, const std::string& sourcePath) const
+{
+    constexpr int kGapsPassed = 16;
+    const SourceIdentity source = IdentityOf(sourcePath);
+    for (int n = 0, missing = 0; missing < kGapsPassed; ++n) {
+        const std::string folder = m_destination + NumberedName(name, n);
+        if (!PathExists(folder)) {
+            ++missing;
+            continue;
+        }
+        missing = 0;
+        if (const auto record = ReadCompletionRecord(folder); record && record->repaired && record->source == source)
+            return folder;
+    }
+    return std::nullopt;
+}
+
 // The folder a file's candidates go to. With skip-existing, the folder a
 // run before chose for it is taken up again when that run did not finish it
 // (no completion record), so a resumed batch adds no new "(n)" folder.
@@ -445,10 +466,9 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
     // The folder a one-worker run before would have given this file.
     const std::string earlierFolder = m_destination + NumberedName(turn.name, turn.sameNameBefore);
     if (m_skipExisting) {
-        if (const auto record = ReadCompletionRecord(earlierFolder);
-            record && record->repaired && record->source == IdentityOf(sourcePath)) {
-            row.Finish(RowState::Repaired, Message("Already repaired"), earlierFolder, {});
-            folderKept = earlierFolder;
+        if (const std::optional<std::string> repairedIn = FolderThatRepaired(turn.name, sourcePath)) {
+            row.Finish(RowState::Repaired, Message("Already repaired"), *repairedIn, {});
+            folderKept = *repairedIn;
             tell(Outcome::AlreadyRepaired);
             return;
         }

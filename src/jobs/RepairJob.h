@@ -3,6 +3,7 @@
 #include <atomic>
 #include <functional>
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,7 @@ private:
     EngineWork RunEngineOnFile(LiveRow& row, FileProgress& bar, const ToolWait& wait,
                                const std::string& sourcePath, const std::string& structuralTarget, bool resumed,
                                std::vector<Message>& notes, Diagnostics& diagnostics);
+    std::optional<std::string> FolderThatRepaired(const std::string& name, const std::string& sourcePath) const;
     std::string ChooseOutputFolder(const FileTurn& turn, RunState& run, const std::string& earlierFolder,
                                    OutputFolderLock& lock, bool& resumed);
     // Written through the folder's locked descriptor.

@@ -718,8 +718,11 @@ TEST_F(JobFixture, SkipExistingSkipsOnlyTheSourceTheRecordNames)
         Outcome outcome;
         const char* folder;
     };
+    // b's record lies in (1), where a one-worker run of this list would not
+    // look: it is found there all the same, whatever the list.
     const Case cases[] = {{"a/report.pdf", Outcome::AlreadyRepaired, "/REPORT.PDF"},
-                          {"b/report.pdf", Outcome::Repaired, "/(1)REPORT.PDF"}};
+                          {"b/report.pdf", Outcome::Repaired, "/(1)REPORT.PDF"},
+                          {"b/report.pdf", Outcome::AlreadyRepaired, "/(1)REPORT.PDF"}};
     for (const Case& c : cases) {
         rows.Clear();
         rows.Add(dir / c.listed);
