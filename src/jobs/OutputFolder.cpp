@@ -132,6 +132,8 @@ SourceIdentity IdentityOf(const std::string& sourcePath)
     if (::stat(sourcePath.c_str(), &info) == 0) {
         identity.size = static_cast<std::uint64_t>(info.st_size);
         identity.modifiedNs = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        identity.device = static_cast<std::uint64_t>(info.st_dev);
+        identity.inode = static_cast<std::uint64_t>(info.st_ino);
     }
     return identity;
 }
@@ -141,7 +143,8 @@ bool WriteCompletionRecordAt(int folder, const CompletionRecord& record)
     std::string text = std::string(kRecordHeader) + "\noutcome " + (record.repaired ? "repaired" : "failed") + "\n";
     if (!record.source.path.empty())
         text += "source " + EscapedName(record.source.path) + "\nsize " + std::to_string(record.source.size) +
-                "\nmodified " + std::to_string(record.source.modifiedNs) + "\n";
+                "\nmodified " + std::to_string(record.source.modifiedNs) + "\ndevice " +
+                std::to_string(record.source.device) + "\ninode " + std::to_string(record.source.inode) + "\n";
     for (const std::string& candidate : record.candidates)
         text += "candidate " + EscapedName(candidate) + "\n";
     if (!record.recommended.empty())
@@ -222,6 +225,10 @@ std::optional<CompletionRecord> ReadCompletionRecordAt(int folder)
             record.source.size = std::strtoull(size->c_str(), nullptr, 10);
         } else if (const auto modified = value("modified")) {
             record.source.modifiedNs = std::strtoll(modified->c_str(), nullptr, 10);
+        } else if (const auto device = value("device")) {
+            record.source.device = std::strtoull(device->c_str(), nullptr, 10);
+        } else if (const auto inode = value("inode")) {
+            record.source.inode = std::strtoull(inode->c_str(), nullptr, 10);
         } else if (const auto candidate = value("candidate")) {
             record.candidates.push_back(*candidate);
         } else if (const auto recommended = value("recommended")) {

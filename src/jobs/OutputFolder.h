@@ -41,8 +41,17 @@ struct SourceIdentity {
     std::string path;
     std::uint64_t size = 0;
     std::int64_t modifiedNs = 0;   // modification time, in nanoseconds
+    std::uint64_t device = 0;      // 0 in a record written before these were kept: not compared
+    std::uint64_t inode = 0;
 
-    bool operator==(const SourceIdentity&) const = default;
+    // The same file, unchanged: a file put in its place (another inode)
+    // with the same size and time is another one.
+    bool operator==(const SourceIdentity& other) const
+    {
+        const bool placeKnown = device != 0 && other.device != 0;
+        return path == other.path && size == other.size && modifiedNs == other.modifiedNs &&
+               (!placeKnown || (device == other.device && inode == other.inode));
+    }
 };
 
 SourceIdentity IdentityOf(const std::string& sourcePath);

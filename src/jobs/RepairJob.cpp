@@ -473,6 +473,9 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
             return;
         }
     }
+    // The file as it was when its work began: one put in its place or changed
+    // meanwhile is not what the folder holds, and a resume repairs it again.
+    const SourceIdentity repairedSource = IdentityOf(sourcePath);
     OutputFolderLock folderLock;
     bool resumed = false;
     const std::string outputFolder = ChooseOutputFolder(turn, run, earlierFolder, folderLock, resumed);
@@ -575,7 +578,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         // A folder whose salvage the engine's end cut short is left without
         // its record: a resume takes it up and makes what is missing.
         if (!m_abort.Requested() && complete)
-            RecordCompletion(folderLock.Descriptor(), sourcePath, structuralTarget, repaired, report.candidates);
+            RecordCompletion(folderLock.Descriptor(), repairedSource, structuralTarget, repaired, report.candidates);
     }
     // Cut off by an abort: neither repaired nor failed, and shown as such; what
     // it finished (its rebuild, say) is reached from its row.
@@ -655,12 +658,12 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, FileProgress& bar
 }
 
 // Written last: the folder is complete from here on.
-void RepairJob::RecordCompletion(int folder, const std::string& sourcePath, const std::string& structuralTarget,
+void RepairJob::RecordCompletion(int folder, const SourceIdentity& source, const std::string& structuralTarget,
                                  bool repaired, const std::vector<CandidateAssessment>& ranked)
 {
     CompletionRecord record;
     record.repaired = repaired;
-    record.source = IdentityOf(sourcePath);
+    record.source = source;
     for (const Candidate& candidate : CandidatesIn(folder, structuralTarget))
         record.candidates.push_back(FileNameOf(candidate.path));
     if (!ranked.empty())

@@ -125,7 +125,7 @@ private:
     std::string ChooseOutputFolder(const FileTurn& turn, RunState& run, const std::string& earlierFolder,
                                    OutputFolderLock& lock, bool& resumed);
     // Written through the folder's locked descriptor.
-    void RecordCompletion(int folder, const std::string& sourcePath, const std::string& structuralTarget,
+    void RecordCompletion(int folder, const SourceIdentity& source, const std::string& structuralTarget,
                           bool repaired, const std::vector<CandidateAssessment>& ranked);
     void MarkRow(LiveRow& row, bool repaired, const std::string& error, const std::string& outputFolder,
                  const std::vector<Message>& notes);

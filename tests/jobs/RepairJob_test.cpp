@@ -7,6 +7,7 @@
 #include <dirent.h>
 #include <map>
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -729,6 +730,18 @@ TEST_F(JobFixture, SkipExistingSkipsOnlyTheSourceTheRecordNames)
         Run({}, 1, true);
         EXPECT_EQ(outcomes[0], c.outcome) << c.listed;
         EXPECT_EQ(rows.At(0).shown.outputFolder, destination + c.folder) << c.listed;
+    }
+    // a/report.pdf put in place of another of the same size and time (a
+    // new inode): another file.
+    {
+        const std::string bytes = test::ReadFile(dir / "a/report.pdf");
+        struct stat before {};
+        ASSERT_EQ(::stat((dir / "a/report.pdf").c_str(), &before), 0);
+        WriteFile(dir / "a/replacement.pdf", bytes);
+        const timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "a/replacement.pdf").c_str(), times, 0), 0);
+        ASSERT_EQ(::rename((dir / "a/replacement.pdf").c_str(), (dir / "a/report.pdf").c_str()), 0);
+        EXPECT_FALSE(IdentityOf(dir / "a/report.pdf") == ReadCompletionRecord(destination + "/REPORT.PDF")->source);
     }
     // a/report.pdf changed since its folder was made: another file now.
     WriteFile(dir / "a/report.pdf", test::SoundPdf(4));
