@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     const std::string folder = argv[1];
-    for (const char* kind : {"pdf", "image", "filters", "security", "lexer", "salvage", "lines"})
+    for (const char* kind : {"pdf", "image", "filters", "security", "lexer", "salvage", "plan", "lines"})
         std::system(("mkdir -p '" + folder + "/" + kind + "'").c_str());
     std::map<int, std::size_t> at;
     const std::string sound = test::SoundPdf(4, &at);
@@ -70,6 +70,16 @@ int main(int argc, char** argv)
                           error);
     }
     std::remove((folder + "/salvage/source.pdf").c_str());
+
+    // Objects for the salvage's plan, each ended by "\nendobj\n": a page that
+    // lost its font and its /Parent, a damaged content stream, one no page names.
+    const std::string packed = test::Deflate(content);
+    test::WriteFile(folder + "/plan/pages",
+                    "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n"
+                    "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>\nendobj\n"
+                    "<< /Type /Page /Contents 4 0 R /Resources << /Font << /F1 9 0 R >> >> >>\nendobj\n" +
+                        test::StreamBody("/Filter /FlateDecode", packed.substr(0, packed.size() - 6)) +
+                        "\nendobj\n" + test::StreamBody("", "BT /F2 12 Tf (lost) Tj ET") + "\nendobj\n");
 
     // The engine's lines, a few to a seed, the piece-size byte first.
     EngineResult result;
