@@ -193,9 +193,9 @@ public:
     {
         if (m_xref)
             for (const auto& [number, entry] : m_xref->entries)
-                if (entry.kind == XrefEntry::Kind::Plain)
-                    m_namedStarts.push_back(entry.place);
-        std::sort(m_namedStarts.begin(), m_namedStarts.end());
+                if (entry.kind == XrefEntry::Kind::Plain && entry.mark != 0)
+                    m_named.push_back({entry.mark, entry.place});
+        std::sort(m_named.begin(), m_named.end());
     }
 
     SourceIndex Run()
@@ -215,14 +215,24 @@ public:
 private:
     void CopyPlainObject(std::size_t markIndex);
     void ReadStreamObjects(std::uint32_t number, std::uint32_t start, std::uint32_t end);
-    bool Superseded(std::uint32_t number, std::uint64_t foundAt, std::optional<std::uint32_t> inStream) const;
+    bool Superseded(std::uint32_t number, std::uint64_t foundAt, std::uint64_t mark,
+                    std::optional<std::uint32_t> inStream) const;
     bool IsCatalog(std::uint32_t number, bool catalogToken) const;
+    std::optional<ObjectHeader> NamedHeader(std::uint32_t mark) const;
     bool EndsAfterEndstream(std::uint32_t end) const;
-    std::uint32_t EndPastStreamData(std::uint32_t start, std::uint32_t end, std::string_view head);
+    std::uint32_t EndPastStreamData(std::uint32_t mark, std::uint32_t start, std::uint32_t end, std::string_view head);
+    // Where the object the table names at mark begins; nothing when it names none there.
+    std::optional<std::uint64_t> NamedAt(std::uint32_t mark) const
+    {
+        const auto it = std::lower_bound(m_named.begin(), m_named.end(), std::pair<std::uint64_t, std::uint64_t>{mark, 0});
+        return it != m_named.end() && it->first == mark ? std::optional<std::uint64_t>(it->second) : std::nullopt;
+    }
+    // True when the " obj" mark of an object the table names lies between the two.
     bool NamedObjectBetween(std::uint32_t after, std::uint32_t before) const
     {
-        const auto it = std::upper_bound(m_namedStarts.begin(), m_namedStarts.end(), after);
-        return it != m_namedStarts.end() && *it < before;
+        const auto it = std::upper_bound(m_named.begin(), m_named.end(), after,
+                                         [](std::uint64_t value, const auto& named) { return value < named.first; });
+        return it != m_named.end() && it->first < before;
     }
     void CopyStreamObject(std::uint32_t number, std::string_view bytes);
     void Gather(FoundObject&& object);
@@ -235,7 +245,8 @@ private:
     const TokenMarks& m_marks;
     const StandardSecurity* m_security;
     const SourceCrossReference* m_xref;
-    std::vector<std::uint64_t> m_namedStarts;   // where the objects the table names begin, ascending
+    // The objects the table names: each one's " obj" mark and where it begins, by mark.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> m_named;
     std::uint32_t m_copiedUntil = 0;            // the end of the objects copied so far, with the table
     SourceIndex m_index;
     // The object stream whose objects are being read: its number and where it stands.
@@ -283,9 +294,12 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         }
     }
     const bool pageToken = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
-    // With the source's table agreeing, a mark that begins no object is bytes
-    // of another one (" obj" in a string, in stream data): nothing is lost.
-    const std::optional<ObjectHeader> header = FindObjectStart(m_context, mark);
+    // With the source's table agreeing, an object it names begins where the
+    // table says, however its header's blanks lie; a mark that begins no
+    // object is bytes of another one (" obj" in a string, in stream data):
+    // nothing is lost.
+    const bool named = m_xref && NamedAt(mark);
+    std::optional<ObjectHeader> header = named ? NamedHeader(mark) : FindObjectStart(m_context, mark);
     if (!header) {
         if (!m_xref)
             m_context.Diagnose(DiagnosticCode::UnreadableHeader, mark, 0, "object header that cannot be read: not copied");
@@ -301,11 +315,10 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     // begins nothing, and an object the table names ends past its stream's
     // data, whatever "endobj" that data holds (a page that quotes PDF).
     if (m_xref) {
-        const bool named = std::binary_search(m_namedStarts.begin(), m_namedStarts.end(), std::uint64_t{start});
         if (!named && start < m_copiedUntil)
             return;
         if (named && FindBytes(piece, "stream") != std::string_view::npos && !EndsAfterEndstream(end)) {
-            const std::uint32_t past = EndPastStreamData(start, end, piece);
+            const std::uint32_t past = EndPastStreamData(mark, start, end, piece);
             if (past != end) {
                 end = past;
                 piece = m_context.ReadSource(start, std::min<std::size_t>(end - start, kCopyChunk), m_head);
@@ -332,7 +345,7 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
         m_context.Diagnose(DiagnosticCode::NumberOutOfRange, start, 0, "object number past the largest a PDF may use: not copied");
         return;
     }
-    if (Superseded(number, start, std::nullopt))
+    if (Superseded(number, start, mark, std::nullopt))
         return;
     FoundObject object;
     object.kind = ClassifyObject(IsCatalog(number, mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < tokensEnd),
@@ -416,7 +429,7 @@ void ObjectCopier::ReadStreamObjects(std::uint32_t number, std::uint32_t start, 
 // unless it is a page-tree node, written as a plain object.
 void ObjectCopier::CopyStreamObject(std::uint32_t number, std::string_view bytes)
 {
-    if (number == 0 || Superseded(number, m_streamStart, m_streamNumber))
+    if (number == 0 || Superseded(number, m_streamStart, 0, m_streamNumber))
         return;
     const std::string text = std::to_string(number) + " 0 obj\n" + std::string(bytes) + "\nendobj";
     FoundObject object;
@@ -524,18 +537,21 @@ std::optional<std::uint64_t> NamedPlace(const SourceCrossReference& xref, const 
     return std::nullopt;
 }
 
-// A copy of number found at foundAt (a plain object's start, or the start of
-// the object stream numbered inStream that holds it) is superseded when the
-// source's table names another copy, or marks the number free: an earlier
-// revision's, which readers of the file never see. The byte rules keep the
-// last copy; where the table names another, that is said.
-bool ObjectCopier::Superseded(std::uint32_t number, std::uint64_t foundAt, std::optional<std::uint32_t> inStream) const
+// A copy of number found at foundAt (a plain object's start, its " obj" mark
+// at mark; or the start of the object stream numbered inStream that holds it)
+// is superseded when the source's table names another copy, or marks the
+// number free: an earlier revision's, which readers of the file never see. A
+// plain copy is the one named when the entry's header has this very mark,
+// however the header's blanks lie. The byte rules keep the last copy; where
+// the table names another, that is said.
+bool ObjectCopier::Superseded(std::uint32_t number, std::uint64_t foundAt, std::uint64_t mark,
+                              std::optional<std::uint32_t> inStream) const
 {
     const XrefEntry* entry = m_xref && number != 0 ? m_xref->EntryOf(number) : nullptr;
     if (!entry)
         return false;
     const bool named = inStream ? entry->kind == XrefEntry::Kind::Compressed && entry->place == *inStream
-                                : entry->kind == XrefEntry::Kind::Plain && entry->place == foundAt;
+                                : entry->kind == XrefEntry::Kind::Plain && entry->mark == mark;
     if (named)
         return false;
     const std::optional<std::uint64_t> place = NamedPlace(*m_xref, *entry);
@@ -564,7 +580,8 @@ bool ObjectCopier::EndsAfterEndstream(std::uint32_t end) const
 // the "endstream" after it, at the first "endobj" there, when that comes after
 // end and before the next object the table names; end otherwise (no stream,
 // a /Length that does not reach an "endstream").
-std::uint32_t ObjectCopier::EndPastStreamData(std::uint32_t start, std::uint32_t end, std::string_view head)
+std::uint32_t ObjectCopier::EndPastStreamData(std::uint32_t mark, std::uint32_t start, std::uint32_t end,
+                                              std::string_view head)
 {
     std::size_t dictionaryEnd = 0;
     const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(head, &dictionaryEnd);
@@ -594,9 +611,20 @@ std::uint32_t ObjectCopier::EndPastStreamData(std::uint32_t start, std::uint32_t
     const std::string after = m_context.ReadSource(dataEnd, 32);
     const PdfSyntax afterSyntax(after);
     const std::uint32_t past = FirstAfter(m_marks.m_lstEndObjEnds, dataEnd);
-    if (afterSyntax.TokenAt(afterSyntax.SkipSpace(0)) != "endstream" || past == 0 || NamedObjectBetween(start, past - 6))
+    if (afterSyntax.TokenAt(afterSyntax.SkipSpace(0)) != "endstream" || past == 0 || NamedObjectBetween(mark, past - 6))
         return end;
     return past;
+}
+
+// The header of the object the table names at mark: where the table says it
+// begins, and the generation its header gives.
+std::optional<ObjectHeader> ObjectCopier::NamedHeader(std::uint32_t mark) const
+{
+    const std::optional<std::uint64_t> place = NamedAt(mark);
+    if (!place || *place >= mark)
+        return std::nullopt;
+    const auto start = static_cast<std::uint32_t>(*place);
+    return ObjectHeader{start, HeaderGeneration(m_context.ReadSource(start, mark + 4 - start))};
 }
 
 // With the source's table read, its /Root is the catalog; else the object

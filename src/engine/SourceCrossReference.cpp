@@ -116,7 +116,11 @@ public:
                 Damage(offset, number, "cross-reference entry that points where its object is not");
                 continue;
             }
-            m_out.entries[number].place = offset + start;
+            XrefEntry& entry = m_out.entries[number];
+            entry.place = offset + start;
+            const std::size_t generation = syntax.SkipSpace(syntax.TokenEnd(start));
+            const std::size_t obj = syntax.SkipSpace(syntax.TokenEnd(generation));
+            entry.mark = obj > 0 && text[obj - 1] == ' ' ? offset + obj - 1 : 0;
         }
         for (const auto& [number, entry] : m_out.entries) {
             if (entry.kind != XrefEntry::Kind::Compressed)

@@ -18,6 +18,9 @@ struct XrefEntry {
     // white space the entry's offset points at); Compressed: the number of
     // the object stream that holds it.
     std::uint64_t place = 0;
+    // Plain: where the blank before its "obj" keyword is, the " obj" mark the
+    // byte scan finds the object by; 0 when no blank stands there.
+    std::uint64_t mark = 0;
 };
 
 // A source's own cross-reference sections as a reader follows them: the last

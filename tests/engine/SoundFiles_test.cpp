@@ -91,6 +91,42 @@ TEST(SoundFile, AnObjectDefinedTwiceIsTheCopyTheFilesOwnTableNames)
     }
 }
 
+// Headers whose blanks lie otherwise than most writers put them ("4  0 obj",
+// a tab, a blank at the start of the line): the copy the table names is known
+// by its " obj" all the same, and nothing of the file is left out.
+TEST(SoundFile, HeadersSpacedAnyWayAreTheCopiesTheTableNames)
+{
+    std::string pdf = "%PDF-1.4\n";
+    std::map<int, std::size_t> offsets;
+    const std::pair<int, std::string> objects[] = {
+        {1, "1 0 obj\n" + kCatalog + "\nendobj\n"},
+        {2, "2\t0 obj\n<< /Type /Pages /Kids [3 0 R] /Count 1 >>\nendobj\n"},
+        {3, " 3  0 obj\n<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R >>\nendobj\n"},
+        {4, "4 0  obj\n" + test::StreamBody("", "0 0 m 100 100 l S") + "\nendobj\n"},
+    };
+    for (const auto& [number, text] : objects) {
+        offsets[number] = pdf.size() + (text[0] == ' ' ? 1 : 0);
+        pdf += text;
+    }
+    const std::size_t xref = pdf.size();
+    pdf += "xref\n0 5\n0000000000 65535 f \n";
+    for (const auto& [number, offset] : offsets) {
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    test::EngineRun run(pdf);
+    ASSERT_EQ(test::ExitCode("qpdf --check " + run.source + " >/dev/null 2>&1"), 0) << "a sound file";
+    ASSERT_TRUE(run.result) << run.failure;
+    EXPECT_EQ(CodesSaid(run.diagnostics), std::vector<std::string>());
+    RebuiltFile rebuilt;
+    ASSERT_TRUE(rebuilt.Open(run.target));
+    EXPECT_EQ(run.parser->PagesFound(), 1u);
+    EXPECT_NE(rebuilt.ObjectText(3).find("/MediaBox [0 0 612 792]"), std::string::npos);
+    EXPECT_NE(rebuilt.ObjectText(4).find("100 100 l"), std::string::npos);
+}
+
 // " obj" in a string (an outline's title) is no object header: a sound
 // file's rebuild meets nothing.
 TEST(SoundFile, ObjInAStringIsNoObject)
