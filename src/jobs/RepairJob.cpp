@@ -524,6 +524,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
                                                 structuralTarget, resumed, notes, diagnostics);
         repaired = work.repaired;
         complete = !work.salvageCutShort;
+        context.expectedPages = work.pages;
         report.sourceSound = repaired && SourceOpensCleanly(sourcePath, diagnostics.Entries());
         // A source the rebuild refused for its size is not worth the tools'
         // minutes, and one it could not open gives them nothing to read.
@@ -636,6 +637,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, FileProgress& bar
     }
     const EngineResult& result = *run.result;
     bar.SetPages(result.pages);
+    work.pages = result.pages;
     for (const Diagnostic& diagnostic : result.diagnostics)
         diagnostics.Add(diagnostic.code, diagnostic.offset, diagnostic.object, diagnostic.message);
     if (request.rebuild) {

@@ -117,6 +117,7 @@ private:
         bool repaired = false;
         RebuildFailure failure = RebuildFailure::None;
         bool salvageCutShort = false;   // the engine went down after publishing the rebuild
+        std::uint64_t pages = 0;        // the rebuild's, as it read back
     };
     EngineWork RunEngineOnFile(LiveRow& row, FileProgress& bar, const ToolWait& wait,
                                const std::string& sourcePath, const std::string& structuralTarget, bool resumed,

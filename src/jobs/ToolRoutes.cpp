@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <sys/statvfs.h>
 #include <cstdio>
 #include <sys/stat.h>
 
@@ -145,6 +146,38 @@ FileStage StageMaking(CandidateKind kind)
     return FileStage::Rebuild;
 }
 
+// What an image-only candidate of a page takes at most, about: a JPEG of a
+// full page at the renderer's resolution.
+constexpr std::uint64_t kImageBytesPerPage = 1u << 20;
+
+std::optional<std::uint64_t> FreeBytesIn(const RouteContext& context, const std::string& folder)
+{
+    if (context.freeBytes)
+        return context.freeBytes(folder);
+    struct statvfs info {};
+    if (::statvfs(folder.c_str(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+// True when the image-only candidate of `pages` pages (or one as large as
+// the image made before it) would not fit where it is written: a disk is
+// never filled by a candidate.
+bool TooLittleRoom(const RouteContext& context, const std::string& imageTarget, const std::string& imageBefore,
+                   std::string& detail)
+{
+    std::uint64_t needed = context.expectedPages * kImageBytesPerPage;
+    struct stat made {};
+    if (!imageBefore.empty() && ::stat(imageBefore.c_str(), &made) == 0)
+        needed = std::max<std::uint64_t>(needed, static_cast<std::uint64_t>(made.st_size));
+    const std::optional<std::uint64_t> free = FreeBytesIn(context, FolderOf(imageTarget));
+    if (needed == 0 || !free || needed <= *free)
+        return false;
+    detail = "not tried: about " + std::to_string(needed >> 20) + " MB would be needed, " + std::to_string(*free >> 20) +
+             " MB are free";
+    return true;
+}
+
 // The routes on one input: its image-only PDF (imageKind) and, when it
 // rendered, its rewrite (rewriteKind), beside the structural target.
 void RunRoutesOn(const RouteContext& context, const std::string& input, const std::string& structuralTarget,
@@ -158,6 +191,18 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const st
     // folder): it is kept, and an image of the input shows the input renders.
     if (PathExists(rewriteTarget) && PathExists(imageTarget))
         return;
+    // A route whose image would not fit where it is written is not tried,
+    // and says so, rather than fill the user's disk.
+    const std::string imageBefore = imageKind == CandidateKind::ImageOfRebuild
+                                        ? CandidatePath(structuralTarget, CandidateKind::ImageOfSource)
+                                        : std::string();
+    if (std::string detail; !PathExists(imageTarget) && TooLittleRoom(context, imageTarget, imageBefore, detail)) {
+        for (const std::string& target : {imageTarget, rewriteTarget})
+            if (!PathExists(target))
+                context.ReportUnmade(target, DiagnosticCode::NotTried,
+                                     Key("not tried: too little free space where it would be written"), detail);
+        return;
+    }
     // Each tool works on its own copy of the input in the work folder.
     const std::string copy = NewGuidName() + ".pdf";
     const std::string rewrite = work + NewGuidName() + ".pdf";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <memory>
 #include <set>
 #include <string>
@@ -40,6 +41,12 @@ struct RouteContext {
     std::function<void(const std::string& candidatePath, long page)> pageLeftOut;
     // Those pages, so far: every later renderer of the file leaves them out.
     std::shared_ptr<std::set<long>> stuckPages = std::make_shared<std::set<long>>();
+    // The pages the rebuild found (0: not known), from which the room an
+    // image-only candidate needs is told before it is made.
+    std::uint64_t expectedPages = 0;
+    // The bytes free to this user where a candidate is written; the file
+    // system's word when not set (tests set it).
+    std::function<std::optional<std::uint64_t>(const std::string& folder)> freeBytes;
     // Told which stage runs, what the row says of it (the candidate being
     // made, how far) and how far the stage is (a percentage, or -1 when unknown).
     std::function<void(FileStage stage, const Message& status, int percent)> progress;

@@ -148,6 +148,44 @@ struct RouteRun {
     }
 };
 
+// Where an image-only candidate would not fit (a megabyte a page, about), no
+// route of that input is tried, and each candidate says so: a batch never
+// fills the user's disk. With room enough both are made.
+TEST(RunToolRoutes, ARouteWhoseImageWouldNotFitIsNotTried)
+{
+    for (const std::uint64_t free : {std::uint64_t{2} << 20, std::uint64_t{1} << 40}) {
+        test::TempDir dir;
+        CreateFolder(dir / "program");
+        CreateFolder(dir / "work");
+        CreateFolder(dir / "out");
+        for (const char* tool : {"Trelvex", "Trelvex1"})
+            ASSERT_EQ(::symlink(std::string(tool) == std::string("Trelvex") ? TRELVEX : TRELVEX1,
+                                (dir / "program/" + tool).c_str()),
+                      0);
+        test::WriteFile(dir / "Report.pdf", test::SoundPdf(3));
+        test::WriteFile(dir / "out/Report.pdf", test::SoundPdf(3));
+        RouteContext context;
+        context.folders = MakeJobFolders(dir / "program", "");
+        context.folders.workFolder = dir / "work/";
+        context.expectedPages = 3;
+        context.freeBytes = [free](const std::string&) { return std::optional<std::uint64_t>(free); };
+        std::vector<std::string> notTried;
+        context.unmade = [&](const std::string& candidate, DiagnosticCode code, const char* key, const std::string&) {
+            if (code == DiagnosticCode::NotTried && std::string(key) == "not tried: too little free space where it would be written")
+                notTried.push_back(FileNameOf(candidate));
+        };
+        RunToolRoutes(context, dir / "Report.pdf", dir / "out/Report.pdf");
+        if (free < (std::uint64_t{3} << 20)) {
+            EXPECT_EQ(notTried, (std::vector<std::string>{"Report.pdf_image_Rep.pdf", "Report.pdf_Rep1.pdf",
+                                                          "Report.pdf_image2_Rep.pdf", "Report.pdf_Rep2.pdf"}));
+            EXPECT_EQ(test::Entries(dir / "out"), std::vector<std::string>{"Report.pdf"});
+        } else {
+            EXPECT_TRUE(notTried.empty());
+            EXPECT_EQ(test::Entries(dir / "out").size(), 5u);
+        }
+    }
+}
+
 TEST(RunToolRoutes, FiveCandidatesThatAllReadersAccept)
 {
     RouteRun run({"Trelvex", "Trelvex1"});
