@@ -146,9 +146,9 @@ FileStage StageMaking(CandidateKind kind)
     return FileStage::Rebuild;
 }
 
-// What an image-only candidate of a page takes at most, about: a JPEG of a
-// full page at the renderer's resolution.
-constexpr std::uint64_t kImageBytesPerPage = 1u << 20;
+// What an image-only candidate takes a page, about: a JPEG of a full page at
+// the renderer's resolution (a 12.7 MB file's images came to 408 MB).
+constexpr std::uint64_t kImageBytesPerPage = 512u << 10;
 
 std::optional<std::uint64_t> FreeBytesIn(const RouteContext& context, const std::string& folder)
 {

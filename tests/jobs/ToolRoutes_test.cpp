@@ -148,12 +148,12 @@ struct RouteRun {
     }
 };
 
-// Where an image-only candidate would not fit (a megabyte a page, about), no
+// Where an image-only candidate would not fit (half a megabyte a page, about), no
 // route of that input is tried, and each candidate says so: a batch never
 // fills the user's disk. With room enough both are made.
 TEST(RunToolRoutes, ARouteWhoseImageWouldNotFitIsNotTried)
 {
-    for (const std::uint64_t free : {std::uint64_t{2} << 20, std::uint64_t{1} << 40}) {
+    for (const std::uint64_t free : {std::uint64_t{1} << 20, std::uint64_t{1} << 40}) {
         test::TempDir dir;
         CreateFolder(dir / "program");
         CreateFolder(dir / "work");
@@ -175,7 +175,7 @@ TEST(RunToolRoutes, ARouteWhoseImageWouldNotFitIsNotTried)
                 notTried.push_back(FileNameOf(candidate));
         };
         RunToolRoutes(context, dir / "Report.pdf", dir / "out/Report.pdf");
-        if (free < (std::uint64_t{3} << 20)) {
+        if (free < (std::uint64_t{3} << 19)) {
             EXPECT_EQ(notTried, (std::vector<std::string>{"Report.pdf_image_Rep.pdf", "Report.pdf_Rep1.pdf",
                                                           "Report.pdf_image2_Rep.pdf", "Report.pdf_Rep2.pdf"}));
             EXPECT_EQ(test::Entries(dir / "out"), std::vector<std::string>{"Report.pdf"});
