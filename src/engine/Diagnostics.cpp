@@ -1,6 +1,13 @@
 #include "engine/Diagnostics.h"
 
+#include <algorithm>
+
 namespace mendarix {
+
+bool AnyDamage(const std::vector<Diagnostic>& diagnostics)
+{
+    return std::any_of(diagnostics.begin(), diagnostics.end(), [](const Diagnostic& d) { return IsDamage(d.code); });
+}
 
 void Diagnostics::Add(DiagnosticCode code, std::uint64_t offset, std::uint32_t object, std::string message)
 {

@@ -20,6 +20,9 @@ struct Diagnostic {
     bool operator==(const Diagnostic& other) const = default;
 };
 
+// True when any of them tells damage met (IsDamage), not only what a sound file shows.
+bool AnyDamage(const std::vector<Diagnostic>& diagnostics);
+
 // A diagnostic on one line, as the command line's -v and the window's tooltip
 // show it: "[no-endobj] offset 1234, object 12: object header without endobj".
 std::string DiagnosticLine(const Diagnostic& diagnostic);

@@ -110,10 +110,7 @@ private:
         const std::optional<std::uint32_t> reference = length ? ReferenceNumber(length->value) : std::nullopt;
         if (!reference)
             return std::nullopt;
-        const std::string text = m_file.ObjectText(*reference, 256);
-        const PdfSyntax syntax(text);
-        const std::size_t obj = text.find("obj");
-        return obj == std::string::npos ? std::nullopt : ReadUnsigned(syntax.TokenAt(syntax.SkipSpace(obj + 3)));
+        return IntegerObjectValue(m_file.ObjectText(*reference, 256));
     }
 
     const RebuildObjects& m_file;

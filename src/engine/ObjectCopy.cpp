@@ -594,13 +594,8 @@ std::uint32_t ObjectCopier::EndPastStreamData(std::uint32_t mark, std::uint32_t 
     if (const DictionaryEntry* entry = FindEntry(entries, "/Length"); !length && entry) {
         const std::optional<std::uint32_t> reference = ReferenceNumber(entry->value);
         const XrefEntry* named = reference ? m_xref->EntryOf(*reference) : nullptr;
-        if (named && named->kind == XrefEntry::Kind::Plain && named->place < m_context.sourceLength) {
-            const std::string object = m_context.ReadSource(static_cast<std::uint32_t>(named->place), 64);
-            const PdfSyntax lengthSyntax(object);
-            const std::size_t obj = object.find("obj");
-            if (obj != std::string::npos)
-                length = ReadUnsigned(lengthSyntax.TokenAt(lengthSyntax.SkipSpace(obj + 3)));
-        }
+        if (named && named->kind == XrefEntry::Kind::Plain && named->place < m_context.sourceLength)
+            length = IntegerObjectValue(m_context.ReadSource(static_cast<std::uint32_t>(named->place), 64));
     }
     const std::size_t dataStart = StreamDataStart(head, dictionaryEnd);
     if (!length || dataStart == std::string::npos || std::uint64_t{start} + dataStart + *length >= m_context.sourceLength)

@@ -205,6 +205,15 @@ std::uint32_t HeaderGeneration(std::string_view objectText)
     return static_cast<std::uint32_t>(ReadUnsigned(syntax.TokenAt(generation)).value_or(0));
 }
 
+std::optional<std::uint64_t> IntegerObjectValue(std::string_view objectText)
+{
+    const std::size_t obj = objectText.find("obj");
+    if (obj == std::string_view::npos)
+        return std::nullopt;
+    const PdfSyntax syntax(objectText);
+    return ReadUnsigned(syntax.TokenAt(syntax.SkipSpace(obj + 3)));
+}
+
 bool IsWellFormedObject(std::string_view text)
 {
     const PdfSyntax syntax(text);

@@ -92,6 +92,10 @@ std::optional<std::uint64_t> ReadUnsigned(std::string_view token);
 // The generation in an object's header "12 3 obj ..." (3); 0 when unreadable.
 std::uint32_t HeaderGeneration(std::string_view objectText);
 
+// The integer an object holds ("7 0 obj 1234 endobj": 1234, a stream's
+// /Length given by reference); nothing when it holds none.
+std::optional<std::uint64_t> IntegerObjectValue(std::string_view objectText);
+
 // The largest object number an "N G R" reference in text names, up to its
 // "stream" keyword (stream data holds no references); 0 when none. Strings,
 // names and comments are passed over, so "(1 0 R)" names nothing.

@@ -106,7 +106,7 @@ std::vector<EngineRun> RunEngine(const RouteContext& context, const ToolWait& wa
         while (first < which.size() && looked[first].done)
             ++first;
         if (end == ToolEnd::Finished || end == ToolEnd::Aborted || end == ToolEnd::NotStarted ||
-            (wait.fileDeadline && std::chrono::steady_clock::now() >= *wait.fileDeadline))
+            wait.BudgetSpent())
             break;
         ++first;   // the candidate the tool ended on
     }

@@ -1,6 +1,5 @@
 #include "jobs/CheckFile.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -81,10 +80,8 @@ CheckResult CheckFile(const std::string& programFolder, const std::string& workF
                            outcome == Outcome::CannotCreate || outcome == Outcome::LongName ||
                            result.writeErrno != 0 || result.outOfMemory;
     check.verdict = unchecked                                       ? CheckVerdict::Failed
-                    : result.rebuilt && std::none_of(check.diagnostics.begin(), check.diagnostics.end(),
-                                                     [](const Diagnostic& d) { return IsDamage(d.code); })
-                        ? CheckVerdict::Sound
-                        : CheckVerdict::Damaged;
+                    : result.rebuilt && !AnyDamage(check.diagnostics) ? CheckVerdict::Sound
+                                                                        : CheckVerdict::Damaged;
     if (result.writeErrno != 0)
         check.failure = std::string("the work folder cannot be written: ") + std::strerror(result.writeErrno);
     else if (result.outOfMemory)

@@ -433,8 +433,7 @@ namespace {
 bool SourceOpensCleanly(const std::string& sourcePath, const std::vector<Diagnostic>& met)
 {
     BinaryFile source;
-    return std::none_of(met.begin(), met.end(), [](const Diagnostic& d) { return IsDamage(d.code); }) &&
-           source.OpenForReading(sourcePath) && CheckCrossReference(source).empty();
+    return !AnyDamage(met) && source.OpenForReading(sourcePath) && CheckCrossReference(source).empty();
 }
 
 }  // namespace

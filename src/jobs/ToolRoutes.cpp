@@ -212,9 +212,8 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const st
                           RunImageRoute(context, input, "_" + copy, "_" + FileNameOf(rewrite), imageTarget, imageKind);
     // An image route the file's budget ended says nothing of the input:
     // the rewrite was skipped for want of time.
-    const bool budgetSpent = context.wait.fileDeadline && std::chrono::steady_clock::now() >= *context.wait.fileDeadline;
     if (!rendered && !context.Aborting() && !PathExists(rewriteTarget)) {
-        if (budgetSpent)
+        if (context.wait.BudgetSpent())
             context.Report(rewriteTarget, CandidateProblem::OverBudget);
         else
             context.ReportUnmade(rewriteTarget, DiagnosticCode::NotTried, Key("not tried: its input did not render"),

@@ -216,7 +216,7 @@ ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& a
 {
     if (::access(toolPath.c_str(), X_OK) != 0)
         return {};
-    if (wait.fileDeadline && std::chrono::steady_clock::now() >= *wait.fileDeadline)
+    if (wait.BudgetSpent())
         return {ToolEnd::OverBudget};
     std::vector<std::string> argvTexts{toolPath};
     argvTexts.insert(argvTexts.end(), arguments.begin(), arguments.end());

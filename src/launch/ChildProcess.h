@@ -58,6 +58,7 @@ struct ToolWait {
     ToolLimits limits;
     // The end of the file's time budget; none when unset.
     std::optional<std::chrono::steady_clock::time_point> fileDeadline;
+    bool BudgetSpent() const { return fileDeadline && std::chrono::steady_clock::now() >= *fileDeadline; }
     std::vector<std::string> environment;   // "NAME=value" entries added to the tool's environment
     std::string outputFile;                 // where the tool's standard output goes; empty: nowhere
     // When set, the tool's standard output comes here instead, one line at a

@@ -28,6 +28,27 @@ std::string PlainObjectStreamSource()
     });
 }
 
+// The source above encrypted by qpdf with the empty user password
+// ("128 --use-aes=y": qpdf's --encrypt arguments after the passwords).
+std::string EncryptedSource(const std::string& encryption)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "plain.pdf", PlainObjectStreamSource());
+    EXPECT_EQ(test::ExitCode("qpdf --allow-weak-crypto --encrypt '' owner " + encryption +
+                             " -- --object-streams=generate " + dir / "plain.pdf " + dir / "encrypted.pdf"),
+              0)
+        << encryption;
+    return test::ReadFile(dir / "encrypted.pdf");
+}
+
+std::vector<DiagnosticCode> CodesOf(const Diagnostics& diagnostics)
+{
+    std::vector<DiagnosticCode> codes;
+    for (const Diagnostic& diagnostic : diagnostics.Entries())
+        codes.push_back(diagnostic.code);
+    return codes;
+}
+
 TEST(EncryptedObjectStreams, TheEmptyPasswordOpensThemAndTheRebuildStaysEncrypted)
 {
     test::TempDir dir;
@@ -92,23 +113,16 @@ TEST(EncryptionDictionaries, KeyLengthsNoCipherTakesAreReadAsReadersReadThem)
 // as qpdf tries them, and the rebuild, still encrypted, states the length it opened with.
 TEST(EncryptionDictionaries, ADamagedKeyLengthIsFoundAndStated)
 {
-    test::TempDir dir;
-    test::WriteFile(dir / "plain.pdf", PlainObjectStreamSource());
-    ASSERT_EQ(test::ExitCode("qpdf --allow-weak-crypto --encrypt '' owner 128 --use-aes=n -- --object-streams=generate " +
-                             dir / "plain.pdf " + dir / "encrypted.pdf"),
-              0);
+    const std::string encrypted = EncryptedSource("128 --use-aes=n");
     for (const std::string damage : {"/Length 0  ", "/Wength 128"}) {
-        std::string damaged = test::ReadFile(dir / "encrypted.pdf");
+        std::string damaged = encrypted;
         const std::size_t length = damaged.find("/Length 128");
         ASSERT_NE(length, std::string::npos);
         damaged.replace(length, 11, damage);
         test::EngineRun run(damaged);
         run.DestroyParser();
         ASSERT_TRUE(run.result) << damage << ": " << run.failure;
-        std::vector<DiagnosticCode> codes;
-        for (const Diagnostic& diagnostic : run.diagnostics.Entries())
-            codes.push_back(diagnostic.code);
-        EXPECT_EQ(codes, std::vector<DiagnosticCode>{DiagnosticCode::KeyMended}) << damage;
+        EXPECT_EQ(CodesOf(run.diagnostics), std::vector<DiagnosticCode>{DiagnosticCode::KeyMended}) << damage;
         EXPECT_NE(test::Output("qpdf --show-encryption " + run.target).find("User password = "), std::string::npos)
             << damage << ": still encrypted, and the empty password opens it";
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.target), 0) << damage << test::Output("qpdf --check " + run.target);
@@ -121,12 +135,7 @@ TEST(EncryptionDictionaries, ADamagedKeyLengthIsFoundAndStated)
 // padding is refused as damage, said, and nothing of the garbage is read as objects.
 TEST(EncryptedObjectStreams, DamagedAesPaddingIsDamageThatIsSaid)
 {
-    test::TempDir dir;
-    test::WriteFile(dir / "plain.pdf", PlainObjectStreamSource());
-    ASSERT_EQ(test::ExitCode("qpdf --encrypt '' owner 128 --use-aes=y -- --object-streams=generate " +
-                             dir / "plain.pdf " + dir / "encrypted.pdf"),
-              0);
-    std::string damaged = test::ReadFile(dir / "encrypted.pdf");
+    std::string damaged = EncryptedSource("128 --use-aes=y");
     const std::size_t dictionary = damaged.find("/Type /ObjStm");
     const std::size_t length = std::stoul(damaged.substr(damaged.find("/Length ", dictionary) + 8));
     const std::size_t stream = damaged.find("stream\n", dictionary) + 7;
@@ -134,9 +143,7 @@ TEST(EncryptedObjectStreams, DamagedAesPaddingIsDamageThatIsSaid)
     ASSERT_GT(length, 48u) << "an IV and at least two blocks";
     damaged[end - 17] = static_cast<char>(damaged[end - 17] ^ 0x20);
     test::EngineRun run(damaged);
-    std::vector<DiagnosticCode> codes;
-    for (const Diagnostic& diagnostic : run.diagnostics.Entries())
-        codes.push_back(diagnostic.code);
+    const std::vector<DiagnosticCode> codes = CodesOf(run.diagnostics);
     EXPECT_NE(std::find(codes.begin(), codes.end(), DiagnosticCode::ObjectStreamUnreadable), codes.end());
 }
 

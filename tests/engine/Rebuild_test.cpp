@@ -348,35 +348,43 @@ TEST(Rebuild, EveryPageWhereTheSourceTreeListsItUnderTheNodeThatListsIt)
 {
     const std::string page3 = "3 0 obj\n<< /Type /Page /Parent 2 0 R >>\nendobj";
     const std::string page5 = "5 0 obj\n<< /Type /Page /Parent 7 0 R >>\nendobj";
-    // Root 2 lists page 3 twice and node 7, which lists page 3 again: readers
-    // show page 3 three times, and so does the rebuild (its /Count 4 is the source's).
-    const std::string listedThrice = "%PDF-1.4\n2 0 obj\n<< /Type /Pages /Kids [3 0 R 3 0 R 7 0 R] /Count 4 >>\nendobj\n"
-                                     "7 0 obj\n<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 5 0 R] /Count 2 >>\nendobj\n" +
-                                     page3 + "\n" + page5 + "\n" + kTail;
-    EXPECT_EQ(Rebuild(listedThrice), ExpectedPdf()
-                                         .Copied(3, page3)
-                                         .Copied(5, page5)
-                                         .Node(2, "3 0 R 3 0 R 7 0 R ", 4, 8)
-                                         .Node(7, "3 0 R 5 0 R ", 2, 2)
-                                         .Node(2, "3 0 R 3 0 R 7 0 R ", 4, 8)
-                                         .Root(8, "2 0 R ", 4)
-                                         .FixedCatalog(9, 8)
-                                         .Finish(9));
-
-    // Node 7's /Kids is lost: its kids are found by their /Parent, and page 3,
-    // which root 2's array lists, is not listed there a second time.
     const std::string page3Of7 = "3 0 obj\n<< /Type /Page /Parent 7 0 R >>\nendobj";
-    const std::string kidsLost = "%PDF-1.4\n2 0 obj\n<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>\nendobj\n"
-                                 "7 0 obj\n<< /Type /Pages /Parent 2 0 R >>\nendobj\n" +
-                                 page3Of7 + "\n" + page5 + "\n" + kTail;
-    EXPECT_EQ(Rebuild(kidsLost), ExpectedPdf()
-                                     .Copied(3, page3Of7)
-                                     .Copied(5, page5)
-                                     .Node(7, "5 0 R ", 1, 2)
-                                     .Node(2, "3 0 R 7 0 R ", 2, 8)
-                                     .Root(8, "2 0 R ", 2)
-                                     .FixedCatalog(9, 8)
-                                     .Finish(9));
+    const struct {
+        const char* what;
+        std::string source;
+        std::string expected;
+    } cases[] = {
+        // Readers show page 3 three times, and so does the rebuild (its /Count 4 is the source's).
+        {"root 2 lists page 3 twice and node 7, which lists it again",
+         "%PDF-1.4\n2 0 obj\n<< /Type /Pages /Kids [3 0 R 3 0 R 7 0 R] /Count 4 >>\nendobj\n"
+         "7 0 obj\n<< /Type /Pages /Parent 2 0 R /Kids [3 0 R 5 0 R] /Count 2 >>\nendobj\n" +
+             page3 + "\n" + page5 + "\n" + kTail,
+         ExpectedPdf()
+             .Copied(3, page3)
+             .Copied(5, page5)
+             .Node(2, "3 0 R 3 0 R 7 0 R ", 4, 8)
+             .Node(7, "3 0 R 5 0 R ", 2, 2)
+             .Node(2, "3 0 R 3 0 R 7 0 R ", 4, 8)
+             .Root(8, "2 0 R ", 4)
+             .FixedCatalog(9, 8)
+             .Finish(9)},
+        // Its kids are found by their /Parent, and page 3, which root 2's
+        // array lists, is not listed there a second time.
+        {"node 7's /Kids is lost",
+         "%PDF-1.4\n2 0 obj\n<< /Type /Pages /Kids [3 0 R 7 0 R] /Count 2 >>\nendobj\n"
+         "7 0 obj\n<< /Type /Pages /Parent 2 0 R >>\nendobj\n" +
+             page3Of7 + "\n" + page5 + "\n" + kTail,
+         ExpectedPdf()
+             .Copied(3, page3Of7)
+             .Copied(5, page5)
+             .Node(7, "5 0 R ", 1, 2)
+             .Node(2, "3 0 R 7 0 R ", 2, 8)
+             .Root(8, "2 0 R ", 2)
+             .FixedCatalog(9, 8)
+             .Finish(9)},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Rebuild(c.source), c.expected) << c.what;
 
     // Pages whose /Parent names the catalog, a page or a font go under the
     // node that lists them; none of those objects becomes a node.

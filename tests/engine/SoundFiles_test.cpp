@@ -13,35 +13,6 @@
 namespace mendarix {
 namespace {
 
-// Objects written in the order given (a number may come twice), then a table
-// naming, for each number, the copy `named` gives (its index among that
-// number's copies, counted from 0; the last when not given).
-std::string WithTableNaming(const std::vector<std::pair<int, std::string>>& objects, const std::map<int, int>& named = {})
-{
-    std::string pdf = "%PDF-1.4\n";
-    std::map<int, std::vector<std::size_t>> copies;
-    for (const auto& [number, body] : objects) {
-        copies[number].push_back(pdf.size());
-        pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    const int size = copies.rbegin()->first + 1;
-    pdf += "xref\n0 " + std::to_string(size) + "\n";
-    for (int n = 0; n < size; ++n) {
-        char entry[32];
-        if (!copies.count(n)) {
-            std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
-        } else {
-            const auto which = named.find(n);
-            const std::vector<std::size_t>& at = copies[n];
-            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", which == named.end() ? at.back() : at[which->second]);
-        }
-        pdf += entry;
-    }
-    return pdf + "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-           "\n%%EOF\n";
-}
-
 std::string WithoutTable(const std::string& pdf)
 {
     return pdf.substr(0, pdf.find("xref\n0 "));
@@ -71,14 +42,14 @@ TEST(SoundFile, AnObjectDefinedTwiceIsTheCopyTheFilesOwnTableNames)
     };
     const Case cases[] = {
         // A writer left an earlier copy after the one its table names.
-        {"the table names the first copy", WithTableNaming(objects, {{3, 0}}), "[0 0 612 792]", {"object-superseded"}},
+        {"the table names the first copy", test::PdfOfObjectCopies(objects, {{3, 0}}), "[0 0 612 792]", {"object-superseded"}},
         // An update appended the later one: both rules keep it, nothing is said.
-        {"the table names the last copy", WithTableNaming(objects), "[0 0 100 100]", {}},
+        {"the table names the last copy", test::PdfOfObjectCopies(objects), "[0 0 100 100]", {}},
         // Without a table the byte rules keep the last.
-        {"no table", WithoutTable(WithTableNaming(objects, {{3, 0}})), "[0 0 100 100]", {}},
+        {"no table", WithoutTable(test::PdfOfObjectCopies(objects, {{3, 0}})), "[0 0 100 100]", {}},
         // An update appended after the table that lost its own: the table no
         // longer tells the whole file, and the byte rules keep the update's.
-        {"an update after the table", WithTableNaming(objects, {{3, 0}}) + "3 0 obj\n" + kSmall + "\nendobj\n",
+        {"an update after the table", test::PdfOfObjectCopies(objects, {{3, 0}}) + "3 0 obj\n" + kSmall + "\nendobj\n",
          "[0 0 100 100]", {}},
     };
     for (const Case& c : cases) {

@@ -63,26 +63,40 @@ inline std::string SoundPdf(int pages, std::map<int, std::size_t>* offsetsOut = 
     return pdf;
 }
 
-// A PDF of the given objects (number -> body), with a proper table and trailer; catalog 1.
-inline std::string PdfOfObjects(const std::map<int, std::string>& objects)
+// A PDF of the given objects in the order given, a number perhaps more than
+// once, with a proper table and trailer; catalog 1. The table names, of each
+// number, the copy `named` gives (its index among that number's copies,
+// counted from 0), else the last.
+inline std::string PdfOfObjectCopies(const std::vector<std::pair<int, std::string>>& objects,
+                                     const std::map<int, int>& named = {})
 {
     std::string pdf = "%PDF-1.4\n";
-    std::map<int, std::size_t> offsets;
+    std::map<int, std::vector<std::size_t>> copies;
     for (const auto& [number, body] : objects) {
-        offsets[number] = pdf.size();
+        copies[number].push_back(pdf.size());
         pdf += std::to_string(number) + " 0 obj\n" + body + "\nendobj\n";
     }
     const std::size_t xref = pdf.size();
-    const int size = objects.rbegin()->first + 1;
+    const int size = copies.rbegin()->first + 1;
     pdf += "xref\n0 " + std::to_string(size) + "\n";
     for (int n = 0; n < size; ++n) {
         char entry[32];
-        std::snprintf(entry, sizeof entry, offsets.count(n) ? "%010zu 00000 n \n" : "0000000000 65535 f \n",
-                      offsets.count(n) ? offsets[n] : 0);
+        const auto which = named.find(n);
+        if (!copies.count(n))
+            std::snprintf(entry, sizeof entry, "0000000000 65535 f \n");
+        else
+            std::snprintf(entry, sizeof entry, "%010zu 00000 n \n",
+                          which == named.end() ? copies[n].back() : copies[n][static_cast<std::size_t>(which->second)]);
         pdf += entry;
     }
     return pdf + "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
            "\n%%EOF\n";
+}
+
+// A PDF of the given objects (number -> body), with a proper table and trailer; catalog 1.
+inline std::string PdfOfObjects(const std::map<int, std::string>& objects)
+{
+    return PdfOfObjectCopies(std::vector<std::pair<int, std::string>>(objects.begin(), objects.end()));
 }
 
 // A stream object's body.
