@@ -236,15 +236,20 @@ int main(int argc, char** argv)
     }
 
     // In a folder others can write into without the sticky bit, another user
-    // can rename an output folder and put a link in its place mid-run. The run
-    // works through the folders it made and locked, but the user should know.
-    struct stat destination {};
-    if (::stat(options->destination.c_str(), &destination) == 0 && (destination.st_mode & S_IWOTH) &&
-        !(destination.st_mode & S_ISVTX))
-        std::fprintf(stderr,
-                     "mendarix-cli: warning: other users can write into %s and it has no sticky bit (chmod +t): "
-                     "they could move its output folders during the run\n",
-                     options->destination.c_str());
+    // can rename an output folder (or, in the destination's parent, the
+    // destination itself) and put a link in its place mid-run. The run works
+    // through the folders it opened and locked, but the user should know.
+    std::filesystem::path destinationPath = std::filesystem::absolute(options->destination, made).lexically_normal();
+    if (!destinationPath.has_filename())
+        destinationPath = destinationPath.parent_path();   // "out/": the folder out
+    for (const std::filesystem::path& folder : {destinationPath, destinationPath.parent_path()}) {
+        struct stat info {};
+        if (::stat(folder.c_str(), &info) == 0 && (info.st_mode & S_IWOTH) && !(info.st_mode & S_ISVTX))
+            std::fprintf(stderr,
+                         "mendarix-cli: warning: other users can write into %s and it has no sticky bit (chmod +t): "
+                         "they could move %s during the run\n",
+                         folder.c_str(), folder == destinationPath ? "its output folders" : "the destination");
+    }
 
     // With the report on standard output, the display goes to standard error.
     const bool reportToStdout = options->report && *options->report == "-";

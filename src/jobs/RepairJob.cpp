@@ -1,5 +1,7 @@
 #include "jobs/RepairJob.h"
 
+#include "files/DescriptorPath.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -20,6 +22,7 @@
 #include "engine/CrossReferenceCheck.h"
 #include "jobs/Assessment.h"
 #include "files/BinaryFile.h"
+#include "files/DescriptorPath.h"
 #include "jobs/CandidateFiles.h"
 #include "jobs/RepairEngineRun.h"
 #include "jobs/FolderHelpers.h"
@@ -287,13 +290,23 @@ void RepairJob::RequestAbort()
 int RepairJob::RunRepairJob(const std::vector<std::string>& files)
 {
     m_busy = true;
+    // Opened once: a destination renamed and replaced by a link mid-run (by
+    // a user who can write into its parent) is not where later folders go.
+    const int destination = ::open(m_destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    m_destinationReached = PathThroughDescriptor(destination);
+    const auto finished = [&] {
+        m_destinationReached.clear();
+        if (destination >= 0)
+            ::close(destination);
+        m_busy = false;
+    };
     try {
         RunWorkers(files);
     } catch (...) {
-        m_busy = false;   // the front end must be able to close
+        finished();   // the front end must be able to close
         throw;
     }
-    m_busy = false;
+    finished();
     if (m_hooks.runFinished)
         m_hooks.runFinished();
     return 1;
@@ -373,12 +386,12 @@ std::optional<std::string> RepairJob::FolderThatRepaired(const std::string& name
     const SourceIdentity source = IdentityOf(sourcePath);
     for (int n = 0, missing = 0; missing < kGapsPassed; ++n) {
         const std::string folder = m_destination + NumberedName(name, n);
-        if (!PathExists(folder)) {
+        if (!PathExists(Reached(folder))) {
             ++missing;
             continue;
         }
         missing = 0;
-        if (const auto record = ReadCompletionRecord(folder); record && record->repaired && record->source == source)
+        if (const auto record = ReadCompletionRecord(Reached(folder)); record && record->repaired && record->source == source)
             return folder;
     }
     return std::nullopt;
@@ -394,10 +407,10 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, c
     const std::string& sourcePath = turn.source;
     // A folder whose record names another source (a file of the same name
     // elsewhere, or this one changed since) is that file's: never taken up.
-    if (m_skipExisting && lock.TryLock(earlierFolder)) {
+    if (m_skipExisting && lock.TryLock(Reached(earlierFolder))) {
         const std::optional<CompletionRecord> record = ReadCompletionRecordAt(lock.Descriptor());
         if (!record || record->source == IdentityOf(sourcePath)) {
-            RemoveLeftPartials(earlierFolder);
+            RemoveLeftPartials(Reached(earlierFolder));
             resumed = true;
             return earlierFolder;
         }
@@ -411,13 +424,13 @@ std::string RepairJob::ChooseOutputFolder(const FileTurn& turn, RunState& run, c
         // hold its lock, and it is never waited for. Between the mkdir and the
         // lock a resuming run of this user's may have taken the new, empty
         // folder for one it left: then it is that run's, and the next is ours.
-        if (!lock.TryLock(folder)) {
-            if (!PathExists(folder))
+        if (!lock.TryLock(Reached(folder))) {
+            if (!PathExists(Reached(folder)))
                 return folder;   // not made: the rebuild says why
             first = number + 1;
             continue;
         }
-        if (HoldsNoFile(folder)) {
+        if (HoldsNoFile(Reached(folder))) {
             OpenToOthersAsCreated(lock.Descriptor());
             return folder;
         }
@@ -478,7 +491,11 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
     OutputFolderLock folderLock;
     bool resumed = false;
     const std::string outputFolder = ChooseOutputFolder(turn, run, earlierFolder, folderLock, resumed);
-    const std::string structuralTarget = outputFolder + "/" + FileNameOf(sourcePath);
+    // The folder's files are reached through its locked descriptor, by the job
+    // and by every child it starts: a folder swapped for a link is never written through.
+    const std::string throughLock = PathThroughDescriptor(folderLock.Descriptor());
+    const std::string folderReached = throughLock.empty() ? Reached(outputFolder) + "/" : throughLock;
+    const std::string structuralTarget = folderReached + FileNameOf(sourcePath);
     std::vector<Message> notes;
     Outcome outcome = Outcome::Failed;
 
@@ -494,6 +511,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         context.folders = m_folders;
         context.folders.workFolder = workFolder;
         context.wait.stop = &m_abort;
+        context.wait.sharedFolder = throughLock.empty() ? -1 : folderLock.Descriptor();
         context.wait.limits = m_limits;
         context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_runWorkers);
         if (m_limits.fileSeconds > 0)
@@ -548,6 +566,8 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         }
         const auto assessing = std::chrono::steady_clock::now();
         report.candidates = RecommendCandidate(context, report.sourceSound, structuralTarget, folderLock.Descriptor());
+        for (CandidateAssessment& candidate : report.candidates)   // as the user finds them
+            candidate.path = outputFolder + "/" + FileNameOf(candidate.path);
         report.assessingMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - assessing).count();
         // Every candidate looked at and refused by both renderers: no reader
@@ -571,7 +591,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
             // Nothing more can be shown for this row.
         }
     }
-    if (RemoveFolderIfEmpty(outputFolder)) {
+    if (RemoveFolderIfEmpty(Reached(outputFolder))) {
         run.FolderRemoved(turn);
     } else {
         folderKept = outputFolder;   // a failed or stopped file's too, when it holds candidates
@@ -718,12 +738,19 @@ std::string RepairJob::MakeUniqueTargetPath(const std::string& sourcePath, int f
         const std::string folder = m_destination + NumberedName(name, n);
         // mkdir either makes the folder ours or fails: no other run can slip in
         // between a look and the making.
-        if (::mkdir(folder.c_str(), 0700) == 0 || errno != EEXIST) {
+        if (::mkdir(Reached(folder).c_str(), 0700) == 0 || errno != EEXIST) {
             if (number)
                 *number = n;
             return folder;   // on another failure the rebuild reports it cannot create its target
         }
     }
+}
+
+std::string RepairJob::Reached(const std::string& shownFolder) const
+{
+    if (m_destinationReached.empty() || shownFolder.compare(0, m_destination.size(), m_destination) != 0)
+        return shownFolder;
+    return m_destinationReached + shownFolder.substr(m_destination.size());
 }
 
 }  // namespace mendarix

@@ -134,10 +134,14 @@ private:
     // with keep-best, removes all but that one from the locked folder.
     std::vector<CandidateAssessment> RecommendCandidate(const RouteContext& context, bool sourceSound,
                                                         const std::string& structuralTarget, int folder);
+    // A folder under the destination as the run reaches it: through the
+    // destination opened once at the run's start, never by its name again.
+    std::string Reached(const std::string& shownFolder) const;
 
     JobFolders m_folders;
     Hooks m_hooks;
     std::string m_destination;
+    std::string m_destinationReached;   // the destination's path through its open descriptor, during a run
     ToolLimits m_limits;
     int m_workers = 1;
     int m_runWorkers = 1;   // the workers of the run going on

@@ -59,7 +59,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 // Between fork and exec only async-signal-safe calls: the job may run threads.
 [[noreturn]] void ExecTool(pid_t parent, const char* path, char* const* argv, char* const* envp,
                            std::uint64_t addressSpace, bool quiet, const char* outputFile, int linesPipe,
-                           int errorLinesPipe)
+                           int errorLinesPipe, int sharedFolder)
 {
     ::setpgid(0, 0);
     // The tool's limits live in the job: a tool must never outlive it (a kill -9
@@ -88,6 +88,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
         ::dup2(linesPipe, STDOUT_FILENO);   // dup2 clears close-on-exec on the copy
     if (errorLinesPipe >= 0)
         ::dup2(errorLinesPipe, STDERR_FILENO);
+    if (sharedFolder > STDERR_FILENO)
+        ::fcntl(sharedFolder, F_SETFD, 0);   // the child's copy alone: its paths through /proc/self/fd hold
     ::execve(path, argv, envp);
     ::_exit(127);
 }
@@ -234,7 +236,7 @@ ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& a
     const pid_t child = piped ? ::fork() : -1;
     if (child == 0)
         ExecTool(parent, toolPath.c_str(), argv.data(), envp.data(), wait.limits.addressSpaceBytes, quiet,
-                 wait.outputFile.c_str(), linesWriter, errorLinesWriter);
+                 wait.outputFile.c_str(), linesWriter, errorLinesWriter, wait.sharedFolder);
     for (int writer : {linesWriter, errorLinesWriter})
         if (writer >= 0)
             ::close(writer);

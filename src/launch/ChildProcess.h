@@ -61,6 +61,9 @@ struct ToolWait {
     bool BudgetSpent() const { return fileDeadline && std::chrono::steady_clock::now() >= *fileDeadline; }
     std::vector<std::string> environment;   // "NAME=value" entries added to the tool's environment
     std::string outputFile;                 // where the tool's standard output goes; empty: nowhere
+    // An open folder the tool inherits under the same number, so that the
+    // paths through it (PathThroughDescriptor) reach it in the tool too; -1: none.
+    int sharedFolder = -1;
     // When set, the tool's standard output comes here instead, one line at a
     // time without its newline, as it is written (a pipe read between slices).
     std::function<void(const std::string& line)> onLine;

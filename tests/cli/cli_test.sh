@@ -242,6 +242,14 @@ check "a destination others can write into is warned of" grep -q "other users ca
 chmod +t "$work/shared"
 "$cli" repair -o "$work/shared" --no-tools "$work/batch/b/Report.pdf" >/dev/null 2>"$work/shared.err"
 check "with the sticky bit it is not" sh -c "! grep -q 'other users' '$work/shared.err'"
+# ... and one in its parent could swap the destination itself.
+"$cli" repair -o "$work/shared/out/" --no-tools "$work/batch/a/report.pdf" >/dev/null 2>"$work/shared.err"
+check "a destination whose parent others can write into is not warned of with the sticky bit" \
+    sh -c "! grep -q 'other users' '$work/shared.err'"
+chmod -t "$work/shared"
+"$cli" repair -o "$work/shared/out/" --no-tools "$work/batch/b/Report.pdf" >/dev/null 2>"$work/shared.err"
+check "a destination whose parent others can write into is warned of" \
+    grep -q "other users can write into $work/shared and .*could move the destination" "$work/shared.err"
 
 # Four shards of one batch at once into one destination: every file gets its
 # own folder, exactly once, each with a complete rebuild.

@@ -195,6 +195,7 @@ TEST_F(JobFixture, ToolRoutesRunInAPrivateWorkFolderAndKeepTheOutputFolder)
     rows.Add(dir / "b/REPORT.pdf");
 
     std::vector<std::string> targets;
+    std::vector<ino_t> targetFolders;   // the folders the targets lie in, reached however the path goes
     std::vector<std::vector<std::string>> workContents;
     RepairJob::Hooks extra;
     extra.toolRoutes = [&](const RouteContext& context, const std::string& source, const std::string& target) {
@@ -205,6 +206,8 @@ TEST_F(JobFixture, ToolRoutesRunInAPrivateWorkFolderAndKeepTheOutputFolder)
         EXPECT_EQ(info.st_mode & 0777, 0700u) << "the run's folder is closed to others";
         EXPECT_EQ(FileNameOf(target), FileNameOf(source));
         targets.push_back(target);
+        EXPECT_EQ(::stat(FolderOf(target).c_str(), &info), 0);
+        targetFolders.push_back(info.st_ino);
         workContents.push_back(Entries(work));
         WriteFile(work + "leftover", "x");
         ::symlink(dir.Path().c_str(), (work + "link-out").c_str());   // removing it must not follow it
@@ -212,8 +215,14 @@ TEST_F(JobFixture, ToolRoutesRunInAPrivateWorkFolderAndKeepTheOutputFolder)
     };
     Run(extra);
 
-    EXPECT_EQ(targets, (std::vector<std::string>{destination + "/REPORT.PDF/report.pdf",
-                                                 destination + "/(1)REPORT.PDF/REPORT.pdf"}));
+    const auto inode = [](const std::string& path) {
+        struct stat info {};
+        ::stat(path.c_str(), &info);
+        return info.st_ino;
+    };
+    EXPECT_EQ(targetFolders, (std::vector<ino_t>{inode(destination + "/REPORT.PDF"), inode(destination + "/(1)REPORT.PDF")}));
+    ASSERT_EQ(targets.size(), 2u);
+    EXPECT_EQ(FileNameOf(targets[0]) + " " + FileNameOf(targets[1]), "report.pdf REPORT.pdf");
     EXPECT_EQ(workContents, (std::vector<std::vector<std::string>>{{}, {}}));
     EXPECT_TRUE(Exists(destination + "/REPORT.PDF/report.pdf_Rep1.pdf"));
     EXPECT_TRUE(Exists(destination + "/(1)REPORT.PDF/REPORT.pdf_Rep1.pdf"));
@@ -782,6 +791,43 @@ TEST_F(JobFixture, KeepBestThroughASwappedFolderTouchesNothingBehindTheLink)
                                                          "report.pdf_salvage.pdf"}));
     EXPECT_EQ(Entries(destination + "/moved").size(), 1u) << "the one candidate kept, in the folder the run made";
     EXPECT_TRUE(ReadCompletionRecord(destination + "/moved"));
+}
+
+TEST_F(JobFixture, FoldersSwappedForLinksMidRunAreNeverWrittenThrough)
+{
+    // While the first file's routes run, its folder and then the destination
+    // itself are renamed and replaced by links to decoys: the candidate the
+    // routes write, the second file's folder and its rebuild (the engine's
+    // child) go where the run began.
+    WriteFile(dir / "one.pdf", test::SoundPdf(1));
+    WriteFile(dir / "two.pdf", test::SoundPdf(1));
+    const std::string folderDecoy = dir / "folder-decoy";
+    const std::string destinationDecoy = dir / "destination-decoy";
+    CreateFolder(folderDecoy);
+    CreateFolder(destinationDecoy);
+    const std::string moved = dir / "moved";
+    RepairJob::Hooks swapping;
+    swapping.toolRoutes = [&](const RouteContext&, const std::string& source, const std::string& target) {
+        if (FileNameOf(source) != "one.pdf")
+            return;
+        ASSERT_EQ(::rename((destination + "/ONE.PDF").c_str(), (destination + "/ONE.moved").c_str()), 0);
+        ASSERT_EQ(::symlink(folderDecoy.c_str(), (destination + "/ONE.PDF").c_str()), 0);
+        WriteFile(CandidatePath(target, CandidateKind::RewriteOfSource), test::ReadFile(target));
+        ASSERT_EQ(::rename(destination.c_str(), moved.c_str()), 0);
+        ASSERT_EQ(::symlink(destinationDecoy.c_str(), destination.c_str()), 0);
+    };
+    rows.Add(dir / "one.pdf");
+    rows.Add(dir / "two.pdf");
+    Run(swapping);
+
+    EXPECT_EQ(Entries(folderDecoy), std::vector<std::string>());
+    EXPECT_EQ(Entries(destinationDecoy), std::vector<std::string>());
+    EXPECT_EQ(Entries(moved), (std::vector<std::string>{"ONE.PDF", "ONE.moved", "TWO.PDF"}));
+    EXPECT_EQ(Entries(moved + "/ONE.moved"), (std::vector<std::string>{"one.pdf", "one.pdf_Rep1.pdf"}));
+    EXPECT_EQ(Entries(moved + "/TWO.PDF"), (std::vector<std::string>{"two.pdf"}));
+    EXPECT_TRUE(ReadCompletionRecord(moved + "/TWO.PDF"));
+    EXPECT_EQ(outcomes[1], Outcome::Repaired);
+    EXPECT_EQ(rows.At(1).shown.outputFolder, destination + "/TWO.PDF") << "shown by the name the user gave";
 }
 
 TEST_F(JobFixture, AListNamingOneFileManyTimesNumbersItsFoldersInOrder)
