@@ -47,6 +47,7 @@ constexpr DiagnosticCodeRow kCodes[] = {
     {NotWritten, "not-written", "a candidate that could not be written"},
     {PageStuck, "page-stuck", "a page whose drawing did not stop: left out"},
     {NotTried, "not-tried", "a candidate not tried, and why"},
+    {CandidateLarge, "candidate-large", "a candidate much larger than its source, and its size"},
     {RebuildFailed, "rebuild-failed", "a fault inside the rebuild"},
     {SalvageFailed, "salvage-failed", "a fault inside the salvage"},
     {RoutesFailed, "routes-failed", "a fault inside the routes"},
@@ -84,7 +85,7 @@ std::string_view CodeText(DiagnosticCode code)
 
 bool IsDamage(DiagnosticCode code)
 {
-    return code != ObjectSuperseded;
+    return code != ObjectSuperseded && code != CandidateLarge;
 }
 
 std::optional<DiagnosticCode> DiagnosticCodeNamed(std::string_view text)

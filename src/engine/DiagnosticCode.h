@@ -51,6 +51,7 @@ enum class DiagnosticCode {
     NotWritten,
     PageStuck,
     NotTried,
+    CandidateLarge,   // said of the output, not of the source: no damage
     // a fault inside a stage
     RebuildFailed,
     SalvageFailed,

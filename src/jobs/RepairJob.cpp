@@ -175,6 +175,29 @@ Message CandidateNote(const std::string& candidate, const std::string& englishKe
     return Message("%1", {FileNameOf(candidate)}).Then(englishKey, std::move(args));
 }
 
+// A candidate far larger than its source (the image-only one of a long file)
+// is said, with its size: the user learns what the folder takes of the disk.
+constexpr std::uint64_t kLargeCandidateBytes = 100ull << 20;
+constexpr std::uint64_t kLargeCandidateRatio = 8;
+
+void NoteLargeCandidates(const std::vector<Candidate>& candidates, std::uint64_t sourceBytes,
+                         std::vector<Message>& notes, Diagnostics& diagnostics)
+{
+    for (const Candidate& candidate : candidates) {
+        struct stat info {};
+        if (::stat(candidate.path.c_str(), &info) != 0)
+            continue;
+        const auto bytes = static_cast<std::uint64_t>(info.st_size);
+        if (bytes < kLargeCandidateBytes || bytes < kLargeCandidateRatio * std::max<std::uint64_t>(sourceBytes, 1))
+            continue;
+        const std::string megabytes = std::to_string(bytes >> 20);
+        const std::string times = std::to_string(bytes / std::max<std::uint64_t>(sourceBytes, 1));
+        notes.push_back(CandidateNote(candidate.path, "%1 MB, %2 times the size of the source", {megabytes, times}));
+        diagnostics.Add(DiagnosticCode::CandidateLarge, 0, 0,
+                        FileNameOf(candidate.path) + ": " + megabytes + " MB, " + times + " times the size of the source");
+    }
+}
+
 // The candidates that lie, as regular files, in the open folder the run made
 // and locked: a folder swapped for a link meanwhile lends it none of its files.
 std::vector<Candidate> CandidatesIn(int folder, const std::string& structuralTarget)
@@ -566,6 +589,8 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         }
         const auto assessing = std::chrono::steady_clock::now();
         report.candidates = RecommendCandidate(context, report.sourceSound, structuralTarget, folderLock.Descriptor());
+        NoteLargeCandidates(CandidatesIn(folderLock.Descriptor(), structuralTarget), report.sourceSize, notes,
+                            diagnostics);
         for (CandidateAssessment& candidate : report.candidates)   // as the user finds them
             candidate.path = outputFolder + "/" + FileNameOf(candidate.path);
         report.assessingMilliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(

@@ -139,6 +139,8 @@ constexpr CatalogRow kRows[] = {
     {"not tried: no private work folder could be made for its tool",
      "non tenté : aucun dossier de travail privé n'a pu être créé pour son outil",
      "nicht versucht: für sein Werkzeug konnte kein privater Arbeitsordner angelegt werden"},
+    {"%1 MB, %2 times the size of the source", "%1 Mo, %2 fois la taille de la source",
+     "%1 MB, %2-mal so groß wie die Quelle"},
     {"not tried: too little free space where it would be written",
      "non tenté : trop peu d'espace libre là où il serait écrit",
      "nicht versucht: zu wenig freier Platz, wo es geschrieben würde"},

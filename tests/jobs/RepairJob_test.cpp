@@ -269,6 +269,32 @@ TEST_F(JobFixture, TheRoutesNeverChangeTheOutcomeAndTheirFailuresAreNamed)
     BuildCatalog("English");
 }
 
+TEST_F(JobFixture, ACandidateFarLargerThanItsSourceIsSaidWithItsSize)
+{
+    // An image-only candidate of 120 MB (sparse: no disk is filled) beside a
+    // rewrite of 50 MB: only the one past both the ratio and the floor is said.
+    const std::string source = test::SoundPdf(1);
+    WriteFile(dir / "one.pdf", source);
+    RepairJob::Hooks extra;
+    extra.toolRoutes = [&](const RouteContext&, const std::string&, const std::string& target) {
+        for (auto [kind, megabytes] : {std::pair{CandidateKind::ImageOfSource, 120}, {CandidateKind::RewriteOfSource, 50}}) {
+            WriteFile(CandidatePath(target, kind), "");
+            ASSERT_EQ(::truncate(CandidatePath(target, kind).c_str(), off_t{megabytes} << 20), 0);
+        }
+    };
+    rows.Add(dir / "one.pdf");
+    Run(extra);
+
+    std::vector<std::string> notes;
+    for (const Message& note : rows.At(0).shown.notes)
+        notes.push_back(TranslatedText(note));
+    const std::string times = std::to_string((120u << 20) / source.size());
+    EXPECT_EQ(notes, std::vector<std::string>{"one.pdf_image_Rep.pdf: 120 MB, " + times + " times the size of the source"});
+    const std::vector<Diagnostic>& met = rows.At(0).report.diagnostics;
+    EXPECT_EQ(std::count_if(met.begin(), met.end(), [](const Diagnostic& d) { return d.code == DiagnosticCode::CandidateLarge; }), 1);
+    EXPECT_EQ(outcomes[0], Outcome::Repaired);
+}
+
 TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)
 {
     rows.Add(dir / "missing.pdf");
