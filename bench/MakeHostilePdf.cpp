@@ -1,6 +1,8 @@
-// Writes the hostile fixtures the tests build, for the benchmarks to time a
-// whole run on: make_hostile_pdf stuck-page OUT.pdf
+// Writes the hostile PDF the benchmarks time a whole run on:
+//   make_hostile_pdf stuck-page OUT.pdf        one page deaf to its abort, one page of text
+//   make_hostile_pdf stuck-pages N OUT.pdf     the same, and N more pages drawing the deaf page's image
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -8,10 +10,14 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 3 || std::strcmp(argv[1], "stuck-page") != 0) {
-        std::fprintf(stderr, "usage: make_hostile_pdf stuck-page OUT.pdf\n");
-        return 2;
+    if (argc == 3 && std::strcmp(argv[1], "stuck-page") == 0) {
+        std::ofstream(argv[2], std::ios::binary) << mendarix::test::StuckPagePdf();
+        return 0;
     }
-    std::ofstream(argv[2], std::ios::binary) << mendarix::test::StuckPagePdf();
-    return 0;
+    if (argc == 4 && std::strcmp(argv[1], "stuck-pages") == 0) {
+        std::ofstream(argv[3], std::ios::binary) << mendarix::test::StuckPagePdf(std::atoi(argv[2]));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: make_hostile_pdf stuck-page OUT.pdf | stuck-pages N OUT.pdf\n");
+    return 2;
 }

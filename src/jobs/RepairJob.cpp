@@ -548,12 +548,24 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
             notes.push_back(CandidateNote(candidate, noteKey));
             diagnostics.Add(code, 0, 0, FileNameOf(candidate) + ": " + detail);
         };
-        context.pageLeftOut = [&](const std::string& candidate, long page) {
+        context.pageLeftOut = [&](const std::string& candidate, long page, const std::vector<long>& sharing) {
             notes.push_back(CandidateNote(candidate, "page %1 left out: its drawing did not stop when its time was up",
                                           {std::to_string(page)}));
             diagnostics.Add(DiagnosticCode::PageStuck, 0, 0,
                             FileNameOf(candidate) + ": page " + std::to_string(page) +
                                 " left out: its drawing did not stop when its time was up");
+            if (sharing.empty())
+                return;
+            std::string pages;
+            for (long other : sharing)
+                pages += (pages.empty() ? "" : ", ") + std::to_string(other);
+            const char* key = sharing.size() == 1 ? "page %1 left out too: it draws what did not stop on page %2"
+                                                  : "pages %1 left out too: they draw what did not stop on page %2";
+            notes.push_back(CandidateNote(candidate, key, {pages, std::to_string(page)}));
+            diagnostics.Add(DiagnosticCode::PageStuck, 0, 0,
+                            FileNameOf(candidate) + ": " + (sharing.size() == 1 ? "page " : "pages ") + pages +
+                                " left out too: " + (sharing.size() == 1 ? "it draws" : "they draw") +
+                                " what did not stop on page " + std::to_string(page));
         };
         context.progress = [&row, &bar](FileStage stage, const Message& status, int percent) {
             row.Status(status);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <sys/statvfs.h>
 #include <cstdio>
+#include <map>
 #include <sys/stat.h>
 
 #include "jobs/Assessment.h"
@@ -85,8 +86,42 @@ Message PagesText(FileStage stage, std::size_t done, long total)
     return Message(StageLabel(stage)).Then("%1 pages", {std::to_string(done)});
 }
 
-// The page count the renderer left in countFile (or the page number in a
-// stuck-page file); 0 when it told none.
+// What a renderer that ended on a page that would not stop left in its
+// stuck-page file: the page (0 when none) and what likely held it up.
+struct StuckPage {
+    long page = 0;
+    std::vector<long> holders;   // object numbers
+};
+
+StuckPage ReadStuckPage(const std::string& stuckFile)
+{
+    StuckPage stuck;
+    if (FILE* in = std::fopen(stuckFile.c_str(), "r")) {
+        if (std::fscanf(in, "%ld", &stuck.page) != 1)
+            stuck.page = 0;
+        for (long object = 0; stuck.page > 0 && std::fscanf(in, "%ld", &object) == 1;)
+            stuck.holders.push_back(object);
+        std::fclose(in);
+    }
+    std::remove(stuckFile.c_str());
+    return stuck;
+}
+
+// The "PAGE OBJECT" lines of a left-out file: pages a renderer left out for
+// drawing an object that held up another page. The file is removed.
+std::vector<std::pair<long, long>> ReadLeftOutPages(const std::string& leftOutFile)
+{
+    std::vector<std::pair<long, long>> pages;
+    if (FILE* in = std::fopen(leftOutFile.c_str(), "r")) {
+        for (long page = 0, object = 0; std::fscanf(in, "%ld %ld", &page, &object) == 2;)
+            pages.emplace_back(page, object);
+        std::fclose(in);
+    }
+    std::remove(leftOutFile.c_str());
+    return pages;
+}
+
+// The page count the renderer left in countFile; 0 when it told none.
 long ReadPageCount(const std::string& countFile)
 {
     long total = 0;
@@ -260,27 +295,43 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     const bool picturesMade = ::mkdir(pictures.c_str(), 0700) == 0;
     context.Progress(stage, Message(StageLabel(stage)), 0);
     // A page that would not stop ends the renderer: it is named and left out,
-    // and the renderer starts again after it.
+    // and the renderer starts again after it, leaving out without a wait every
+    // later page that draws what held it up (an image they share).
     const std::string stuckFile = pageFolder + ".stuck";
+    const std::string leftOutFile = pageFolder + ".left-out";
     ToolWait wait = RenderingWait(context, stage, pageFolder, countFile, picturesMade ? pictures : std::string());
     wait.environment.push_back(std::string(kStuckPageFileVariable) + "=" + stuckFile);
+    wait.environment.push_back(std::string(kLeftOutFileVariable) + "=" + leftOutFile);
+    std::map<long, long> heldUp;                    // object -> the page it held up
+    std::map<long, std::vector<long>> leftOutWith;  // a page that stuck -> the pages left out with it
     bool finished = false;
     ToolExit exit;
     for (long first = 1;;) {
         ToolWait run = context.RendererWait(wait);
         run.environment.push_back(std::string(kFirstPageVariable) + "=" + std::to_string(first));
+        std::string objects;
+        for (const auto& held : heldUp)
+            objects += (objects.empty() ? "" : ",") + std::to_string(held.first);
+        if (!objects.empty())
+            run.environment.push_back(std::string(kSkipObjectsVariable) + "=" + objects);
         finished = RunTool(context, run, tool, copy, pageFolder, outputPath, &exit);
-        const long stuck = ReadPageCount(stuckFile);
-        std::remove(stuckFile.c_str());
-        if (!finished || exit.code != kStuckPageExit || stuck < first)
+        for (const auto& [page, object] : ReadLeftOutPages(leftOutFile))
+            if (const auto held = heldUp.find(object); held != heldUp.end())
+                leftOutWith[held->second].push_back(page);
+        const StuckPage stuck = ReadStuckPage(stuckFile);
+        if (!finished || exit.code != kStuckPageExit || stuck.page < first)
             break;
-        context.ReportPageLeftOut(outputPath, stuck);
-        first = stuck + 1;
+        leftOutWith[stuck.page];
+        for (long object : stuck.holders)
+            heldUp.emplace(object, stuck.page);
+        first = stuck.page + 1;
         if (first > ReadPageCount(countFile)) {
             finished = true;
             break;
         }
     }
+    for (const auto& [page, sharing] : leftOutWith)
+        context.ReportPageLeftOut(outputPath, page, sharing);
     const long total = ReadPageCount(countFile);
     if (placed)
         std::remove(copy.c_str());

@@ -37,8 +37,10 @@ struct RouteContext {
     std::function<void(const std::string& candidatePath, DiagnosticCode code, const char* noteKey,
                        const std::string& detail)>
         unmade;
-    // Told of a page left out of a candidate because its drawing would not stop (1-based).
-    std::function<void(const std::string& candidatePath, long page)> pageLeftOut;
+    // Told of a page left out of a candidate because its drawing would not
+    // stop (1-based), with the later pages left out too because they draw
+    // what held it up (an image they share), at no wait of their own.
+    std::function<void(const std::string& candidatePath, long page, const std::vector<long>& sharing)> pageLeftOut;
     // Those pages, so far: every later renderer of the file leaves them out.
     std::shared_ptr<std::set<long>> stuckPages = std::make_shared<std::set<long>>();
     // The pages the rebuild found (0: not known), from which the room an
@@ -63,11 +65,12 @@ struct RouteContext {
         if (unmade)
             unmade(candidatePath, code, noteKey, detail);
     }
-    void ReportPageLeftOut(const std::string& candidatePath, long page) const
+    void ReportPageLeftOut(const std::string& candidatePath, long page, const std::vector<long>& sharing = {}) const
     {
         stuckPages->insert(page);
+        stuckPages->insert(sharing.begin(), sharing.end());
         if (pageLeftOut)
-            pageLeftOut(candidatePath, page);
+            pageLeftOut(candidatePath, page, sharing);
     }
     // A renderer's wait: wait, telling it the pages to leave out.
     ToolWait RendererWait(ToolWait wait) const

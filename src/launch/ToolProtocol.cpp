@@ -12,19 +12,27 @@ std::chrono::seconds PageLimitFromEnvironment()
     return std::chrono::seconds(seconds > 0 ? seconds : 0);
 }
 
+std::set<int> NumbersFromEnvironment(const char* variable)
+{
+    std::set<int> numbers;
+    const char* text = std::getenv(variable);
+    while (text && *text) {
+        char* end = nullptr;
+        const long number = std::strtol(text, &end, 10);
+        if (end == text)
+            break;
+        if (number >= 1 && number <= INT32_MAX)
+            numbers.insert(static_cast<int>(number));
+        text = *end == ',' ? end + 1 : end;
+    }
+    return numbers;
+}
+
 std::set<int> SkippedPagesFromEnvironment()
 {
     std::set<int> pages;
-    const char* text = std::getenv(kSkipPagesVariable);
-    while (text && *text) {
-        char* end = nullptr;
-        const long page = std::strtol(text, &end, 10);
-        if (end == text)
-            break;
-        if (page >= 1 && page <= INT32_MAX)
-            pages.insert(static_cast<int>(page - 1));
-        text = *end == ',' ? end + 1 : end;
-    }
+    for (int page : NumbersFromEnvironment(kSkipPagesVariable))
+        pages.insert(page - 1);
     return pages;
 }
 

@@ -30,19 +30,27 @@ inline constexpr const char* kPicturesFolderVariable = "MENDARIX_PICTURES_FOLDER
 inline constexpr const char* kCandidateSecondsVariable = "MENDARIX_CANDIDATE_SECONDS";
 // A renderer starts at this page (1-based; 1 when unset) and, when a page does
 // not stop after its time was up, writes that page's number to the stuck-page
-// file and exits kStuckPageExit.
+// file, and on a second line the objects that likely held it up (its content
+// streams and its largest image, by object number), and exits kStuckPageExit.
 inline constexpr const char* kFirstPageVariable = "MENDARIX_FIRST_PAGE";
 inline constexpr const char* kStuckPageFileVariable = "MENDARIX_STUCK_PAGE_FILE";
 inline constexpr int kStuckPageExit = 4;
 // Pages (1-based, comma-separated) a renderer leaves out: pages of this file
 // that would not stop in a renderer before, and would only cost the same again.
 inline constexpr const char* kSkipPagesVariable = "MENDARIX_SKIP_PAGES";
+// Objects (comma-separated numbers) that held up a page of this file: a
+// renderer leaves out every page that draws one, without waiting for it, and
+// writes "PAGE OBJECT" for each (1-based) as a line of the left-out file.
+inline constexpr const char* kSkipObjectsVariable = "MENDARIX_SKIP_OBJECTS";
+inline constexpr const char* kLeftOutFileVariable = "MENDARIX_LEFT_OUT_FILE";
 
 // In a tool: the per-page limit its job gave it (kPageSecondsVariable; 20 s
 // when unset, none for 0).
 std::chrono::seconds PageLimitFromEnvironment();
 // In a tool: the pages (0-based) its job told it to leave out (kSkipPagesVariable).
 std::set<int> SkippedPagesFromEnvironment();
+// In a tool: the positive numbers of a comma-separated list in variable.
+std::set<int> NumbersFromEnvironment(const char* variable);
 
 // The low-resolution renders the assessment judges pages by.
 inline constexpr double kAssessDpi = 16.0;

@@ -23,12 +23,13 @@ PageWatchdog::~PageWatchdog()
         m_thread.join();
 }
 
-void PageWatchdog::Arm(fz_cookie* cookie, int page)
+void PageWatchdog::Arm(fz_cookie* cookie, int page, std::string holders)
 {
     {
         std::lock_guard lock(m_mutex);
         m_cookie = cookie;
         m_page = page;
+        m_holders = std::move(holders);
         m_aborted = false;
         m_deadline = std::chrono::steady_clock::now() + m_limit;
     }
@@ -63,7 +64,7 @@ void PageWatchdog::EndStuckPage()
     const int page = m_page + 1;
     if (const char* path = std::getenv(kStuckPageFileVariable); path && *path)
         if (FILE* out = std::fopen(path, "w")) {
-            std::fprintf(out, "%d\n", page);
+            std::fprintf(out, "%d\n%s\n", page, m_holders.c_str());
             std::fclose(out);
         }
     std::fprintf(stderr, "page %d did not stop when its time was up: the tool ends\n", page);

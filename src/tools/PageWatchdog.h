@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <mupdf/fitz.h>
@@ -27,8 +28,9 @@ public:
     PageWatchdog(const PageWatchdog&) = delete;
     PageWatchdog& operator=(const PageWatchdog&) = delete;
 
-    // Watches cookie from now on, until Disarm; page (0-based) names it, should it have to end the tool.
-    void Arm(fz_cookie* cookie, int page = 0);
+    // Watches cookie from now on, until Disarm; page (0-based) names it, and
+    // holders the objects likely to hold it up, should it have to end the tool.
+    void Arm(fz_cookie* cookie, int page = 0, std::string holders = {});
     void Disarm();
 
 private:
@@ -39,6 +41,7 @@ private:
     std::chrono::seconds m_limit;
     std::chrono::seconds m_grace;
     int m_page = 0;
+    std::string m_holders;
     bool m_aborted = false;   // the armed page was told to stop
     std::mutex m_mutex;
     std::condition_variable m_changed;

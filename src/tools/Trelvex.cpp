@@ -24,6 +24,7 @@
 #include <mupdf/fitz.h>
 
 #include "tools/AssessOutput.h"
+#include "tools/PageDrawing.h"
 #include "tools/PageRender.h"
 #include "tools/PageWatchdog.h"
 #include "tools/PngPageWriter.h"
@@ -99,9 +100,22 @@ int main(int argc, char** argv)
     fz_var(rendered);
     mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
     const std::set<int> skipped = mendarix::SkippedPagesFromEnvironment();
+    const std::set<int> stuckObjects = mendarix::NumbersFromEnvironment(mendarix::kSkipObjectsVariable);
+    const char* leftOutFile = std::getenv(mendarix::kLeftOutFileVariable);
     for (int page = first - 1; page < pages; ++page) {
         if (skipped.count(page)) {
             std::fprintf(stderr, "Trelvex: page %d left out: it would not stop before\n", page + 1);
+            continue;
+        }
+        // A page that draws what held up another one would only cost the same wait again.
+        const mendarix::PageObjects drawn = mendarix::ObjectsDrawnBy(ctx, doc, page);
+        if (const int held = drawn.FirstDrawnOf(stuckObjects)) {
+            std::fprintf(stderr, "Trelvex: page %d left out: it draws object %d, which would not stop before\n",
+                         page + 1, held);
+            if (FILE* out = leftOutFile && *leftOutFile ? std::fopen(leftOutFile, "a") : nullptr) {
+                std::fprintf(out, "%d %d\n", page + 1, held);
+                std::fclose(out);
+            }
             continue;
         }
         char name[32];
@@ -110,7 +124,7 @@ int main(int argc, char** argv)
         fz_var(pixmap);
         fz_var(page);
         fz_cookie cookie {};
-        watchdog.Arm(&cookie, page);
+        watchdog.Arm(&cookie, page, mendarix::NumberList(drawn.LikelyHolders()));
         fz_try(ctx)
         {
             pixmap = RenderPage(ctx, doc, page, &cookie);

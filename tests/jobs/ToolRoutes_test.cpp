@@ -94,22 +94,27 @@ TEST(RunImageRoute, AToolThatFailsIsNamedWithItsLastWordsAndNoWorkPath)
 
 // A page whose one image decodes for minutes, deaf to its abort: the renderer
 // is ended a grace period after the page's limit, the page is named, and the
-// renderer starts again after it, so the next page is still drawn.
+// renderer starts again after it, so the next page is still drawn. The three
+// pages after it that draw the same image are left out without a wait of
+// their own, and named with it: the image costs its wait once.
 TEST(RunImageRoute, APageThatIgnoresItsAbortIsLeftOutAndTheNextPageIsDrawn)
 {
     test::TempDir dir;
     CreateFolder(dir / "program");
     CreateFolder(dir / "work");
     ASSERT_EQ(::symlink(TRELVEX, (dir / "program/Trelvex").c_str()), 0);
-    test::WriteFile(dir / "in.pdf", test::StuckPagePdf());
+    test::WriteFile(dir / "in.pdf", test::StuckPagePdf(3));
     RouteContext context;
     context.folders = MakeJobFolders(dir / "program", "");
     context.folders.workFolder = dir / "work/";
     context.wait.limits.pageSeconds = 1;
-    std::vector<std::pair<std::string, long>> leftOut;
-    context.pageLeftOut = [&](const std::string& candidate, long page) { leftOut.emplace_back(candidate, page); };
+    std::vector<std::tuple<std::string, long, std::vector<long>>> leftOut;
+    context.pageLeftOut = [&](const std::string& candidate, long page, const std::vector<long>& sharing) {
+        leftOut.emplace_back(candidate, page, sharing);
+    };
     EXPECT_TRUE(RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf"));
-    EXPECT_EQ(leftOut, (std::vector<std::pair<std::string, long>>{{dir / "out.pdf", 1}}));
+    EXPECT_EQ(leftOut, (std::vector<std::tuple<std::string, long, std::vector<long>>>{{dir / "out.pdf", 1, {3, 4, 5}}}));
+    EXPECT_EQ(*context.stuckPages, (std::set<long>{1, 3, 4, 5})) << "every later renderer leaves them out";
     EXPECT_EQ(test::Output("qpdf --show-npages " + dir / "out.pdf"), "1\n") << "the second page, drawn";
     EXPECT_EQ(test::Entries(dir / "work"), std::vector<std::string>()) << "nothing of the renderer's runs is left";
 }

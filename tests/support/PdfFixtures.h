@@ -167,36 +167,49 @@ inline std::string ZerosZlib(std::uint64_t bytes)
 // Two pages: the first draws one image whose data (50 KB, two layers of
 // FlateDecode) decodes to 34 GB, and no renderer looks up from decoding one
 // image until it is done, a minute or more; the second page says "Second page".
-inline std::string StuckPagePdf()
+// sharingPages more pages after them draw the same image.
+inline std::string StuckPagePdf(int sharingPages = 0)
 {
     const std::string image = Deflate(ZerosZlib(65000ull * 65000 * 8));
     const std::string content = "q 200 0 0 200 0 0 cm /Im1 Do Q";
     const std::string text = "BT /F1 24 Tf 20 100 Td (Second page) Tj ET";
+    const auto stuckPage = [](int contents) {
+        return "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 4 0 R >> >> "
+               "/Contents " + std::to_string(contents) + " 0 R >>";
+    };
+    std::vector<std::string> bodies = {
+        "<< /Type /Catalog /Pages 2 0 R >>", "", stuckPage(5),
+        "<< /Type /XObject /Subtype /Image /Width 65000 /Height 65000 /BitsPerComponent 16 /ColorSpace /DeviceCMYK "
+        "/Filter [/FlateDecode /FlateDecode] /Length " + std::to_string(image.size()) + " >>\nstream\n" + image +
+            "\nendstream",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 7 0 R >> >> /Contents 8 0 R >>",
+        "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream"};
+    std::string kids = "3 0 R 6 0 R";
+    for (int i = 0; i < sharingPages; ++i) {   // each with a content stream of its own, drawing the one image
+        const int page = static_cast<int>(bodies.size()) + 1;
+        const std::string own = "% page " + std::to_string(i + 3) + "\n" + content;
+        bodies.push_back(stuckPage(page + 1));
+        bodies.push_back("<< /Length " + std::to_string(own.size()) + " >>\nstream\n" + own + "\nendstream");
+        kids += " " + std::to_string(page) + " 0 R";
+    }
+    bodies[1] = "<< /Type /Pages /Kids [" + kids + "] /Count " + std::to_string(2 + sharingPages) + " >>";
     std::string pdf = "%PDF-1.4\n";
     std::vector<std::size_t> offsets;
-    for (const std::string& body :
-         {std::string("<< /Type /Catalog /Pages 2 0 R >>"), std::string("<< /Type /Pages /Kids [3 0 R 6 0 R] /Count 2 >>"),
-          std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /XObject << /Im1 4 0 R >> >> "
-                      "/Contents 5 0 R >>"),
-          "<< /Type /XObject /Subtype /Image /Width 65000 /Height 65000 /BitsPerComponent 16 /ColorSpace /DeviceCMYK "
-          "/Filter [/FlateDecode /FlateDecode] /Length " + std::to_string(image.size()) + " >>\nstream\n" + image +
-              "\nendstream",
-          "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
-          std::string("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Resources << /Font << /F1 7 0 R >> >> "
-                      "/Contents 8 0 R >>"),
-          std::string("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"),
-          "<< /Length " + std::to_string(text.size()) + " >>\nstream\n" + text + "\nendstream"}) {
+    for (const std::string& body : bodies) {
         offsets.push_back(pdf.size());
         pdf += std::to_string(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
     }
     const std::size_t xref = pdf.size();
-    pdf += "xref\n0 9\n0000000000 65535 f \n";
+    pdf += "xref\n0 " + std::to_string(offsets.size() + 1) + "\n0000000000 65535 f \n";
     for (std::size_t offset : offsets) {
         char entry[32];
         std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
         pdf += entry;
     }
-    return pdf + "trailer\n<< /Size 9 /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+    return pdf + "trailer\n<< /Size " + std::to_string(offsets.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
 }
 
 // Object `number`: an object stream (FlateDecode) holding the objects given
