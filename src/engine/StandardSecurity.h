@@ -27,6 +27,8 @@ public:
     // empty password opened the file with this one: the dictionary written
     // out must then state it. Nothing when its /Length holds.
     std::optional<std::size_t> KeyLengthFound() const { return m_keyLengthFound; }
+    // The file key the handler derived, as bytes.
+    const std::string& FileKey() const { return m_fileKey; }
 
     // Empty when the data does not decrypt: AES data of no whole block, or
     // whose padding is not what AES-CBC writes (damage); and when a cipher fails.

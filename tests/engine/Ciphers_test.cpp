@@ -1,7 +1,9 @@
-// The security handler's ciphers and digests against published test vectors.
+// The security handler's ciphers and digests against published test vectors,
+// and its file keys against those another implementation derives.
 #include <gtest/gtest.h>
 
 #include "engine/Ciphers.h"
+#include "engine/StandardSecurity.h"
 
 namespace mendarix {
 namespace {
@@ -58,6 +60,64 @@ TEST(Ciphers, AesCbcAsSp800_38aGives)
     EXPECT_FALSE(AesCbc(true, std::string(15, 'k'), iv, plain)) << "no key of a size AES takes";
     EXPECT_FALSE(AesCbc(true, std::string(16, 'k'), "short", plain)) << "no vector of a block";
     EXPECT_FALSE(AesCbc(true, std::string(16, 'k'), iv, "not a whole block")) << "unpadded data";
+}
+
+// The file key of every revision the handler opens, for the empty user
+// password (the owner's "owner"), as qpdf 11 derives it from the same
+// dictionary and /ID (qpdf --static-id --encrypt "" owner ..., then
+// --show-encryption-key): RC4 40 and 128 bits, AES-128 with and without
+// encrypted metadata, AES-256 of revisions 5 and 6.
+TEST(StandardSecurity, FileKeysOfEveryRevisionAsAnotherImplementationDerivesThem)
+{
+    const std::string id = FromHex("00112233445566778899aabbccddeeff");
+    const std::string rc4o = "/O <566fa873ee33c797cd3b904fdadf814afa34df9a38f6ed41b984e2c6da2aa6f5> /P -4 ";
+    const std::string aes128 = "/CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> ";
+    const std::string aes256 = "/CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >> ";
+    const struct {
+        const char* what;
+        std::string dictionary;
+        const char* key;
+    } cases[] = {
+        {"revision 2, RC4 40 bits",
+         "<< /Filter /Standard /Length 40 /O <c92422687facee686e373f10b5c7d04738053152f7e2ee30e11c69ec442576ab> /P -4 "
+         "/R 2 /U <adb43c8d5c0a904ecd6878928abf0a1ef65fa75e1632b2134005fa3b1d844c68> /V 1 >>",
+         "2111f192e0"},
+        {"revision 3, RC4 128 bits",
+         "<< /Filter /Standard /Length 128 " + rc4o +
+             "/R 3 /U <60cb14e897d58381f951427876a780410122456a91bae5134273a6db134c87c4> /V 2 >>",
+         "8307780609c4a1fb1c5420a245859290"},
+        {"revision 4, AES-128",
+         "<< " + aes128 + "/Filter /Standard /Length 128 " + rc4o +
+             "/R 4 /StmF /StdCF /StrF /StdCF /U <60cb14e897d58381f951427876a780410122456a91bae5134273a6db134c87c4> /V 4 >>",
+         "8307780609c4a1fb1c5420a245859290"},
+        {"revision 4, AES-128, metadata in the clear",
+         "<< " + aes128 + "/EncryptMetadata false /Filter /Standard /Length 128 " + rc4o +
+             "/R 4 /StmF /StdCF /StrF /StdCF /U <f0f7c87fb23817126b08c0e97fa3e2df0122456a91bae5134273a6db134c87c4> /V 4 >>",
+         "e1a57bec99de057e248ea1ff6bc9843c"},
+        {"revision 5, AES-256",
+         "<< " + aes256 +
+             "/Filter /Standard /Length 256 /O <1c1eca192a997a578d8080504c2dc7d2599117f4e96d57a80073404b00ce39014b4df999e1ba7537f95ea95c9a4ce62d> "
+             "/OE <4cf2f7e4eafb3009559d58c5c67ee9511bfc2132fad1af04b45b5991ad533fc6> /P -4 /Perms <f582e4e29e1daf6900fe36e0653d17fc> "
+             "/R 5 /StmF /StdCF /StrF /StdCF /U <2e63fba6ff96c66fcb6f20356a1346c24bd7b83231577776fa8fc9ea3dd3eb73d1a56067e10c87fa7a15b7aaed102d3c> "
+             "/UE <afc874fd8863e23e5a84c03a8ef84d3d5955b461c43c8f054f9a980498f29e5e> /V 5 >>",
+         "b15e389046560b47bbc952ce84655c7a8d7d64449f1e509eb2f1ed72b0f4305e"},
+        {"revision 6, AES-256",
+         "<< " + aes256 +
+             "/Filter /Standard /Length 256 /O <03536d971a3b565f9bbd955e1b86fc0961018f16003268f6f5bdd097e1d262aa00aea379d50a155c2fc11d9f90b1eaa4> "
+             "/OE <5c468fae84f14df7cc6bb24a6b8250e2bdb50265c457d5f38afcfc84a767bd0e> /P -4 /Perms <b94b7548ae174b90eef87574de367e92> "
+             "/R 6 /StmF /StdCF /StrF /StdCF /U <049a11ecf7b912655fe0d169a86e657667dc2d2444677b8af37e26b1e8fe9a4f5514fc805b9335619a856c11bac63de1> "
+             "/UE <8716658a8d16dc9d402a22386193d36c5171974a2164e312e0e152c566d4967c> /V 5 >>",
+         "d6cc67d7996f61eb99b50a6a39f3cf381bc718275bbbefe00a885faeb0d4d234"},
+    };
+    for (const auto& c : cases) {
+        const std::optional<StandardSecurity> security = StandardSecurity::OpenWithEmptyPassword(c.dictionary, id);
+        ASSERT_TRUE(security) << c.what;
+        EXPECT_EQ(security->FileKey(), FromHex(c.key)) << c.what;
+        // Another /ID is another file: its key no longer opens what this /U checks.
+        if (std::string(c.what).find("AES-256") == std::string::npos)
+            EXPECT_FALSE(StandardSecurity::OpenWithEmptyPassword(c.dictionary, FromHex("ffeeddccbbaa99887766554433221100")))
+                << c.what;
+    }
 }
 
 }  // namespace
