@@ -33,6 +33,8 @@ constexpr DiagnosticCodeRow kCodes[] = {
     {ResourceSubstituted, "resource-substituted", "a lost resource replaced by a stand-in"},
     {ContentRecovered, "content-recovered", "content cut off by the end of the file taken back"},
     {ContentRepaired, "content-repaired", "a damaged content stream written again as far as it decodes"},
+    {StreamRestored, "stream-restored",
+     "a stream whose damaged Flate data was put back byte for byte, its checksum holding: the bytes changed"},
     {ParentNamed, "parent-named", "a page without /Parent written again naming the node that lists it"},
     {PageMade, "page-made", "a page made of content streams no page named"},
     {KeyMended, "key-mended", "a key one byte off the one its object lacks, read as that key"},

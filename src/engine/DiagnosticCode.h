@@ -36,6 +36,7 @@ enum class DiagnosticCode {
     ResourceSubstituted,
     ContentRecovered,
     ContentRepaired,
+    StreamRestored,
     ParentNamed,
     PageMade,
     KeyMended,

@@ -13,6 +13,7 @@
 
 #include "engine/ContentOperators.h"
 #include "engine/CutContent.h"
+#include "engine/DeflateRestore.h"
 #include "engine/DictionaryEntries.h"
 #include "engine/NearMisses.h"
 #include "engine/NumberSet.h"
@@ -40,6 +41,11 @@ constexpr std::size_t kDecodedPerByte = 32;
 // Decoded streams kept for the next look at them, all together.
 constexpr std::size_t kDecodedKept = 64u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
+constexpr std::size_t kImageRead = 16u << 20;       // of an image, packed, looked at for damaged Flate data
+// What the searches for a damaged stream's bytes may decode, symbols of one
+// stream and of all of a file's: a few seconds and half a minute, about.
+constexpr std::uint64_t kRestoreSymbolsPerStream = 64u << 20;
+constexpr std::uint64_t kRestoreSymbolsPerFile = 512u << 20;
 constexpr std::size_t kReferenceRead = 65536;       // of an object, for the numbers it refers to
 constexpr std::size_t kFirstEntryRead = 256;        // an object's header and its dictionary's first entry
 constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
@@ -120,7 +126,7 @@ public:
         if (number && !WalkNode(*number, Inherited(), 0, 0))
             return false;
         return MendPages(update) && RepairDamagedForms(update) &&
-               (!number || AddPagesOfLostPageObjects(*number, update)) && WriteMended(update);
+               (!number || AddPagesOfLostPageObjects(*number, update)) && WriteMended(update) && WriteRestored(update);
     }
 
     // The substitutes for missing objects, to write after the pages.
@@ -835,6 +841,8 @@ private:
             const DictionaryEntry* subtype = head.Find("/Subtype");
             if (subtype && subtype->value == "/Form" && !RepairIfDamaged(number, update))
                 return false;
+            if (subtype && subtype->value == "/Image")
+                RestoreIfDamaged(number);
         }
         return true;
     }
@@ -893,7 +901,11 @@ private:
             const std::size_t allowed = std::min(limit, m_decodeLeft);
             std::string text = m_file.ObjectText(number, limit);
             NoteStreamLength(number, text, limit);
-            decoded.data = DecodeStreamObject(PlainStreamObject(number, std::move(text)), allowed, &decoded.damage);
+            const std::string object = PlainStreamObject(number, std::move(text));
+            decoded.data = DecodeStreamObject(object, allowed, &decoded.damage);
+            if (decoded.damage.damaged)
+                if (std::optional<std::string> restored = Restore(number, object, allowed))
+                    decoded = {std::move(restored), InflateDamage()};
             m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
         }
         const std::size_t size = decoded.data ? decoded.data->size() : 0;
@@ -903,6 +915,87 @@ private:
         }
         m_decodedKept += size;
         return m_decoded.emplace(number, std::move(decoded)).first->second;
+    }
+
+    // A stream whose Flate data a few damaged bytes spoiled, put back byte for
+    // byte (its own checksum holding), kept to be written in the update with
+    // its dictionary as it is; what it decodes to, or nothing. An encrypted
+    // rebuild's streams are not searched (they would be sealed again).
+    std::optional<std::string> Restore(std::uint32_t number, const std::string& object, std::size_t limit)
+    {
+        if (m_security || m_restoreLeft == 0)
+            return std::nullopt;
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
+        if (dictionaryEnd == std::string::npos)
+            return std::nullopt;
+        const DictionaryEntry* filter = FindEntry(entries, "/Filter");
+        const DictionaryEntry* parameters = FindEntry(entries, "/DecodeParms");
+        const auto chain = ReadFilterChain(filter ? filter->value : std::string_view(),
+                                           parameters ? parameters->value : std::string_view());
+        if (!chain || chain->empty() || chain->front().filter != StreamFilter::Flate)
+            return std::nullopt;
+        const std::string_view data = StreamData(object, dictionaryEnd);
+        RestoreBudget budget;
+        budget.symbols = std::min(kRestoreSymbolsPerStream, m_restoreLeft);
+        budget.outputLimit = limit;
+        std::optional<RestoredZlib> restored = RestoreZlib(data, budget);
+        m_restoreLeft -= std::min(m_restoreLeft, budget.symbols);   // charged its whole share: a search is its worst case
+        if (!restored)
+            return std::nullopt;
+        InflateDamage damage;
+        std::optional<std::string> decoded = DecodeChain(restored->data, *chain, limit, &damage);
+        if (!decoded || damage.damaged)
+            return std::nullopt;
+        std::string kept;
+        for (const DictionaryEntry& entry : entries)
+            if (entry.key != "/Length")
+                kept += std::string(entry.entry) + " ";
+        std::string changed;
+        for (std::size_t at : restored->changed) {
+            char said[48];
+            std::snprintf(said, sizeof said, "%s%zu (0x%02X, was 0x%02X)", changed.empty() ? "" : ", ", at,
+                          static_cast<unsigned char>(restored->data[at]), static_cast<unsigned char>(data[at]));
+            changed += said;
+        }
+        m_restored.push_back({number, HeaderGeneration(object), std::move(kept), std::move(restored->data),
+                              "damaged Flate data put back byte for byte, its checksum holding: byte" +
+                                  std::string(restored->changed.size() == 1 ? " " : "s ") + changed +
+                                  " of the stream's data"});
+        return decoded;
+    }
+
+    // The restored streams, each with its dictionary as it was and its data as it was before the damage.
+    bool WriteRestored(UpdateObjects& update)
+    {
+        for (const RestoredStream& stream : m_restored)
+            if (!update.AddStream(SalvageDecisionKind::StreamRestored, stream.number, stream.generation, stream.entries,
+                                  stream.data, {{DiagnosticCode::StreamRestored, 0, stream.number, stream.said}}))
+                return false;
+        return true;
+    }
+
+    // An image's Flate data, checked and restored as other streams are; the
+    // decoded image is not kept.
+    void RestoreIfDamaged(std::uint32_t number)
+    {
+        if (m_security || m_restoreLeft == 0 || m_decodeLeft == 0)
+            return;
+        const std::string object = m_file.ObjectText(number, kImageRead);
+        std::size_t dictionaryEnd = 0;
+        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
+        const DictionaryEntry* filter = FindEntry(entries, "/Filter");
+        if (dictionaryEnd == std::string::npos || !filter)
+            return;
+        const auto chain = ReadFilterChain(filter->value, std::string_view());
+        if (!chain || chain->empty() || chain->front().filter != StreamFilter::Flate)
+            return;
+        InflateDamage damage;
+        const std::optional<std::string> inflated =
+            Inflate(StreamData(object, dictionaryEnd), std::min(kImageRead * 64, m_decodeLeft), &damage);
+        m_decodeLeft -= std::min(m_decodeLeft, inflated ? inflated->size() : 0);
+        if (inflated && damage.damaged)
+            Restore(number, object, kImageRead * 64);
     }
 
     // The stream object's text with its data decrypted, when the rebuild is encrypted.
@@ -988,6 +1081,16 @@ private:
     // Resource dictionaries checked, as their pages give them, with the colour spaces each lost.
     std::unordered_map<std::string, std::vector<std::pair<std::string, std::uint32_t>>> m_checkedResources;
     std::uint32_t m_substituteFont = 0;
+    // A stream put back as it was before the damage, to write in the update.
+    struct RestoredStream {
+        std::uint32_t number;
+        std::uint32_t generation;
+        std::string entries;   // its dictionary's, but /Length
+        std::string data;
+        std::string said;
+    };
+    std::vector<RestoredStream> m_restored;
+    std::uint64_t m_restoreLeft = kRestoreSymbolsPerFile;   // what the searches for damaged bytes may still decode
     std::unordered_map<std::uint32_t, DecodedStream> m_decoded;   // per stream, while kDecodedKept allows
     DecodedStream m_lastDecoded;                                    // one past that
     std::size_t m_decodedKept = 0;

@@ -38,6 +38,7 @@ enum class SalvageDecisionKind {
     FontSubstitute,       // a standard font standing in for a lost one
     FontProgramDropped,   // a font whose embedded program fails, drawn with a standard face instead
     ResourceSubstitute,   // an empty resource of its kind standing in for a lost one
+    StreamRestored,       // a stream whose damaged Flate data was put back byte for byte
 };
 
 // One object of the update, what it is for, and what is said of it once written.

@@ -114,9 +114,10 @@ TEST(StandardSecurity, FileKeysOfEveryRevisionAsAnotherImplementationDerivesThem
         ASSERT_TRUE(security) << c.what;
         EXPECT_EQ(security->FileKey(), FromHex(c.key)) << c.what;
         // Another /ID is another file: its key no longer opens what this /U checks.
-        if (std::string(c.what).find("AES-256") == std::string::npos)
+        if (std::string(c.what).find("AES-256") == std::string::npos) {
             EXPECT_FALSE(StandardSecurity::OpenWithEmptyPassword(c.dictionary, FromHex("ffeeddccbbaa99887766554433221100")))
                 << c.what;
+        }
     }
 }
 

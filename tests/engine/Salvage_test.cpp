@@ -11,6 +11,7 @@
 #include "engine/RebuiltFile.h"
 #include "engine/Salvage.h"
 #include "engine/SalvagePlan.h"
+#include "engine/StreamDecode.h"
 
 namespace mendarix {
 namespace {
@@ -205,6 +206,73 @@ TEST(Salvage, AStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
     SalvageRun nothingWhole(pdfWith(test::StreamBody("/Filter /FlateDecode", headless), ""));
     EXPECT_FALSE(nothingWhole.outcome.written);
     EXPECT_TRUE(nothingWhole.Said().empty());
+}
+
+// A stream whose Flate data one damaged byte spoiled comes back byte for byte
+// in the salvage, its dictionary as it was: a page's content, a form it draws,
+// an image and an embedded font's program. Each is named with the byte.
+TEST(Salvage, AFlateStreamOneByteSpoiledIsPutBackByteForByte)
+{
+    std::string content;
+    for (int line = 1; line <= 60; ++line)
+        content += "q BT /F1 10 Tf 20 " + std::to_string(800 - 12 * line) + " Td (Line " + std::to_string(line) +
+                   ") Tj ET Q\n";
+    const std::string pixels = content.substr(0, 64 * 64);   // any bytes are gray levels
+    std::string glyphs;
+    for (int g = 0; g < 300; ++g)
+        glyphs += "glyph " + std::to_string(g * 37 % 211) + " outline ";
+    const std::string form = "/Type /XObject /Subtype /Form /BBox [0 0 300 800] /Resources << /Font << /F1 5 0 R >> >> ";
+    const std::string image = "/Type /XObject /Subtype /Image /Width 64 /Height 64 /ColorSpace /DeviceGray /BitsPerComponent 8 ";
+    const struct {
+        const char* what;
+        std::string entries;   // stream 9's, but its filter and length
+        std::string data;
+        std::string pageContent;   // empty: stream 9 is the page's content
+        std::string font;          // font 5
+    } cases[] = {
+        {"a page's content", "", content, "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {"a form", form, content, "/X1 Do", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {"an image", image, pixels, "q 64 0 0 64 0 0 cm /X1 Do Q", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {"a font program", "/Length1 " + std::to_string(glyphs.size()) + " ", glyphs, "BT /F1 12 Tf 20 50 Td (Hello) Tj ET",
+         "<< /Type /Font /Subtype /TrueType /BaseFont /Arial-BoldMT /FontDescriptor 7 0 R >>"},
+    };
+    for (const auto& c : cases) {
+        const std::string packed = test::Deflate(c.data);
+        // The first byte past the middle whose change makes inflate fail.
+        std::string damaged;
+        std::size_t hit = packed.size() / 2;
+        for (bool failing = false; !failing && hit + 4 < packed.size(); hit += failing ? 0 : 1)
+            for (const char with : {'\x21', '\x10', '\x04', '\x80'}) {
+                damaged = packed;
+                damaged[hit] = static_cast<char>(damaged[hit] ^ with);
+                InflateDamage damage;
+                if ((failing = !Inflate(damaged, 1u << 24, &damage) || damage.cut))
+                    break;
+            }
+        ASSERT_LT(hit + 4, packed.size()) << c.what;
+        const std::string stream9 = test::StreamBody(c.entries + "/Filter /FlateDecode", damaged);
+        SalvageRun run(test::PdfOfObjects({
+            {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+            {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 800] >>"},
+            {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> /XObject << /X1 9 0 R >> >> "
+                "/Contents " + std::string(c.pageContent.empty() ? "9 0 R" : "8 0 R") + " >>"},
+            {5, c.font},
+            {7, "<< /Type /FontDescriptor /FontName /Arial-BoldMT /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 /FontFile2 9 0 R >>"},
+            {8, test::StreamBody("", c.pageContent)},
+            {9, stream9},
+        }));
+        ASSERT_TRUE(run.outcome.written) << c.what;
+        EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"stream-restored", 9}})) << c.what;
+        EXPECT_NE(run.diagnostics.Entries().front().message.find(std::to_string(hit) + " ("), std::string::npos)
+            << c.what << ": " << run.diagnostics.Entries().front().message;
+        const std::string rebuilt = test::ReadFile(run.rebuild.target);
+        const std::string salvaged = test::ReadFile(run.salvage);
+        EXPECT_EQ(salvaged.substr(0, rebuilt.size()), rebuilt) << "the rebuild's bytes stay as they are";
+        EXPECT_NE(salvaged.find("9 0 obj\n" + test::StreamBody(c.entries + "/Filter /FlateDecode", packed)), std::string::npos)
+            << c.what << ": " << salvaged.substr(rebuilt.size());
+        EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << c.what << test::Output("qpdf --check " + run.salvage);
+    }
 }
 
 // A page that lost its /Parent keeps its place under the node listing it, but

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mendarix {
+
+// What a search for the damaged bytes of one zlib stream may spend: symbols
+// decoded over all its tries (a try is one guess at a byte, decoded until it
+// fails or the stream ends).
+struct RestoreBudget {
+    std::uint64_t symbols = 100u << 20;
+    std::size_t outputLimit = 64u << 20;   // a stream that inflates past this is not searched
+};
+
+// A zlib stream with its damaged bytes put back, known right because it then
+// inflates to its end and its own Adler-32 holds.
+struct RestoredZlib {
+    std::string data;                  // the zlib stream as it was before the damage, to its checksum's end
+    std::string inflated;              // what it inflates to
+    std::vector<std::size_t> changed;  // offsets of the bytes put back, in data
+};
+
+// Searches for the damaged byte of zlib data that does not inflate cleanly: a
+// two-byte header that does not hold is put back as the usual ones are; past
+// an invalid code or distance, each byte from where the decoding failed back
+// a kilobyte (and the headers of the failing block and the one before), every
+// value, each try decoded from the state before the byte; with every symbol
+// decoded and the checksum alone wrong, the checksum's bytes when they differ
+// from the data's own in one byte (the data is then whole), or else a literal
+// silently changed, found from the two checksums. A try is kept only when the
+// stream then inflates to its end with its checksum holding. Nothing when the
+// data inflates cleanly, ends before its end (a cut stream), or no restore was
+// found within budget.
+std::optional<RestoredZlib> RestoreZlib(std::string_view data, const RestoreBudget& budget = {});
+
+}  // namespace mendarix
