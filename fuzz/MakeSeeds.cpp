@@ -21,7 +21,7 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     const std::string folder = argv[1];
-    for (const char* kind : {"pdf", "image", "filters", "security", "lexer", "salvage", "plan", "lines"})
+    for (const char* kind : {"pdf", "image", "filters", "security", "lexer", "salvage", "plan", "lines", "zlib"})
         std::system(("mkdir -p '" + folder + "/" + kind + "'").c_str());
     std::map<int, std::size_t> at;
     const std::string sound = test::SoundPdf(4, &at);
@@ -34,6 +34,14 @@ int main(int argc, char** argv)
     // Filter data: the selector byte (FilterChain_fuzz's table), the columns byte, the data.
     const std::string content = "BT /F1 24 Tf 20 50 Td (Hello) Tj ET";
     test::WriteFile(folder + "/filters/flate", std::string("\x00\x04", 2) + test::Deflate(content));
+    // zlib streams for the restore's search: whole, and with a byte hit in their data and in their checksum.
+    const std::string zlib = test::Deflate(content + content + "and more of it");
+    test::WriteFile(folder + "/zlib/whole", zlib);
+    for (const std::size_t at : {zlib.size() / 2, zlib.size() - 2}) {
+        std::string hit = zlib;
+        hit[at] = static_cast<char>(hit[at] ^ 0x21);
+        test::WriteFile(folder + "/zlib/hit-" + std::to_string(at), hit);
+    }
     test::WriteFile(folder + "/filters/hex", std::string("\x02\x04", 2) + test::Hex(content) + ">");
     test::WriteFile(folder + "/filters/flate-twice", std::string("\x07\x04", 2) + test::Deflate(test::Deflate(content)));
     test::WriteFile(folder + "/filters/a85", std::string("\x03\x01", 2) + "87cURD]i,\"Ebo80~>");

@@ -3,12 +3,12 @@
 # each for SECONDS (default 60), 10 s at most per input and 2 GB of memory.
 # Findings land in build-fuzz/findings/; the corpora grow in build-fuzz/corpus/.
 # Usage: fuzz/run.sh [SECONDS] [TARGET...]
-#   (targets: RepairFile ImageLoad FilterChain Security Lexer Salvage SalvagePlan ToolLines)
+#   (targets: RepairFile ImageLoad FilterChain Security Lexer Salvage SalvagePlan ToolLines DeflateRestore)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
-if [ $# -gt 0 ]; then targets=("$@"); else targets=(RepairFile ImageLoad FilterChain Security Lexer Salvage SalvagePlan ToolLines); fi
+if [ $# -gt 0 ]; then targets=("$@"); else targets=(RepairFile ImageLoad FilterChain Security Lexer Salvage SalvagePlan ToolLines DeflateRestore); fi
 # clang and its runtime (libFuzzer, sanitizers) are needed here only.
 for package in clang libclang-rt-14-dev; do
   if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed'; then
@@ -24,7 +24,7 @@ mkdir -p "$build/seeds" "$build/findings"
 for target in "${targets[@]}"; do
   case "$target" in
     RepairFile) seeds=pdf ;; ImageLoad) seeds=image ;; FilterChain) seeds=filters ;; Security) seeds=security ;;
-    Lexer) seeds=lexer ;; Salvage) seeds=salvage ;; SalvagePlan) seeds=plan ;; ToolLines) seeds=lines ;;
+    Lexer) seeds=lexer ;; Salvage) seeds=salvage ;; SalvagePlan) seeds=plan ;; ToolLines) seeds=lines ;; DeflateRestore) seeds=zlib ;;
     *) echo "unknown target $target" >&2; exit 2 ;;
   esac
   corpus="$build/corpus/$target"
