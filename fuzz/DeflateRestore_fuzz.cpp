@@ -3,9 +3,11 @@
 // the data only in the bytes it names.
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 
+#include "engine/CutContent.h"
 #include "engine/DeflateRestore.h"
 #include "engine/StreamDecode.h"
 
@@ -15,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mendarix::RestoreBudget budget;
     budget.symbols = 1u << 20;
     budget.outputLimit = 1u << 20;
-    const std::optional<mendarix::RestoredZlib> restored = mendarix::RestoreZlib(bytes, budget);
+    // Odd sizes are judged as content, as the salvage judges content streams.
+    const std::optional<mendarix::RestoredZlib> restored =
+        mendarix::RestoreZlib(bytes, budget, size % 2 ? mendarix::ContentReadsTo : std::function<std::size_t(std::string_view)>());
     if (!restored)
         return 0;
     mendarix::InflateDamage damage;

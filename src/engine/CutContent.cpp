@@ -77,14 +77,26 @@ std::size_t LastHeader(std::string_view text)
 
 }  // namespace
 
-std::string EndAfterLastOperator(std::string_view content)
+namespace {
+
+// How far content reads: where its damage begins (its size when it reads to
+// its end), and what it holds up to its last complete operator before that.
+struct ContentReading {
+    std::size_t readsTo = 0;
+    std::size_t end = 0;   // after the last complete operator
+    bool textOpen = false;
+    int saved = 0;         // graphics states saved by "q" and not restored
+};
+
+ContentReading ReadContent(std::string_view content)
 {
     const PdfSyntax syntax(content);
-    std::size_t end = 0;
-    bool textOpen = false, textOpenAtEnd = false;
-    int saved = 0, savedAtEnd = 0;   // graphics states saved by "q" and not restored
-    int compatibility = 0;           // inside BX ... EX, unknown operators are allowed
-    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
+    ContentReading reading;
+    bool textOpen = false;
+    int saved = 0;
+    int compatibility = 0;   // inside BX ... EX, unknown operators are allowed
+    std::size_t at = syntax.SkipSpace(0);
+    for (; at < content.size();) {
         const auto valueEnd = syntax.ValueEnd(at, true);
         if (!valueEnd || *valueEnd > content.size())
             break;
@@ -100,20 +112,34 @@ std::string EndAfterLastOperator(std::string_view content)
             textOpen = token == "BT" ? true : token == "ET" ? false : textOpen;
             saved += token == "q" ? 1 : token == "Q" && saved > 0 ? -1 : 0;
             compatibility += token == "BX" ? 1 : token == "EX" && compatibility > 0 ? -1 : 0;
-            end = next;
-            textOpenAtEnd = textOpen;
-            savedAtEnd = saved;
+            reading.end = next;
+            reading.textOpen = textOpen;
+            reading.saved = saved;
         } else if (IsKeyword(token) && token != "true" && token != "false" && token != "null" && compatibility == 0) {
             break;   // no content stream holds this word: the damage begins here
         }
         at = syntax.SkipSpace(next);
     }
-    std::string kept(content.substr(0, end));
-    if (textOpenAtEnd)
+    reading.readsTo = std::min(at, content.size());
+    return reading;
+}
+
+}  // namespace
+
+std::string EndAfterLastOperator(std::string_view content)
+{
+    const ContentReading reading = ReadContent(content);
+    std::string kept(content.substr(0, reading.end));
+    if (reading.textOpen)
         kept += "\nET";
-    for (int i = 0; i < savedAtEnd; ++i)
+    for (int i = 0; i < reading.saved; ++i)
         kept += "\nQ";
     return kept;
+}
+
+std::size_t ContentReadsTo(std::string_view content)
+{
+    return ReadContent(content).readsTo;
 }
 
 CutOffObject::CutOffObject(const std::string& sourcePath)

@@ -35,5 +35,8 @@ private:
 // then cut after the last complete operator before them ("Tj", "re", "Q" ...),
 // with an open text object ended ("ET") and saved graphics states restored ("Q").
 std::string EndAfterLastOperator(std::string_view content);
+// Where the same reading of content stops: the first bytes no content stream
+// holds, or its size when it reads to its end (a value cut by the end too).
+std::size_t ContentReadsTo(std::string_view content);
 
 }  // namespace mendarix

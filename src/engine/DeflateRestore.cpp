@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace mendarix {
@@ -17,10 +18,17 @@ constexpr int kMaxBits = 15;
 constexpr std::size_t kHeaderSuspects = 320;   // bytes of a block's start searched as its header
 constexpr std::size_t kWindowSearched = 1024;  // bytes before the failure searched
 constexpr std::size_t kTracedOutput = 8u << 20;  // a stream traced byte by byte inflates to no more than this
+constexpr std::size_t kJudgedOutput = 1u << 20;  // a stream judged by what it writes inflates to no more than this
+constexpr std::size_t kJudged = 128;             // bytes out past the first one that did not read, judged
+
+constexpr int kFastBits = 9;
 
 struct Huffman {
     std::array<short, kMaxBits + 1> count{};
     std::vector<short> symbol;
+    // The codes of up to kFastBits bits, by their next kFastBits bits of input
+    // (read first bit lowest): the symbol, and the code's length above bit 12; 0 for none.
+    std::array<std::uint16_t, 1u << kFastBits> fast{};
 };
 
 // Canonical codes from code lengths; false for an over-subscribed set, or an
@@ -46,6 +54,24 @@ bool Build(Huffman& h, const short* length, int n, bool incompleteAllowed)
     for (int s = 0; s < n; ++s)
         if (length[s] != 0)
             h.symbol[static_cast<std::size_t>(offs[static_cast<std::size_t>(length[s])]++)] = static_cast<short>(s);
+    // The canonical codes, as the decoder reads them bit by bit, laid out for a lookup.
+    h.fast.fill(0);
+    std::array<int, kMaxBits + 2> next{};
+    for (int len = 1, code = 0; len <= kMaxBits; ++len) {
+        code = (code + h.count[static_cast<std::size_t>(len - 1)] * (len > 1)) << 1;
+        next[static_cast<std::size_t>(len)] = code;
+    }
+    for (int s = 0; s < n; ++s) {
+        const int len = length[s];
+        if (len == 0 || len > kFastBits)
+            continue;
+        const int code = next[static_cast<std::size_t>(len)]++;
+        int reversed = 0;
+        for (int i = 0; i < len; ++i)
+            reversed |= ((code >> i) & 1) << (len - 1 - i);
+        for (int fill = reversed; fill < (1 << kFastBits); fill += 1 << len)
+            h.fast[static_cast<std::size_t>(fill)] = static_cast<std::uint16_t>(s | (len << 12));
+    }
     return left == 0 || incompleteAllowed;
 }
 
@@ -131,7 +157,7 @@ struct Point {
 };
 
 // How a decoding ended; Going: one step done, the next to come.
-enum class Ending { Going, End, BadChecksum, Failed, Cut, OverBudget, InStep };
+enum class Ending { Going, End, BadChecksum, Failed, Cut, OverBudget, PastOutputLimit, InStep };
 
 struct Block {
     std::size_t headerBit;   // where its header starts
@@ -168,7 +194,7 @@ public:
             if (++m_symbols > stop)
                 return Ending::OverBudget;
             if (m_out.size() > outputLimit)
-                return Ending::OverBudget;
+                return Ending::PastOutputLimit;
             const Ending ending = Step();
             if (ending != Ending::Going)
                 return ending;
@@ -209,8 +235,29 @@ private:
         m_furthest = std::max(m_furthest, m_point.bit);
         return bit;
     }
+    // The next count (up to 25) bits without reading them; -1 past the input's end.
+    long Peek(int count) const
+    {
+        const std::size_t byte = m_point.bit >> 3;
+        const int shift = static_cast<int>(m_point.bit & 7);
+        if (((m_point.bit + static_cast<std::size_t>(count) + 7) >> 3) > m_in.data.size())
+            return -1;
+        std::uint32_t word = 0;
+        for (int i = 0; i * 8 < shift + count; ++i)
+            word |= std::uint32_t{m_in.At(byte + static_cast<std::size_t>(i))} << (8 * i);
+        return static_cast<long>((word >> shift) & ((1u << count) - 1));
+    }
+    void Skip(int count)
+    {
+        m_point.bit += static_cast<std::size_t>(count);
+        m_furthest = std::max(m_furthest, m_point.bit);
+    }
     long Bits(int count)
     {
+        if (const long peeked = count > 0 ? Peek(count) : 0; peeked >= 0) {
+            Skip(count);
+            return peeked;
+        }
         long value = 0;
         for (int i = 0; i < count; ++i) {
             const int bit = Bit();
@@ -223,6 +270,11 @@ private:
     // A symbol; -1 when the input ends, -2 for a code the table does not hold.
     int Decode(const Huffman& h)
     {
+        if (const long peeked = Peek(kFastBits); peeked >= 0)
+            if (const std::uint16_t entry = h.fast[static_cast<std::size_t>(peeked)]) {
+                Skip(entry >> 12);
+                return entry & 0x0FFF;
+            }
         int code = 0, first = 0, index = 0;
         for (int len = 1; len <= kMaxBits; ++len) {
             const int bit = Bit();
@@ -477,7 +529,10 @@ std::string Patched(const PatchedInput& in)
 // The search over one stream, patches found so far kept.
 class Search {
 public:
-    Search(std::string_view data, const RestoreBudget& budget) : m_data(data), m_budget(budget) {}
+    Search(std::string_view data, const RestoreBudget& budget, const std::function<std::size_t(std::string_view)>& readsTo)
+        : m_data(data), m_budget(budget), m_readsTo(readsTo)
+    {
+    }
 
     std::optional<RestoredZlib> Run()
     {
@@ -548,7 +603,9 @@ private:
             patches.Add(differing.front().first, differing.front().second);
             return Restored(patches, decoder);
         }
-        return ChangedLiteral(decoder.At().bit / 8);
+        if (auto restored = ChangedLiteral(decoder.At().bit / 8))
+            return restored;
+        return m_readsTo ? WhereItStopsReading() : std::nullopt;
     }
 
     // A literal silently changed into another of the same code's length: the
@@ -596,6 +653,70 @@ private:
             for (std::size_t at = literalBit[i] / 8; at <= (literalBit[i] + kMaxBits - 1) / 8 && at < checksumAt; ++at)
                 if (auto restored = TryEveryValue(at))
                     return restored;
+        }
+        return std::nullopt;
+    }
+
+    // Every symbol decoded and the checksum wrong, the decoding having gone
+    // out of step and back (a changed code of another length): what it wrote
+    // stops reading as the stream's kind soon after the damage. The kilobyte
+    // of input before the symbol that wrote the first byte that does not read
+    // is searched; a try is decoded until a little past that byte, and on to
+    // the end only when what it wrote from a line before it reads that far.
+    std::optional<RestoredZlib> WhereItStopsReading()
+    {
+        Decoder decoder(m_data);
+        decoder.Input() = m_patches;
+        std::vector<Point> steps;
+        if (decoder.Run(Point(), Left(), kJudgedOutput, &steps, 0) != Ending::BadChecksum)
+            return std::nullopt;
+        m_spent += decoder.Symbols();
+        const std::size_t bad = m_readsTo(decoder.Output());
+        if (bad >= decoder.Output().size())
+            return std::nullopt;
+        const std::string damagedOut = decoder.Output();
+        const std::size_t originalBlocks = decoder.Blocks().size();
+        const auto wrote = std::upper_bound(steps.begin(), steps.end(), bad,
+                                            [](std::size_t out, const Point& p) { return out < p.out; });
+        if (wrote == steps.begin())
+            return std::nullopt;
+        // A copy writes far from its code: a few bytes past it are searched too.
+        const std::size_t failedByte = std::min(m_data.size() - 5, (wrote - 1)->bit / 8 + 16);
+        const std::size_t judgedTo = bad + kJudged;
+        for (std::size_t at = failedByte + 1; at-- > std::max<std::size_t>(2, failedByte > kWindowSearched ? failedByte - kWindowSearched : 0);) {
+            const auto start = std::upper_bound(steps.begin(), steps.end(), at * 8,
+                                                [](std::size_t bit, const Point& p) { return bit < p.bit; });
+            if (start == steps.begin())
+                continue;
+            const Point from = *(start - 1);
+            // The judged text starts at a line before the try's first byte out.
+            const std::size_t line = damagedOut.rfind('\n', from.out == 0 ? 0 : from.out - 1);
+            const std::size_t judgedFrom = line == std::string::npos || from.out - line > 512 ? from.out : line + 1;
+            for (int value = 0; value < 256; ++value) {
+                if (Left() == 0)
+                    return std::nullopt;
+                if (value == m_patches.At(at))
+                    continue;
+                PatchedInput tried = m_patches;
+                tried.Add(at, static_cast<unsigned char>(value));
+                decoder.Input() = tried;
+                decoder.DropBlocksFrom(originalBlocks);
+                std::uint64_t before = decoder.Symbols();
+                // No try is dropped for coming back into step: the damaged
+                // decoding ran to its end, and the right one rejoins it.
+                Ending ending = decoder.Run(from, Left(), judgedTo);
+                m_spent += decoder.Symbols() - before;
+                if (ending == Ending::PastOutputLimit) {
+                    const std::string_view judged = std::string_view(decoder.Output()).substr(judgedFrom);
+                    if (judgedFrom + m_readsTo(judged) < judgedTo - 16)
+                        continue;
+                    before = decoder.Symbols();
+                    ending = decoder.Run(decoder.At(), Left(), m_budget.outputLimit);
+                    m_spent += decoder.Symbols() - before;
+                }
+                if (ending == Ending::End)
+                    return Restored(tried, decoder);
+            }
         }
         return std::nullopt;
     }
@@ -695,15 +816,17 @@ private:
     RestoreBudget m_budget;
     std::uint64_t m_spent = 0;
     PatchedInput m_patches;   // the header's mend, when it had one
+    std::function<std::size_t(std::string_view)> m_readsTo;
 };
 
 }  // namespace
 
-std::optional<RestoredZlib> RestoreZlib(std::string_view data, const RestoreBudget& budget)
+std::optional<RestoredZlib> RestoreZlib(std::string_view data, const RestoreBudget& budget,
+                                        const std::function<std::size_t(std::string_view)>& readsTo)
 {
     if (data.size() < 6)
         return std::nullopt;
-    return Search(data, budget).Run();
+    return Search(data, budget, readsTo).Run();
 }
 
 }  // namespace mendarix

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,10 @@ struct RestoredZlib {
 // silently changed, found from the two checksums. A try is kept only when the
 // stream then inflates to its end with its checksum holding. Nothing when the
 // data inflates cleanly, ends before its end (a cut stream), or no restore was
-// found within budget.
-std::optional<RestoredZlib> RestoreZlib(std::string_view data, const RestoreBudget& budget = {});
+// found within budget. With readsTo (how far decoded data reads as what the
+// stream holds: content, say), a checksum wrong after a decoding that went out
+// of step and back is searched for where what it wrote stops reading.
+std::optional<RestoredZlib> RestoreZlib(std::string_view data, const RestoreBudget& budget = {},
+                                        const std::function<std::size_t(std::string_view)>& readsTo = {});
 
 }  // namespace mendarix

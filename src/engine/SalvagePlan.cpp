@@ -94,6 +94,9 @@ Diagnostic SaidOfRepairedContent(std::uint32_t number)
             "damage"};
 }
 
+// What a stream holds, as far as a search for its damaged bytes can judge it.
+enum class Holds { Content, Other };
+
 // A stream as the salvage decoded it.
 struct DecodedStream {
     std::optional<std::string> data;
@@ -576,7 +579,7 @@ private:
         if (!ReadFilterChain(filter ? filter->value : std::string_view(),
                              parameters ? parameters->value : std::string_view()))
             return std::string();
-        const DecodedStream& stream = Decode(number, kContentRead);
+        const DecodedStream& stream = Decode(number, kContentRead, Holds::Content);
         const std::optional<std::string>& decoded = stream.data;
         const InflateDamage damage = stream.damage;
         if (!decoded)
@@ -853,7 +856,7 @@ private:
     {
         if (WholePlainStream(number))
             return true;
-        const DecodedStream& stream = Decode(number, kContentRead);
+        const DecodedStream& stream = Decode(number, kContentRead, Holds::Content);
         if (!stream.data || !stream.damage.damaged)
             return true;
         const std::string content = EndAfterLastOperator(*stream.data);
@@ -890,7 +893,7 @@ private:
     // The stream `number` decoded, at most limit bytes of it: each stream once,
     // and all of them within one budget, past which nothing more is decoded.
     // A stream that would pass its limit is charged the limit.
-    const DecodedStream& Decode(std::uint32_t number, std::size_t limit)
+    const DecodedStream& Decode(std::uint32_t number, std::size_t limit, Holds holds = Holds::Other)
     {
         if (const auto kept = m_decoded.find(number); kept != m_decoded.end())
             return kept->second;
@@ -904,7 +907,7 @@ private:
             const std::string object = PlainStreamObject(number, std::move(text));
             decoded.data = DecodeStreamObject(object, allowed, &decoded.damage);
             if (decoded.damage.damaged)
-                if (std::optional<std::string> restored = Restore(number, object, allowed))
+                if (std::optional<std::string> restored = Restore(number, object, allowed, holds))
                     decoded = {std::move(restored), InflateDamage()};
             m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
         }
@@ -921,7 +924,8 @@ private:
     // byte (its own checksum holding), kept to be written in the update with
     // its dictionary as it is; what it decodes to, or nothing. An encrypted
     // rebuild's streams are not searched (they would be sealed again).
-    std::optional<std::string> Restore(std::uint32_t number, const std::string& object, std::size_t limit)
+    std::optional<std::string> Restore(std::uint32_t number, const std::string& object, std::size_t limit,
+                                       Holds holds = Holds::Other)
     {
         if (m_security || m_restoreLeft == 0)
             return std::nullopt;
@@ -939,7 +943,10 @@ private:
         RestoreBudget budget;
         budget.symbols = std::min(kRestoreSymbolsPerStream, m_restoreLeft);
         budget.outputLimit = limit;
-        std::optional<RestoredZlib> restored = RestoreZlib(data, budget);
+        // Content judges a search by what it writes, when the chain is Flate alone.
+        const bool judged = holds == Holds::Content && chain->size() == 1 && chain->front().predictor == 1;
+        std::optional<RestoredZlib> restored =
+            RestoreZlib(data, budget, judged ? ContentReadsTo : std::function<std::size_t(std::string_view)>());
         m_restoreLeft -= std::min(m_restoreLeft, budget.symbols);   // charged its whole share: a search is its worst case
         if (!restored)
             return std::nullopt;
@@ -1013,7 +1020,7 @@ private:
     {
         if (const auto recovered = m_recovered.find(number); recovered != m_recovered.end())
             return recovered->second;
-        return Decode(number, kContentRead).data.value_or(std::string());
+        return Decode(number, kContentRead, Holds::Content).data.value_or(std::string());
     }
 
     std::uint32_t SubstituteFontNumber()

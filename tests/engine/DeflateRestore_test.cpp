@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "engine/CutContent.h"
 #include "engine/DeflateRestore.h"
 #include "engine/StreamDecode.h"
 #include "PdfFixtures.h"
@@ -116,6 +117,30 @@ TEST(RestoreZlib, ALiteralChangedSilentlyIsFoundFromTheChecksums)
         EXPECT_EQ(restored->changed, std::vector<std::size_t>{at});
     }
     EXPECT_EQ(tried, 3) << "the content holds literals that no copy repeats";
+}
+
+// A changed code of another length: the decoding goes out of step and comes
+// back, every symbol decodes and only the checksum is wrong, the text between
+// shifted. Content judges the search by where what it wrote stops reading.
+TEST(RestoreZlib, ContentThatStopsReadingTellsWhereTheSilentDamageLies)
+{
+    const std::string content = Content(200);
+    const std::string packed = Compressed(content, 6);
+    int found = 0;
+    for (std::size_t at = packed.size() / 3; at + 4 < packed.size() && found < 3; at += 7) {
+        std::string damaged = packed;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x10);
+        InflateDamage damage;
+        const std::optional<std::string> out = Inflate(damaged, 1u << 26, &damage);
+        if (!out || damage.cut || !damage.damaged || ContentReadsTo(*out) == out->size())
+            continue;
+        ++found;
+        EXPECT_FALSE(RestoreZlib(damaged)) << "at " << at << ": without a judge it cannot be told";
+        const std::optional<RestoredZlib> restored = RestoreZlib(damaged, {}, ContentReadsTo);
+        ASSERT_TRUE(restored) << "at " << at;
+        EXPECT_EQ(restored->data, packed) << "at " << at;
+    }
+    EXPECT_EQ(found, 3);
 }
 
 TEST(RestoreZlib, LeavesAloneWhatItCannotTell)

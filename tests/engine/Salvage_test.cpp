@@ -229,8 +229,11 @@ TEST(Salvage, AFlateStreamOneByteSpoiledIsPutBackByteForByte)
         std::string data;
         std::string pageContent;   // empty: stream 9 is the page's content
         std::string font;          // font 5
+        bool silent = false;       // the damage inflates to the end, only the checksum wrong
     } cases[] = {
         {"a page's content", "", content, "", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {"a page's content, its damage silent (the decoding out of step and back)", "", content, "",
+         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>", true},
         {"a form", form, content, "/X1 Do", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
         {"an image", image, pixels, "q 64 0 0 64 0 0 cm /X1 Do Q", "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
         {"a font program", "/Length1 " + std::to_string(glyphs.size()) + " ", glyphs, "BT /F1 12 Tf 20 50 Td (Hello) Tj ET",
@@ -238,7 +241,8 @@ TEST(Salvage, AFlateStreamOneByteSpoiledIsPutBackByteForByte)
     };
     for (const auto& c : cases) {
         const std::string packed = test::Deflate(c.data);
-        // The first byte past the middle whose change makes inflate fail.
+        // The first byte past the middle whose change makes inflate fail (or,
+        // silent, makes what it inflates to stop reading as content).
         std::string damaged;
         std::size_t hit = packed.size() / 2;
         for (bool failing = false; !failing && hit + 4 < packed.size(); hit += failing ? 0 : 1)
@@ -246,7 +250,10 @@ TEST(Salvage, AFlateStreamOneByteSpoiledIsPutBackByteForByte)
                 damaged = packed;
                 damaged[hit] = static_cast<char>(damaged[hit] ^ with);
                 InflateDamage damage;
-                if ((failing = !Inflate(damaged, 1u << 24, &damage) || damage.cut))
+                const std::optional<std::string> out = Inflate(damaged, 1u << 24, &damage);
+                failing = c.silent ? out && damage.damaged && !damage.cut && ContentReadsTo(*out) < out->size()
+                                   : !out || damage.cut;
+                if (failing)
                     break;
             }
         ASSERT_LT(hit + 4, packed.size()) << c.what;
