@@ -45,21 +45,44 @@ for group in "$@"; do
   esac
 done
 
+# Debian enables the cluster's daemons at boot when it installs them; the
+# tests start their own (a key, socket and ports of their own), so the
+# machine's are left disabled and stopped, and nothing of them runs after.
+quiet_cluster_daemons() {
+  case " $* " in *" cluster "*) ;; *) return 0 ;; esac
+  command -v systemctl >/dev/null || return 0
+  local enabled=() now=()
+  for unit in munge slurmctld slurmd; do
+    systemctl is-enabled --quiet "$unit" 2>/dev/null && enabled+=("$unit")
+  done
+  [ ${#enabled[@]} -gt 0 ] || return 0
+  [ -d /run/systemd/system ] && now=(--now)   # a running systemd stops them too
+  echo "Disabling at boot: ${enabled[*]} (the tests start daemons of their own)"
+  ${sudo:-} systemctl disable "${now[@]}" --quiet "${enabled[@]}" || true
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "Run as root or install sudo: missing ${missing[*]}" >&2; exit 1; }
+  if [ ${#missing[@]} -gt 0 ] && ! command -v sudo >/dev/null; then
+    echo "Run as root or install sudo: missing ${missing[*]}" >&2
+    exit 1
+  fi
   sudo="sudo"
 fi
+if [ ${#missing[@]} -eq 0 ]; then
+  quiet_cluster_daemons "$@"
+  exit 0
+fi
+
+echo "Installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 # Another package manager at work (unattended upgrades, a second terminal)
 # holds apt's lock: wait for it rather than fail at once.
 lock_wait=(-o DPkg::Lock::Timeout=900)
 $sudo apt-get "${lock_wait[@]}" update -q
 $sudo apt-get "${lock_wait[@]}" install -y -q --no-install-recommends "${missing[@]}"
+quiet_cluster_daemons "$@"

@@ -26,6 +26,7 @@
 #include "settings/AppSettings.h"
 #include "ui/Artwork.h"
 #include "app/CAboutDlg.h"
+#include "app/MenuMnemonics.h"
 #include "ui/CMendarixView.h"
 #include "ui/Prompts.h"
 #include "ui/Translate.h"
@@ -41,15 +42,15 @@ struct Look {
 };
 
 constexpr Look kLooks[] = {
-    {210, "&Classic Gray", "Windows", 0xd4d0c8, 0xffffff, 0xd4d0c8, 0x000000, 0x0a246a},
-    {211, "&Pale Gray", "Fusion", 0xf6f6f6, 0xffffff, 0xeeede8, 0x000000, 0xb6bdd2},
-    {212, "B&eige", "Fusion", 0xece9d8, 0xffffff, 0xf4f3ee, 0x000000, 0x316ac5},
-    {213, "Light Blue and &Orange", "Fusion", 0xdde9f8, 0xffffff, 0xc3daf9, 0x000000, 0xffc45c},
-    {214, "&Warm Gray", "Fusion", 0xeeede5, 0xffffff, 0xe1dfd2, 0x000000, 0x3399ff},
-    {215, "&Blue Style", "Fusion", 0xd5e4f7, 0xffffff, 0xe3effc, 0x15428b, 0x3c7fb1},
-    {216, "B&lack Style", "Fusion", 0x3c3c3c, 0x2b2b2b, 0x535353, 0xf0f0f0, 0xf5a623},
-    {217, "&Silver Style", "Fusion", 0xe5e8ed, 0xffffff, 0xf2f4f7, 0x4c535c, 0x8a98ad},
-    {218, "&Aqua Style", "Fusion", 0xd3ecef, 0xffffff, 0xe5f6f7, 0x1f4e5a, 0x2aa3b5},
+    {210, "Classic Gray", "Windows", 0xd4d0c8, 0xffffff, 0xd4d0c8, 0x000000, 0x0a246a},
+    {211, "Pale Gray", "Fusion", 0xf6f6f6, 0xffffff, 0xeeede8, 0x000000, 0xb6bdd2},
+    {212, "Beige", "Fusion", 0xece9d8, 0xffffff, 0xf4f3ee, 0x000000, 0x316ac5},
+    {213, "Light Blue and Orange", "Fusion", 0xdde9f8, 0xffffff, 0xc3daf9, 0x000000, 0xffc45c},
+    {214, "Warm Gray", "Fusion", 0xeeede5, 0xffffff, 0xe1dfd2, 0x000000, 0x3399ff},
+    {215, "Blue Style", "Fusion", 0xd5e4f7, 0xffffff, 0xe3effc, 0x15428b, 0x3c7fb1},
+    {216, "Black Style", "Fusion", 0x3c3c3c, 0x2b2b2b, 0x535353, 0xf0f0f0, 0xf5a623},
+    {217, "Silver Style", "Fusion", 0xe5e8ed, 0xffffff, 0xf2f4f7, 0x4c535c, 0x8a98ad},
+    {218, "Aqua Style", "Fusion", 0xd3ecef, 0xffffff, 0xe5f6f7, 0x1f4e5a, 0x2aa3b5},
 };
 
 void ApplyLook(const Look& look)
@@ -124,37 +125,37 @@ CMainFrame::~CMainFrame()
 
 void CMainFrame::CreateMenus()
 {
-    QMenu* file = menuBar()->addMenu(Tr("File"));
+    QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
     file->setObjectName(QStringLiteral("menuFile"));
     QAction* add = file->addAction(QStringLiteral("Add File(s)\tCtrl+O"), m_view, &CMendarixView::OnAdd);
     add->setStatusTip(QStringLiteral("Add file(s) to repair"));
     QAction* addFolder = file->addAction(QStringLiteral("Add Folder..."), m_view, &CMendarixView::OnAddFolder);
     addFolder->setObjectName(QStringLiteral("actionAddFolder"));
-    QAction* remove = file->addAction(QStringLiteral("Rem&ove File(s)\tCtrl+D"), m_view, &CMendarixView::OnRemove);
+    QAction* remove = file->addAction(QStringLiteral("Remove File(s)\tCtrl+D"), m_view, &CMendarixView::OnRemove);
     remove->setStatusTip(QStringLiteral(" Remove selected file(s) from the list"));
-    QAction* repair = file->addAction(QStringLiteral("&Repair\tCtrl+R"), m_view, &CMendarixView::OnRepair);
+    QAction* repair = file->addAction(QStringLiteral("Repair\tCtrl+R"), m_view, &CMendarixView::OnRepair);
     repair->setStatusTip(QStringLiteral("Repair selected file(s)"));
     file->addSeparator();
-    file->addAction(QStringLiteral("E&xit"), this, &QWidget::close)->setStatusTip(QStringLiteral("Quit the application"));
+    file->addAction(QStringLiteral("Exit\tCtrl+Q"), this, &QWidget::close)->setStatusTip(QStringLiteral("Quit the application"));
     // The list's commands work on the file page only.
     connect(file, &QMenu::aboutToShow, this, [this, add, addFolder, remove, repair] {
         for (QAction* action : {add, addFolder, remove, repair})
             action->setEnabled(m_view->ShowsFileList());
     });
 
-    QMenu* view = menuBar()->addMenu(Tr("View"));
+    QMenu* view = menuBar()->addMenu(QStringLiteral("View"));
     view->setObjectName(QStringLiteral("menuView"));
-    QAction* bar = view->addAction(QStringLiteral("&Status Bar"));
+    QAction* bar = view->addAction(QStringLiteral("Status Bar"));
     bar->setCheckable(true);
     bar->setChecked(true);
     bar->setStatusTip(QStringLiteral("Show or hide the status bar"));
     connect(bar, &QAction::toggled, this, [this](bool on) { statusBar()->setVisible(on); });
-    QMenu* looks = view->addMenu(QStringLiteral("&Application Look"));
+    QMenu* looks = view->addMenu(QStringLiteral("Application Look and Feel"));
     QMenu* tinted = nullptr;
     m_looks = new QActionGroup(this);
     for (const Look& look : kLooks) {
         if (look.command == 215)
-            tinted = looks->addMenu(QStringLiteral("&Tinted"));
+            tinted = looks->addMenu(QStringLiteral("Tinted"));
         QAction* action = (tinted ? tinted : looks)->addAction(QString::fromLatin1(look.name));
         action->setCheckable(true);
         action->setData(look.command);
@@ -163,33 +164,34 @@ void CMainFrame::CreateMenus()
         connect(action, &QAction::triggered, this, [this, command = look.command] { SetApplicationLook(command); });
     }
 
-    QMenu* help = menuBar()->addMenu(Tr("Help"));
+    QMenu* help = menuBar()->addMenu(QStringLiteral("Help"));
     help->setObjectName(QStringLiteral("menuHelp"));
-    help->addAction(QStringLiteral("Software Help"), this, &CMainFrame::ShowHelp)
+    help->addAction(QStringLiteral("Software Help\tF1"), this, &CMainFrame::ShowHelp)
         ->setStatusTip(QStringLiteral("Display Software help"));
     help->addAction(QStringLiteral("Visit Software Homepage"), this,
                     [] { OpenExternally(QUrl(app_settings::HomePage())); });
-    help->addAction(QStringLiteral("&About Mendarix..."), this, &CMainFrame::ShowAbout)
+    help->addAction(QStringLiteral("About Mendarix..."), this, &CMainFrame::ShowAbout)
         ->setStatusTip(QStringLiteral(" View Program information"));
 
-    for (QMenu* menu : findChildren<QMenu*>())
+    for (QMenu* menu : findChildren<QMenu*>()) {
         connect(menu, &QMenu::aboutToShow, this, [this, menu] { RenamePopupItems(menu); });
+        RenamePopupItems(menu);   // a submenu's caption is an item of the menu above
+    }
+    const QString language = app_settings::StoredLanguage();
     for (QAction* caption : menuBar()->actions())
-        caption->setText(Tr(caption->text()));
+        caption->setText(WithMnemonic(Tr(caption->text()), caption->text(), language));
 }
 
 // Each time a menu opens its items and their status tips are looked up in the
-// catalog; in another language than English an item is looked up without its
-// mnemonic and key hint, and loses them (they belong to the English names). The first time an item is renamed its
-// English text is kept, so that the lookup never starts from a translation.
+// catalog by their English names, and given the letter that reaches them in
+// the language; the key hint is no text to translate: every language shows
+// it. The first time an item is renamed its English text is kept, so that the
+// lookup never starts from a translation.
 void CMainFrame::RenamePopupItems(QMenu* menu)
 {
-    static const std::pair<const char*, const char*> kRenames[] = {
-        {"Application Look", "Application Look and Feel"},
-    };
     const char* kEnglish = "englishText";
     const char* kEnglishTip = "englishStatusTip";
-    const bool english = app_settings::StoredLanguage() == QLatin1String("English");
+    const QString language = app_settings::StoredLanguage();
     for (QAction* action : menu->actions()) {
         if (action->isSeparator())
             continue;
@@ -198,16 +200,9 @@ void CMainFrame::RenamePopupItems(QMenu* menu)
             action->setProperty(kEnglishTip, action->statusTip());
         }
         const QString text = action->property(kEnglish).toString();
-        QString renamed = Tr(text);
-        if (renamed == text && !english) {
-            QString bare = text.section(u'\t', 0, 0).remove(u'&');
-            for (const auto& [from, to] : kRenames)
-                if (bare == QLatin1String(from))
-                    bare = QString::fromLatin1(to);
-            renamed = Tr(bare);
-        }
-        // The key hint is no text to translate: every language shows it.
-        if (const QString hint = text.section(u'\t', 1); !hint.isEmpty() && !renamed.contains(u'\t'))
+        const QString english = text.section(u'\t', 0, 0);
+        QString renamed = WithMnemonic(Tr(english), english, language);
+        if (const QString hint = text.section(u'\t', 1); !hint.isEmpty())
             renamed += u'\t' + hint;
         action->setText(renamed);
         action->setStatusTip(Tr(action->property(kEnglishTip).toString().trimmed()));
@@ -277,6 +272,14 @@ void CMainFrame::CreateShortcuts()
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+P")), this), &QShortcut::activated, this,
             &CMainFrame::Print);
     connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this, &CMainFrame::ShowHelp);
+    // F10 opens the menu bar's first menu, as on the desktops that have one.
+    // (After the key's own events: its release would close the menu at once.)
+    connect(new QShortcut(QKeySequence(Qt::Key_F10), this), &QShortcut::activated, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (!menuBar()->actions().isEmpty())
+                menuBar()->setActiveAction(menuBar()->actions().front());
+        });
+    });
     // Quits as Exit does, as on every Linux desktop (a busy run refuses to close).
     connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), this), &QShortcut::activated, this, &QWidget::close);
 }

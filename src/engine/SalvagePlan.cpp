@@ -923,11 +923,11 @@ private:
     // A stream whose Flate data a few damaged bytes spoiled, put back byte for
     // byte (its own checksum holding), kept to be written in the update with
     // its dictionary as it is; what it decodes to, or nothing. An encrypted
-    // rebuild's streams are not searched (they would be sealed again).
+    // rebuild's object comes decrypted, and the update seals it again.
     std::optional<std::string> Restore(std::uint32_t number, const std::string& object, std::size_t limit,
                                        Holds holds = Holds::Other)
     {
-        if (m_security || m_restoreLeft == 0)
+        if (m_restoreLeft == 0)
             return std::nullopt;
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
@@ -986,9 +986,9 @@ private:
     // decoded image is not kept.
     void RestoreIfDamaged(std::uint32_t number)
     {
-        if (m_security || m_restoreLeft == 0 || m_decodeLeft == 0)
+        if (m_restoreLeft == 0 || m_decodeLeft == 0)
             return;
-        const std::string object = m_file.ObjectText(number, kImageRead);
+        const std::string object = PlainStreamObject(number, m_file.ObjectText(number, kImageRead));
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
         const DictionaryEntry* filter = FindEntry(entries, "/Filter");

@@ -3,6 +3,7 @@
 // out of the page tree (saved as they are, they would be null kids), counts are
 // set again, unused objects dropped, encryption kept. The file is written under a
 // temporary name and renamed, so a failure leaves no partial OUT. Exit 1 on failure.
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -66,24 +67,40 @@ void RestoreEncryptionStrings(fz_context* ctx, pdf_document* doc)
     }
 }
 
+// The MD5 of the input's bytes: what the rewrite's /ID is made of.
+std::array<unsigned char, 16> InputDigest(const std::string& input)
+{
+    std::array<unsigned char, 16> digest{};
+    fz_md5 md5;
+    fz_md5_init(&md5);
+    if (std::FILE* in = std::fopen(input.c_str(), "rb")) {
+        unsigned char buffer[1 << 16];
+        for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
+            fz_md5_update(&md5, buffer, got);
+        std::fclose(in);
+    }
+    fz_md5_final(&md5, digest.data());
+    return digest;
+}
+
+// An input without an /ID would get one of MuPDF's, both halves from the
+// clock: it gets one made of its bytes instead, before the saving.
+void GiveIdWhenMissing(fz_context* ctx, pdf_document* doc, const std::array<unsigned char, 16>& digest)
+{
+    pdf_obj* trailer = pdf_trailer(ctx, doc);
+    if (pdf_is_array(ctx, pdf_dict_get(ctx, trailer, PDF_NAME(ID))))
+        return;
+    pdf_obj* id = pdf_dict_put_array(ctx, trailer, PDF_NAME(ID), 2);
+    for (int half = 0; half < 2; ++half)
+        pdf_array_push_string(ctx, id, reinterpret_cast<const char*>(digest.data()), digest.size());
+}
+
 // MuPDF gives a saved file's /ID a new second half from the clock, so two
 // rewrites of one file would differ. The second half becomes the MD5 of the
 // input instead, written in place (same length): the same input, the same
 // bytes. The first half, which an encrypted file's key depends on, stays.
-void MakeIdRepeatable(const std::string& input, const std::string& written)
+void MakeIdRepeatable(const std::array<unsigned char, 16>& digest, const std::string& written)
 {
-    unsigned char digest[16];
-    fz_md5 md5;
-    fz_md5_init(&md5);
-    std::FILE* in = std::fopen(input.c_str(), "rb");
-    if (!in)
-        return;
-    unsigned char buffer[1 << 16];
-    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, in)) > 0;)
-        fz_md5_update(&md5, buffer, got);
-    std::fclose(in);
-    fz_md5_final(&md5, digest);
-
     std::FILE* out = std::fopen(written.c_str(), "r+b");
     if (!out)
         return;
@@ -118,6 +135,7 @@ int main(int argc, char** argv)
     const std::string output = argv[3];
     const std::string temporary = output + ".part";
 
+    const std::array<unsigned char, 16> digest = InputDigest(input);
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)
         return 1;
@@ -134,11 +152,12 @@ int main(int argc, char** argv)
         if (pages == 0)
             fz_throw(ctx, FZ_ERROR_GENERIC, "no page survived");
         RestoreEncryptionStrings(ctx, doc);
+        GiveIdWhenMissing(ctx, doc, digest);
         pdf_write_options options = pdf_default_write_options;
         options.do_garbage = 1;
         options.do_encrypt = PDF_ENCRYPT_KEEP;
         pdf_save_document(ctx, doc, temporary.c_str(), &options);
-        MakeIdRepeatable(input, temporary);
+        MakeIdRepeatable(digest, temporary);
     }
     fz_always(ctx) { pdf_drop_document(ctx, doc); }
     fz_catch(ctx)

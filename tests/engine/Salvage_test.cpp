@@ -826,16 +826,34 @@ TEST(Salvage, AnEncryptedRebuildGetsAnUpdateEncryptedAsItIs)
                    ") Tj ET Q\n";
     content += "q 100 0 0 50 10 10 cm /X1 Do Q\n";
     const std::string flipped = test::FlippedMidway(test::Deflate(content));
+    // A form of its own words whose Flate data one byte spoiled: put back, and sealed again.
+    std::string words7;
+    for (int line = 1; line <= 40; ++line)
+        words7 += "BT /F1 8 Tf 10 " + std::to_string(10 * line) + " Td (Form line " + std::to_string(line) + ") Tj ET\n";
+    std::string packed7 = test::Deflate(words7);
+    for (std::size_t at = packed7.size() / 2;; ++at) {
+        std::string hit = packed7;
+        hit[at] = static_cast<char>(hit[at] ^ 0x21);
+        InflateDamage damage;
+        if (!Inflate(hit, 1u << 20, &damage) || damage.cut) {
+            packed7 = hit;
+            break;
+        }
+    }
     test::TempDir dir;
     test::WriteFile(dir / "plain.pdf",
                     test::PdfOfObjects({
                         {1, "<< /Type /Catalog /Pages 2 0 R /Lang (en-GB) >>"},
                         {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 800] >>"},
                         {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> /XObject << /X1 6 0 R "
-                            ">> >> /Contents 4 0 R >>"},
+                            "/X2 7 0 R >> >> /Contents [4 0 R 8 0 R] >>"},
                         {4, test::StreamBody("/Filter /FlateDecode", flipped)},
                         {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
                         {6, test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 1 1]", "0 0 1 1 re f")},
+                        {7, test::StreamBody("/Type /XObject /Subtype /Form /BBox [0 0 300 800] /Resources << /Font << "
+                                             "/F1 5 0 R >> >> /Filter /FlateDecode",
+                                             packed7)},
+                        {8, test::StreamBody("", "/X2 Do")},
                     }));
     // The font and the form lost from the encrypted file: their dictionaries
     // are names only, readable without the key.
@@ -856,7 +874,8 @@ TEST(Salvage, AnEncryptedRebuildGetsAnUpdateEncryptedAsItIs)
         for (const auto& [code, object] : run.Said())
             codes.push_back(code);
         std::sort(codes.begin(), codes.end());
-        EXPECT_EQ(codes, (std::vector<std::string>{"content-repaired", "font-substituted", "resource-substituted"}))
+        EXPECT_EQ(codes, (std::vector<std::string>{"content-repaired", "font-substituted", "resource-substituted",
+                                                   "stream-restored"}))
             << encryption;
         EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << encryption << test::Output("qpdf --check " + run.salvage);
         EXPECT_NE(test::Output("qpdf --show-encryption " + run.salvage).find("User password = "), std::string::npos)
@@ -864,6 +883,7 @@ TEST(Salvage, AnEncryptedRebuildGetsAnUpdateEncryptedAsItIs)
         const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
         EXPECT_NE(words.find("Line 1\n"), std::string::npos) << encryption << words;
         EXPECT_NE(words.find("Line 20"), std::string::npos) << encryption << words;
+        EXPECT_NE(words.find("Form line 40"), std::string::npos) << encryption << ": the restored form, whole" << words;
         const std::string decrypted = test::Output("qpdf --qdf --object-streams=disable --decrypt " + run.salvage + " -");
         EXPECT_NE(decrypted.find("0.85 g 0 0 1 1 re f"), std::string::npos) << encryption << ": the gray box's data";
         EXPECT_NE(decrypted.find("/Lang (en-GB)"), std::string::npos) << encryption << ": the catalog's string";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <sys/stat.h>
 
@@ -176,6 +178,37 @@ TEST(Trelvex1, RewritesDroppingLostPagesAndLeavesNothingOnFailure)
     EXPECT_FALSE(test::Exists(dir / "junk-out.pdf"));
     EXPECT_FALSE(test::Exists(dir / "junk-out.pdf.part"));
     EXPECT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "in.pdf"), 2);
+}
+
+// The same input, the same bytes: a rewrite's /ID is made of its input,
+// whether the input named one or not (MuPDF's own come from the clock).
+TEST(Trelvex1, TwoRewritesOfOneFileAreTheSameBytes)
+{
+    test::TempDir dir;
+    const std::string pdf = test::SoundPdf(2);
+    std::string withId = pdf;
+    withId.replace(withId.find("/Root 1 0 R >>"), 14,
+                   "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>] >>");
+    const struct {
+        const char* what;
+        std::string input;
+    } cases[] = {
+        {"no /ID", pdf},
+        {"an /ID", withId},
+        {"an /ID, its table lost", withId.substr(0, withId.rfind("xref"))},
+    };
+    for (const auto& c : cases) {
+        test::WriteFile(dir / "in.pdf", c.input);
+        std::vector<std::string> rewrites;
+        for (const char* out : {"first.pdf", "second.pdf"}) {
+            ASSERT_EQ(ExitCode(std::string(TRELVEX1) + " varnokposter " + dir / "in.pdf " + dir / out), 0) << c.what;
+            rewrites.push_back(test::ReadFile(dir / out));
+            if (rewrites.size() == 1)
+                ::sleep(1);   // the clock MuPDF would make an /ID of moves on
+        }
+        EXPECT_EQ(rewrites[0], rewrites[1]) << c.what;
+        EXPECT_NE(rewrites[0].find("/ID"), std::string::npos) << c.what;
+    }
 }
 
 // A damaged encrypted file (its table and its pointer to it lost) is rewritten

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QApplication>
 #include <QMenu>
+#include <QShortcut>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
@@ -78,8 +79,8 @@ TEST_F(ViewFixture, EveryKeyTheFileMenuShowsDoesWhatItsItemDoes)
         const char* key;
         const char* item;   // the File menu item whose text shows the key, if any
         int listed;         // files listed afterwards
-    } cases[] = {{"Ctrl+O", "Add File(s)\tCtrl+O", 1}, {"Ctrl+D", "Rem&ove File(s)\tCtrl+D", 0},
-                 {"Ctrl+N", nullptr, 1},               {"Ctrl+R", "&Repair\tCtrl+R", 1}};
+    } cases[] = {{"Ctrl+O", "&Add File(s)\tCtrl+O", 1}, {"Ctrl+D", "Rem&ove File(s)\tCtrl+D", 0},
+                 {"Ctrl+N", nullptr, 1},                {"Ctrl+R", "&Repair\tCtrl+R", 1}};
     // Ctrl+R finds no folder chosen (none scripted): the run does not start.
     for (const Case& c : cases) {
         if (c.item) {
@@ -338,6 +339,47 @@ TEST(AppSettings, OneFileAsDocumented)
     app_settings::StoreLanguage(QStringLiteral("English"));
 }
 
+// The keyboard reaches every menu: F10 opens the first, and in each language
+// every caption and item has a letter of its own within its menu.
+TEST_F(ViewFixture, EveryMenuItemHasALetterOfItsOwnInEveryLanguage)
+{
+    for (const char* language : {"English", "French", "German"}) {
+        Open(QString::fromLatin1(language));
+        // The key bound (the offscreen platform delivers a first key press unreliably).
+        QShortcut* f10 = nullptr;
+        for (QShortcut* shortcut : frame->findChildren<QShortcut*>())
+            f10 = shortcut->key() == QKeySequence(Qt::Key_F10) ? shortcut : f10;
+        ASSERT_NE(f10, nullptr);
+        emit f10->activated();
+        for (int turn = 0; turn < 10; ++turn)   // the menu opens once the key's events are done
+            QCoreApplication::processEvents();
+        QMenu* first = frame->findChild<QMenu*>(QStringLiteral("menuFile"));
+        EXPECT_TRUE(first->isVisible()) << language << ": F10 opens File";
+        first->close();
+        const auto letters = [](const QList<QAction*>& actions, const QString& menu) {
+            QString seen;
+            for (QAction* action : actions) {
+                if (action->isSeparator())
+                    continue;
+                const QString text = action->text().section(u'\t', 0, 0);
+                const int mark = text.indexOf(u'&');
+                EXPECT_TRUE(mark >= 0 && mark + 1 < text.size()) << menu.toStdString() << ": " << text.toStdString();
+                if (mark < 0 || mark + 1 >= text.size())
+                    continue;
+                const QChar letter = text.at(mark + 1).toLower();
+                EXPECT_FALSE(seen.contains(letter)) << menu.toStdString() << ": " << text.toStdString();
+                seen += letter;
+            }
+        };
+        letters(frame->menuBar()->actions(), QStringLiteral("the menu bar"));
+        for (QMenu* menu : frame->findChildren<QMenu*>()) {
+            emit menu->aboutToShow();
+            letters(menu->actions(), QString::fromLatin1(language) + u' ' + menu->title());
+        }
+        frame.reset();
+    }
+}
+
 // Every item is translated, its status tip too; the looks are named for what they look like.
 TEST_F(ViewFixture, MenusAreRenamedInTheStoredLanguage)
 {
@@ -349,28 +391,28 @@ TEST_F(ViewFixture, MenusAreRenamedInTheStoredLanguage)
         QStringList looks;
     } cases[] = {
         {"English",
-         {QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Help")},
-         {QStringLiteral("Add File(s)\tCtrl+O"), QStringLiteral("Add Folder..."), QStringLiteral("Rem&ove File(s)\tCtrl+D"),
-          QStringLiteral("&Repair\tCtrl+R"), QString(), QStringLiteral("E&xit")},
+         {QStringLiteral("&File"), QStringLiteral("&View"), QStringLiteral("&Help")},
+         {QStringLiteral("&Add File(s)\tCtrl+O"), QStringLiteral("Add &Folder..."), QStringLiteral("Rem&ove File(s)\tCtrl+D"),
+          QStringLiteral("&Repair\tCtrl+R"), QString(), QStringLiteral("E&xit\tCtrl+Q")},
          QStringLiteral("Add file(s) to repair"),
          {QStringLiteral("&Classic Gray"), QStringLiteral("&Pale Gray"), QStringLiteral("B&eige"),
           QStringLiteral("Light Blue and &Orange"), QStringLiteral("&Warm Gray"), QStringLiteral("&Tinted")}},
         {"French",
-         {QStringLiteral("Fichier"), QStringLiteral("Affichage"), QStringLiteral("Aide")},
-         {QStringLiteral("Ajouter des fichiers\tCtrl+O"), QStringLiteral("Ajouter un dossier..."),
-          QStringLiteral("Supprimer le(s) fichier(s)\tCtrl+D"), QStringLiteral("Réparation\tCtrl+R"), QString(),
-          QStringLiteral("Quitter")},
+         {QStringLiteral("&Fichier"), QStringLiteral("&Affichage"), QStringLiteral("A&ide")},
+         {QStringLiteral("&Ajouter des fichiers\tCtrl+O"), QStringLiteral("Ajouter un &dossier..."),
+          QStringLiteral("&Supprimer le(s) fichier(s)\tCtrl+D"), QStringLiteral("&Réparation\tCtrl+R"), QString(),
+          QStringLiteral("&Quitter\tCtrl+Q")},
          QStringLiteral("Ajouter des fichiers à réparer"),
-         {QStringLiteral("Gris classique"), QStringLiteral("Gris pâle"), QStringLiteral("Beige"),
-          QStringLiteral("Bleu clair et orange"), QStringLiteral("Gris chaud"), QStringLiteral("Teintés")}},
+         {QStringLiteral("Gris &classique"), QStringLiteral("Gris &pâle"), QStringLiteral("&Beige"),
+          QStringLiteral("Bleu clair et &orange"), QStringLiteral("Gris c&haud"), QStringLiteral("&Teintés")}},
         {"German",
-         {QStringLiteral("Datei"), QStringLiteral("Ansicht"), QStringLiteral("Hilfe")},
-         {QStringLiteral("Datei(en) hinzufügen\tCtrl+O"), QStringLiteral("Ordner hinzufügen..."),
-          QStringLiteral("Datei(en) entfernen\tCtrl+D"), QStringLiteral("Reparieren\tCtrl+R"), QString(),
-          QStringLiteral("Beenden")},
+         {QStringLiteral("&Datei"), QStringLiteral("&Ansicht"), QStringLiteral("&Hilfe")},
+         {QStringLiteral("&Datei(en) hinzufügen\tCtrl+O"), QStringLiteral("&Ordner hinzufügen..."),
+          QStringLiteral("Dat&ei(en) entfernen\tCtrl+D"), QStringLiteral("&Reparieren\tCtrl+R"), QString(),
+          QStringLiteral("&Beenden\tCtrl+Q")},
          QStringLiteral("Zu reparierende Datei(en) hinzufügen"),
-         {QStringLiteral("Klassisches Grau"), QStringLiteral("Blassgrau"), QStringLiteral("Beige"),
-          QStringLiteral("Hellblau und Orange"), QStringLiteral("Warmes Grau"), QStringLiteral("Getönt")}},
+         {QStringLiteral("&Klassisches Grau"), QStringLiteral("B&lassgrau"), QStringLiteral("&Beige"),
+          QStringLiteral("Hellblau und &Orange"), QStringLiteral("&Warmes Grau"), QStringLiteral("&Getönt")}},
     };
     for (const Case& c : cases) {
         Open(QString::fromLatin1(c.language));
