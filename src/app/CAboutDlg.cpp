@@ -81,7 +81,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     bold.setBold(true);
     title->setFont(bold);
     title->setAlignment(Qt::AlignCenter);
-    m_version = new QLabel(QStringLiteral("Version " MENDARIX_VERSION), this);
+    m_version = new QLabel(QStringLiteral("Version " MENDARIX_VERSION "\nCopyright \u00A9 2025-2027 the Mendarix developers"), this);
     m_version->setObjectName(QStringLiteral("aboutVersion"));
     m_version->setAlignment(Qt::AlignCenter);
     m_version->setTextFormat(Qt::PlainText);

@@ -61,8 +61,14 @@ void ApplyLook(const Look& look)
     palette.setColor(QPalette::Base, QColor(look.base));
     palette.setColor(QPalette::AlternateBase, QColor(look.window));
     palette.setColor(QPalette::Button, QColor(look.button));
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        palette.setColor(role, QColor(look.text));
+    // Disabled text halfway to its background, so that what cannot be used looks so.
+    const QColor text(look.text), window(look.window);
+    const QColor disabled((text.red() + window.red()) / 2, (text.green() + window.green()) / 2,
+                          (text.blue() + window.blue()) / 2);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+        palette.setColor(role, text);
+        palette.setColor(QPalette::Disabled, role, disabled);
+    }
     palette.setColor(QPalette::Highlight, QColor(look.highlight));
     palette.setColor(QPalette::HighlightedText, qGray(look.highlight) > 140 ? Qt::black : Qt::white);
     QApplication::setPalette(palette);
@@ -343,7 +349,7 @@ void CMainFrame::ChooseLanguage(const QString& language)
     if (!m_prompts.Ask(Tr("Are you sure you want to switch tool language?")))
         return;
     app_settings::StoreLanguage(language);
-    m_prompts.Message(Tr("Please close and restart software."));
+    m_prompts.Message(Tr("Please close the software and start it again: it then shows the language chosen."));
     QTimer::singleShot(0, this, &QWidget::close);
 }
 

@@ -481,6 +481,9 @@ Message DescribeCandidate(const CandidateAssessment& candidate)
     Message text("%1", {FileNameOf(candidate.path)});
     if (!candidate.assessed)
         return text.Then("not assessed", {}, ", ");
+    if (candidate.pages == 1)
+        return text.Then(candidate.pagesAlike == 1 ? "1 page, alike in both renderers" : "1 page, not drawn alike in both renderers",
+                         {}, ", ");
     return text.Then("%1 pages, %2 alike in both renderers",
                      {std::to_string(candidate.pages), std::to_string(candidate.pagesAlike)}, ", ");
 }

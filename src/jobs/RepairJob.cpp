@@ -707,7 +707,9 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, FileProgress& bar
     }
     if (result.salvage.overBudget)
         notes.push_back(CandidateNote(request.salvage, "not kept: it grew past its size limit"));
-    if (result.salvage.written && result.salvage.madePages > 0)
+    if (result.salvage.written && result.salvage.madePages == 1)
+        notes.push_back(CandidateNote(request.salvage, "1 page made of content streams whose page object was lost, where its page object stood"));
+    else if (result.salvage.written && result.salvage.madePages > 0)
         notes.push_back(CandidateNote(request.salvage, "%1 pages made of content streams whose page objects were lost, each where its page object stood",
                                       {std::to_string(result.salvage.madePages)}));
     if (result.salvageNotWritten)

@@ -83,6 +83,8 @@ Message PagesText(FileStage stage, std::size_t done, long total)
 {
     if (total > 0)
         return Message(StageLabel(stage)).Then("%1 of %2 pages", {std::to_string(done), std::to_string(total)});
+    if (done == 1)
+        return Message(StageLabel(stage)).Then("1 page");
     return Message(StageLabel(stage)).Then("%1 pages", {std::to_string(done)});
 }
 

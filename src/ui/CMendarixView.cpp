@@ -580,7 +580,7 @@ void CMendarixView::OnBack()
 // status says it is stopping.
 void CMendarixView::OnStop()
 {
-    if (!m_prompts.Ask(Tr("Are you sure you want to stop the saving process ?")))
+    if (!m_prompts.Ask(Tr("Are you sure you want to stop the saving process?")))
         return;
     m_btnStop->hide();
     if (!m_job || !m_running)

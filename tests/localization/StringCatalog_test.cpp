@@ -36,7 +36,7 @@ TEST(StringCatalog, TellingRowsInEveryLanguage)
         {"Fail", "Échouer", "Scheitern"},
         {"OK", "D'ACCORD", "OK"},
         {"Step 1 of 5", "Étape 1 de 5", "Schritt 1 von 5"},
-        {"Step 3 of 5", "Etape 3 de 5", "Schritt 3 von 5"},
+        {"Step 3 of 5", "Étape 3 de 5", "Schritt 3 von 5"},
         {"The repairing process was completed successfully.", "Le processus de réparation a été réalisé avec succès",
          "Der Reparaturvorgang wurde erfolgreich abgeschlossen."},
         {"\nPlease wait while the current process finishes…",

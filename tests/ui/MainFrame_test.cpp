@@ -138,7 +138,10 @@ TEST_F(ViewFixture, TheAboutBoxNamesTheLicencesOfWhatTheProgramShips)
     Open();
     CAboutDlg about(frame.get());
     EXPECT_NE(about.findChild<QPushButton*>(QStringLiteral("buttonLicences")), nullptr);
-    EXPECT_FALSE(about.findChild<QLabel*>(QStringLiteral("aboutVersion"))->text().contains(QStringLiteral("rights")));
+    const QString version = about.findChild<QLabel*>(QStringLiteral("aboutVersion"))->text();
+    EXPECT_FALSE(version.contains(QStringLiteral("rights")));
+    EXPECT_EQ(version.count(u'\n'), 1) << "the version, then the maker's notice line";
+    EXPECT_TRUE(version.section(u'\n', 1).startsWith(QStringLiteral("Copyright"))) << version.toStdString();
     const QString licences = QString::fromUtf8(kLicences);
     for (const char* component : {"Qt 6", "MuPDF", "poppler", "zlib", "libpng", "libjpeg-turbo", "OpenSSL"})
         EXPECT_TRUE(licences.contains(QString::fromLatin1(component))) << component;
@@ -274,7 +277,7 @@ TEST_F(ViewFixture, FlagsStoreTheLanguageOnlyWhenConfirmedThenAskToClose)
     Find<QToolButton>("flagGerman")->click();
     QCoreApplication::processEvents();
     EXPECT_EQ(app_settings::StoredLanguage(), QStringLiteral("German"));
-    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please close and restart software.")});
+    EXPECT_EQ(prompts.messages, QStringList{QStringLiteral("Please close the software and start it again: it then shows the language chosen.")});
     EXPECT_EQ(prompts.questions.last(), QStringLiteral("Do you want to close the software?"));
     EXPECT_TRUE(frame->isVisible());
     // The flags sit at the top right: German, French, English.
