@@ -37,8 +37,8 @@ packages=(
 for group in "$@"; do
   case $group in
     # the Debian package: its dependencies read off the programs, and the checks
-    # of its desktop entry and AppStream file
-    package) packages+=(dpkg-dev desktop-file-utils appstream) ;;
+    # of its desktop entry, its AppStream file and the package itself
+    package) packages+=(dpkg-dev desktop-file-utils appstream lintian) ;;
     # a batch as a Slurm job array on a one-node cluster of the test machine
     cluster) packages+=(slurm-wlm munge) ;;
     *) echo "install-deps: unknown group $group (package, cluster)" >&2; exit 2 ;;

@@ -13,6 +13,7 @@
 
 #include <mupdf/fitz.h>
 
+#include "tools/MupdfTools.h"
 #include "tools/AssessOutput.h"
 #include "tools/PageRender.h"
 #include "tools/PageWatchdog.h"
@@ -184,7 +185,7 @@ void AssessCandidate(fz_context* ctx, int candidate, const mendarix::AssessTarge
 
 }  // namespace
 
-int main(int argc, char** argv)
+int AssessMain(int argc, char** argv)
 {
     std::vector<mendarix::AssessTarget> targets;
     if (!mendarix::ReadAssessArguments(argc, argv, mendarix::kMupdfAssessTool, targets))

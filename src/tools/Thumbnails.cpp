@@ -13,6 +13,7 @@
 
 #include <mupdf/fitz.h>
 
+#include "tools/MupdfTools.h"
 #include "launch/ToolProtocol.h"
 #include "tools/PageRender.h"
 #include "tools/PageWatchdog.h"
@@ -69,7 +70,7 @@ int Side(const char* text)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int ThumbnailsMain(int argc, char** argv)
 {
     const int width = argc > 4 ? Side(argv[3]) : 0, height = argc > 4 ? Side(argv[4]) : 0;
     if (argc < 6 || width == 0 || height == 0) {

@@ -23,6 +23,7 @@
 
 #include <mupdf/fitz.h>
 
+#include "tools/MupdfTools.h"
 #include "tools/AssessOutput.h"
 #include "tools/PageDrawing.h"
 #include "tools/PageRender.h"
@@ -55,7 +56,7 @@ fz_pixmap* RenderPage(fz_context* ctx, fz_document* doc, int number, fz_cookie* 
 
 }  // namespace
 
-int main(int argc, char** argv)
+int TrelvexMain(int argc, char** argv)
 {
     if (argc != 4 || std::strcmp(argv[1], mendarix::kToolToken) != 0) {
         std::fprintf(stderr, "usage: Trelvex varnokposter IN.pdf OUT-FOLDER\n");

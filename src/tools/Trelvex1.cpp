@@ -12,6 +12,7 @@
 #include <mupdf/fitz.h>
 #include <mupdf/pdf.h>
 
+#include "tools/MupdfTools.h"
 #include "launch/ToolProtocol.h"
 
 namespace {
@@ -125,7 +126,7 @@ void MakeIdRepeatable(const std::array<unsigned char, 16>& digest, const std::st
 
 }  // namespace
 
-int main(int argc, char** argv)
+int Trelvex1Main(int argc, char** argv)
 {
     if (argc != 4 || std::strcmp(argv[1], mendarix::kToolToken) != 0) {
         std::fprintf(stderr, "usage: Trelvex1 varnokposter IN.pdf OUT.pdf\n");

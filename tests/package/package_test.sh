@@ -34,6 +34,13 @@ cpack --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 
 deb=$(ls "$work"/package/mendarix_*.deb 2>/dev/null | head -1)
 check "CPack makes the package" test -n "$deb"
 [ -n "$deb" ] || { cat "$work/cpack.log"; echo "$passes passed, $failures failed"; exit 1; }
+check "lintian finds no error and no warning in it" \
+    sh -c "! lintian --tag-display-limit 0 '$deb' 2>/dev/null | grep -E '^(E|W):'"
+check "MuPDF is in it once: one program, which the tools' names link to" \
+    sh -c "test \$(dpkg-deb -c '$deb' | grep -c 'usr/lib/mendarix/mendarix-mupdf\$') -eq 1 &&
+           test \$(dpkg-deb -c '$deb' | grep -cE 'usr/lib/mendarix/(Trelvex|Trelvex1|mendarix-assess|mendarix-thumbnails) -> mendarix-mupdf') -eq 4"
+check "its Installed-Size is what its files take (under 100 MB)" \
+    test "$(dpkg-deb -f "$deb" Installed-Size)" -lt 100000
 check "its dependencies are read off the programs" \
     sh -c "dpkg-deb -f '$deb' Depends | grep -q 'libqt6widgets6' && dpkg-deb -f '$deb' Depends | grep -q 'libpoppler'"
 
