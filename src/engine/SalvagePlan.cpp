@@ -39,9 +39,11 @@ constexpr std::size_t kFontRead = 32u << 20;       // of one embedded font progr
 constexpr std::size_t kDecodeBudget = 256u << 20;
 constexpr std::size_t kDecodedPerByte = 32;
 // Decoded streams kept for the next look at them, all together.
-constexpr std::size_t kDecodedKept = 64u << 20;
+constexpr std::size_t kDecodedKept = 16u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
 constexpr std::size_t kImageRead = 16u << 20;       // of an image, packed, looked at for damaged Flate data
+constexpr std::size_t kPrefixRead = 16384;          // of a stream, for what its first kilobyte inflates to
+constexpr std::size_t kPrefixJudged = 1024;
 // What the searches for a damaged stream's bytes may decode, symbols of one
 // stream and of all of a file's: a few seconds and half a minute, about.
 constexpr std::uint64_t kRestoreSymbolsPerStream = 64u << 20;
@@ -576,8 +578,9 @@ private:
                 return std::string();
         const DictionaryEntry* filter = FindEntry(entries, "/Filter");
         const DictionaryEntry* parameters = FindEntry(entries, "/DecodeParms");
-        if (!ReadFilterChain(filter ? filter->value : std::string_view(),
-                             parameters ? parameters->value : std::string_view()))
+        const auto chain = ReadFilterChain(filter ? filter->value : std::string_view(),
+                                           parameters ? parameters->value : std::string_view());
+        if (!chain || BeginsAsNoContent(number, *chain))
             return std::string();
         const DecodedStream& stream = Decode(number, kContentRead, Holds::Content);
         const std::optional<std::string>& decoded = stream.data;
@@ -599,6 +602,25 @@ private:
             m_recovered[number] = content;
         }
         return content;
+    }
+
+    // True when the first kilobyte a Flate stream inflates to (cleanly) stops
+    // reading as content well before its end, with no whole operator before:
+    // the stream decoded in full would keep no content either, so it is not
+    // decoded (most unreferenced streams of a large file are no lost page).
+    bool BeginsAsNoContent(std::uint32_t number, const std::vector<FilterStep>& chain) const
+    {
+        if (m_security || chain.size() != 1 || chain.front().filter != StreamFilter::Flate ||
+            chain.front().predictor != 1)
+            return false;
+        const std::string head = m_file.ObjectText(number, kPrefixRead);
+        std::size_t dictionaryEnd = 0;
+        ReadDictionaryEntries(head, &dictionaryEnd);
+        if (dictionaryEnd == std::string::npos)
+            return false;
+        const std::optional<std::string> prefix = InflatePrefix(StreamData(head, dictionaryEnd), kPrefixJudged);
+        return prefix && prefix->size() == kPrefixJudged && ContentReadsTo(*prefix) + 64 < prefix->size() &&
+               EndAfterLastOperator(*prefix).empty();
     }
 
     // A font whose embedded program fails to decode (a bad block or checksum,

@@ -50,6 +50,27 @@ std::optional<std::string> Inflate(std::string_view data, std::size_t limit, Inf
     return out;
 }
 
+std::optional<std::string> InflatePrefix(std::string_view data, std::size_t bytes)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    std::string out(bytes, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), UINT32_MAX));
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(bytes);
+    int status = Z_OK;
+    while (status == Z_OK && stream.avail_out > 0 && stream.avail_in > 0)
+        status = inflate(&stream, Z_NO_FLUSH);
+    const std::size_t produced = bytes - stream.avail_out;
+    inflateEnd(&stream);
+    if (status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR && produced < bytes)
+        return std::nullopt;
+    out.resize(produced);
+    return out;
+}
+
 std::size_t StreamDataStart(std::string_view object, std::size_t dictionaryEnd)
 {
     std::size_t at = object.find("stream", dictionaryEnd);

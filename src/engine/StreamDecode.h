@@ -25,6 +25,10 @@ struct InflateDamage {
 // the end of the zlib stream are ignored; data that merely ends early is whole.
 std::optional<std::string> Inflate(std::string_view data, std::size_t limit, InflateDamage* damage = nullptr);
 
+// The first `bytes` bytes zlib data inflates to (fewer when it ends first);
+// nothing when it fails before them. Only as much of the data is inflated.
+std::optional<std::string> InflatePrefix(std::string_view data, std::size_t bytes);
+
 // Where a stream object's data begins: after "stream" (at or past
 // dictionaryEnd) and its line end; npos when there is no "stream".
 std::size_t StreamDataStart(std::string_view object, std::size_t dictionaryEnd);

@@ -29,6 +29,20 @@ std::optional<std::string> Decoded(const std::string& data, const std::string& f
     return chain ? DecodeChain(data, *chain, 1 << 20, &damage) : std::nullopt;
 }
 
+// The first bytes a stream inflates to, and no more of it inflated: what the
+// salvage reads of a stream before it decides to decode it whole.
+TEST(InflatePrefix, GivesTheFirstBytesOrAllOfAShorterStream)
+{
+    std::string data;
+    for (int i = 0; i < 5000; ++i)
+        data += std::to_string(i * 7919 % 10007) + " ";
+    const std::string packed = test::Deflate(data);
+    EXPECT_EQ(InflatePrefix(packed, 1024), data.substr(0, 1024));
+    EXPECT_EQ(InflatePrefix(packed, data.size() + 100), data) << "a shorter stream whole";
+    EXPECT_EQ(InflatePrefix(packed.substr(0, packed.size() / 2), 1024), data.substr(0, 1024)) << "cut past the prefix";
+    EXPECT_FALSE(InflatePrefix(std::string(64, 'x'), 1024)) << "no zlib stream";
+}
+
 TEST(DecodeChain, UndoesEachFilterAndItsPredictorAndStopsAtDamage)
 {
     const std::string content = "q 0 0 10 10 re f Q";   // 18 bytes: three rows of 6
