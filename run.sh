@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")" && pwd)
 # shown when it fails.
 log="$root/build-run.log"
 echo "Building Mendarix (the first time takes 5 to 15 minutes; later starts, seconds)..." >&2
-if ! "$root/scripts/build.sh" release Mendarix mendarix-cli mendarix-engine mendarix-mupdf \
+if ! "$root/scripts/build.sh" release Mendarix mendarix-cli mendarix-engine mendarix-mupdf package_files \
   mendarix-assess-poppler 2>&1 | tee "$log" | while read -r line; do
     case $line in \[*/*\]*) printf '\r  %s ' "${line%% *}" >&2 ;; esac
   done; then

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh package
-scripts/build.sh release Mendarix mendarix-cli mendarix-engine mendarix-mupdf \
+scripts/build.sh release Mendarix mendarix-cli mendarix-engine mendarix-mupdf package_files \
   mendarix-assess-poppler >/dev/null
 (cd build && cpack -G DEB >/dev/null)
 ls build/mendarix_*.deb
