@@ -91,16 +91,16 @@ std::string SourceFile(const std::string& path)
     return text.str();
 }
 
-// Scripts read the codes: the one table of them, the README's list and the
+// Scripts read the codes: the one table of them, the user guide's list and the
 // report's schema say the same, and each code reads back as itself.
 TEST(DiagnosticCodes, TheTableTheReadmeAndTheSchemaAgree)
 {
-    const std::string readme = SourceFile("README.md");
+    const std::string readme = SourceFile("docs/user-guide.md");
     const auto schema = nlohmann::json::parse(SourceFile("docs/report.schema.json"));
     std::vector<std::string> codes;
     for (const DiagnosticCodeRow& row : DiagnosticCodes()) {
         codes.emplace_back(row.text);
-        EXPECT_NE(readme.find("`" + std::string(row.text) + "`"), std::string::npos) << row.text << " is not in the README";
+        EXPECT_NE(readme.find("`" + std::string(row.text) + "`"), std::string::npos) << row.text << " is not in the user guide";
         EXPECT_EQ(DiagnosticCodeNamed(row.text), row.code) << row.text;
         EXPECT_FALSE(row.meaning.empty()) << row.text;
     }
