@@ -49,6 +49,22 @@ TEST(Trelvex, RendersEveryPageItCanIntoNumberedPngs)
     };
     EXPECT_EQ(be32(16), 300u);
     EXPECT_EQ(be32(20), 100u);
+    // Black text on white: a page without colour is written with one component
+    // (the colour type at byte 25: 0 gray, 2 RGB), and its JPEG comes out gray.
+    ASSERT_GE(png.size(), 26u);
+    EXPECT_EQ(std::uint8_t(png[25]), 0u);
+
+    const std::string coloured = test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 50 50] /Contents 4 0 R >>"},
+        {4, test::StreamBody("", "1 0 0 rg 10 10 20 20 re f")},
+    });
+    test::WriteFile(dir / "red.pdf", coloured);
+    ASSERT_EQ(ExitCode(std::string(TRELVEX) + " varnokposter " + dir / "red.pdf " + dir / "red"), 0);
+    const std::string red = test::ReadFile(dir / "red/page-000001.png");
+    ASSERT_GE(red.size(), 26u);
+    EXPECT_EQ(std::uint8_t(red[25]), 2u) << "a red square keeps its colour";
 }
 
 // With a folder for them, the renderer also leaves the assessment's renders of
