@@ -1,4 +1,4 @@
-// Restores zlib streams hit by a few damaged bytes. A deflate decoder of its
+// Restores zlib streams a damaged byte spoiled. A deflate decoder of its
 // own (RFC 1950 and 1951, after zlib's puff) keeps its whole state between two
 // symbols in a few numbers and the output so far, so a search can go back to
 // any symbol before the failure and decode again with one byte changed. A try
@@ -534,6 +534,8 @@ public:
     {
     }
 
+    std::uint64_t Spent() const { return m_spent; }
+
     std::optional<RestoredZlib> Run()
     {
         PatchedInput patches;
@@ -574,6 +576,11 @@ private:
     }
 
     std::uint64_t Left() const { return m_spent >= m_budget.symbols ? 0 : m_budget.symbols - m_spent; }
+    // The first byte searched before a failure at `byte`: a kilobyte back, past the zlib header.
+    static std::size_t WindowStart(std::size_t byte)
+    {
+        return std::max<std::size_t>(2, byte > kWindowSearched ? byte - kWindowSearched : 0);
+    }
 
     std::optional<RestoredZlib> Restored(const PatchedInput& patches, const Decoder& decoder) const
     {
@@ -683,7 +690,7 @@ private:
         // A copy writes far from its code: a few bytes past it are searched too.
         const std::size_t failedByte = std::min(m_data.size() - 5, (wrote - 1)->bit / 8 + 16);
         const std::size_t judgedTo = bad + kJudged;
-        for (std::size_t at = failedByte + 1; at-- > std::max<std::size_t>(2, failedByte > kWindowSearched ? failedByte - kWindowSearched : 0);) {
+        for (std::size_t at = failedByte + 1; at-- > WindowStart(failedByte);) {
             const auto start = std::upper_bound(steps.begin(), steps.end(), at * 8,
                                                 [](std::size_t bit, const Point& p) { return bit < p.bit; });
             if (start == steps.begin())
@@ -757,16 +764,12 @@ private:
         const std::size_t failedByte = std::min(m_data.size() - 1, (failed.FailedAt() + 7) / 8);
         // The bytes before the failure, whatever block they lie in, and the
         // headers of the failing block and of the one before.
-        const std::vector<Block>& blocks = failed.Blocks();
-        std::size_t blockStart = 2;
         std::vector<std::size_t> headerStarts = {2};
-        for (const Block& block : blocks)
-            if (block.headerBit / 8 <= failedByte) {
-                blockStart = block.headerBit / 8;
-                headerStarts.push_back(blockStart);
-            }
+        for (const Block& block : failed.Blocks())
+            if (block.headerBit / 8 <= failedByte)
+                headerStarts.push_back(block.headerBit / 8);
         std::vector<std::size_t> positions;
-        const std::size_t windowStart = std::max<std::size_t>(2, failedByte > kWindowSearched ? failedByte - kWindowSearched : 0);
+        const std::size_t windowStart = WindowStart(failedByte);
         for (std::size_t at = failedByte + 1; at-- > windowStart;)
             positions.push_back(at);
         for (std::size_t k = headerStarts.size() >= 2 ? headerStarts.size() - 2 : 0; k < headerStarts.size(); ++k)
@@ -826,7 +829,11 @@ std::optional<RestoredZlib> RestoreZlib(std::string_view data, const RestoreBudg
 {
     if (data.size() < 6)
         return std::nullopt;
-    return Search(data, budget, readsTo).Run();
+    Search search(data, budget, readsTo);
+    std::optional<RestoredZlib> restored = search.Run();
+    if (budget.spent)
+        *budget.spent = search.Spent();
+    return restored;
 }
 
 }  // namespace mendarix

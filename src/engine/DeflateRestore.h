@@ -16,6 +16,7 @@ namespace mendarix {
 struct RestoreBudget {
     std::uint64_t symbols = 100u << 20;
     std::size_t outputLimit = 64u << 20;   // a stream that inflates past this is not searched
+    std::uint64_t* spent = nullptr;        // when set, told the symbols the search decoded
 };
 
 // A zlib stream with its damaged bytes put back, known right because it then

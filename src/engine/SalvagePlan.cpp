@@ -965,11 +965,13 @@ private:
         RestoreBudget budget;
         budget.symbols = std::min(kRestoreSymbolsPerStream, m_restoreLeft);
         budget.outputLimit = limit;
+        std::uint64_t spent = 0;
+        budget.spent = &spent;
         // Content judges a search by what it writes, when the chain is Flate alone.
         const bool judged = holds == Holds::Content && chain->size() == 1 && chain->front().predictor == 1;
         std::optional<RestoredZlib> restored =
             RestoreZlib(data, budget, judged ? ContentReadsTo : std::function<std::size_t(std::string_view)>());
-        m_restoreLeft -= std::min(m_restoreLeft, budget.symbols);   // charged its whole share: a search is its worst case
+        m_restoreLeft -= std::min(m_restoreLeft, spent);
         if (!restored)
             return std::nullopt;
         InflateDamage damage;
