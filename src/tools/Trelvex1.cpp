@@ -4,6 +4,7 @@
 // set again, unused objects dropped, encryption kept. The file is written under a
 // temporary name and renamed, so a failure leaves no partial OUT. Exit 1 on failure.
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -96,10 +97,86 @@ void GiveIdWhenMissing(fz_context* ctx, pdf_document* doc, const std::array<unsi
         pdf_array_push_string(ctx, id, reinterpret_cast<const char*>(digest.data()), digest.size());
 }
 
-// MuPDF gives a saved file's /ID a new second half from the clock, so two
-// rewrites of one file would differ. The second half becomes the MD5 of the
-// input instead, written in place (same length): the same input, the same
-// bytes. The first half, which an encrypted file's key depends on, stays.
+// The end (one past) of the string token at text[at], a hex string or a
+// literal one with its escapes and balanced parentheses; npos when there is none.
+std::size_t StringEnd(const std::string& text, std::size_t at)
+{
+    if (at >= text.size())
+        return std::string::npos;
+    if (text[at] == '<') {
+        const std::size_t end = text.find('>', at);
+        return end == std::string::npos ? end : end + 1;
+    }
+    if (text[at] != '(')
+        return std::string::npos;
+    int depth = 0;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '(')
+            ++depth;
+        else if (text[i] == ')' && --depth == 0)
+            return i + 1;
+    }
+    return std::string::npos;
+}
+
+// The bytes of a string token StringEnd found.
+std::string StringBytes(const std::string& token)
+{
+    std::string bytes;
+    if (token.front() == '<') {
+        std::string digits;
+        for (char c : token)
+            if (std::isxdigit(static_cast<unsigned char>(c)))
+                digits += c;
+        if (digits.size() % 2)
+            digits += '0';
+        for (std::size_t i = 0; i < digits.size(); i += 2)
+            bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+        return bytes;
+    }
+    for (std::size_t i = 1; i + 1 < token.size(); ++i) {
+        if (token[i] != '\\') {
+            bytes += token[i];
+            continue;
+        }
+        const char c = token[++i];
+        if (c >= '0' && c <= '7') {
+            int value = 0;
+            for (int n = 0; n < 3 && i < token.size() - 1 && token[i] >= '0' && token[i] <= '7'; ++n, ++i)
+                value = value * 8 + (token[i] - '0');
+            --i;
+            bytes += static_cast<char>(value);
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && token[i + 1] == '\n')
+                ++i;   // a line continued
+        } else {
+            const char* escapes = "n\nr\rt\tb\bf\f";
+            const char* found = std::strchr(escapes, c);
+            bytes += found && (found - escapes) % 2 == 0 ? found[1] : c;
+        }
+    }
+    return bytes;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    std::string hex;
+    char digits[3];
+    for (unsigned char c : bytes) {
+        std::snprintf(digits, sizeof digits, "%02X", c);
+        hex += digits;
+    }
+    return hex;
+}
+
+// MuPDF gives a saved file's /ID a new second half, random, so two rewrites
+// of one file would differ. The second half becomes the MD5 of the input
+// instead: the same input, the same bytes. The first half, which an encrypted
+// file's key depends on, stays as it was. The trailer after the table is
+// written again (no offset points past its start), whichever form MuPDF gave
+// the strings (hex, or literal when the bytes happen to be mostly printable).
 void MakeIdRepeatable(const std::array<unsigned char, 16>& digest, const std::string& written)
 {
     std::FILE* out = std::fopen(written.c_str(), "r+b");
@@ -112,14 +189,24 @@ void MakeIdRepeatable(const std::array<unsigned char, 16>& digest, const std::st
     std::string tail(static_cast<std::size_t>(size - from), '\0');
     std::fseek(out, from, SEEK_SET);
     tail.resize(std::fread(tail.data(), 1, tail.size(), out));
-    const std::size_t id = tail.rfind("/ID[<");
-    const std::size_t second = id == std::string::npos ? id : tail.find("><", id);
-    if (second != std::string::npos && second + 2 + 33 <= tail.size() && tail[second + 2 + 32] == '>') {
-        char hex[33];
-        for (int i = 0; i < 16; ++i)
-            std::snprintf(hex + 2 * i, 3, "%02X", digest[i]);
-        std::fseek(out, from + static_cast<long>(second + 2), SEEK_SET);
-        std::fwrite(hex, 1, 32, out);
+    const std::size_t id = tail.rfind("/ID");
+    std::size_t open = id == std::string::npos ? id : tail.find_first_not_of(" \t\r\n", id + 3);
+    if (open != std::string::npos && tail[open] == '[') {
+        const std::size_t first = tail.find_first_not_of(" \t\r\n", open + 1);
+        const std::size_t firstEnd = StringEnd(tail, first);
+        const std::size_t second = firstEnd == std::string::npos ? firstEnd : tail.find_first_not_of(" \t\r\n", firstEnd);
+        const std::size_t secondEnd = StringEnd(tail, second);
+        const std::size_t close = secondEnd == std::string::npos ? secondEnd : tail.find_first_not_of(" \t\r\n", secondEnd);
+        if (close != std::string::npos && tail[close] == ']') {
+            const std::string ids = "[<" + Hex(StringBytes(tail.substr(first, firstEnd - first))) + "><" +
+                                    Hex(std::string(reinterpret_cast<const char*>(digest.data()), digest.size())) + ">]";
+            tail = tail.substr(0, open) + ids + tail.substr(close + 1);
+            std::fseek(out, from, SEEK_SET);
+            std::fwrite(tail.data(), 1, tail.size(), out);
+            std::fflush(out);
+            if (::ftruncate(::fileno(out), from + static_cast<long>(tail.size())) != 0)
+                std::fprintf(stderr, "Trelvex1: the rewrite's /ID could not be made repeatable\n");
+        }
     }
     std::fclose(out);
 }

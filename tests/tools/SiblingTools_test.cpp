@@ -205,6 +205,8 @@ TEST(Trelvex1, TwoRewritesOfOneFileAreTheSameBytes)
     std::string withId = pdf;
     withId.replace(withId.find("/Root 1 0 R >>"), 14,
                    "/Root 1 0 R /ID [<00112233445566778899AABBCCDDEEFF> <00112233445566778899AABBCCDDEEFF>] >>");
+    std::string printableId = pdf;
+    printableId.replace(printableId.find("/Root 1 0 R >>"), 14, "/Root 1 0 R /ID [(mendarix-id-one) (mendarix-id-one)] >>");
     const struct {
         const char* what;
         std::string input;
@@ -212,6 +214,7 @@ TEST(Trelvex1, TwoRewritesOfOneFileAreTheSameBytes)
         {"no /ID", pdf},
         {"an /ID", withId},
         {"an /ID, its table lost", withId.substr(0, withId.rfind("xref"))},
+        {"an /ID of printable bytes (MuPDF writes it as a literal string)", printableId},
     };
     for (const auto& c : cases) {
         test::WriteFile(dir / "in.pdf", c.input);
