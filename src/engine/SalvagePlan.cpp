@@ -1007,7 +1007,7 @@ private:
     }
 
     // An image's Flate data, checked and restored as other streams are; the
-    // decoded image is not kept.
+    // image is inflated through a buffer, never kept.
     void RestoreIfDamaged(std::uint32_t number)
     {
         if (m_restoreLeft == 0 || m_decodeLeft == 0)
@@ -1021,11 +1021,11 @@ private:
         const auto chain = ReadFilterChain(filter->value, std::string_view());
         if (!chain || chain->empty() || chain->front().filter != StreamFilter::Flate)
             return;
-        InflateDamage damage;
-        const std::optional<std::string> inflated =
-            Inflate(StreamData(object, dictionaryEnd), std::min(kImageRead * 64, m_decodeLeft), &damage);
-        m_decodeLeft -= std::min(m_decodeLeft, inflated ? inflated->size() : 0);
-        if (inflated && damage.damaged)
+        std::size_t inflated = 0;
+        const std::optional<InflateDamage> damage =
+            InflateDamageOf(StreamData(object, dictionaryEnd), std::min(kImageRead * 64, m_decodeLeft), &inflated);
+        m_decodeLeft -= std::min(m_decodeLeft, inflated);
+        if (damage && damage->damaged)
             Restore(number, object, kImageRead * 64);
     }
 

@@ -50,6 +50,44 @@ std::optional<std::string> Inflate(std::string_view data, std::size_t limit, Inf
     return out;
 }
 
+std::optional<InflateDamage> InflateDamageOf(std::string_view data, std::size_t limit, std::size_t* produced)
+{
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return std::nullopt;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), UINT32_MAX));
+    std::size_t total = 0;
+    int status = Z_OK;
+    char buffer[65536];
+    while (status == Z_OK) {
+        stream.next_out = reinterpret_cast<Bytef*>(buffer);
+        stream.avail_out = sizeof buffer;
+        status = inflate(&stream, Z_NO_FLUSH);
+        total += sizeof buffer - stream.avail_out;
+        if (total > limit) {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        if (status == Z_BUF_ERROR && stream.avail_in == 0)
+            break;
+    }
+    const bool checksumOnly =
+        status == Z_DATA_ERROR && stream.msg && std::string_view(stream.msg) == "incorrect data check";
+    inflateEnd(&stream);
+    if (produced)
+        *produced = total;
+    InflateDamage damage;
+    damage.unfinished = status == Z_BUF_ERROR;
+    if (status == Z_STREAM_END || status == Z_BUF_ERROR)
+        return damage;
+    if (status != Z_DATA_ERROR)
+        return std::nullopt;
+    damage.damaged = true;
+    damage.cut = !checksumOnly;
+    return damage;
+}
+
 std::optional<std::string> InflatePrefix(std::string_view data, std::size_t bytes)
 {
     z_stream stream{};

@@ -25,6 +25,10 @@ struct InflateDamage {
 // the end of the zlib stream are ignored; data that merely ends early is whole.
 std::optional<std::string> Inflate(std::string_view data, std::size_t limit, InflateDamage* damage = nullptr);
 
+// How zlib data inflates, and to how many bytes, without keeping what it
+// inflates to: nothing when it would pass limit bytes or does not inflate at all.
+std::optional<InflateDamage> InflateDamageOf(std::string_view data, std::size_t limit, std::size_t* produced = nullptr);
+
 // The first `bytes` bytes zlib data inflates to (fewer when it ends first);
 // nothing when it fails before them. Only as much of the data is inflated.
 std::optional<std::string> InflatePrefix(std::string_view data, std::size_t bytes);

@@ -29,9 +29,9 @@ std::optional<std::string> Decoded(const std::string& data, const std::string& f
     return chain ? DecodeChain(data, *chain, 1 << 20, &damage) : std::nullopt;
 }
 
-// The first bytes a stream inflates to, and no more of it inflated: what the
-// salvage reads of a stream before it decides to decode it whole.
-TEST(InflatePrefix, GivesTheFirstBytesOrAllOfAShorterStream)
+// The first bytes a stream inflates to, and no more of it inflated, and how a
+// stream inflates with nothing kept: what the salvage reads of streams it need not keep.
+TEST(InflateWithoutKeeping, APrefixAndTheDamageAsInflateTellsThem)
 {
     std::string data;
     for (int i = 0; i < 5000; ++i)
@@ -41,6 +41,26 @@ TEST(InflatePrefix, GivesTheFirstBytesOrAllOfAShorterStream)
     EXPECT_EQ(InflatePrefix(packed, data.size() + 100), data) << "a shorter stream whole";
     EXPECT_EQ(InflatePrefix(packed.substr(0, packed.size() / 2), 1024), data.substr(0, 1024)) << "cut past the prefix";
     EXPECT_FALSE(InflatePrefix(std::string(64, 'x'), 1024)) << "no zlib stream";
+
+    // How it inflates, told as Inflate tells it, with nothing kept.
+    std::string checksum = packed;
+    checksum[checksum.size() - 1] = static_cast<char>(checksum.back() ^ 1);
+    std::string hit = packed;
+    hit[hit.size() / 2] = static_cast<char>(hit[hit.size() / 2] ^ 0x5A);
+    for (const std::string& zlib : {packed, checksum, hit, packed.substr(0, packed.size() / 2), std::string(64, 'x')}) {
+        InflateDamage kept;
+        const std::optional<std::string> inflated = Inflate(zlib, 1u << 20, &kept);
+        std::size_t produced = 0;
+        const std::optional<InflateDamage> told = InflateDamageOf(zlib, 1u << 20, &produced);
+        ASSERT_EQ(told.has_value(), inflated.has_value());
+        if (!told)
+            continue;
+        EXPECT_EQ(told->damaged, kept.damaged);
+        EXPECT_EQ(told->cut, kept.cut);
+        EXPECT_EQ(told->unfinished, kept.unfinished);
+        EXPECT_EQ(produced, inflated->size());
+    }
+    EXPECT_FALSE(InflateDamageOf(packed, 100)) << "past its limit";
 }
 
 TEST(DecodeChain, UndoesEachFilterAndItsPredictorAndStopsAtDamage)
