@@ -22,7 +22,7 @@ int main(int argc, char** argv)
         return 2;
     const std::string folder = argv[1];
     for (const char* kind : {"pdf", "image", "filters", "security", "lexer", "salvage", "plan", "lines", "zlib"})
-        std::system(("mkdir -p '" + folder + "/" + kind + "'").c_str());
+        [[maybe_unused]] const int made = std::system(("mkdir -p '" + folder + "/" + kind + "'").c_str());
     std::map<int, std::size_t> at;
     const std::string sound = test::SoundPdf(4, &at);
     test::WriteFile(folder + "/pdf/sound.pdf", sound);

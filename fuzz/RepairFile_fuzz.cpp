@@ -21,8 +21,7 @@ public:
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const std::string folder = "/dev/shm/mendarix-fuzz-" + std::to_string(::getpid());
-    static const bool made = (std::system(("mkdir -p " + folder).c_str()), true);
-    (void)made;
+    [[maybe_unused]] static const int made = std::system(("mkdir -p " + folder).c_str());
     const std::string source = folder + "/source.pdf";
     const std::string target = folder + "/target.pdf";
     if (FILE* file = std::fopen(source.c_str(), "wb")) {

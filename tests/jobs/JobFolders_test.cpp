@@ -50,7 +50,7 @@ TEST(RunWorkFolder, EveryRunGetsAFreshPrivateFolderAndNoBaseThatIsALinkIsUsed)
     CreateFolder(dir / "program");
     CreateFolder(dir / "tmp");
     CreateFolder(dir / "elsewhere");
-    ::symlink((dir / "elsewhere").c_str(), (dir / "linked-program").c_str());
+    EXPECT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "linked-program").c_str()), 0);
 
     {
         // Two runs under one base never share a folder; each goes with its run.
@@ -74,7 +74,7 @@ TEST(RunWorkFolder, EveryRunGetsAFreshPrivateFolderAndNoBaseThatIsALinkIsUsed)
     ::chmod((dir / "cache/Mendarix").c_str(), 0755);
     EXPECT_EQ(RunWorkFolder("").Path().rfind(dir / "tmp/Mendarix-", 0), 0u);
     ::rename((dir / "cache/Mendarix").c_str(), (dir / "cache/old").c_str());
-    ::symlink((dir / "elsewhere").c_str(), (dir / "cache/Mendarix").c_str());
+    EXPECT_EQ(::symlink((dir / "elsewhere").c_str(), (dir / "cache/Mendarix").c_str()), 0);
     EXPECT_EQ(RunWorkFolder("").Path().rfind(dir / "tmp/Mendarix-", 0), 0u);
     EXPECT_TRUE(test::Entries(dir / "elsewhere").empty());
 }

@@ -90,7 +90,7 @@ TEST_F(JobFixture, UniqueTargetPathsUpperCaseTheNameNumberTakenOnesAndClaimThem)
 
     WriteFile(destination + "/OTHER.PDF", "a file counts as taken");
     CreateFolder(destination + "/(1)OTHER.PDF");
-    ::symlink("/", (destination + "/(2)OTHER.PDF").c_str());   // so does a link, never followed
+    EXPECT_EQ(::symlink("/", (destination + "/(2)OTHER.PDF").c_str()), 0);   // so does a link, never followed
     EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/other.PDF"), destination + "/(3)OTHER.PDF");
     EXPECT_EQ(job.MakeUniqueTargetPath("/elsewhere/other.PDF"), destination + "/(4)OTHER.PDF");
 }
@@ -210,7 +210,7 @@ TEST_F(JobFixture, ToolRoutesRunInAPrivateWorkFolderAndKeepTheOutputFolder)
         targetFolders.push_back(info.st_ino);
         workContents.push_back(Entries(work));
         WriteFile(work + "leftover", "x");
-        ::symlink(dir.Path().c_str(), (work + "link-out").c_str());   // removing it must not follow it
+        EXPECT_EQ(::symlink(dir.Path().c_str(), (work + "link-out").c_str()), 0);   // removing it must not follow it
         WriteFile(target + "_Rep1.pdf", "candidate");
     };
     Run(extra);
@@ -711,7 +711,7 @@ TEST_F(JobFixture, SkipExistingTrustsOnlyTheCompletionRecordAndFinishesWhatARunL
     ::rename((destination + "/OTHER.PDF/other.pdf").c_str(),
              (destination + "/OTHER.PDF/.partial-0123456789ab").c_str());
     WriteFile(destination + "/OTHER.PDF/.partial-notes", "the user's");
-    ::symlink((dir / "other.pdf").c_str(), (destination + "/OTHER.PDF/.partial-aaaaaaaaaaaa").c_str());
+    EXPECT_EQ(::symlink((dir / "other.pdf").c_str(), (destination + "/OTHER.PDF/.partial-aaaaaaaaaaaa").c_str()), 0);
     // (1)REPORT.PDF's run was killed after its rebuild: the rebuild stays as it is.
     ::unlink((destination + "/(1)REPORT.PDF/" + kCompletionRecordName).c_str());
     const std::string kept = test::ReadFile(destination + "/(1)REPORT.PDF/report.pdf");

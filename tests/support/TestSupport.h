@@ -27,7 +27,7 @@ public:
     ~TempDir()
     {
         if (!m_path.empty())
-            std::system(("rm -rf '" + m_path + "'").c_str());
+            [[maybe_unused]] const int removed = std::system(("rm -rf '" + m_path + "'").c_str());
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

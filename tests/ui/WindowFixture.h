@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cerrno>
+
 // A main window over a temporary program folder, answered by scripted prompts.
 #include <gtest/gtest.h>
 
@@ -54,8 +56,11 @@ struct ViewFixture : ::testing::Test {
         app_settings::StoreLanguage(language);
         mendarix::BuildCatalog(language.toStdString());
         mendarix::CreateFolder(dir / "program");
-        // The engine's child process: every rebuild runs in it.
-        ::symlink(MENDARIX_ENGINE, (dir / "program/mendarix-engine").c_str());
+        // The engine's child process: every rebuild runs in it (a second
+        // opening in one test finds the link the first made).
+        if (::symlink(MENDARIX_ENGINE, (dir / "program/mendarix-engine").c_str()) != 0) {
+            EXPECT_EQ(errno, EEXIST);
+        }
         frame = std::make_unique<CMainFrame>(prompts, mendarix::MakeJobFolders(dir / "program", dir / "program"));
         frame->resize(1000, 640);
         frame->show();
