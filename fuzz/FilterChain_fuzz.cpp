@@ -1,5 +1,5 @@
 // Fuzz target: the filter chain (FlateDecode, LZWDecode, ASCIIHexDecode,
-// ASCII85Decode in any order, short names too, with and without predictors),
+// ASCII85Decode, RunLengthDecode in any order, short names too, with and without predictors),
 // and a stream object read whole. The first byte picks the filters, the second
 // the predictor's columns; the rest is the data.
 #include <cstdint>
@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     static constexpr const char* kFilters[] = {
         "/FlateDecode", "/LZWDecode", "/ASCIIHexDecode", "/ASCII85Decode", "[/Fl /LZW]", "[/AHx /Fl]",
-        "[/A85 /FlateDecode /LZWDecode]", "[/FlateDecode /FlateDecode]", "/DCTDecode", "[]"};
+        "[/A85 /FlateDecode /LZWDecode]", "[/FlateDecode /FlateDecode]", "/DCTDecode", "[]", "/RunLengthDecode",
+        "[/RL /Fl]"};
     if (size < 2)
         return 0;
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -280,6 +280,35 @@ std::string NameText(std::string_view token)
     return name;
 }
 
+// RunLengthDecode: a length byte, then that many bytes and one more (0 to
+// 127) or the next byte repeated 257 minus it times (129 to 255), up to 128,
+// the end. Data that ends inside a run is damage, and what came before it is
+// returned; past limit, one byte more than limit is (the chain then refuses it).
+std::string RunLengthDecode(std::string_view data, std::size_t limit, bool& damaged)
+{
+    std::string out;
+    for (std::size_t at = 0; at < data.size();) {
+        const unsigned length = static_cast<unsigned char>(data[at++]);
+        if (length == 128)
+            return out;
+        const std::size_t run = length < 128 ? length + 1 : 257 - length;
+        if (at + (length < 128 ? run : 1) > data.size()) {
+            damaged = true;
+            return out;
+        }
+        if (out.size() + run > limit) {
+            out.resize(limit + 1);
+            return out;
+        }
+        if (length < 128)
+            out.append(data.substr(at, run));
+        else
+            out.append(run, data[at]);
+        at += length < 128 ? run : 1;
+    }
+    return out;   // no end marker: everything came out
+}
+
 std::optional<StreamFilter> FilterNamed(const std::string& name)
 {
     if (name == "/FlateDecode" || name == "/Fl")
@@ -290,6 +319,8 @@ std::optional<StreamFilter> FilterNamed(const std::string& name)
         return StreamFilter::AsciiHex;
     if (name == "/ASCII85Decode" || name == "/A85")
         return StreamFilter::Ascii85;
+    if (name == "/RunLengthDecode" || name == "/RL")
+        return StreamFilter::RunLength;
     return std::nullopt;
 }
 
@@ -335,7 +366,8 @@ bool ReadParameters(std::string_view parameters, FilterStep& step)
                         bits = integer("/BitsPerComponent", 8);
     step.columns = integer("/Columns", 1);
     step.earlyChange = integer("/EarlyChange", 1) != 0;
-    if (predictor == 1 || step.filter == StreamFilter::AsciiHex || step.filter == StreamFilter::Ascii85)
+    if (predictor == 1 || step.filter == StreamFilter::AsciiHex || step.filter == StreamFilter::Ascii85 ||
+        step.filter == StreamFilter::RunLength)
         return true;
     const bool png = predictor >= 10 && predictor <= 15, tiff = predictor == 2 && bits == 8;
     if ((!png && !tiff) || colors == 0 || colors > 32 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 &&
@@ -415,6 +447,10 @@ std::optional<std::string> DecodeChain(std::string_view data, const std::vector<
             break;
         case StreamFilter::Ascii85:
             decoded = Ascii85Decode(input, damaged);
+            found.cut = found.cut || damaged;
+            break;
+        case StreamFilter::RunLength:
+            decoded = RunLengthDecode(input, limit, damaged);
             found.cut = found.cut || damaged;
             break;
         }

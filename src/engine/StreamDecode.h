@@ -46,7 +46,7 @@ std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd);
 std::string AsciiHexDecode(std::string_view data, bool& damaged);
 
 // The filters the engine undoes.
-enum class StreamFilter { Flate, Lzw, AsciiHex, Ascii85 };
+enum class StreamFilter { Flate, Lzw, AsciiHex, Ascii85, RunLength };
 
 // One step of a stream's filter chain: a filter and what its /DecodeParms say.
 struct FilterStep {
@@ -60,7 +60,7 @@ struct FilterStep {
 
 // The chain a stream's /Filter and /DecodeParms values give, in the order the
 // filters apply (an empty chain for no filter). Filter names, full or
-// abbreviated ("/Fl", "/LZW", "/AHx", "/A85"), are read as PDF names, "#xx"
+// abbreviated ("/Fl", "/LZW", "/AHx", "/A85", "/RL"), are read as PDF names, "#xx"
 // escapes and all; the parameters are one dictionary for one filter, or an
 // array with one dictionary or null per filter. Nothing when a filter is one
 // the engine does not undo, or its predictor one it cannot.
