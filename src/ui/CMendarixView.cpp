@@ -45,7 +45,7 @@ BoldRanges HintBoldRanges(int step, const QString& language)
     if (language == QLatin1String("French"))
         return step == 1 ? BoldRanges{{{13, 33}, {91, 101}}} : BoldRanges{{{62, 68}, {126, 134}}};
     if (language == QLatin1String("German"))
-        return step == 1 ? BoldRanges{{{17, 37}, {107, 117}}} : BoldRanges{{{79, 85}, {159, 172}}};
+        return step == 1 ? BoldRanges{{{17, 37}, {107, 117}}} : BoldRanges{{{79, 85}, {160, 173}}};
     return step == 1 ? BoldRanges{{{6, 19}, {67, 73}}} : BoldRanges{{{40, 45}, {86, 92}}};
 }
 

@@ -458,10 +458,14 @@ TEST_F(ViewFixture, LanguagesSetButtonWidthsAndBoldTheButtonNamesInTheHints)
         const char* language;
         int widths[3];
         QStringList step1Bold;
+        QStringList step3Bold;   // the hint when a run is over
     } cases[] = {
-        {"English", {90, 105, 120}, {QStringLiteral(" Add File(s) "), QStringLiteral("Repair")}},
-        {"French", {125, 143, 158}, {QStringLiteral("Ajouter des fichiers"), QStringLiteral("Réparation")}},
-        {"German", {130, 130, 145}, {QStringLiteral("Datei(en) hinzufügen"), QStringLiteral("Reparieren")}},
+        {"English", {90, 105, 120}, {QStringLiteral(" Add File(s) "), QStringLiteral("Repair")},
+         {QStringLiteral(" Back"), QStringLiteral("Finish")}},
+        {"French", {125, 143, 158}, {QStringLiteral("Ajouter des fichiers"), QStringLiteral("Réparation")},
+         {QStringLiteral("Retour"), QStringLiteral("Finition")}},
+        {"German", {130, 130, 145}, {QStringLiteral("Datei(en) hinzufügen"), QStringLiteral("Reparieren")},
+         {QStringLiteral("Zurück"), QStringLiteral("Fertigstellen")}},
     };
     for (const Case& c : cases) {
         Open(QString::fromLatin1(c.language));
@@ -473,14 +477,19 @@ TEST_F(ViewFixture, LanguagesSetButtonWidthsAndBoldTheButtonNamesInTheHints)
             EXPECT_GT(button->x(), previousRight) << c.language << i;
             previousRight = button->geometry().right();
         }
-        // Collect the bold runs of the hint panel.
-        QStringList bold;
-        QTextDocument* document = Find<QTextEdit>("m_richHint")->document();
-        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
-            for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().fontWeight() == QFont::Bold)
-                    bold << it.fragment().text();
-        EXPECT_EQ(bold, c.step1Bold) << c.language;
+        // The bold runs of the hint panel: the buttons' names, whole.
+        const auto boldRuns = [this] {
+            QStringList bold;
+            QTextDocument* document = Find<QTextEdit>("m_richHint")->document();
+            for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+                for (auto it = block.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().fontWeight() == QFont::Bold)
+                        bold << it.fragment().text();
+            return bold;
+        };
+        EXPECT_EQ(boldRuns(), c.step1Bold) << c.language;
+        View().SetHintText(3);
+        EXPECT_EQ(boldRuns(), c.step3Bold) << c.language;
         frame.reset();
     }
 }
