@@ -31,20 +31,6 @@ constexpr std::size_t kKidsReadLimit = 64u << 20;
 constexpr std::uint64_t kOutputBudgetFactor = 4;
 constexpr std::uint64_t kOutputPerObject = 64;
 
-// The first mark after offset, or 0 when there is none.
-std::uint32_t FirstAfter(const std::vector<std::uint32_t>& marks, std::uint32_t offset)
-{
-    const auto it = std::upper_bound(marks.begin(), marks.end(), offset);
-    return it == marks.end() ? 0 : *it;
-}
-
-// True when the first mark after start lies before end.
-bool FirstAfterIsBefore(const std::vector<std::uint32_t>& marks, std::uint32_t start, std::uint32_t end)
-{
-    const auto it = std::upper_bound(marks.begin(), marks.end(), start);
-    return it != marks.end() && *it < end;
-}
-
 // "/Filter /Standard" with its owner and user keys: the security handler's
 // dictionary of a password-encrypted file.
 // Read by the lexer: /Filter is /Standard, and the keys /O and /U themselves
@@ -274,7 +260,7 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
 {
     const std::vector<std::uint32_t>& objMarks = m_marks.m_lstObjMarks;
     const std::uint32_t mark = objMarks[markIndex];
-    std::uint32_t end = FirstAfter(m_marks.m_lstEndObjEnds, mark);
+    std::uint32_t end = m_marks.EndobjEndAfter(mark);
     if (end <= mark) {
         m_context.Diagnose(DiagnosticCode::NoEndobj, mark, 0, "object header without endobj: not copied");
         return;
@@ -287,13 +273,13 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     // endobj, the node that lists it among them, and be read as a node: it
     // ends where the next object's header starts instead.
     bool endsAtNextHeader = false;
-    if (endobjLost && FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, nextMark)) {
+    if (endobjLost && m_marks.PageTokenBetween(mark, nextMark)) {
         if (const std::optional<ObjectHeader> next = FindObjectStart(m_context, nextMark); next && next->start > mark) {
             end = next->start;
             endsAtNextHeader = true;
         }
     }
-    const bool pageToken = FirstAfterIsBefore(m_marks.m_lstPageMarks, mark, end);
+    const bool pageToken = m_marks.PageTokenBetween(mark, end);
     // With the source's table agreeing, an object it names begins where the
     // table says, however its header's blanks lie; a mark that begins no
     // object is bytes of another one (" obj" in a string, in stream data):
@@ -348,8 +334,8 @@ void ObjectCopier::CopyPlainObject(std::size_t markIndex)
     if (Superseded(number, start, mark, std::nullopt))
         return;
     FoundObject object;
-    object.kind = ClassifyObject(IsCatalog(number, mark < m_marks.m_nCatalogMark && m_marks.m_nCatalogMark < tokensEnd),
-                                 pageToken, FirstAfterIsBefore(m_marks.m_lstPagesMarks, mark, tokensEnd));
+    object.kind = ClassifyObject(IsCatalog(number, m_marks.CatalogTokenBetween(mark, tokensEnd)), pageToken,
+                                 m_marks.PagesTokenBetween(mark, tokensEnd));
     const std::uint64_t copyAt = m_context.target.Position();
     const bool objectStream = IsObjectStream(text);
     // An object stream holds objects, and is none of them: tokens its data
@@ -605,7 +591,7 @@ std::uint32_t ObjectCopier::EndPastStreamData(std::uint32_t mark, std::uint32_t 
         return end;   // its "endobj" comes after its data
     const std::string after = m_context.ReadSource(dataEnd, 32);
     const PdfSyntax afterSyntax(after);
-    const std::uint32_t past = FirstAfter(m_marks.m_lstEndObjEnds, dataEnd);
+    const std::uint32_t past = m_marks.EndobjEndAfter(dataEnd);
     if (afterSyntax.TokenAt(afterSyntax.SkipSpace(0)) != "endstream" || past == 0 || NamedObjectBetween(mark, past - 6))
         return end;
     return past;

@@ -12,45 +12,13 @@
 
 namespace mendarix {
 
-std::optional<std::string> Inflate(std::string_view data, std::size_t limit, InflateDamage* damage)
-{
-    z_stream stream{};
-    if (inflateInit(&stream) != Z_OK)
-        return std::nullopt;
-    std::string out;
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = static_cast<uInt>(std::min<std::size_t>(data.size(), UINT32_MAX));
-    int status = Z_OK;
-    char buffer[65536];
-    while (status == Z_OK) {
-        stream.next_out = reinterpret_cast<Bytef*>(buffer);
-        stream.avail_out = sizeof buffer;
-        status = inflate(&stream, Z_NO_FLUSH);
-        const std::size_t produced = sizeof buffer - stream.avail_out;
-        if (out.size() + produced > limit) {
-            status = Z_MEM_ERROR;
-            break;
-        }
-        out.append(buffer, produced);
-        if (status == Z_BUF_ERROR && stream.avail_in == 0)
-            break;   // the data ended without the stream's end: keep what came out
-    }
-    // Only the checksum after the data wrong: the data ran to its end.
-    const bool checksumOnly =
-        status == Z_DATA_ERROR && stream.msg && std::string_view(stream.msg) == "incorrect data check";
-    inflateEnd(&stream);
-    if (damage && status == Z_BUF_ERROR)
-        damage->unfinished = true;
-    if (status == Z_STREAM_END || status == Z_BUF_ERROR)
-        return out;
-    if (!damage || status != Z_DATA_ERROR)
-        return std::nullopt;
-    damage->damaged = true;
-    damage->cut = !checksumOnly;
-    return out;
-}
+namespace {
 
-std::optional<InflateDamage> InflateDamageOf(std::string_view data, std::size_t limit, std::size_t* produced)
+// The one inflate loop: what comes out is handed to take, a buffer at a
+// time; how the data ended, or nothing when the output would pass limit or
+// the data does not inflate at all. Bytes after the stream's end are ignored.
+template <typename Take>
+std::optional<InflateDamage> InflateThrough(std::string_view data, std::size_t limit, Take&& take)
 {
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
@@ -64,19 +32,20 @@ std::optional<InflateDamage> InflateDamageOf(std::string_view data, std::size_t 
         stream.next_out = reinterpret_cast<Bytef*>(buffer);
         stream.avail_out = sizeof buffer;
         status = inflate(&stream, Z_NO_FLUSH);
-        total += sizeof buffer - stream.avail_out;
-        if (total > limit) {
+        const std::size_t produced = sizeof buffer - stream.avail_out;
+        if (total + produced > limit) {
             status = Z_MEM_ERROR;
             break;
         }
+        total += produced;
+        take(buffer, produced);
         if (status == Z_BUF_ERROR && stream.avail_in == 0)
-            break;
+            break;   // the data ended without the stream's end: keep what came out
     }
+    // Only the checksum after the data wrong: the data ran to its end.
     const bool checksumOnly =
         status == Z_DATA_ERROR && stream.msg && std::string_view(stream.msg) == "incorrect data check";
     inflateEnd(&stream);
-    if (produced)
-        *produced = total;
     InflateDamage damage;
     damage.unfinished = status == Z_BUF_ERROR;
     if (status == Z_STREAM_END || status == Z_BUF_ERROR)
@@ -86,6 +55,34 @@ std::optional<InflateDamage> InflateDamageOf(std::string_view data, std::size_t 
     damage.damaged = true;
     damage.cut = !checksumOnly;
     return damage;
+}
+
+}  // namespace
+
+std::optional<std::string> Inflate(std::string_view data, std::size_t limit, InflateDamage* damage)
+{
+    std::string out;
+    const std::optional<InflateDamage> ended =
+        InflateThrough(data, limit, [&out](const char* bytes, std::size_t count) { out.append(bytes, count); });
+    // Damaged data gives what came before the damage only to a caller that asks how it stands.
+    if (!ended || (ended->damaged && !damage))
+        return std::nullopt;
+    if (damage) {
+        damage->unfinished = damage->unfinished || ended->unfinished;
+        damage->damaged = damage->damaged || ended->damaged;
+        damage->cut = damage->cut || ended->cut;
+    }
+    return out;
+}
+
+std::optional<InflateDamage> InflateDamageOf(std::string_view data, std::size_t limit, std::size_t* produced)
+{
+    std::size_t total = 0;
+    const std::optional<InflateDamage> ended =
+        InflateThrough(data, limit, [&total](const char*, std::size_t count) { total += count; });
+    if (produced)
+        *produced = total;
+    return ended;
 }
 
 std::optional<std::string> InflatePrefix(std::string_view data, std::size_t bytes)

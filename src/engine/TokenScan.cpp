@@ -1,4 +1,5 @@
 // The scan stage: one pass over the source recording where the byte tokens lie.
+#include <algorithm>
 #include <array>
 #include <cstring>
 #if defined(__SSE2__)
@@ -150,6 +151,38 @@ TokenMarks ScanTokens(const RebuildContext& context)
             return marks;
         pos = static_cast<std::uint32_t>(next - kOverlap);
     }
+}
+
+namespace {
+
+// The first mark after offset, or marks' end.
+std::vector<std::uint32_t>::const_iterator FirstMarkAfter(const std::vector<std::uint32_t>& marks, std::uint32_t offset)
+{
+    return std::upper_bound(marks.begin(), marks.end(), offset);
+}
+
+bool FirstMarkBetween(const std::vector<std::uint32_t>& marks, std::uint32_t from, std::uint32_t to)
+{
+    const auto mark = FirstMarkAfter(marks, from);
+    return mark != marks.end() && *mark < to;
+}
+
+}  // namespace
+
+std::uint32_t TokenMarks::EndobjEndAfter(std::uint32_t offset) const
+{
+    const auto end = FirstMarkAfter(m_lstEndObjEnds, offset);
+    return end == m_lstEndObjEnds.end() ? 0 : *end;
+}
+
+bool TokenMarks::PageTokenBetween(std::uint32_t from, std::uint32_t to) const
+{
+    return FirstMarkBetween(m_lstPageMarks, from, to);
+}
+
+bool TokenMarks::PagesTokenBetween(std::uint32_t from, std::uint32_t to) const
+{
+    return FirstMarkBetween(m_lstPagesMarks, from, to);
 }
 
 }  // namespace mendarix

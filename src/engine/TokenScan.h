@@ -18,6 +18,18 @@ struct TokenMarks {
     std::uint32_t m_nCatalogMark = 0;             // first "/Catalog"; 0 = none
     std::uint32_t m_nEncryptMark = 0;             // last "/Encrypt"; 0 = none
     std::uint32_t m_nIdMark = 0;                  // last "/ID[" or "/ID "; 0 = none
+
+    // Just past the first "endobj" after offset; 0 when there is none.
+    std::uint32_t EndobjEndAfter(std::uint32_t offset) const;
+    // Whether the first "/Page" token (not "/Pages") after from lies before to.
+    bool PageTokenBetween(std::uint32_t from, std::uint32_t to) const;
+    // The same of the "/Pages" tokens.
+    bool PagesTokenBetween(std::uint32_t from, std::uint32_t to) const;
+    // Whether the "/Catalog" token lies between from and to.
+    bool CatalogTokenBetween(std::uint32_t from, std::uint32_t to) const
+    {
+        return from < m_nCatalogMark && m_nCatalogMark < to;
+    }
 };
 
 // The scan stage: one pass over the source recording where the byte tokens
