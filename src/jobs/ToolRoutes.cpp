@@ -5,6 +5,9 @@
 #include <sys/statvfs.h>
 #include <cstdio>
 #include <map>
+#include <unistd.h>
+#include <fcntl.h>
+#include <sstream>
 #include <sys/stat.h>
 
 #include "jobs/Assessment.h"
@@ -95,17 +98,34 @@ struct StuckPage {
     std::vector<long> holders;   // object numbers
 };
 
+// What a renderer this run started left in a file of its notes, which is
+// then removed. The file lies in the run's private folder (0700, made by the
+// run), where no one else writes: it is read only as a regular file, never
+// through a link, and its removal takes the name alone.
+std::string TakeToolNote(const std::string& path)
+{
+    std::string text;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20);)
+            text.append(buffer, static_cast<std::size_t>(got));
+    }
+    if (fd >= 0)
+        ::close(fd);
+    ::unlink(path.c_str());
+    return text;
+}
+
 StuckPage ReadStuckPage(const std::string& stuckFile)
 {
     StuckPage stuck;
-    if (FILE* in = std::fopen(stuckFile.c_str(), "r")) {
-        if (std::fscanf(in, "%ld", &stuck.page) != 1)
-            stuck.page = 0;
-        for (long object = 0; stuck.page > 0 && std::fscanf(in, "%ld", &object) == 1;)
-            stuck.holders.push_back(object);
-        std::fclose(in);
-    }
-    std::remove(stuckFile.c_str());
+    std::istringstream in(TakeToolNote(stuckFile));
+    if (!(in >> stuck.page))
+        stuck.page = 0;
+    for (long object = 0; stuck.page > 0 && in >> object;)
+        stuck.holders.push_back(object);
     return stuck;
 }
 
@@ -114,12 +134,9 @@ StuckPage ReadStuckPage(const std::string& stuckFile)
 std::vector<std::pair<long, long>> ReadLeftOutPages(const std::string& leftOutFile)
 {
     std::vector<std::pair<long, long>> pages;
-    if (FILE* in = std::fopen(leftOutFile.c_str(), "r")) {
-        for (long page = 0, object = 0; std::fscanf(in, "%ld %ld", &page, &object) == 2;)
-            pages.emplace_back(page, object);
-        std::fclose(in);
-    }
-    std::remove(leftOutFile.c_str());
+    std::istringstream in(TakeToolNote(leftOutFile));
+    for (long page = 0, object = 0; in >> page >> object;)
+        pages.emplace_back(page, object);
     return pages;
 }
 
