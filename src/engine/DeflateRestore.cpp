@@ -167,31 +167,37 @@ struct Block {
     std::shared_ptr<const Tables> tables;   // null for stored and fixed blocks
 };
 
+// The symbols a search may decode, shared by all its decoders: each counts
+// what it decodes here and stops when they are spent.
+struct SymbolBudget {
+    std::uint64_t limit = 0;
+    std::uint64_t spent = 0;
+    bool Spent() const { return spent >= limit; }
+};
+
 class Decoder {
 public:
-    explicit Decoder(std::string_view data) { m_in.data = data; }
+    Decoder(std::string_view data, SymbolBudget& budget) : m_budget(budget) { m_in.data = data; }
 
     PatchedInput& Input() { return m_in; }
     const std::string& Output() const { return m_out; }
-    std::uint64_t Symbols() const { return m_symbols; }
     const std::vector<Block>& Blocks() const { return m_blocks; }
 
     // Decodes from `from` until the stream ends or fails. With steps given,
     // every point between two symbols at or after recordFrom is kept there;
     // with inStepOf given, a try that reaches one of its points ends (InStep).
-    Ending Run(Point from, std::uint64_t budget, std::size_t outputLimit, std::vector<Point>* steps = nullptr,
+    Ending Run(Point from, std::size_t outputLimit, std::vector<Point>* steps = nullptr,
                std::size_t recordFrom = 0, const std::vector<Point>* inStepOf = nullptr, std::size_t afterBit = 0)
     {
         m_point = from;
         m_out.resize(from.out);
         m_furthest = from.bit;
-        const std::uint64_t stop = m_symbols + budget;
         for (;;) {
             if (steps && m_point.bit >= recordFrom)
                 steps->push_back(m_point);
             if (inStepOf && m_point.bit >= afterBit && InStep(*inStepOf))
                 return Ending::InStep;
-            if (++m_symbols > stop)
+            if (++m_budget.spent > m_budget.limit)
                 return Ending::OverBudget;
             if (m_out.size() > outputLimit)
                 return Ending::PastOutputLimit;
@@ -503,7 +509,7 @@ private:
     std::string m_out;
     Point m_point;
     std::vector<Block> m_blocks;
-    std::uint64_t m_symbols = 0;
+    SymbolBudget& m_budget;
     std::size_t m_furthest = 0;
     std::vector<std::uint32_t>* m_origin = nullptr;
     std::vector<std::uint64_t>* m_literalBit = nullptr;
@@ -530,11 +536,11 @@ std::string Patched(const PatchedInput& in)
 class Search {
 public:
     Search(std::string_view data, const RestoreBudget& budget, const std::function<std::size_t(std::string_view)>& readsTo)
-        : m_data(data), m_budget(budget), m_readsTo(readsTo)
+        : m_data(data), m_budget(budget), m_symbols{budget.symbols, 0}, m_readsTo(readsTo)
     {
     }
 
-    std::uint64_t Spent() const { return m_spent; }
+    std::uint64_t Spent() const { return m_symbols.spent; }
 
     std::optional<RestoredZlib> Run()
     {
@@ -562,10 +568,9 @@ private:
     // alone wrong, or failing at a byte a search then looks for.
     std::optional<RestoredZlib> Decode(const PatchedInput& patches)
     {
-        Decoder decoder(m_data);
+        Decoder decoder(m_data, m_symbols);
         decoder.Input() = patches;
-        const Ending ending = decoder.Run(Point(), Left(), m_budget.outputLimit);
-        m_spent += decoder.Symbols();
+        const Ending ending = decoder.Run(Point(), m_budget.outputLimit);
         if (ending == Ending::End)
             return patches.patchCount > 0 ? Restored(patches, decoder) : std::nullopt;
         if (ending == Ending::BadChecksum)
@@ -575,7 +580,6 @@ private:
         return std::nullopt;
     }
 
-    std::uint64_t Left() const { return m_spent >= m_budget.symbols ? 0 : m_budget.symbols - m_spent; }
     // The first byte searched before a failure at `byte`: a kilobyte back, past the zlib header.
     static std::size_t WindowStart(std::size_t byte)
     {
@@ -627,11 +631,10 @@ private:
             return std::nullopt;
         std::vector<std::uint32_t> origin;
         std::vector<std::uint64_t> literalBit;
-        Decoder traced(m_data);
+        Decoder traced(m_data, m_symbols);
         traced.Trace(&origin, &literalBit);
-        if (traced.Run(Point(), Left(), kTracedOutput) != Ending::BadChecksum)
+        if (traced.Run(Point(), kTracedOutput) != Ending::BadChecksum)
             return std::nullopt;
-        m_spent += traced.Symbols();
         const std::string& out = traced.Output();
         const std::size_t n = out.size();
         const std::uint32_t computed = Adler32(out);
@@ -647,7 +650,7 @@ private:
             ++copies[origin[o]];
             distances[origin[o]] = (distances[origin[o]] + (n - o)) % p;
         }
-        for (std::size_t i = 0; i < n && Left() > 0; ++i) {
+        for (std::size_t i = 0; i < n && !m_symbols.Spent(); ++i) {
             if (literalBit[i] == Decoder::kNoBit || copies[i] % p == 0)
                 continue;
             const std::uint64_t d = wantA * Inverse(copies[i] % p) % p;
@@ -672,12 +675,11 @@ private:
     // the end only when what it wrote from a line before it reads that far.
     std::optional<RestoredZlib> WhereItStopsReading()
     {
-        Decoder decoder(m_data);
+        Decoder decoder(m_data, m_symbols);
         decoder.Input() = m_patches;
         std::vector<Point> steps;
-        if (decoder.Run(Point(), Left(), kJudgedOutput, &steps, 0) != Ending::BadChecksum)
+        if (decoder.Run(Point(), kJudgedOutput, &steps, 0) != Ending::BadChecksum)
             return std::nullopt;
-        m_spent += decoder.Symbols();
         const std::size_t bad = m_readsTo(decoder.Output());
         if (bad >= decoder.Output().size())
             return std::nullopt;
@@ -700,7 +702,7 @@ private:
             const std::size_t line = damagedOut.rfind('\n', from.out == 0 ? 0 : from.out - 1);
             const std::size_t judgedFrom = line == std::string::npos || from.out - line > 512 ? from.out : line + 1;
             for (int value = 0; value < 256; ++value) {
-                if (Left() == 0)
+                if (m_symbols.Spent())
                     return std::nullopt;
                 if (value == m_patches.At(at))
                     continue;
@@ -708,18 +710,14 @@ private:
                 tried.Add(at, static_cast<unsigned char>(value));
                 decoder.Input() = tried;
                 decoder.DropBlocksFrom(originalBlocks);
-                std::uint64_t before = decoder.Symbols();
                 // No try is dropped for coming back into step: the damaged
                 // decoding ran to its end, and the right one rejoins it.
-                Ending ending = decoder.Run(from, Left(), judgedTo);
-                m_spent += decoder.Symbols() - before;
+                Ending ending = decoder.Run(from, judgedTo);
                 if (ending == Ending::PastOutputLimit) {
                     const std::string_view judged = std::string_view(decoder.Output()).substr(judgedFrom);
                     if (judgedFrom + m_readsTo(judged) < judgedTo - 16)
                         continue;
-                    before = decoder.Symbols();
-                    ending = decoder.Run(decoder.At(), Left(), m_budget.outputLimit);
-                    m_spent += decoder.Symbols() - before;
+                    ending = decoder.Run(decoder.At(), m_budget.outputLimit);
                 }
                 if (ending == Ending::End)
                     return Restored(tried, decoder);
@@ -731,17 +729,15 @@ private:
     // The byte at `at`, every value, each decoded from the start to the end.
     std::optional<RestoredZlib> TryEveryValue(std::size_t at)
     {
-        Decoder decoder(m_data);
-        for (int value = 0; value < 256 && Left() > 0; ++value) {
+        Decoder decoder(m_data, m_symbols);
+        for (int value = 0; value < 256 && !m_symbols.Spent(); ++value) {
             if (value == static_cast<unsigned char>(m_data[at]))
                 continue;
             PatchedInput tried = m_patches;
             tried.Add(at, static_cast<unsigned char>(value));
             decoder.Input() = tried;
             decoder.DropBlocksFrom(0);
-            const std::uint64_t before = decoder.Symbols();
-            const Ending ending = decoder.Run(Point(), Left(), m_budget.outputLimit);
-            m_spent += decoder.Symbols() - before;
+            const Ending ending = decoder.Run(Point(), m_budget.outputLimit);
             if (ending == Ending::End)
                 return Restored(tried, decoder);
         }
@@ -781,15 +777,14 @@ private:
         // position searched: each try starts at one, and one that comes back
         // into step with them fails as it did.
         const std::size_t earliestBit = positions.back() * 8;
-        Decoder replay(m_data);
+        Decoder replay(m_data, m_symbols);
         replay.Input() = patches;
         std::vector<Point> steps;
-        replay.Run(Point(), Left(), m_budget.outputLimit, &steps, earliestBit > 4096 ? earliestBit - 4096 : 0);
-        m_spent += replay.Symbols();
+        replay.Run(Point(), m_budget.outputLimit, &steps, earliestBit > 4096 ? earliestBit - 4096 : 0);
         const std::size_t originalBlocks = replay.Blocks().size();
 
         for (std::size_t at : positions) {
-            if (at < 2 || at >= m_data.size() || Left() == 0)
+            if (at < 2 || at >= m_data.size() || m_symbols.Spent())
                 break;
             // The last point at or before the byte's first bit.
             const auto start = std::upper_bound(steps.begin(), steps.end(), at * 8,
@@ -805,9 +800,7 @@ private:
                 tried.Add(at, static_cast<unsigned char>(value));
                 replay.Input() = tried;
                 replay.DropBlocksFrom(originalBlocks);
-                const std::uint64_t before = replay.Symbols();
-                const Ending ending = replay.Run(from, Left(), m_budget.outputLimit, nullptr, 0, &steps, (at + 1) * 8);
-                m_spent += replay.Symbols() - before;
+                const Ending ending = replay.Run(from, m_budget.outputLimit, nullptr, 0, &steps, (at + 1) * 8);
                 if (ending == Ending::End)
                     return Restored(tried, replay);
             }
@@ -817,7 +810,7 @@ private:
 
     std::string_view m_data;
     RestoreBudget m_budget;
-    std::uint64_t m_spent = 0;
+    SymbolBudget m_symbols;
     PatchedInput m_patches;   // the header's mend, when it had one
     std::function<std::size_t(std::string_view)> m_readsTo;
 };

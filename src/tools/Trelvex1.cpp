@@ -4,7 +4,6 @@
 // set again, unused objects dropped, encryption kept. The file is written under a
 // temporary name and renamed, so a failure leaves no partial OUT. Exit 1 on failure.
 #include <array>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -121,45 +120,6 @@ std::size_t StringEnd(const std::string& text, std::size_t at)
     return std::string::npos;
 }
 
-// The bytes of a string token StringEnd found.
-std::string StringBytes(const std::string& token)
-{
-    std::string bytes;
-    if (token.front() == '<') {
-        std::string digits;
-        for (char c : token)
-            if (std::isxdigit(static_cast<unsigned char>(c)))
-                digits += c;
-        if (digits.size() % 2)
-            digits += '0';
-        for (std::size_t i = 0; i < digits.size(); i += 2)
-            bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-        return bytes;
-    }
-    for (std::size_t i = 1; i + 1 < token.size(); ++i) {
-        if (token[i] != '\\') {
-            bytes += token[i];
-            continue;
-        }
-        const char c = token[++i];
-        if (c >= '0' && c <= '7') {
-            int value = 0;
-            for (int n = 0; n < 3 && i < token.size() - 1 && token[i] >= '0' && token[i] <= '7'; ++n, ++i)
-                value = value * 8 + (token[i] - '0');
-            --i;
-            bytes += static_cast<char>(value);
-        } else if (c == '\r' || c == '\n') {
-            if (c == '\r' && token[i + 1] == '\n')
-                ++i;   // a line continued
-        } else {
-            const char* escapes = "n\nr\rt\tb\bf\f";
-            const char* found = std::strchr(escapes, c);
-            bytes += found && (found - escapes) % 2 == 0 ? found[1] : c;
-        }
-    }
-    return bytes;
-}
-
 std::string Hex(const std::string& bytes)
 {
     std::string hex;
@@ -174,10 +134,11 @@ std::string Hex(const std::string& bytes)
 // MuPDF gives a saved file's /ID a new second half, random, so two rewrites
 // of one file would differ. The second half becomes the MD5 of the input
 // instead: the same input, the same bytes. The first half, which an encrypted
-// file's key depends on, stays as it was. The trailer after the table is
-// written again (no offset points past its start), whichever form MuPDF gave
-// the strings (hex, or literal when the bytes happen to be mostly printable).
-void MakeIdRepeatable(const std::array<unsigned char, 16>& digest, const std::string& written)
+// file's key depends on, stays as it was (firstId, as the document holds
+// it). The trailer after the table is written again (no offset points past
+// its start), whichever form MuPDF gave the strings (hex, or literal when the
+// bytes happen to be mostly printable).
+void MakeIdRepeatable(const std::string& firstId, const std::array<unsigned char, 16>& digest, const std::string& written)
 {
     std::FILE* out = std::fopen(written.c_str(), "r+b");
     if (!out)
@@ -198,7 +159,7 @@ void MakeIdRepeatable(const std::array<unsigned char, 16>& digest, const std::st
         const std::size_t secondEnd = StringEnd(tail, second);
         const std::size_t close = secondEnd == std::string::npos ? secondEnd : tail.find_first_not_of(" \t\r\n", secondEnd);
         if (close != std::string::npos && tail[close] == ']') {
-            const std::string ids = "[<" + Hex(StringBytes(tail.substr(first, firstEnd - first))) + "><" +
+            const std::string ids = "[<" + Hex(firstId) + "><" +
                                     Hex(std::string(reinterpret_cast<const char*>(digest.data()), digest.size())) + ">]";
             tail = tail.substr(0, open) + ids + tail.substr(close + 1);
             std::fseek(out, from, SEEK_SET);
@@ -228,6 +189,7 @@ int Trelvex1Main(int argc, char** argv)
     if (!ctx)
         return 1;
     pdf_document* doc = nullptr;
+    std::string firstId;   // outside the try: a longjmp out of it runs no destructor
     int pages = 0;
     fz_var(doc);
     fz_var(pages);
@@ -241,11 +203,13 @@ int Trelvex1Main(int argc, char** argv)
             fz_throw(ctx, FZ_ERROR_GENERIC, "no page survived");
         RestoreEncryptionStrings(ctx, doc);
         GiveIdWhenMissing(ctx, doc, digest);
+        pdf_obj* first = pdf_array_get(ctx, pdf_dict_get(ctx, pdf_trailer(ctx, doc), PDF_NAME(ID)), 0);
+        firstId.assign(pdf_to_str_buf(ctx, first), pdf_to_str_len(ctx, first));
         pdf_write_options options = pdf_default_write_options;
         options.do_garbage = 1;
         options.do_encrypt = PDF_ENCRYPT_KEEP;
         pdf_save_document(ctx, doc, temporary.c_str(), &options);
-        MakeIdRepeatable(digest, temporary);
+        MakeIdRepeatable(firstId, digest, temporary);
     }
     fz_always(ctx) { pdf_drop_document(ctx, doc); }
     fz_catch(ctx)
