@@ -942,26 +942,42 @@ private:
         return m_decoded.emplace(number, std::move(decoded)).first->second;
     }
 
-    // A stream whose Flate data a few damaged bytes spoiled, put back byte for
+    // A stream object whose filters begin with Flate: its entries, its chain
+    // and its data (a view into the object's text).
+    struct FlateStream {
+        std::vector<DictionaryEntry> entries;
+        std::optional<std::vector<FilterStep>> chain;
+        std::string_view data;
+    };
+    static std::optional<FlateStream> FlateFirst(const std::string& object)
+    {
+        std::size_t dictionaryEnd = 0;
+        FlateStream stream{ReadDictionaryEntries(object, &dictionaryEnd), std::nullopt, {}};
+        if (dictionaryEnd == std::string::npos)
+            return std::nullopt;
+        const DictionaryEntry* filter = FindEntry(stream.entries, "/Filter");
+        const DictionaryEntry* parameters = FindEntry(stream.entries, "/DecodeParms");
+        stream.chain = ReadFilterChain(filter ? filter->value : std::string_view(),
+                                       parameters ? parameters->value : std::string_view());
+        if (!stream.chain || stream.chain->empty() || stream.chain->front().filter != StreamFilter::Flate)
+            return std::nullopt;
+        stream.data = StreamData(object, dictionaryEnd);
+        return stream;
+    }
+
+    // A stream whose Flate data a damaged byte spoiled, put back byte for
     // byte (its own checksum holding), kept to be written in the update with
     // its dictionary as it is; what it decodes to, or nothing. An encrypted
     // rebuild's object comes decrypted, and the update seals it again.
     std::optional<std::string> Restore(std::uint32_t number, const std::string& object, std::size_t limit,
                                        Holds holds = Holds::Other)
     {
-        if (m_restoreLeft == 0)
+        const std::optional<FlateStream> stream = FlateFirst(object);
+        if (m_restoreLeft == 0 || !stream)
             return std::nullopt;
-        std::size_t dictionaryEnd = 0;
-        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
-        if (dictionaryEnd == std::string::npos)
-            return std::nullopt;
-        const DictionaryEntry* filter = FindEntry(entries, "/Filter");
-        const DictionaryEntry* parameters = FindEntry(entries, "/DecodeParms");
-        const auto chain = ReadFilterChain(filter ? filter->value : std::string_view(),
-                                           parameters ? parameters->value : std::string_view());
-        if (!chain || chain->empty() || chain->front().filter != StreamFilter::Flate)
-            return std::nullopt;
-        const std::string_view data = StreamData(object, dictionaryEnd);
+        const std::vector<DictionaryEntry>& entries = stream->entries;
+        const std::optional<std::vector<FilterStep>>& chain = stream->chain;
+        const std::string_view data = stream->data;
         RestoreBudget budget;
         budget.symbols = std::min(kRestoreSymbolsPerStream, m_restoreLeft);
         budget.outputLimit = limit;
@@ -1013,17 +1029,12 @@ private:
         if (m_restoreLeft == 0 || m_decodeLeft == 0)
             return;
         const std::string object = PlainStreamObject(number, m_file.ObjectText(number, kImageRead));
-        std::size_t dictionaryEnd = 0;
-        const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(object, &dictionaryEnd);
-        const DictionaryEntry* filter = FindEntry(entries, "/Filter");
-        if (dictionaryEnd == std::string::npos || !filter)
-            return;
-        const auto chain = ReadFilterChain(filter->value, std::string_view());
-        if (!chain || chain->empty() || chain->front().filter != StreamFilter::Flate)
+        const std::optional<FlateStream> stream = FlateFirst(object);
+        if (!stream)
             return;
         std::size_t inflated = 0;
         const std::optional<InflateDamage> damage =
-            InflateDamageOf(StreamData(object, dictionaryEnd), std::min(kImageRead * 64, m_decodeLeft), &inflated);
+            InflateDamageOf(stream->data, std::min(kImageRead * 64, m_decodeLeft), &inflated);
         m_decodeLeft -= std::min(m_decodeLeft, inflated);
         if (damage && damage->damaged)
             Restore(number, object, kImageRead * 64);
