@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view id = rest.substr(0, second);
     const std::string_view payload = second == std::string_view::npos ? std::string_view() : rest.substr(second + 1);
     mendarix::StringBytes(dictionary);
-    const auto security = mendarix::StandardSecurity::OpenWithEmptyPassword(dictionary, id);
+    const auto security = mendarix::StandardSecurity::Open(dictionary, id);
     if (security) {
         const std::string plain = security->Decrypt(7, 0, payload);
         security->Encrypt(7, 0, plain);

@@ -172,7 +172,7 @@ std::optional<StandardSecurity> RebuiltFile::Security() const
         dictionary.erase(0, obj == std::string::npos ? 0 : obj + 3);
     }
     const std::size_t id = entries.find("\r\n/ID");
-    return StandardSecurity::OpenWithEmptyPassword(
+    return StandardSecurity::Open(
         dictionary, id == std::string::npos ? std::string() : FirstIdBytes(std::string_view(entries).substr(id + 2)));
 }
 

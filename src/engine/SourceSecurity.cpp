@@ -39,7 +39,7 @@ std::optional<StandardSecurity> OpenSourceSecurity(const RebuildContext& context
         dictionary = context.ReadSource(marks.m_nEncryptMark + static_cast<std::uint32_t>(value), 1 << 16);
     else if (const auto number = ReadUnsigned(syntax.TokenAt(value)))
         dictionary = ObjectBody(context, marks, *number);
-    return StandardSecurity::OpenWithEmptyPassword(dictionary, marks.m_nIdMark == 0 ? std::string() : FirstIdBytes(context.ReadSource(marks.m_nIdMark, 1024)));
+    return StandardSecurity::Open(dictionary, marks.m_nIdMark == 0 ? std::string() : FirstIdBytes(context.ReadSource(marks.m_nIdMark, 1024)));
 }
 
 }  // namespace mendarix

@@ -1,6 +1,6 @@
-// The standard security handler, revisions 2 to 6, for the empty user
-// password only: the file key is worked out as the handler prescribes and
-// checked against /U; nothing is tried that needs a password someone knows.
+// The standard security handler, revisions 2 to 6: the file key is worked out
+// from the empty password or one given, as the file's user password or its
+// owner's, as the handler prescribes, and checked against /U or /O.
 #include "engine/StandardSecurity.h"
 
 #include <openssl/evp.h>
@@ -21,19 +21,23 @@ constexpr unsigned char kPadding[32] = {0x28, 0xBF, 0x4E, 0x5E, 0x4E, 0x75, 0x8A
                                         0x56, 0xFF, 0xFA, 0x01, 0x08, 0x2E, 0x2E, 0x00, 0xB6, 0xD0, 0x68,
                                         0x3E, 0x80, 0x2F, 0x0C, 0xA9, 0xFE, 0x64, 0x53, 0x69, 0x7A};
 
-// Algorithm 2.B of revision 6 (with revision 5, one SHA-256) for the empty
-// password; userKey is empty as it is when the user password is checked.
-std::string HashOfRevision(int revision, std::string_view salt)
+// Algorithm 2.B of revision 6 (with revision 5, one SHA-256): the hash of a
+// password with a salt; userKey is the 48 bytes of /U when an owner password
+// is checked, empty when a user password is.
+std::string HashOfRevision(int revision, std::string_view password, std::string_view salt, std::string_view userKey)
 {
-    std::string k = Digest(CipherDigest::Sha256, salt);
+    const std::string passwordAndSalt = std::string(password) + std::string(salt) + std::string(userKey);
+    std::string k = Digest(CipherDigest::Sha256, passwordAndSalt);
     if (revision == 5)
         return k;
     for (int round = 0;; ++round) {
+        const std::string block = std::string(password) + k + std::string(userKey);
         std::string k1;
+        k1.reserve(block.size() * 64);
         for (int i = 0; i < 64; ++i)
-            k1 += k;
+            k1 += block;
         const auto e = AesCbc(true, std::string_view(k).substr(0, 16), std::string_view(k).substr(16, 16), k1);
-        if (!e)
+        if (!e || k.size() < 32)
             return {};
         int sum = 0;
         for (int i = 0; i < 16; ++i)
@@ -43,6 +47,38 @@ std::string HashOfRevision(int revision, std::string_view salt)
             break;
     }
     return k.substr(0, 32);
+}
+
+// A password of revisions 2 to 4 as the handler takes it: its first 32 bytes,
+// padded with the handler's padding to 32.
+std::string Padded(std::string_view password)
+{
+    std::string padded(password.substr(0, 32));
+    padded.append(reinterpret_cast<const char*>(kPadding), 32 - padded.size());
+    return padded;
+}
+
+// The forms a typed password may take in a file of revisions 2 to 4: as
+// typed (UTF-8), and in Latin-1 when it holds letters beyond ASCII that
+// Latin-1 has, since those files take their passwords in a one-byte encoding.
+std::vector<std::string> OneBytePasswordForms(std::string_view password)
+{
+    std::vector<std::string> forms{std::string(password)};
+    std::string latin1;
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        const auto c = static_cast<unsigned char>(password[i]);
+        if (c < 0x80) {
+            latin1 += static_cast<char>(c);
+        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < password.size() &&
+                   (static_cast<unsigned char>(password[i + 1]) & 0xC0) == 0x80) {
+            latin1 += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(password[++i]) & 0x3F));
+        } else {
+            return forms;   // beyond Latin-1: only as typed
+        }
+    }
+    if (latin1 != password)
+        forms.push_back(latin1);
+    return forms;
 }
 
 std::string Bytes(const std::vector<DictionaryEntry>& entries, std::string_view key)
@@ -72,8 +108,17 @@ bool StreamsUseAes(const std::vector<DictionaryEntry>& entries)
 
 }  // namespace
 
-std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::string_view encryptionDictionary,
-                                                                        std::string_view firstId)
+std::optional<StandardSecurity> StandardSecurity::Open(std::string_view encryptionDictionary, std::string_view firstId,
+                                                       std::string_view password)
+{
+    if (!password.empty())
+        if (auto opened = OpenWith(encryptionDictionary, firstId, password))
+            return opened;
+    return OpenWith(encryptionDictionary, firstId, {});
+}
+
+std::optional<StandardSecurity> StandardSecurity::OpenWith(std::string_view encryptionDictionary,
+                                                           std::string_view firstId, std::string_view password)
 {
     const std::string text = "0 0 obj " + std::string(encryptionDictionary);
     const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text);
@@ -84,14 +129,22 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
     const std::string o = Bytes(entries, "/O"), u = Bytes(entries, "/U");
     StandardSecurity security;
     if (*revision >= 5) {
-        // AES-256: the key is unwrapped from /UE with a hash of the password and /U's key salt.
-        const std::string ue = Bytes(entries, "/UE");
-        if (u.size() < 48 || ue.size() < 32)
+        // AES-256: the key is unwrapped from /UE with a hash of the user
+        // password and /U's key salt, or from /OE with one of the owner
+        // password, /O's key salt and /U. A password counts up to 127 bytes.
+        const std::string ue = Bytes(entries, "/UE"), oe = Bytes(entries, "/OE");
+        if (u.size() < 48)
             return std::nullopt;
         const int r = static_cast<int>(*revision);
-        if (HashOfRevision(r, u.substr(32, 8)) != u.substr(0, 32))
-            return std::nullopt;
-        const auto key = AesCbc(false, HashOfRevision(r, u.substr(40, 8)), std::string(16, '\0'), ue.substr(0, 32));
+        const std::string_view typed = password.substr(0, 127);
+        const std::string_view userKey = std::string_view(u).substr(0, 48);
+        std::optional<std::string> key;
+        if (ue.size() >= 32 && HashOfRevision(r, typed, u.substr(32, 8), {}) == u.substr(0, 32))
+            key = AesCbc(false, HashOfRevision(r, typed, u.substr(40, 8), {}), std::string(16, '\0'), ue.substr(0, 32));
+        else if (!typed.empty() && o.size() >= 48 && oe.size() >= 32 &&
+                 HashOfRevision(r, typed, o.substr(32, 8), userKey) == o.substr(0, 32))
+            key = AesCbc(false, HashOfRevision(r, typed, o.substr(40, 8), userKey), std::string(16, '\0'),
+                         oe.substr(0, 32));
         if (!key)
             return std::nullopt;
         security.m_fileKey = *key;
@@ -115,18 +168,18 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
         const DictionaryEntry* entry = FindEntry(entries, "/P");
         return entry ? std::strtoll(std::string(entry->value).c_str(), nullptr, 10) : 0;
     }();
-    std::string input(reinterpret_cast<const char*>(kPadding), 32);
-    input += o.substr(0, 32);
+    // What follows the padded user password in the key's digest.
+    std::string keyInputTail = o.substr(0, 32);
     for (int i = 0; i < 4; ++i)
-        input += static_cast<char>((static_cast<std::uint32_t>(p) >> (8 * i)) & 0xFF);
-    input += firstId;
+        keyInputTail += static_cast<char>((static_cast<std::uint32_t>(p) >> (8 * i)) & 0xFF);
+    keyInputTail += firstId;
     const DictionaryEntry* metadata = FindEntry(entries, "/EncryptMetadata");
     if (*revision >= 4 && metadata && metadata->value == "false")
-        input += std::string(4, '\xFF');
+        keyInputTail += std::string(4, '\xFF');
     const std::string padding(reinterpret_cast<const char*>(kPadding), 32);
-    // The file key of `bytes` bytes, when the empty password opens the file with it.
-    auto keyOfLength = [&](std::size_t bytes) -> std::optional<std::string> {
-        std::string key = Digest(CipherDigest::Md5, input).substr(0, bytes);
+    // The file key of `bytes` bytes, when the padded user password opens the file with it.
+    auto keyOfUser = [&](const std::string& paddedUser, std::size_t bytes) -> std::optional<std::string> {
+        std::string key = Digest(CipherDigest::Md5, paddedUser + keyInputTail).substr(0, bytes);
         if (*revision >= 3)
             for (int i = 0; i < 50; ++i)
                 key = Digest(CipherDigest::Md5, key).substr(0, bytes);
@@ -142,6 +195,34 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
         }
         return x == u.substr(0, 16) ? std::optional<std::string>(key) : std::nullopt;
     };
+    // The padded user password an owner password unlocks from /O.
+    auto userOfOwner = [&](const std::string& paddedOwner, std::size_t bytes) {
+        std::string hash = Digest(CipherDigest::Md5, paddedOwner);
+        if (*revision >= 3)
+            for (int i = 0; i < 50; ++i)
+                hash = Digest(CipherDigest::Md5, hash);
+        const std::string key = hash.substr(0, bytes);
+        std::string user = o.substr(0, 32);
+        for (int i = *revision == 2 ? 0 : 19; i >= 0; --i) {
+            std::string stepKey = key;
+            for (char& c : stepKey)
+                c = static_cast<char>(c ^ i);
+            user = Rc4(stepKey, user);
+        }
+        return user;
+    };
+    // The key of `bytes` bytes the password opens the file with, as its user's or its owner's.
+    const std::vector<std::string> forms = OneBytePasswordForms(password);
+    auto keyOfLength = [&](std::size_t bytes) -> std::optional<std::string> {
+        for (const std::string& form : forms)
+            if (auto key = keyOfUser(Padded(form), bytes))
+                return key;
+        if (!password.empty())
+            for (const std::string& form : forms)
+                if (auto key = keyOfUser(userOfOwner(Padded(form), bytes), bytes))
+                    return key;
+        return std::nullopt;
+    };
     std::optional<std::string> opened = keyOfLength(length);
     // A /Length lost or damaged (a flipped byte: "/Wength 128"): the lengths
     // revisions 3 and 4 allow, tried in turn, as qpdf tries them.
@@ -154,8 +235,7 @@ std::optional<StandardSecurity> StandardSecurity::OpenWithEmptyPassword(std::str
     // A /Length no reader takes as it stands (0, 129) opened as 40 bits: said too.
     if (statedBits && !statedLengthHolds && !aes && *revision >= 3 && !security.m_keyLengthFound)
         security.m_keyLengthFound = length * 8;
-    const std::string& key = *opened;
-    security.m_fileKey = key;
+    security.m_fileKey = *opened;
     security.m_aes = aes;
     return security;
 }

@@ -8,19 +8,20 @@
 
 namespace mendarix {
 
-// PDF's standard security handler opened with the empty user password, the
-// common case of files encrypted only to restrict what a reader may do (RC4 of
-// 40 to 128 bits, AES-128, AES-256). It gives each object's key, and decrypts
+// PDF's standard security handler (RC4 of 40 to 128 bits, AES-128, AES-256),
+// opened with the empty user password, the common case of files encrypted only
+// to restrict what a reader may do, or with a password the user gave. It gives each object's key, and decrypts
 // and encrypts strings and streams with it, so that objects kept in an
 // encrypted object stream can be read and written out as plain objects of a
 // file that stays encrypted as it was.
 class StandardSecurity {
 public:
     // Nothing when the dictionary is no standard one of a known revision, or
-    // when the empty password does not open it. firstId is the first string of
-    // the trailer's /ID, as bytes.
-    static std::optional<StandardSecurity> OpenWithEmptyPassword(std::string_view encryptionDictionary,
-                                                                 std::string_view firstId);
+    // when neither the empty password nor password (UTF-8; empty: none) opens
+    // it, as the user's password or the owner's. firstId is the first string
+    // of the trailer's /ID, as bytes.
+    static std::optional<StandardSecurity> Open(std::string_view encryptionDictionary, std::string_view firstId,
+                                                std::string_view password = {});
 
     // The key length in bits when the dictionary does not state one readers
     // take (its /Length lost, damaged or past the revision's range) and the
@@ -37,6 +38,9 @@ public:
     std::string Encrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const;
 
 private:
+    // The key this one password opens the file with.
+    static std::optional<StandardSecurity> OpenWith(std::string_view encryptionDictionary, std::string_view firstId,
+                                                    std::string_view password);
     std::string ObjectKey(std::uint32_t number, std::uint32_t generation) const;
 
     std::string m_fileKey;

@@ -110,14 +110,67 @@ TEST(StandardSecurity, FileKeysOfEveryRevisionAsAnotherImplementationDerivesThem
          "d6cc67d7996f61eb99b50a6a39f3cf381bc718275bbbefe00a885faeb0d4d234"},
     };
     for (const auto& c : cases) {
-        const std::optional<StandardSecurity> security = StandardSecurity::OpenWithEmptyPassword(c.dictionary, id);
+        const std::optional<StandardSecurity> security = StandardSecurity::Open(c.dictionary, id);
         ASSERT_TRUE(security) << c.what;
         EXPECT_EQ(security->FileKey(), FromHex(c.key)) << c.what;
         // Another /ID is another file: its key no longer opens what this /U checks.
         if (std::string(c.what).find("AES-256") == std::string::npos) {
-            EXPECT_FALSE(StandardSecurity::OpenWithEmptyPassword(c.dictionary, FromHex("ffeeddccbbaa99887766554433221100")))
+            EXPECT_FALSE(StandardSecurity::Open(c.dictionary, FromHex("ffeeddccbbaa99887766554433221100")))
                 << c.what;
         }
+    }
+}
+
+// Files whose user password is "sesame" and owner password "keeper" (qpdf
+// --static-id --encrypt sesame keeper ..., its keys from
+// --show-encryption-key): either password opens each revision with the key
+// qpdf derives, a wrong one or the empty one opens none.
+TEST(StandardSecurity, UserAndOwnerPasswordsOfEveryRevisionGiveTheKey)
+{
+    const std::string id = FromHex("c057e692a9f8887081e8d4b9e2d3e2fa");
+    const std::string rc4 = "/O <b8d3bdf6e06907f31f25cd9e5d94ca433321f329d62dd92b4cbf0bf166731fa3> /P -4 ";
+    const std::string rc4u = "/U <0f4f0ff3ec41851d2279bd0cb4616c430122456a91bae5134273a6db134c87c4> ";
+    const std::string aes256 = "/CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV3 /Length 32 >> >> /Filter /Standard /Length 256 ";
+    const struct {
+        const char* what;
+        std::string dictionary;
+        const char* key;
+    } cases[] = {
+        {"revision 2, RC4 40 bits",
+         "<< /Filter /Standard /Length 40 /O <52deea7ccfabb5c0ce3f112ebfbca0f8792fbb4c585777e86b8fcc2c4f1c8042> /P -4 "
+         "/R 2 /U <416f4a743a2c0924c09c6f112bf1b70d8ac5fe012439c8526bc34f5b68a3ee94> /V 1 >>",
+         "0ca99e4efc"},
+        {"revision 3, RC4 128 bits", "<< /Filter /Standard /Length 128 " + rc4 + "/R 3 " + rc4u + "/V 2 >>",
+         "a4809d83b862633a8beadde5a68fbe5c"},
+        {"revision 4, AES-128",
+         "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 " + rc4 +
+             "/R 4 /StmF /StdCF /StrF /StdCF " + rc4u + "/V 4 >>",
+         "a4809d83b862633a8beadde5a68fbe5c"},
+        {"revision 5, AES-256",
+         "<< " + aes256 +
+             "/O <92200aa66ebc4efa142312b46f71c4d9a2bfadf7176729a31fb723d185e5a9b8ea44e80701456e7c2190f81fd8605671> "
+             "/OE <ba8276fabb4570ea5267ab27c8bb2c2603839bb06a51d8e4a85c849820c2b768> /P -4 "
+             "/Perms <dfba8ad4f67c5eb3f1e735c615696cca> /R 5 /StmF /StdCF /StrF /StdCF "
+             "/U <ecf464921cf483af450055606ba4f0a0aa5fe6c3f1f29b338c0eb33b8490274457305d4bb74af48ef2acc48e40509bb7> "
+             "/UE <a6ccd97c9c57aed7ee83031b90ae3d03de88bdd7816c88f08d6b598d08b3d9d4> /V 5 >>",
+         "6c2c1de4ddc5bb37f4696c807dc3a3d428e9c87035605515cdd11c9ab5d1860f"},
+        {"revision 6, AES-256",
+         "<< " + aes256 +
+             "/O <8cdab866789eafa49990c716ed7a67009e0e6f4a0f3ee56354120ba528b5194e4b545da57d01a6c8aeac1d526e5daf8b> "
+             "/OE <4e8d980e7c6ad910e4b9895a2031fbe967210b2ca9bb6499f7af9bad07243eb9> /P -4 "
+             "/Perms <1cb896c7e6ac0f3b23b63f8fe2be45c7> /R 6 /StmF /StdCF /StrF /StdCF "
+             "/U <b71dbf96c5c4be2bb4055f865d8770003176d278637da29f1102a07aae47ac3bb4d3c4dd8896aa13477ec0534bbc0e60> "
+             "/UE <5da563e535fbc9a71ef918460236d86d256ad05f583630e1060075e93d49cb5a> /V 5 >>",
+         "d02c4b0e9526e48a2d428d0e5f5377cb006620eac88db4357b3a5afe814e1e86"},
+    };
+    for (const auto& c : cases) {
+        for (const char* password : {"sesame", "keeper"}) {
+            const std::optional<StandardSecurity> security = StandardSecurity::Open(c.dictionary, id, password);
+            ASSERT_TRUE(security) << c.what << " with " << password;
+            EXPECT_EQ(security->FileKey(), FromHex(c.key)) << c.what << " with " << password;
+        }
+        for (const char* password : {"", "Sesame", "sesame ", "keeper\n"})
+            EXPECT_FALSE(StandardSecurity::Open(c.dictionary, id, password)) << c.what << " with \"" << password << '"';
     }
 }
 

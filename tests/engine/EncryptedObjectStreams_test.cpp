@@ -104,7 +104,7 @@ TEST(EncryptionDictionaries, KeyLengthsNoCipherTakesAreReadAsReadersReadThem)
                                       std::string("/V 4 /R 4 /Length 40") + aesFilter}) {
         const std::string dictionary = "<< /Filter /Standard " + fields + " /O " + o + " /U " + u + " /P -4 >>";
         // /U matches no key here: the empty password does not open these.
-        EXPECT_FALSE(StandardSecurity::OpenWithEmptyPassword(dictionary, "0123456789abcdef")) << fields;
+        EXPECT_FALSE(StandardSecurity::Open(dictionary, "0123456789abcdef")) << fields;
     }
 }
 
