@@ -199,6 +199,9 @@ bool TakeOption(OptionId id, const char* value, CliOptions& options, std::string
     case OptionId::Report:
         options.report = value;
         return true;
+    case OptionId::PasswordFile:
+        options.passwordFile = value;
+        return true;
     case OptionId::Keep:
         if (std::string(value) != "all" && std::string(value) != "best") {
             error = std::string("--keep takes all or best, not ") + value;
@@ -341,6 +344,13 @@ std::optional<CliOptions> ParseCommandLine(const std::vector<std::string>& args,
                 error = std::string("--") + spec->longName + " is an option of repair, not of check";
                 return std::nullopt;
             }
+    // Standard input holds one thing: a list of files or a password.
+    if (options.passwordFile == "-" &&
+        std::any_of(options.inputs.begin(), options.inputs.end(),
+                    [](const FileInput& input) { return input.listFile && input.value == "-"; })) {
+        error = "--password-file - and --files-from - cannot both read standard input";
+        return std::nullopt;
+    }
     if (options.inputs.empty()) {
         error = options.command == CliCommand::Check ? "no FILE given: name the PDF files to check"
                                                      : "no FILE given: name the PDF files to repair";

@@ -33,6 +33,7 @@ struct CliOptions {
     bool recursive = false;
     bool nulSeparated = false;             // -0: --files-from lists are NUL-separated
     std::optional<std::string> report;     // --report FILE: JSON Lines, "-" for standard output
+    std::optional<std::string> passwordFile;   // --password-file FILE: the first line is the password, "-" standard input
     bool keepBest = false;                 // --keep best: only the recommended candidate stays
     bool verbose = false;                  // -v: every file's diagnostics under it
     bool quiet = false;                    // -q: errors and the final table only (no table with --report)

@@ -21,6 +21,7 @@
 #include "cli/Report.h"
 #include "cli/SignalStops.h"
 #include "jobs/CheckFile.h"
+#include "launch/ToolProtocol.h"
 #include "localization/StringCatalog.h"
 #include "cli/TerminalRows.h"
 
@@ -50,6 +51,26 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& error)
     if (in.bad())
         error = "cannot be read";
     return !in.bad();
+}
+
+// The password of --password-file: its first line, without its line end.
+// Nothing, with the reason, when it cannot be read or holds none.
+std::optional<std::string> ReadPassword(const std::string& path, std::string& error)
+{
+    std::string text;
+    if (!ReadWhole(path, text, error))
+        return std::nullopt;
+    std::string password = text.substr(0, text.find('\n'));
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    std::fill(text.begin(), text.end(), '\0');
+    if (password.empty())
+        error = "holds no password on its first line";
+    else if (password.size() > kLongestPassword)
+        error = "holds a first line longer than any password (" + std::to_string(kLongestPassword) + " bytes)";
+    if (!error.empty())
+        return std::nullopt;
+    return password;
 }
 
 // Every file of the batch, in the order given. False (with a message) when a list cannot be read.
@@ -110,6 +131,8 @@ bool WriteReport(ReportFile& file, const std::vector<FileReport>& reports)
 Message CheckLine(const CheckResult& check)
 {
     const char* encryption = check.encryption == SourceEncryption::EmptyPassword ? "encrypted; the empty password opens it"
+                             : check.encryption == SourceEncryption::PasswordGiven
+                                 ? "encrypted; the password given opens it"
                              : check.encryption == SourceEncryption::PasswordNeeded
                                  ? "encrypted; a password is needed: its objects are kept locked"
                                  : "not encrypted";
@@ -127,7 +150,8 @@ Message CheckLine(const CheckResult& check)
 
 // check FILE...: each file rebuilt in the engine's process into the run's
 // private work folder and thrown away; exit 0 when every file is sound.
-int RunChecks(const CliOptions& options, const std::vector<std::string>& files, ReportFile& reportFile, bool leftOut)
+int RunChecks(const CliOptions& options, const std::vector<std::string>& files, ReportFile& reportFile, bool leftOut,
+              const std::string& password)
 {
     const bool reportToStdout = options.report && *options.report == "-";
     std::FILE* display = reportToStdout ? stderr : stdout;
@@ -140,6 +164,7 @@ int RunChecks(const CliOptions& options, const std::vector<std::string>& files, 
     const ToolLimits stored = app_settings::StoredToolLimits();
     ToolWait wait;
     wait.limits.addressSpaceBytes = stored.addressSpaceBytes;
+    wait.password = password;
     const int fileSeconds = options.fileTimeout.value_or(stored.fileSeconds);
     // The first Ctrl+C lets the check under way finish; a second, or a
     // SIGTERM, ends it.
@@ -224,8 +249,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mendarix-cli: no PDF file to %s\n", checking ? "check" : "repair");
         return 2;
     }
+    std::string password;
+    if (options->passwordFile) {
+        const std::optional<std::string> read = ReadPassword(*options->passwordFile, error);
+        if (!read) {
+            std::fprintf(stderr, "mendarix-cli: the password file %s %s\n", options->passwordFile->c_str(), error.c_str());
+            return 2;
+        }
+        password = *read;
+    }
     if (checking)
-        return RunChecks(*options, files, reportFile, leftOut);
+        return RunChecks(*options, files, reportFile, leftOut, password);
 
     std::error_code made;
     std::filesystem::create_directories(options->destination, made);
@@ -292,6 +326,7 @@ int main(int argc, char** argv)
     job.SetWorkers(options->jobs > 0 ? options->jobs : static_cast<int>(std::max(1L, cores)));
     job.SetSkipExisting(options->skipExisting);
     job.SetKeepBest(options->keepBest);
+    job.SetPassword(password);
 
     // The first Ctrl+C stops after the files being worked on; a second, or a
     // SIGTERM, ends the run at once. Either way the job ends its tools, removes

@@ -18,10 +18,11 @@ class RebuiltFile;
 enum class SourceEncryption {
     None,            // no /Encrypt
     EmptyPassword,   // encrypted; the empty password opens it
+    PasswordGiven,   // encrypted; the password given opens it
     PasswordNeeded,  // encrypted; its objects are copied as they are, still locked
 };
 
-// Its stable name in the report: "none", "empty-password", "password-needed".
+// Its stable name in the report: "none", "empty-password", "password-given", "password-needed".
 const char* EncryptionCode(SourceEncryption encryption);
 
 // The structural rebuild: turns one damaged PDF into a new one by finding the
@@ -51,12 +52,24 @@ public:
     const StopToken* m_stop = nullptr;
     // Told what the rebuild met and what it did about it; may be null.
     Diagnostics* m_diagnostics = nullptr;
+    // A password to open an encrypted source with, beside the empty one; when
+    // one is given and neither opens the source, nothing is written
+    // (RebuildFailure::WrongPassword). Empty: none.
+    std::string m_password;
 
     const TokenMarks& Marks() const { return m_marks; }
     std::uint32_t SkippedObjectStreams() const { return m_skippedObjectStreams; }
     // The pages the rebuilt file's tree reaches, as read back; 0 until then.
     std::uint64_t PagesFound() const { return m_pagesFound; }
     SourceEncryption Encryption() const { return m_encryption; }
+    // The encryption dictionary and the trailer's "/ID [...]" entry of the
+    // rebuild published, as text: what its candidates are encrypted with as
+    // it is. Empty when it is not encrypted.
+    struct EncryptionEntries {
+        std::string dictionary;
+        std::string idEntry;
+    };
+    EncryptionEntries RebuiltEncryption() const;
     // The rebuilt file as it was read back, still open and its objects
     // indexed: the salvage plans from it without opening and indexing it
     // again, and reads what the rebuild wrote even should its name have been

@@ -30,6 +30,7 @@ enum class DiagnosticCode {
     ObjectSuperseded,   // said of a sound file too: no damage
     CatalogMended,
     TreeListingCut,
+    WrongPassword,
     // the salvage
     FontSubstituted,
     FontProgramFailed,

@@ -134,10 +134,11 @@ void AuditObjects(const RebuiltFile& file, const StopToken* stop, Diagnostics& d
     }
 }
 
-void AuditObjects(const std::string& rebuiltPath, const StopToken* stop, Diagnostics& diagnostics)
+void AuditObjects(const std::string& rebuiltPath, const StopToken* stop, Diagnostics& diagnostics,
+                  const std::string& password)
 {
     RebuiltFile file;
-    if (file.Open(rebuiltPath))
+    if (file.Open(rebuiltPath, password))
         AuditObjects(file, stop, diagnostics);
 }
 

@@ -15,11 +15,13 @@ class RebuiltFile;
 // (Flate, LZW, ASCIIHex, ASCII85; a Flate stream whole, to its checksum). Each object
 // that does not hold is said (object-damaged): a file readers must repair
 // is damaged, whether or not anything of it is lost. An encrypted file's
-// streams are read decrypted when the empty password opens it, else not
+// streams are read decrypted when the empty password (or the one the file
+// was opened with) opens it, else not
 // decoded. Decoding is bounded by one budget for the whole file; past it,
 // what is left is not looked into.
 void AuditObjects(const RebuiltFile& file, const StopToken* stop, Diagnostics& diagnostics);
-// The same of the rebuilt file at path; nothing when it does not open.
-void AuditObjects(const std::string& rebuiltPath, const StopToken* stop, Diagnostics& diagnostics);
+// The same of the rebuilt file at path, opened with password; nothing when it does not open.
+void AuditObjects(const std::string& rebuiltPath, const StopToken* stop, Diagnostics& diagnostics,
+                  const std::string& password = std::string());
 
 }  // namespace mendarix

@@ -400,11 +400,11 @@ void ObjectCopier::ReadStreamObjects(std::uint32_t number, std::uint32_t start, 
 {
     m_streamNumber = number;
     m_streamStart = start;
-    // The objects of an encrypted file's streams are read with the empty
-    // password's key; without it they cannot be.
+    // The objects of an encrypted file's streams are read with the key the
+    // empty password or the one given opens it with; without it they cannot be.
     if (m_marks.m_nEncryptMark != 0 && !m_security) {
         m_context.Diagnose(DiagnosticCode::EncryptedObjectStream, start, 0,
-                           "object stream of an encrypted file the empty password does not open: its objects not read");
+                           "object stream of an encrypted file no password given opens: its objects not read");
         return;
     }
     ReadObjectStream(m_context, start, end, m_security, m_streams,

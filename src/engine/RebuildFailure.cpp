@@ -22,6 +22,7 @@ constexpr FailureRow kFailures[] = {
     {RebuildFailure::LongName, "long-name", "Unable to create target file : Long file name"},
     {RebuildFailure::NoData, "no-data", "No data found"},
     {RebuildFailure::DoesNotOpen, "does-not-open", "The rebuilt file does not open"},
+    {RebuildFailure::WrongPassword, "wrong-password", "The password does not open it"},
 };
 
 const FailureRow& RowOf(RebuildFailure failure)

@@ -15,6 +15,7 @@ enum class RebuildFailure {
     LongName,       // ... and its name is 256 characters or longer
     NoData,         // no page survived, or the rebuilt tree reaches none
     DoesNotOpen,    // the rebuilt file does not read back
+    WrongPassword,  // encrypted, and the password given does not open it
 };
 
 // What the user reads of it, in English (a catalog key): "Unable to open

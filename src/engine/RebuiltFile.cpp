@@ -75,8 +75,9 @@ std::vector<std::uint32_t> ReferencesIn(std::string_view value)
     return numbers;
 }
 
-bool RebuiltFile::Open(const std::string& path)
+bool RebuiltFile::Open(const std::string& path, std::string password)
 {
+    m_password = std::move(password);
     if (!m_file.OpenForReading(path))
         return false;
     m_length = m_file.Length();
@@ -154,26 +155,43 @@ std::string RebuiltFile::SourceTrailerEntries() const
     return m_trailer.substr(kTrailerOpening.size(), size - kTrailerOpening.size());
 }
 
-std::optional<StandardSecurity> RebuiltFile::Security() const
+std::string RebuiltFile::EncryptionDictionary() const
 {
     if (!Encrypted())
-        return std::nullopt;
+        return {};
     const std::string entries = SourceTrailerEntries();
     const PdfSyntax syntax(entries);
     const std::size_t value = syntax.SkipSpace(std::string_view("/Encrypt").size());
     if (value >= entries.size())
-        return std::nullopt;   // a trailer not laid out as the rebuild writes it: no entries to read
-    std::string dictionary;
-    if (entries.compare(value, 2, "<<") == 0) {
-        dictionary = entries.substr(value);
-    } else if (const auto number = ReferenceNumber(std::string_view(entries).substr(value))) {
-        dictionary = ObjectText(*number);
-        const std::size_t obj = dictionary.find("obj");
-        dictionary.erase(0, obj == std::string::npos ? 0 : obj + 3);
-    }
-    const std::size_t id = entries.find("\r\n/ID");
-    return StandardSecurity::Open(
-        dictionary, id == std::string::npos ? std::string() : FirstIdBytes(std::string_view(entries).substr(id + 2)));
+        return {};   // a trailer not laid out as the rebuild writes it: no entries to read
+    if (entries.compare(value, 2, "<<") == 0)
+        return entries.substr(value);
+    const auto number = ReferenceNumber(std::string_view(entries).substr(value));
+    if (!number)
+        return {};
+    std::string dictionary = ObjectText(*number);
+    const std::size_t obj = dictionary.find("obj");
+    dictionary.erase(0, obj == std::string::npos ? 0 : obj + 3);
+    const std::size_t endobj = dictionary.rfind("endobj");
+    return endobj == std::string::npos ? dictionary : dictionary.substr(0, endobj);
+}
+
+std::string RebuiltFile::IdEntry() const
+{
+    const std::string entries = SourceTrailerEntries();
+    const std::size_t id = entries.find("/ID");
+    if (id == std::string::npos || (id != 0 && entries.compare(id - 2, 2, "\r\n") != 0))
+        return {};
+    const std::size_t end = entries.find("\r\n", id);
+    return entries.substr(id, end == std::string::npos ? std::string::npos : end - id);
+}
+
+std::optional<StandardSecurity> RebuiltFile::Security() const
+{
+    const std::string dictionary = EncryptionDictionary();
+    if (dictionary.empty())
+        return std::nullopt;
+    return StandardSecurity::Open(dictionary, FirstIdBytes(IdEntry()), m_password);
 }
 
 const RebuiltFile::Piece* RebuiltFile::PieceHolding(std::uint64_t offset) const

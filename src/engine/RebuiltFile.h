@@ -24,8 +24,9 @@ namespace mendarix {
 class RebuiltFile : public RebuildObjects {
 public:
     // False when the file cannot be read or holds no table and trailer the
-    // rebuild would have written.
-    bool Open(const std::string& path);
+    // rebuild would have written. password is what opens it when encrypted,
+    // beside the empty one (Security).
+    bool Open(const std::string& path, std::string password = {});
 
     std::uint64_t Length() const { return m_length; }
     std::uint64_t XrefOffset() const { return m_xrefOffset; }
@@ -35,7 +36,13 @@ public:
     // The trailer's entries taken from the source (/Encrypt and /ID, or
     // nothing), as they stand, each followed by its line end.
     std::string SourceTrailerEntries() const;
-    // The key of an encrypted rebuild, when the empty password opens it.
+    // The encryption dictionary the trailer names (inline or by reference),
+    // as text; empty when there is none.
+    std::string EncryptionDictionary() const;
+    // The trailer's "/ID [...]" entry as it stands; empty when there is none.
+    std::string IdEntry() const;
+    // The key of an encrypted rebuild, when the empty password or the one it
+    // was opened with opens it.
     std::optional<StandardSecurity> Security() const;
 
     bool Holds(std::uint32_t number) const override { return Find(number) != nullptr; }
@@ -81,6 +88,7 @@ private:
     std::uint64_t m_xrefOffset = 0;
     std::uint32_t m_size = 0;
     std::string m_trailer;
+    std::string m_password;
     // Where an object in use stands: from its offset up to the next object's
     // (or the table's), so that it is read in one go, however large.
     struct Extent {

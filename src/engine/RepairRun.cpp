@@ -56,12 +56,21 @@ const char* EncryptionCode(SourceEncryption encryption)
     switch (encryption) {
     case SourceEncryption::EmptyPassword:
         return "empty-password";
+    case SourceEncryption::PasswordGiven:
+        return "password-given";
     case SourceEncryption::PasswordNeeded:
         return "password-needed";
     case SourceEncryption::None:
         break;
     }
     return "none";
+}
+
+CCorvanePdfParser::EncryptionEntries CCorvanePdfParser::RebuiltEncryption() const
+{
+    if (!m_rebuilt)
+        return {};
+    return {m_rebuilt->EncryptionDictionary(), m_rebuilt->IdEntry()};
 }
 
 CCorvanePdfParser::CCorvanePdfParser() = default;
@@ -114,11 +123,19 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     if (context.StopRequested())
         return false;
     context.ShowStatus("Step 2 of 5 ");
-    const std::optional<StandardSecurity> security = OpenSourceSecurity(context, m_marks);
+    const std::optional<StandardSecurity> security = OpenSourceSecurity(context, m_marks, m_password);
     const StandardSecurity* key = security ? &*security : nullptr;
+    const bool emptyOpens = key && (m_password.empty() || OpenSourceSecurity(context, m_marks, {}));
     m_encryption = m_marks.m_nEncryptMark == 0 ? SourceEncryption::None
-                   : key                       ? SourceEncryption::EmptyPassword
+                   : emptyOpens                ? SourceEncryption::EmptyPassword
+                   : key                       ? SourceEncryption::PasswordGiven
                                                : SourceEncryption::PasswordNeeded;
+    if (m_encryption == SourceEncryption::PasswordNeeded && !m_password.empty()) {
+        context.Diagnose(DiagnosticCode::WrongPassword, m_marks.m_nEncryptMark, 0,
+                         "the password given opens the file neither as its user's nor as its owner's");
+        failure = RebuildFailure::WrongPassword;
+        return false;
+    }
     // Where the source's own table reads and agrees with the file, the copies
     // it names are the objects: a sound file keeps what its readers show.
     // Objects after its last section are an update whose table was lost: the
@@ -167,7 +184,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     // whose tree reaches no page, is no repair.
     auto rebuilt = std::make_shared<RebuiltFile>();
     ReadBackResult read =
-        rebuilt->Open(staged.TemporaryPath()) ? ReadBack(*rebuilt) : ReadBackResult{false, 0, "no table and trailer", {}};
+        rebuilt->Open(staged.TemporaryPath(), m_password) ? ReadBack(*rebuilt) : ReadBackResult{false, 0, "no table and trailer", {}};
     if (!read.opens) {
         context.Diagnose(DiagnosticCode::RebuildUnreadable, 0, 0, "the rebuilt file does not open: " + read.problem);
         failure = RebuildFailure::DoesNotOpen;

@@ -82,10 +82,11 @@ private:
 }  // namespace
 
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
-                            const std::string& sourcePath, const StopToken* stop, Diagnostics* diagnostics)
+                            const std::string& sourcePath, const StopToken* stop, Diagnostics* diagnostics,
+                            const std::string& password)
 {
     RebuiltFile rebuilt;
-    if (!rebuilt.Open(rebuiltPath))
+    if (!rebuilt.Open(rebuiltPath, password))
         return {};
     return WriteSalvage(rebuilt, salvagePath, sourcePath, stop, diagnostics);
 }
@@ -95,7 +96,8 @@ SalvageOutcome WriteSalvage(const RebuiltFile& rebuilt, const std::string& salva
 {
     SalvageOutcome outcome;
     // An encrypted rebuild's update is encrypted as the rebuild is: with the
-    // key the empty password gives, as the rebuild itself was read.
+    // key the empty password or the one given opens it with, as the rebuild
+    // itself was read.
     const std::optional<StandardSecurity> security = rebuilt.Security();
     if (rebuilt.Encrypted() && !security)
         return outcome;

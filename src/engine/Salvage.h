@@ -34,12 +34,12 @@ struct SalvageOutcome {
 // sourcePath, when given, is the damaged source the rebuild came from: a page's
 // content stream the end of that file cut off is taken from it, as far as it
 // decodes. An encrypted rebuild gets an update encrypted with the key the empty
-// password gives; one that needs a password is left alone. File errors surface
-// as FileException.
+// password or password gives; one neither opens is left alone. File errors
+// surface as FileException.
 // What it mended is told to diagnostics, when given, once the salvage is written.
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
                             const std::string& sourcePath = std::string(), const StopToken* stop = nullptr,
-                            Diagnostics* diagnostics = nullptr);
+                            Diagnostics* diagnostics = nullptr, const std::string& password = std::string());
 // The same, from the rebuilt file the rebuild read back (CCorvanePdfParser::Rebuilt).
 SalvageOutcome WriteSalvage(const RebuiltFile& rebuilt, const std::string& salvagePath,
                             const std::string& sourcePath = std::string(), const StopToken* stop = nullptr,

@@ -27,7 +27,8 @@ std::string ObjectBody(const RebuildContext& context, const TokenMarks& marks, s
 
 }  // namespace
 
-std::optional<StandardSecurity> OpenSourceSecurity(const RebuildContext& context, const TokenMarks& marks)
+std::optional<StandardSecurity> OpenSourceSecurity(const RebuildContext& context, const TokenMarks& marks,
+                                                   std::string_view password)
 {
     if (marks.m_nEncryptMark == 0)
         return std::nullopt;
@@ -39,7 +40,9 @@ std::optional<StandardSecurity> OpenSourceSecurity(const RebuildContext& context
         dictionary = context.ReadSource(marks.m_nEncryptMark + static_cast<std::uint32_t>(value), 1 << 16);
     else if (const auto number = ReadUnsigned(syntax.TokenAt(value)))
         dictionary = ObjectBody(context, marks, *number);
-    return StandardSecurity::Open(dictionary, marks.m_nIdMark == 0 ? std::string() : FirstIdBytes(context.ReadSource(marks.m_nIdMark, 1024)));
+    return StandardSecurity::Open(
+        dictionary, marks.m_nIdMark == 0 ? std::string() : FirstIdBytes(context.ReadSource(marks.m_nIdMark, 1024)),
+        password);
 }
 
 }  // namespace mendarix

@@ -17,6 +17,7 @@
 #include "engine/Salvage.h"
 #include "enginechild/EngineLines.h"
 #include "files/BinaryFile.h"
+#include "launch/ToolProtocol.h"
 
 namespace mendarix {
 namespace {
@@ -59,10 +60,16 @@ std::shared_ptr<const RebuiltFile> Rebuild(const EngineRequest& request, EngineR
         CCorvanePdfParser parser;
         parser.m_stop = &g_stop;
         parser.m_diagnostics = &diagnostics;
+        parser.m_password = request.password;
         LineProgress progress;
         result.rebuilt = parser.RepairFile(request.source, request.target, &progress, result.failure);
         result.pages = parser.PagesFound();
         result.encryption = parser.Encryption();
+        if (result.encryption == SourceEncryption::PasswordGiven) {
+            const CCorvanePdfParser::EncryptionEntries entries = parser.RebuiltEncryption();
+            result.encryptionDictionary = entries.dictionary;
+            result.idEntry = entries.idEntry;
+        }
         return parser.Rebuilt();
     } catch (const FileException& failure) {
         result.writeErrno = failure.m_error != 0 ? failure.m_error : EIO;
@@ -80,7 +87,8 @@ void Salvage(const EngineRequest& request, const RebuiltFile* rebuilt, EngineRes
 {
     try {
         result.salvage = rebuilt ? WriteSalvage(*rebuilt, request.salvage, request.source, &g_stop, &diagnostics)
-                                 : WriteSalvage(request.target, request.salvage, request.source, &g_stop, &diagnostics);
+                                 : WriteSalvage(request.target, request.salvage, request.source, &g_stop, &diagnostics,
+                                                request.password);
     } catch (const FileException&) {
         result.salvageNotWritten = true;
     } catch (const std::bad_alloc&) {
@@ -99,7 +107,7 @@ void Audit(const EngineRequest& request, const RebuiltFile* rebuilt, Diagnostics
         if (rebuilt)
             AuditObjects(*rebuilt, &g_stop, diagnostics);
         else
-            AuditObjects(request.target, &g_stop, diagnostics);
+            AuditObjects(request.target, &g_stop, diagnostics, request.password);
     } catch (const FileException&) {
         // What could not be read is not said either way.
     } catch (const std::exception& failure) {
@@ -137,7 +145,9 @@ int main(int argc, char** argv)
 {
     using namespace mendarix;
     std::signal(SIGTERM, OnTerminate);
-    const std::optional<EngineRequest> request = ParseEngineArguments(std::vector<std::string>(argv + 1, argv + argc));
+    std::optional<EngineRequest> request = ParseEngineArguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (request)
+        request->password = PasswordFromJob();
     if (!request) {
         std::fprintf(stderr, "usage: %s [--rebuild] [--salvage] [--audit] -- SOURCE TARGET SALVAGE\n", argv[0]);
         return 2;

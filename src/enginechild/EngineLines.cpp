@@ -7,6 +7,28 @@ namespace {
 
 using nlohmann::json;
 
+// Source bytes as hex digits, where JSON takes text only.
+std::string Hex(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+// The bytes of Hex's digits; a digit out of pairs or of place ends them.
+std::string FromHex(const std::string& hex)
+{
+    auto value = [](char c) { return c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= '0' && c <= '9' ? c - '0' : -1; };
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size() && value(hex[i]) >= 0 && value(hex[i + 1]) >= 0; i += 2)
+        bytes += static_cast<char>(value(hex[i]) * 16 + value(hex[i + 1]));
+    return bytes;
+}
+
 // Diagnostics quote source bytes: whatever is not UTF-8 is carried, not refused.
 std::string Dump(const json& value)
 {
@@ -80,6 +102,8 @@ std::string ResultLine(const EngineResult& result)
                        {"failure", FailureCode(result.failure)},
                        {"pages", result.pages},
                        {"encryption", EncryptionCode(result.encryption)},
+                       {"encryptionDictionary", Hex(result.encryptionDictionary)},
+                       {"idEntry", Hex(result.idEntry)},
                        {"writeErrno", result.writeErrno},
                        {"outOfMemory", result.outOfMemory},
                        {"salvageNotWritten", result.salvageNotWritten},
@@ -108,9 +132,12 @@ EngineLine ParseEngineLine(const std::string& line)
             result.rebuilt = fields.value("rebuilt", false);
             result.failure = FailureNamed(fields.value("failure", std::string()));
             result.pages = fields.value("pages", std::uint64_t{0});
-            for (const SourceEncryption encryption : {SourceEncryption::EmptyPassword, SourceEncryption::PasswordNeeded})
+            for (const SourceEncryption encryption :
+                 {SourceEncryption::EmptyPassword, SourceEncryption::PasswordGiven, SourceEncryption::PasswordNeeded})
                 if (fields.value("encryption", std::string()) == EncryptionCode(encryption))
                     result.encryption = encryption;
+            result.encryptionDictionary = FromHex(fields.value("encryptionDictionary", std::string()));
+            result.idEntry = FromHex(fields.value("idEntry", std::string()));
             result.writeErrno = fields.value("writeErrno", 0);
             result.outOfMemory = fields.value("outOfMemory", false);
             result.salvageNotWritten = fields.value("salvageNotWritten", false);

@@ -20,6 +20,9 @@ struct EngineRequest {
     bool rebuild = true;
     bool makeSalvage = true;
     bool audit = false;   // every object of the rebuild read as a reader reads it (check)
+    // What opens an encrypted source beside the empty password: handed to the
+    // child on its standard input (ToolWait::password), never as an argument.
+    std::string password;
 };
 
 // The engine child's last word on one file.
@@ -28,6 +31,11 @@ struct EngineResult {
     RebuildFailure failure = RebuildFailure::None;
     std::uint64_t pages = 0;     // the pages the rebuild's tree reaches
     SourceEncryption encryption = SourceEncryption::None;
+    // Of a rebuild the given password opened: its encryption dictionary and
+    // its trailer's /ID entry, as text, with which the candidates made from
+    // it are encrypted as it is. Empty otherwise.
+    std::string encryptionDictionary;
+    std::string idEntry;
     int writeErrno = 0;          // writing the target failed with this error
     bool outOfMemory = false;    // memory ran out: the rebuild's, or the salvage's when rebuilt
     bool salvageNotWritten = false;
@@ -35,7 +43,7 @@ struct EngineResult {
     std::vector<Diagnostic> diagnostics;   // what the rebuild and the salvage met, capped
 };
 
-// The protocol: the request as arguments, and one JSON object per line on the
+// The protocol: the request as arguments (its password on standard input), and one JSON object per line on the
 // child's standard output: {"step":"Step 1 of 5 "} and {"percent":42} as the
 // rebuild goes, {"salvage":"started"} when the salvage begins, {"result":{...}}
 // once at the end.

@@ -50,6 +50,17 @@ std::string PadOffset10(const std::string& text)
     return std::string(10 - text.size(), '0') + text;
 }
 
+static std::string HexDigits(const std::string& bytes)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
 std::size_t ContentStreamLength(int width, int height)
 {
     return std::to_string(width).size() + std::to_string(height).size() + 33;
@@ -109,6 +120,11 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
         out.Write(std::string(end));
     };
     auto record = [&]() { return PadOffset10(std::to_string(out.Position())); };
+    // A string of object number as written: in parentheses in the clear,
+    // sealed as hex digits.
+    auto text = [&](std::uint32_t number, const std::string& bytes) {
+        return m_seal ? "<" + HexDigits(m_seal->encrypt(number, bytes)) + ">" : "(" + bytes + ")";
+    };
 
     line("%PDF-1.2 ");
     offsets.push_back(record());
@@ -119,10 +135,10 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
     out.Flush();
     const std::string date = FormatPdfDate(CreationTime(outputPath));
     for (const std::string& text :
-         {std::string("2 0 obj"), std::string("<<"), std::string("/Producer (Halvorix Private Limited)"),
-          "/Author (" + author + ")", "/CreationDate (D:" + date + ")", std::string("/Creator ()"),
-          std::string("/Keywords ()"), "/Subject (" + subject + ")", std::string("/Title ()"),
-          "/ModDate (D:" + date + ")", std::string(">>"), std::string("endobj")})
+         {std::string("2 0 obj"), std::string("<<"), "/Producer " + text(2, "Halvorix Private Limited"),
+          "/Author " + text(2, author), "/CreationDate " + text(2, "D:" + date), "/Creator " + text(2, ""),
+          "/Keywords " + text(2, ""), "/Subject " + text(2, subject), "/Title " + text(2, ""),
+          "/ModDate " + text(2, "D:" + date), std::string(">>"), std::string("endobj")})
         line(text);
     offsets.push_back(record());
     for (const char* text : {"3 0 obj", "<<", "/Type /Font", "/Subtype /TrueType", "/Encoding /WinAnsiEncoding",
@@ -162,30 +178,23 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
                 line(text);
 
             written.push_back(record());
-            line(std::to_string(n + 1) + " 0 obj");
-            line("<<");
-            line("/Length " + std::to_string(ContentStreamLength(control.Width(), control.Height())));
-            for (const char* text : {"/Filter []", ">>", "stream"})
-                line(text);
-            line("/F0 10 Tf", "\n");
-            line("q", "\n");
             const int width = control.Width();
             const int height = control.Height();
-            line(std::to_string(control.Width()) + " 0 0 " + std::to_string(control.Height()) + " 0 0 cm", "\n");
-            line("/ Do", "\n");
-            line("Q", "\n\n");
+            const std::string content =
+                "/F0 10 Tf\nq\n" + std::to_string(width) + " 0 0 " + std::to_string(height) + " 0 0 cm\n/ Do\nQ\n\n";
+            const std::string sealedContent = m_seal ? m_seal->encrypt(n + 1, content) : std::string();
+            line(std::to_string(n + 1) + " 0 obj");
+            line("<<");
+            line("/Length " + std::to_string(m_seal ? sealedContent.size() : ContentStreamLength(width, height)));
+            for (const char* text : {"/Filter []", ">>", "stream"})
+                line(text);
+            if (m_seal)
+                line(sealedContent, "\n");
+            else
+                out.Write(content);
             line("endstream");
             line("endobj");
 
-            written.push_back(record());
-            for (const std::string& text :
-                 {std::to_string(n + 2) + " 0 obj", std::string("<<"), "/Length " + std::to_string(page.jpegSize),
-                  std::string("/Filter [/DCTDecode ]"), std::string("/Type /XObject"), std::string("/Subtype /Image"),
-                  std::string(page.bitsPerPixel == 8 ? "/ColorSpace /DeviceGray" : "/ColorSpace /DeviceRGB"),
-                  "/Width " + std::to_string(width), "/Height " + std::to_string(height),
-                  std::string("/BitsPerComponent 8"), std::string("/Name /"), std::string(">>"),
-                  std::string("stream")})
-                line(text);
             BinaryFile jpeg;
             if (!jpeg.OpenForReading(page.jpegPath)) {
                 out.Close();
@@ -196,6 +205,17 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
             jpeg.Close();
             if (bytes.size() != page.jpegSize)
                 throw FileException("the page JPEG changed while it was copied", 0);
+            if (m_seal)
+                bytes = m_seal->encrypt(static_cast<std::uint32_t>(n + 2), bytes);
+            written.push_back(record());
+            for (const std::string& text :
+                 {std::to_string(n + 2) + " 0 obj", std::string("<<"), "/Length " + std::to_string(bytes.size()),
+                  std::string("/Filter [/DCTDecode ]"), std::string("/Type /XObject"), std::string("/Subtype /Image"),
+                  std::string(page.bitsPerPixel == 8 ? "/ColorSpace /DeviceGray" : "/ColorSpace /DeviceRGB"),
+                  "/Width " + std::to_string(width), "/Height " + std::to_string(height),
+                  std::string("/BitsPerComponent 8"), std::string("/Name /"), std::string(">>"),
+                  std::string("stream")})
+                line(text);
             line(bytes, "\n");
             line("endstream");
             line("endobj");
@@ -220,6 +240,13 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
                                     std::string("endobj")})
         line(text);
 
+    // The encryption dictionary last, in the clear as readers take it.
+    if (m_seal) {
+        pageOffsets.push_back(record());
+        line(std::to_string(++lastNumber) + " 0 obj");
+        line(m_seal->dictionary);
+        line("endobj");
+    }
     const std::uint64_t xref = out.Position();
     const int size = lastNumber + 1;
     line("xref");
@@ -228,10 +255,19 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
     offsets.insert(offsets.end(), pageOffsets.begin(), pageOffsets.end());
     for (const std::string& offset : offsets)
         line(offset + " 00000 n");
-    for (const std::string& text : {std::string("trailer"), std::string("<<"), "/Size " + std::to_string(size),
-                                    std::string("/Root 1 0 R"), std::string("/Info 2 0 R"), std::string(">>"),
-                                    std::string("startxref"), std::to_string(xref), std::string("%%EOF")})
+    line("trailer");
+    line("<<");
+    line("/Size " + std::to_string(size));
+    line("/Root 1 0 R");
+    line("/Info 2 0 R");
+    if (m_seal) {
+        line("/Encrypt " + std::to_string(lastNumber) + " 0 R");
+        line(m_seal->idEntry);
+    }
+    for (const char* text : {">>", "startxref"})
         line(text);
+    line(std::to_string(xref));
+    line("%%EOF");
     out.Close();
     m_pagesWritten = pageNumbers.size();
     return true;

@@ -3,12 +3,23 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "imaging/ImageControl.h"
 
 namespace mendarix {
+
+// What an image-only PDF is encrypted with when its source was: every string
+// and stream of object `number` goes through encrypt, and the encryption
+// dictionary is written as an object of its own that the trailer names, beside
+// the source's /ID, so that the source's passwords open it.
+struct ImagePdfSeal {
+    std::function<std::string(std::uint32_t number, const std::string& bytes)> encrypt;
+    std::string dictionary;   // "<< /Filter /Standard ... >>"
+    std::string idEntry;      // "/ID [<...> <...>]"
+};
 
 // Turns the page images a renderer left into an image-only PDF 1.2 file: each
 // image is re-encoded as JPEG by the image component and painted to fill its own
@@ -24,6 +35,8 @@ public:
     // Asked before each page; true ends the writing at once, the file
     // unfinished and WriteImagePdf false. May be empty.
     std::function<bool()> m_stopRequested;
+    // Set: the file is written encrypted with it; unset: in the clear.
+    std::optional<ImagePdfSeal> m_seal;
 
     // Writes the document. False when the output cannot be created, a temporary
     // page JPEG cannot be opened or a stop was asked for (the file then stays

@@ -47,6 +47,7 @@ CheckResult CheckFile(const std::string& programFolder, const std::string& workF
     // And every object copied read as a reader reads it: damage a reader must
     // repair, though nothing of it is lost, is damage.
     request.audit = true;
+    request.password = wait.password;
     ToolWait engineWait = wait;
     engineWait.limits.wallSeconds = 0;   // the engine answers to the file's budget only
     const RepairEngineRun run = RunRepairEngine(programFolder, request, engineWait, nullptr);

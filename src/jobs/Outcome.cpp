@@ -43,6 +43,7 @@ Outcome OutcomeOf(RebuildFailure failure)
     case RebuildFailure::NoData:
         return Outcome::NoData;
     case RebuildFailure::DoesNotOpen:
+    case RebuildFailure::WrongPassword:
     case RebuildFailure::None:
         break;
     }

@@ -10,6 +10,7 @@ RepairEngineRun RunRepairEngine(const std::string& programFolder, const EngineRe
     RepairEngineRun run;
     ToolWait engineWait = wait;
     engineWait.outputFile.clear();
+    engineWait.password = request.password;
     engineWait.onLine = [&](const std::string& text) {
         EngineLine line = ParseEngineLine(text);
         if (line.step && progress)

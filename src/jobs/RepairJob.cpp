@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "engine/CrossReferenceCheck.h"
+#include "engine/StandardSecurity.h"
 #include "jobs/Assessment.h"
 #include "files/BinaryFile.h"
 #include "files/DescriptorPath.h"
@@ -472,6 +473,21 @@ bool SourceOpensCleanly(const std::string& sourcePath, const std::vector<Diagnos
     return !AnyDamage(met) && source.OpenForReading(sourcePath) && CheckCrossReference(source).empty();
 }
 
+// What the image-only candidates of a source a given password opened are
+// encrypted with: the rebuild's dictionary, /ID and key. Nothing when they
+// do not give one.
+std::optional<ImagePdfSeal> SealLike(const EngineResult& rebuilt, const std::string& password)
+{
+    const std::optional<StandardSecurity> security =
+        StandardSecurity::Open(rebuilt.encryptionDictionary, FirstIdBytes(rebuilt.idEntry), password);
+    if (!security || rebuilt.idEntry.empty())
+        return std::nullopt;
+    return ImagePdfSeal{[security = *security](std::uint32_t number, const std::string& bytes) {
+                            return security.Encrypt(number, 0, bytes);
+                        },
+                        rebuilt.encryptionDictionary, rebuilt.idEntry};
+}
+
 }  // namespace
 
 void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder)
@@ -572,8 +588,10 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
             row.Percent(bar.At(stage, percent));
         };
 
-        EngineWork work = RunEngineOnFile(row, bar, context.wait, sourcePath,
-                                                structuralTarget, resumed, notes, diagnostics);
+        EngineWork work = RunEngineOnFile(row, turn.index, bar, context.wait, sourcePath, structuralTarget, resumed,
+                                          notes, diagnostics);
+        context.wait.password = work.password;
+        context.seal = work.seal;
         repaired = work.repaired;
         complete = !work.salvageCutShort;
         context.expectedPages = work.pages;
@@ -582,14 +600,19 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         // minutes, and one it could not open gives them nothing to read.
         const bool tooLarge = work.failure == RebuildFailure::TooLarge;
         const bool unreadable = work.failure == RebuildFailure::CannotOpen;
+        // Nor does one the password given does not open: every tool would see it locked.
+        const bool locked = work.failure == RebuildFailure::WrongPassword;
         if (tooLarge)
             diagnostics.Add(DiagnosticCode::NotTried, 0, 0, "no other candidate tried: the source is too large");
+        if (locked)
+            diagnostics.Add(DiagnosticCode::NotTried, 0, 0,
+                            "no other candidate tried: the password given does not open the source");
         if (unreadable) {
             diagnostics.Add(DiagnosticCode::NotTried, 0, 0, "no other candidate tried: the source cannot be opened");
             notes.push_back(Message("The file cannot be opened: %1; no candidate was tried",
                                     {BinaryFile::WhyNotReadable(sourcePath)}));
         }
-        if (m_hooks.toolRoutes && !m_abort.Requested() && !tooLarge && !unreadable) {
+        if (m_hooks.toolRoutes && !m_abort.Requested() && !tooLarge && !unreadable && !locked) {
             row.Status(Message("Step 5 of 5 "));
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);
@@ -647,7 +670,13 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
 // The rebuild and the salvage, in the engine's own process: a crash, a spent
 // budget or memory there fails this file and nothing else. A candidate a
 // resumed folder already holds was published whole, so it is kept.
-RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, FileProgress& bar, const ToolWait& wait,
+void RepairJob::SetPassword(std::string password)
+{
+    const std::lock_guard<std::mutex> hold(m_passwordLock);
+    m_password = std::move(password);
+}
+
+RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, int rowIndex, FileProgress& bar, const ToolWait& wait,
                                                  const std::string& sourcePath, const std::string& structuralTarget,
                                                  bool resumed, std::vector<Message>& notes,
                                                  Diagnostics& diagnostics)
@@ -675,7 +704,33 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, FileProgress& bar
     engineWait.limits.wallSeconds = 0;
     RowProgress progress(row, bar);
     const auto salvageStarted = [&] { row.Percent(bar.At(FileStage::Salvage, 0)); };
-    const RepairEngineRun run = RunRepairEngine(m_folders.programFolder, request, engineWait, &progress, salvageStarted);
+    {
+        const std::lock_guard<std::mutex> hold(m_passwordLock);
+        request.password = m_password;
+    }
+    RepairEngineRun run = RunRepairEngine(m_folders.programFolder, request, engineWait, &progress, salvageStarted);
+    // An encrypted file that needs a password the run does not have: the
+    // user is asked, and the engine runs again with each one given, until one
+    // opens it or none is given. What the run before made of it goes first:
+    // its rebuild, still locked, was made by this run, in this file's folder.
+    for (bool wrong = run.result && run.result->failure == RebuildFailure::WrongPassword;
+         m_hooks.askPassword && request.rebuild && run.result && !m_abort.Requested() &&
+         (wrong || run.result->encryption == SourceEncryption::PasswordNeeded);
+         wrong = run.result && run.result->failure == RebuildFailure::WrongPassword) {
+        std::optional<std::string> given = m_hooks.askPassword(rowIndex, wrong);
+        if (!given && !wrong)
+            break;   // locked as it is
+        if (!wrong)
+            ::unlink(structuralTarget.c_str());
+        request.password = given.value_or(std::string());
+        run = RunRepairEngine(m_folders.programFolder, request, engineWait, &progress, salvageStarted);
+        if (!given)
+            break;   // none given after a wrong one: the file as it is, locked
+    }
+    if (run.result && run.result->encryption == SourceEncryption::PasswordGiven) {
+        work.password = request.password;
+        work.seal = SealLike(*run.result, work.password);
+    }
     if (const std::optional<EngineFailure> failure = FailureOf(run)) {
         // Whatever the engine left half-written goes. A rebuild is published
         // whole once it read back: one there when the engine went down (or was

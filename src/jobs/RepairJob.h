@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <optional>
 #include <string>
@@ -65,6 +66,11 @@ public:
         std::function<void()> runFinished;
         // Runs after each structural rebuild; empty for none.
         ToolRoutesFn toolRoutes = RunToolRoutes;
+        // Asked (by the worker on that file) for the password of an encrypted
+        // file that neither the empty password nor the run's opens; wrongBefore
+        // when the one given last did not open it either. Nothing: go on
+        // without, its objects locked. Empty: never asked.
+        std::function<std::optional<std::string>(int rowIndex, bool wrongBefore)> askPassword;
     };
 
     RepairJob(JobFolders folders, Hooks hooks);
@@ -83,6 +89,11 @@ public:
     void SetSkipExisting(bool skip) { m_skipExisting = skip; }
     // Keeps only the recommended candidate of each file.
     void SetKeepBest(bool keepBest) { m_keepBest = keepBest; }
+    // The password tried on every encrypted file the empty password does not
+    // open (the command line's --password-file). A file it does not open fails
+    // ("The password does not open it") unless askPassword gives another.
+    // Kept in memory only: never written to a report, a record or a log.
+    void SetPassword(std::string password);
 
     // Repairs files[0..] until the list runs out or a stop is asked for; an
     // empty entry is passed over, its row left waiting. Returns 1. A job makes one run: a stop asked for before it starts holds (a Ctrl+C
@@ -118,8 +129,10 @@ private:
         RebuildFailure failure = RebuildFailure::None;
         bool salvageCutShort = false;   // the engine went down after publishing the rebuild
         std::uint64_t pages = 0;        // the rebuild's, as it read back
+        std::string password;           // what opened the source, for its tools; empty: none was needed
+        std::optional<ImagePdfSeal> seal;   // with it, what its image-only candidates are encrypted with
     };
-    EngineWork RunEngineOnFile(LiveRow& row, FileProgress& bar, const ToolWait& wait,
+    EngineWork RunEngineOnFile(LiveRow& row, int rowIndex, FileProgress& bar, const ToolWait& wait,
                                const std::string& sourcePath, const std::string& structuralTarget, bool resumed,
                                std::vector<Message>& notes, Diagnostics& diagnostics);
     std::optional<std::string> FolderThatRepaired(const std::string& name, const std::string& sourcePath) const;
@@ -147,6 +160,8 @@ private:
     int m_runWorkers = 1;   // the workers of the run going on
     bool m_skipExisting = false;
     bool m_keepBest = false;
+    std::mutex m_passwordLock;
+    std::string m_password;   // the run's, or the one given "for the rest of the batch"
     std::atomic<bool> m_busy = false;
     StopToken m_stop;    // no file starts after it
     StopToken m_abort;   // the work under way ends too: the rebuild, the tools, the assessment

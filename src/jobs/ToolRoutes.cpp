@@ -20,6 +20,7 @@ namespace mendarix {
 namespace {
 
 constexpr const char* kToolFailedNote = Key("not made: its tool failed");
+constexpr const char* kUnsealableNote = Key("not written: it could not be encrypted as its source is");
 
 // How a tool that ended by itself ended: its exit code and its last warning.
 struct ToolExit {
@@ -362,8 +363,14 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     if (finished && pages.empty())
         context.ReportUnmade(outputPath, DiagnosticCode::ToolFailed, kToolFailedNote, exit.Said(tool));
     bool everyPage = false;
-    if (!pages.empty()) {
+    // Pictures of pages a password opened are never written in the clear.
+    const bool unsealable = !context.wait.password.empty() && !context.seal;
+    if (!pages.empty() && unsealable)
+        context.ReportUnmade(outputPath, DiagnosticCode::NotTried, kUnsealableNote,
+                             "not written: it could not be encrypted as its source is");
+    if (!pages.empty() && !unsealable) {
         DClgAximage writer(context.folders.workFolder);
+        writer.m_seal = context.seal;
         for (const std::string& name : pages)
             writer.m_pageImages.push_back(pageFolder + "/" + name);
         // A stop ends the writing between two pages: a long file's image is

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/DiagnosticCode.h"
+#include "imaging/DClgAximage.h"
 #include "jobs/CandidateKind.h"
 #include "jobs/FileProgress.h"
 #include "jobs/JobFolders.h"
@@ -52,6 +53,9 @@ struct RouteContext {
     // Told which stage runs, what the row says of it (the candidate being
     // made, how far) and how far the stage is (a percentage, or -1 when unknown).
     std::function<void(FileStage stage, const Message& status, int percent)> progress;
+    // Of a source a given password opened (wait.password): its image-only
+    // candidates are encrypted as it is, never written in the clear.
+    std::optional<ImagePdfSeal> seal;
 
     bool Aborting() const { return StopRequested(wait.stop); }
     void Report(const std::string& candidatePath, CandidateProblem problem) const

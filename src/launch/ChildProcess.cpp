@@ -33,6 +33,7 @@ std::vector<std::string> ToolEnvironment(const ToolWait& wait)
 {
     std::vector<std::string> added = wait.environment;
     added.push_back(std::string(kPageSecondsVariable) + "=" + std::to_string(wait.limits.pageSeconds));
+    added.push_back(std::string(kPasswordOnStdinVariable) + "=" + (wait.password.empty() ? "0" : "1"));
     auto replaced = [&](const char* entry) {
         for (const std::string& own : added)
             if (std::strncmp(entry, own.c_str(), own.find('=') + 1) == 0)
@@ -59,7 +60,7 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
 // Between fork and exec only async-signal-safe calls: the job may run threads.
 [[noreturn]] void ExecTool(pid_t parent, const char* path, char* const* argv, char* const* envp,
                            std::uint64_t addressSpace, bool quiet, const char* outputFile, int linesPipe,
-                           int errorLinesPipe, int sharedFolder)
+                           int errorLinesPipe, int sharedFolder, int passwordPipe)
 {
     ::setpgid(0, 0);
     // The tool's limits live in the job: a tool must never outlive it (a kill -9
@@ -79,6 +80,8 @@ std::vector<char*> Pointers(std::vector<std::string>& texts)
             ::dup2(null, STDERR_FILENO);
         }
     }
+    if (passwordPipe >= 0)
+        ::dup2(passwordPipe, STDIN_FILENO);
     if (*outputFile) {
         const int out = ::open(outputFile, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
         if (out >= 0)
@@ -146,6 +149,29 @@ struct LinesPipe {
         }
     }
 };
+
+// The read end of a pipe that holds the password whole, its write end closed;
+// -1 when there is none to give, or when it cannot be made.
+int PasswordPipe(const std::string& password, bool& failed)
+{
+    failed = false;
+    if (password.empty())
+        return -1;
+    int ends[2] = {-1, -1};
+    // A pipe holds at least a page before a write would wait; a password longer
+    // than that is no password a reader takes either.
+    failed = password.size() > kLongestPassword || ::pipe2(ends, O_CLOEXEC) != 0;
+    if (failed)
+        return -1;
+    const bool written = ::write(ends[1], password.data(), password.size()) == static_cast<ssize_t>(password.size());
+    ::close(ends[1]);
+    if (!written) {
+        ::close(ends[0]);
+        failed = true;
+        return -1;
+    }
+    return ends[0];
+}
 
 // Waits up to one slice for the child to end or to write: on its pidfd, so a
 // tool that ends is seen at once rather than at the end of a sleep, which in a
@@ -231,15 +257,18 @@ ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& a
     // these pipes open (their end would then never be seen).
     LinesPipe lines, errorLines;
     int linesWriter = -1, errorLinesWriter = -1;
-    const bool piped = lines.Open(wait.onLine, linesWriter) && errorLines.Open(wait.onErrorLine, errorLinesWriter);
+    bool passwordFailed = false;
+    const int passwordReader = PasswordPipe(wait.password, passwordFailed);
+    const bool piped = !passwordFailed && lines.Open(wait.onLine, linesWriter) &&
+                       errorLines.Open(wait.onErrorLine, errorLinesWriter);
     const pid_t parent = ::getpid();
     const pid_t child = piped ? ::fork() : -1;
     if (child == 0)
         ExecTool(parent, toolPath.c_str(), argv.data(), envp.data(), wait.limits.addressSpaceBytes, quiet,
-                 wait.outputFile.c_str(), linesWriter, errorLinesWriter, wait.sharedFolder);
-    for (int writer : {linesWriter, errorLinesWriter})
-        if (writer >= 0)
-            ::close(writer);
+                 wait.outputFile.c_str(), linesWriter, errorLinesWriter, wait.sharedFolder, passwordReader);
+    for (int end : {linesWriter, errorLinesWriter, passwordReader})
+        if (end >= 0)
+            ::close(end);
     if (child < 0)
         return {};
     ::setpgid(child, child);   // also here, so the group exists before any kill

@@ -69,10 +69,14 @@ struct ToolWait {
     std::function<void(const std::string& line)> onLine;
     // The same for its standard error (a tool's warnings).
     std::function<void(const std::string& line)> onErrorLine;
+    // A password the tool reads on its standard input (kPasswordOnStdinVariable
+    // tells it so), through a pipe: never in its arguments or environment,
+    // which other users of the machine can read. Empty: none, stdin /dev/null.
+    std::string password;
 };
 
 // Starts a sibling tool with an argument list (no shell can change the command),
-// stdin from /dev/null, in a process group of its own (a terminal's Ctrl+C
+// stdin from /dev/null (or the wait's password), in a process group of its own (a terminal's Ctrl+C
 // reaches the job, never the tool behind its back), under an address-space
 // limit, and waits for it in short slices (everySlice called in between). At the
 // time limit or on abort the whole group is killed. The child is always reaped.

@@ -1,7 +1,10 @@
 #include "launch/ToolProtocol.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
+#include <unistd.h>
 
 namespace mendarix {
 
@@ -60,6 +63,29 @@ std::string PicturePath(const std::string& folder, int page)
 {
     std::string path = RenderPath(folder, page);
     return path.replace(path.size() - 4, 4, ".png");
+}
+
+const std::string& PasswordFromJob()
+{
+    static const std::string password = [] {
+        std::string read;
+        const char* given = std::getenv(kPasswordOnStdinVariable);
+        if (!given || std::string_view(given) != "1")
+            return read;
+        char buffer[kLongestPassword + 1];
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            if (read.size() + static_cast<std::size_t>(got) > kLongestPassword)
+                return std::string();   // no password the job gives: none is taken
+            read.append(buffer, static_cast<std::size_t>(got));
+        }
+        return read;
+    }();
+    return password;
 }
 
 }  // namespace mendarix

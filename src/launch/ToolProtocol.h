@@ -44,6 +44,14 @@ inline constexpr const char* kSkipPagesVariable = "MENDARIX_SKIP_PAGES";
 inline constexpr const char* kSkipObjectsVariable = "MENDARIX_SKIP_OBJECTS";
 inline constexpr const char* kLeftOutFileVariable = "MENDARIX_LEFT_OUT_FILE";
 
+// "1" when the job writes the password that opens the tool's files on its
+// standard input (ToolWait::password), "0" when it gives none; at most
+// kLongestPassword bytes, with no line end.
+inline constexpr const char* kPasswordOnStdinVariable = "MENDARIX_PASSWORD_ON_STDIN";
+inline constexpr std::size_t kLongestPassword = 4096;
+// In a tool: the password its job gave it, read once; empty when none.
+const std::string& PasswordFromJob();
+
 // In a tool: the per-page limit its job gave it (kPageSecondsVariable; 20 s
 // when unset, none for 0).
 std::chrono::seconds PageLimitFromEnvironment();

@@ -158,6 +158,9 @@ constexpr CatalogRow kRows[] = {
      "nicht versucht: es gibt keinen Neuaufbau, aus dem es entstehen könnte"},
     {"The file cannot be opened: %1; no candidate was tried", "Le fichier ne peut pas être ouvert : %1 ; aucun candidat n'a été tenté",
      "Die Datei kann nicht geöffnet werden: %1; kein Kandidat wurde versucht"},
+    {"not written: it could not be encrypted as its source is",
+     "non écrit : il n'a pas pu être chiffré comme sa source", "nicht geschrieben: es ließ sich nicht wie seine Quelle verschlüsseln"},
+    {"The password does not open it", "Le mot de passe ne l'ouvre pas", "Das Kennwort öffnet die Datei nicht"},
     {"The rebuilt file does not open", "Le fichier reconstruit ne s'ouvre pas", "Die neu aufgebaute Datei lässt sich nicht öffnen"},
     {"Stopping…", "Arrêt en cours…", "Wird angehalten …"},
     // a page of every candidate side by side
@@ -186,6 +189,8 @@ constexpr CatalogRow kRows[] = {
     {"damaged", "endommagé", "beschädigt"},
     {"not checked", "non vérifié", "nicht geprüft"},
     {"not encrypted", "non chiffré", "nicht verschlüsselt"},
+    {"encrypted; the password given opens it", "chiffré ; le mot de passe donné l'ouvre",
+     "verschlüsselt; das angegebene Kennwort öffnet es"},
     {"encrypted; the empty password opens it", "chiffré ; le mot de passe vide l'ouvre",
      "verschlüsselt; das leere Kennwort öffnet es"},
     {"encrypted; a password is needed: its objects are kept locked",

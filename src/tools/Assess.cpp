@@ -163,6 +163,7 @@ void AssessCandidate(fz_context* ctx, int candidate, const mendarix::AssessTarge
     fz_try(ctx)
     {
         doc = fz_open_document(ctx, target.file.c_str());
+        mendarix::UnlockWithJobPassword(ctx, doc);
         pages = fz_count_pages(ctx, doc);
         opens = true;
     }

@@ -143,7 +143,10 @@ void AssessCandidate(int candidate, const mendarix::AssessTarget& target, PageGu
 {
     const mendarix::CandidateClock clock;
     const int complaintsAtOpen = g_complaints;
-    PDFDoc doc(std::make_unique<GooString>(target.file));
+    // The job's password, tried as the owner's and as the user's.
+    const std::string& password = mendarix::PasswordFromJob();
+    const std::optional<GooString> given = password.empty() ? std::nullopt : std::optional<GooString>(password);
+    PDFDoc doc(std::make_unique<GooString>(target.file), given, given);
     const int pages = doc.isOk() ? doc.getNumPages() : 0;
     const std::vector<int> assessed = mendarix::AssessedPages(pages);
     // Pages that would not stop in a renderer before are not looked at: they show nothing.

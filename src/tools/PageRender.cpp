@@ -1,5 +1,9 @@
 #include "tools/PageRender.h"
 
+#include <string>
+
+#include "launch/ToolProtocol.h"
+
 namespace mendarix {
 namespace {
 
@@ -53,6 +57,13 @@ fz_pixmap* RenderListToPixmap(fz_context* ctx, fz_display_list* list, fz_matrix 
                           });
 }
 
+void UnlockWithJobPassword(fz_context* ctx, fz_document* doc)
+{
+    const std::string& password = PasswordFromJob();
+    if (!password.empty() && fz_needs_password(ctx, doc))
+        fz_authenticate_password(ctx, doc, password.c_str());
+}
+
 fz_document* OpenDocument(fz_context* ctx, const char* path, int& pages)
 {
     fz_document* doc = nullptr;
@@ -61,6 +72,7 @@ fz_document* OpenDocument(fz_context* ctx, const char* path, int& pages)
     {
         fz_register_document_handlers(ctx);
         doc = fz_open_document(ctx, path);
+        UnlockWithJobPassword(ctx, doc);
         pages = fz_count_pages(ctx, doc);
     }
     fz_catch(ctx)

@@ -11,7 +11,12 @@ namespace mendarix {
 fz_pixmap* RenderPageToPixmap(fz_context* ctx, fz_page* page, fz_matrix scale, fz_colorspace* colorspace,
                               long long maxPixels, fz_cookie* cookie);
 
-// Opens path with every document handler registered and counts its pages.
+// An encrypted document unlocked with the password the job gave the tool
+// (PasswordFromJob), when it needs one; a document it does not open stays locked.
+void UnlockWithJobPassword(fz_context* ctx, fz_document* doc);
+
+// Opens path with every document handler registered, unlocks it with the
+// job's password, and counts its pages.
 // Null when it cannot (the reason stays in fz_caught_message until the next try).
 fz_document* OpenDocument(fz_context* ctx, const char* path, int& pages);
 

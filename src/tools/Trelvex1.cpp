@@ -14,6 +14,7 @@
 
 #include "tools/MupdfTools.h"
 #include "launch/ToolProtocol.h"
+#include "tools/PageRender.h"
 
 namespace {
 
@@ -196,6 +197,9 @@ int Trelvex1Main(int argc, char** argv)
     fz_try(ctx)
     {
         doc = pdf_open_document(ctx, input.c_str());
+        // Unlocked, the file is written again encrypted as it was: its
+        // dictionary and key are kept (PDF_ENCRYPT_KEEP).
+        mendarix::UnlockWithJobPassword(ctx, &doc->super);
         pdf_count_pages(ctx, doc);   // builds the page map, repairing the file when it must
         pdf_obj* root = pdf_dict_getp(ctx, pdf_trailer(ctx, doc), "Root/Pages");
         pages = root ? PruneLostPages(ctx, root, 0) : 0;
