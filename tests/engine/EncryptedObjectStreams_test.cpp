@@ -9,6 +9,7 @@
 
 #include "EngineTestSupport.h"
 #include "PdfFixtures.h"
+#include "engine/Salvage.h"
 #include "engine/StandardSecurity.h"
 
 namespace mendarix {
@@ -87,6 +88,78 @@ TEST(EncryptedObjectStreams, WithoutTheEmptyPasswordTheirObjectsAreNotRead)
     EXPECT_EQ(run.failure, RebuildFailure::NoData);
     ASSERT_FALSE(run.diagnostics.Entries().empty());
     EXPECT_EQ(run.diagnostics.Entries().front().code, DiagnosticCode::EncryptedObjectStream);
+}
+
+// A damaged file whose user password is "sesame" and owner password "keeper",
+// of every revision: either password opens it, its objects in object streams
+// are read, the rebuild and its salvage stay encrypted as the source was and
+// open with the same passwords. A wrong password writes nothing and says so.
+TEST(EncryptedObjectStreams, AGivenPasswordOpensEveryRevisionAsUserOrOwner)
+{
+    test::TempDir dir;
+    // The second page names an image, which the damage below takes: the
+    // salvage puts a substitute in its place.
+    test::WriteFile(dir / "plain.pdf",
+                    test::PdfOfObjects({
+                        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+                        {2, "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 /MediaBox [0 0 300 100] "
+                            "/Resources << /Font << /F1 7 0 R >> >> >>"},
+                        {3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>"},
+                        {4, test::StreamBody("", "BT /F1 24 Tf 20 50 Td (Hello one) Tj ET")},
+                        {5, "<< /Type /Page /Parent 2 0 R /Contents 6 0 R "
+                            "/Resources << /Font << /F1 7 0 R >> /XObject << /Im1 8 0 R >> >> >>"},
+                        {6, test::StreamBody("", "BT /F1 24 Tf 20 50 Td (Hello two) Tj ET")},
+                        {7, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                        {8, test::StreamBody("/Type /XObject /Subtype /Image /Width 1 /Height 1 /ColorSpace "
+                                             "/DeviceGray /BitsPerComponent 8",
+                                             "\x80")},
+                    }));
+    for (const std::string encryption : {"40", "128 --use-aes=n", "128 --use-aes=y", "256 --force-R5", "256"}) {
+        const std::string encrypted = dir / "encrypted.pdf";
+        ASSERT_EQ(test::ExitCode("qpdf --allow-weak-crypto --encrypt sesame keeper " + encryption +
+                                 " -- --object-streams=generate " + dir / "plain.pdf " + encrypted),
+                  0)
+            << encryption;
+        // Junk before the header, and the image's object header broken.
+        std::string damaged = "junk before the header\n" + test::ReadFile(encrypted);
+        const std::size_t image = damaged.rfind(" obj", damaged.find("/Subtype /Image"));
+        ASSERT_NE(image, std::string::npos) << encryption;
+        damaged[image + 1] = 'x';
+        for (const char* password : {"sesame", "keeper"}) {
+            const std::string what = encryption + " with " + password;
+            test::EngineRun run;
+            test::WriteFile(run.source, damaged);
+            run.parser->m_password = password;
+            run.Run();
+            ASSERT_TRUE(run.result) << what << ": " << run.failure;
+            EXPECT_EQ(run.parser->Encryption(), SourceEncryption::PasswordGiven) << what;
+            for (const Diagnostic& diagnostic : run.diagnostics.Entries())
+                EXPECT_NE(diagnostic.code, DiagnosticCode::EncryptedObjectStream) << what;
+            const std::string salvage = run.dir / "salvage.pdf";
+            Diagnostics said;
+            EXPECT_TRUE(WriteSalvage(*run.parser->Rebuilt(), salvage, run.source, nullptr, &said).written) << what;
+            run.DestroyParser();
+            for (const std::string& made : {run.target, salvage}) {
+                EXPECT_NE(test::ExitCode("qpdf --check " + made), 0) << what << ": locked without a password";
+                EXPECT_EQ(test::ExitCode("qpdf --check --password=sesame " + made), 0) << what;
+                EXPECT_EQ(test::Output("pdftotext -q -upw sesame " + made + " -"), "Hello one\n\n\fHello two\n\n\f")
+                    << what;
+                EXPECT_EQ(test::Output("pdftotext -q -opw keeper " + made + " -"), "Hello one\n\n\fHello two\n\n\f")
+                    << what;
+            }
+        }
+        test::EngineRun locked(damaged);
+        EXPECT_EQ(locked.failure, RebuildFailure::NoData) << encryption << ": no password, the pages stay locked";
+        test::EngineRun wrong;
+        test::WriteFile(wrong.source, damaged);
+        wrong.parser->m_password = "Sesame";
+        wrong.Run();
+        EXPECT_FALSE(wrong.result) << encryption;
+        EXPECT_EQ(wrong.failure, RebuildFailure::WrongPassword) << encryption;
+        EXPECT_FALSE(test::Exists(wrong.target)) << encryption;
+        ASSERT_FALSE(wrong.diagnostics.Entries().empty());
+        EXPECT_EQ(wrong.diagnostics.Entries().back().code, DiagnosticCode::WrongPassword) << encryption;
+    }
 }
 
 // Key lengths no cipher takes, as a hostile file gives them: an RC4 key of 0 to
