@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "engine/StandardSecurity.h"
 #include "imaging/DClgAximage.h"
+#include "PdfFixtures.h"
 #include "TestSupport.h"
 
 namespace mendarix {
@@ -123,11 +125,50 @@ TEST(WriteImagePdf, OneGrayLetterPageOfFiftyThousandJpegBytes)
     EXPECT_EQ(pdf.substr(767 + 185, 3), "\xAB\xAB\xAB");
 }
 
+// Sealed as its source: every string and stream encrypted for its own
+// object, the source's encryption dictionary as the last object and its /ID
+// in the trailer, so the source's passwords open it (here "sesame", the user's,
+// and "keeper", the owner's, of an AES-128 dictionary qpdf wrote).
+TEST(WriteImagePdf, SealedItOpensWithTheSourcesPasswordsOnly)
+{
+    const std::string dictionary =
+        "<< /CF << /StdCF << /AuthEvent /DocOpen /CFM /AESV2 /Length 16 >> >> /Filter /Standard /Length 128 "
+        "/O <b8d3bdf6e06907f31f25cd9e5d94ca433321f329d62dd92b4cbf0bf166731fa3> /P -4 /R 4 /StmF /StdCF /StrF /StdCF "
+        "/U <0f4f0ff3ec41851d2279bd0cb4616c430122456a91bae5134273a6db134c87c4> /V 4 >>";
+    const std::string idEntry = "/ID [<c057e692a9f8887081e8d4b9e2d3e2fa> <31415926535897932384626433832795>]";
+    const std::optional<StandardSecurity> security =
+        StandardSecurity::Open(dictionary, FirstIdBytes(idEntry), "sesame");
+    ASSERT_TRUE(security);
+    test::TempDir dir;
+    const std::vector<ScriptedControl::Image> images = {{612, 792, 8, 500}, {300, 200, 24, 700}};
+    DClgAximage writer(dir.Path() + "/", std::make_unique<ScriptedControl>(images));
+    writer.m_pageImages = {"0", "1"};
+    writer.m_seal = ImagePdfSeal{
+        [&](std::uint32_t number, const std::string& bytes) { return security->Encrypt(number, 0, bytes); },
+        dictionary, idEntry};
+    ASSERT_TRUE(writer.WriteImagePdf(dir / "out.pdf", "", ""));
+    const std::string pdf = test::ReadFile(dir / "out.pdf");
+
+    EXPECT_EQ(pdf.find("Halvorix"), std::string::npos) << "the information dictionary's strings are sealed";
+    EXPECT_EQ(pdf.find("cm\n/ Do"), std::string::npos) << "so are the content streams";
+    EXPECT_NE(pdf.find("11 0 obj\r\n" + dictionary + "\r\nendobj\r\n"), std::string::npos);
+    EXPECT_NE(pdf.find("/Info 2 0 R\r\n/Encrypt 11 0 R\r\n" + idEntry + "\r\n>>\r\n"), std::string::npos);
+    const std::string file = dir / "out.pdf";
+    // The scripted JPEG bytes are not a real JPEG: ask qpdf for the structure only.
+    EXPECT_EQ(test::ExitCode("qpdf --show-npages " + file), 2) << "locked without a password";
+    for (const char* password : {"sesame", "keeper"})
+        EXPECT_EQ(test::Output("qpdf --show-npages --password=" + std::string(password) + " " + file), "2\n");
+    const std::string plain = test::Output("qpdf --qdf --decrypt --password=sesame " + file + " -");
+    EXPECT_NE(plain.find("/Producer (Halvorix Private Limited)"), std::string::npos);
+    EXPECT_NE(plain.find("612 0 0 792 0 0 cm\n/ Do\nQ\n"), std::string::npos);
+    EXPECT_NE(plain.find(std::string(700, '\xAB')), std::string::npos) << "the second page's JPEG, whole";
+}
+
 TEST(WriteImagePdf, SkippedAndBrokenPagesUseNoNumbers)
 {
     // Page 0 fails to load, page 1 is fine (1 x 1, RGB), page 2 breaks while
     // written and is cut off again, so the loop ends there.
-    Written written({{5, 5, 24, 10, false}, {1, 1, 32, 20}, {9, 9, 8, 30, true, 3}, {4, 4, 24, 10}});
+    Written written({{5, 5, 24, 10, false}, {1, 1, 32, 20}, {9, 9, 8, 30, true, 2}, {4, 4, 24, 10}});
     ASSERT_TRUE(written.result);
     const std::string& pdf = written.pdf;
     EXPECT_NE(pdf.find("5 0 obj\r\n<<\r\n/Type /Page\r\n/Parent 4 0 R\r\n/MediaBox [0 0 1 1 ]\r\n"), std::string::npos);

@@ -110,6 +110,28 @@ TEST(RunChild, LinesArriveAsWrittenAndTheEndSaysHowItEnded)
     ExpectNoChildLeft();
 }
 
+// A password reaches the tool on its standard input, whole and with no line
+// end, and never in its arguments or environment; without one the tool reads
+// nothing and is told so.
+TEST(RunChild, APasswordComesThroughStandardInputOnly)
+{
+    test::TempDir dir;
+    const std::string tool = dir / "tool";
+    WriteScript(tool, "printf '%s|' \"$MENDARIX_PASSWORD_ON_STDIN\"; cat; echo\n"
+                      "tr '\\0' '\\n' < /proc/$$/environ | grep -c 'open s' || true\n"
+                      "tr '\\0' '\\n' < /proc/$$/cmdline | grep -c 'open s' || true\n");
+    for (const std::string password : {std::string("open s\u00e9same \\$(x)"), std::string()}) {
+        std::vector<std::string> lines;
+        ToolWait wait;
+        wait.password = password;
+        wait.onLine = [&](const std::string& line) { lines.push_back(line); };
+        EXPECT_EQ(RunChild(tool, {}, wait).end, ToolEnd::Finished);
+        EXPECT_EQ(lines, (std::vector<std::string>{(password.empty() ? "0|" : "1|") + password, "0", "0"}))
+            << password;
+    }
+    ExpectNoChildLeft();
+}
+
 // A line past the cap is dropped whole; the lines around it come through.
 TEST(LineSplitter, ALineLongerThanItsCapIsDroppedWhole)
 {
