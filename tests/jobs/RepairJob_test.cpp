@@ -443,6 +443,66 @@ TEST_F(JobFixture, AnEngineThatDiesInTheSalvageKeepsItsRebuild)
 
 // Renderers that look at every candidate and open none: no reader opens what
 // the folder holds, and the file is not called repaired.
+// A damaged file whose pages lie in object streams its user password locks.
+// The window asks for the password until one opens it, the engine runs again
+// with it, and every tool of the file gets it; one given for the whole run
+// (--password-file) that does not open a file fails that file alone; with
+// none given the file is rebuilt locked, as before.
+TEST_F(JobFixture, APasswordIsAskedForUntilOneOpensTheFileAndItsToolsGetIt)
+{
+    WriteFile(dir / "plain.pdf", test::SoundPdf(2));
+    ASSERT_EQ(test::ExitCode("qpdf --encrypt sesame keeper 256 -- --object-streams=generate " + dir / "plain.pdf " +
+                             dir / "encrypted.pdf"),
+              0);
+    WriteFile(dir / "locked.pdf", "junk before the header\n" + test::ReadFile(dir / "encrypted.pdf"));
+    rows.Add(dir / "locked.pdf");
+    std::vector<bool> asked;   // wrongBefore, each time
+    std::vector<std::string> answers = {"Sesame", "sesame"};
+    hooks.askPassword = [&](int row, bool wrongBefore) -> std::optional<std::string> {
+        EXPECT_EQ(row, 0);
+        asked.push_back(wrongBefore);
+        if (answers.empty())
+            return std::nullopt;
+        const std::string answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+    std::vector<std::string> toolPasswords;
+    std::vector<bool> sealed;
+    RepairJob::Hooks routes;
+    routes.toolRoutes = [&](const RouteContext& context, const std::string&, const std::string&) {
+        toolPasswords.push_back(context.wait.password);
+        sealed.push_back(context.seal.has_value());
+    };
+    Run(routes);
+    EXPECT_EQ(asked, (std::vector<bool>{false, true}));
+    EXPECT_EQ(outcomes[0], Outcome::Repaired);
+    EXPECT_EQ(toolPasswords, (std::vector<std::string>{"sesame"}));
+    EXPECT_EQ(sealed, (std::vector<bool>{true}));
+    const std::string folder = destination + "/LOCKED.PDF";
+    EXPECT_EQ(test::Output("qpdf --show-npages --password=sesame " + folder + "/locked.pdf"), "2\n");
+    EXPECT_EQ(test::Output("qpdf --show-npages --password=keeper " + folder + "/locked.pdf"), "2\n");
+    EXPECT_EQ(test::ExitCode("qpdf --show-npages " + folder + "/locked.pdf"), 2) << "still encrypted";
+
+    // The run's own password, wrong for this file and never asked again.
+    hooks.askPassword = nullptr;
+    toolPasswords.clear();
+    {
+        RepairJob job(folders, rows.Hooks(hooks));
+        job.SetDestination(destination);
+        job.SetPassword("open sesame");
+        job.RunRepairJob(rows.Files());
+    }
+    EXPECT_EQ(outcomes[0], Outcome::Failed);
+    EXPECT_EQ(EnglishText(rows.At(0).shown.status), "The password does not open it");
+    EXPECT_EQ(toolPasswords, std::vector<std::string>()) << "no tool sees a file its password does not open";
+    EXPECT_FALSE(Exists(destination + "/(1)LOCKED.PDF")) << "nothing made, no folder left";
+
+    // No password at all: nothing of its pages can be read.
+    Run(routes);
+    EXPECT_EQ(outcomes[0], Outcome::NoData);
+}
+
 TEST_F(JobFixture, AFileWhoseCandidatesNoRendererOpensIsNotDone)
 {
     WriteFile(dir / "a.pdf", test::SoundPdf(2));
