@@ -14,6 +14,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
+#include <chrono>
+#include <future>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -498,6 +500,36 @@ void CMendarixView::RunRepairJob()
                 UpdateBatchStatus();
             },
             Qt::QueuedConnection);
+    };
+    // A file that needs a password: asked on the window's thread, one question
+    // at a time, while its worker waits; an abort ends the wait unanswered.
+    // One given for the rest of the batch is tried first, also on a file whose
+    // worker was already waiting for its turn to ask.
+    m_restPassword.reset();
+    hooks.askPassword = [this, files = m_runFiles](int row, bool wrongBefore) -> std::optional<std::string> {
+        const std::lock_guard<std::mutex> oneAtATime(m_passwordQuestion);
+        if (m_restPassword && !wrongBefore)
+            return m_restPassword;
+        auto answer = std::make_shared<std::promise<std::optional<PasswordAnswer>>>();
+        std::future<std::optional<PasswordAnswer>> answered = answer->get_future();
+        const QString file = QString::fromStdString(files.at(static_cast<std::size_t>(row)));
+        QMetaObject::invokeMethod(
+            this,
+            [this, answer, file, wrongBefore] {
+                answer->set_value(m_running && !m_stopping ? m_prompts.AskPassword(file, wrongBefore) : std::nullopt);
+            },
+            Qt::QueuedConnection);
+        while (answered.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            if (m_job->AbortRequested())
+                return std::nullopt;
+        const std::optional<PasswordAnswer> given = answered.get();
+        if (!given)
+            return std::nullopt;
+        if (given->forTheRest) {
+            m_restPassword = given->password.toStdString();
+            m_job->SetPassword(*m_restPassword);
+        }
+        return given->password.toStdString();
     };
     m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
     m_job->SetDestination(m_destination.toStdString());

@@ -5,6 +5,9 @@
 #include <functional>
 #include <QWidget>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "jobs/JobFolders.h"
@@ -103,6 +106,8 @@ private:
     Prompts& m_prompts;
     mendarix::JobFolders m_folders;
     std::unique_ptr<mendarix::RepairJob> m_job;
+    std::mutex m_passwordQuestion;   // the workers' password questions, one at a time
+    std::optional<std::string> m_restPassword;   // given "for the rest of the batch", under that lock
     std::vector<std::string> m_runFiles;          // the files of the run, in the order listed
     std::unique_ptr<QThread> m_runThread;
     bool m_running = false;                     // from the start of a run to its end

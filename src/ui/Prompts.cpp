@@ -1,8 +1,14 @@
 #include "ui/Prompts.h"
 
+#include <QCheckBox>
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
+#include <QVBoxLayout>
 #include <QProcess>
 #include <QUrl>
 
@@ -35,6 +41,33 @@ void QtPrompts::ShowCompletion(const QString& folder, const QString& summary)
 {
     CDlgCustomMessage dialog(folder, m_parent, summary);
     dialog.exec();
+}
+
+std::optional<PasswordAnswer> QtPrompts::AskPassword(const QString& file, bool wrongBefore)
+{
+    QDialog dialog(m_parent);
+    dialog.setWindowTitle(QStringLiteral("Mendarix"));
+    auto* layout = new QVBoxLayout(&dialog);
+    QString said = Tr("%1 is encrypted: type the password that opens it, its user's or its owner's.").arg(file);
+    if (wrongBefore)
+        said = Tr("The password given does not open it.") + QStringLiteral("\n") + said;
+    auto* label = new QLabel(said, &dialog);
+    label->setWordWrap(true);
+    auto* field = new QLineEdit(&dialog);
+    field->setEchoMode(QLineEdit::Password);
+    label->setBuddy(field);
+    auto* forTheRest = new QCheckBox(Tr("The same for the rest of the batch"), &dialog);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(label);
+    layout->addWidget(field);
+    layout->addWidget(forTheRest);
+    layout->addWidget(buttons);
+    field->setFocus();
+    if (dialog.exec() != QDialog::Accepted || field->text().isEmpty())
+        return std::nullopt;
+    return PasswordAnswer{field->text(), forTheRest->isChecked()};
 }
 
 namespace {

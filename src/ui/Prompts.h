@@ -2,6 +2,14 @@
 
 #include <QString>
 #include <QStringList>
+#include <optional>
+
+// A password typed for an encrypted file, and whether it is the one to try
+// first on the rest of the batch. Held in memory only, never stored.
+struct PasswordAnswer {
+    QString password;
+    bool forTheRest = false;
+};
 
 // Every modal question and message of the window goes through here, so that
 // tests answer them and nothing blocks when no one is looking.
@@ -15,6 +23,9 @@ public:
     virtual QString ChooseFolder(const QString& title, const QString& start) = 0;
     // The completion dialog: the destination, and how many files were repaired and failed.
     virtual void ShowCompletion(const QString& folder, const QString& summary) = 0;
+    // The password of file, which the empty one does not open; wrongBefore
+    // when the one given last did not open it either. Nothing when cancelled.
+    virtual std::optional<PasswordAnswer> AskPassword(const QString& file, bool wrongBefore) = 0;
 };
 
 class QUrl;
@@ -36,6 +47,7 @@ public:
     QStringList OpenPdfFiles(const QString& title) override;
     QString ChooseFolder(const QString& title, const QString& start) override;
     void ShowCompletion(const QString& folder, const QString& summary) override;
+    std::optional<PasswordAnswer> AskPassword(const QString& file, bool wrongBefore) override;
 
 private:
     QWidget* m_parent;

@@ -17,6 +17,8 @@ public:
     QStringList messages, questions;
     QStringList completions, summaries;
     std::function<void()> onAsk;
+    std::deque<std::optional<PasswordAnswer>> passwords;
+    QStringList passwordQuestions;   // the file, and "wrong" after a password that did not open it
 
     void Message(const QString& text) override { messages << text; }
     bool Ask(const QString& text) override
@@ -39,6 +41,11 @@ public:
     {
         completions << folder;
         summaries << summary;
+    }
+    std::optional<PasswordAnswer> AskPassword(const QString& file, bool wrongBefore) override
+    {
+        passwordQuestions << file + (wrongBefore ? QStringLiteral(" wrong") : QString());
+        return Take(passwords);
     }
 
 private:

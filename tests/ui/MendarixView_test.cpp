@@ -412,6 +412,37 @@ TEST_F(ViewFixture, TwoWorkersWorkOnTwoRowsAtOnce)
     EXPECT_EQ(CellText(grid, 1, 3), QString::fromStdString(dir / "out/TWO.PDF"));
 }
 
+// Locked files: the window asks for each one's password; one given "for the
+// rest of the batch" opens the next file without a question; a wrong one
+// asks again; Cancel leaves a file locked. One worker, so that the questions
+// come in the list's order.
+TEST_F(ViewFixture, APasswordIsAskedForEachLockedFileAndCanServeTheRest)
+{
+    UseWorkers(1);
+    Open();
+    const std::string plain = dir / "plain.pdf";
+    mendarix::test::WriteFile(plain, mendarix::test::SoundPdf(2));
+    auto locked = [&](const char* name, const char* password) {
+        const std::string path = dir / name;
+        EXPECT_EQ(mendarix::test::ExitCode(std::string("qpdf --encrypt ") + password +
+                                           " owner 256 -- --object-streams=generate " + plain + " " + path + ".qpdf"),
+                  0);
+        return File(name, "junk before the header\n" + mendarix::test::ReadFile(path + ".qpdf"));
+    };
+    const QStringList files{locked("one.pdf", "sesame"), locked("two.pdf", "sesame"), locked("three.pdf", "other"),
+                            locked("four.pdf", "unknown")};
+    prompts.passwords = {PasswordAnswer{QStringLiteral("sesame"), true}, PasswordAnswer{QStringLiteral("0ther"), false},
+                         PasswordAnswer{QStringLiteral("other"), false}, std::nullopt};
+    StartRun(files);
+    RunUntilCompleted();
+    EXPECT_EQ(prompts.passwordQuestions, (QStringList{files[0], files[2] + " wrong", files[2] + " wrong", files[3] + " wrong"}));
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(CellText(grid, row, 1), QStringLiteral("Done")) << row;
+    EXPECT_EQ(CellText(grid, 3, 1), QStringLiteral("No data found")) << "cancelled: locked";
+    EXPECT_EQ(mendarix::test::Output("qpdf --show-npages --password=other " + dir / "out/THREE.PDF/three.pdf"), "2\n");
+}
+
 // Closing during a run asks once: No keeps the window and the run; Yes ends
 // the run and its tools at once and closes, with no dialog after.
 TEST_F(ViewFixture, CloseDuringARunAsksThenEndsTheRunAndItsTools)
