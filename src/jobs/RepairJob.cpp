@@ -667,15 +667,15 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
     tell(outcome);
 }
 
-// The rebuild and the salvage, in the engine's own process: a crash, a spent
-// budget or memory there fails this file and nothing else. A candidate a
-// resumed folder already holds was published whole, so it is kept.
 void RepairJob::SetPassword(std::string password)
 {
     const std::lock_guard<std::mutex> hold(m_passwordLock);
     m_password = std::move(password);
 }
 
+// The rebuild and the salvage, in the engine's own process: a crash, a spent
+// budget or memory there fails this file and nothing else. A candidate a
+// resumed folder already holds was published whole, so it is kept.
 RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, int rowIndex, FileProgress& bar, const ToolWait& wait,
                                                  const std::string& sourcePath, const std::string& structuralTarget,
                                                  bool resumed, std::vector<Message>& notes,

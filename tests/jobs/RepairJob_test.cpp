@@ -486,6 +486,7 @@ TEST_F(JobFixture, APasswordIsAskedForUntilOneOpensTheFileAndItsToolsGetIt)
 
     // The run's own password, wrong for this file and never asked again.
     hooks.askPassword = nullptr;
+    hooks.runFinished = nullptr;   // Run's, which looks at the job it made
     toolPasswords.clear();
     {
         RepairJob job(folders, rows.Hooks(hooks));
