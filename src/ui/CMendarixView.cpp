@@ -193,13 +193,27 @@ void CMendarixView::NoteHandedOver(int files)
     UpdateBatchStatus();
 }
 
+std::optional<std::string> CMendarixView::RestPassword()
+{
+    const std::lock_guard<std::mutex> hold(m_passwordsHeld);
+    return m_restPassword;
+}
+
+std::string CMendarixView::PasswordGivenFor(int row)
+{
+    const std::lock_guard<std::mutex> hold(m_passwordsHeld);
+    const auto given = m_rowPasswords.find(row);
+    return given != m_rowPasswords.end() ? given->second : m_restPassword.value_or(std::string());
+}
+
 void CMendarixView::ShowCandidates(int row)
 {
     const mendarix::FileReport* report = m_gridProgress->Model().ReportOf(row);
     if (!report || report->candidates.empty())
         return;
-    auto* view = new CandidatesView(*report, QString::fromStdString(m_folders.programFolder + mendarix::kThumbnailsTool),
-                                    app_settings::StoredToolLimits(), m_prompts, this);
+    ThumbnailTool tool{QString::fromStdString(m_folders.programFolder + mendarix::kThumbnailsTool),
+                       app_settings::StoredToolLimits(), PasswordGivenFor(row)};
+    auto* view = new CandidatesView(*report, std::move(tool), m_prompts, this);
     view->setAttribute(Qt::WA_DeleteOnClose);
     view->m_open = m_gridProgress->m_open;
     view->m_showItem = m_gridProgress->m_showItem;
@@ -505,11 +519,15 @@ void CMendarixView::RunRepairJob()
     // at a time, while its worker waits; an abort ends the wait unanswered.
     // One given for the rest of the batch is tried first, also on a file whose
     // worker was already waiting for its turn to ask.
-    m_restPassword.reset();
+    {
+        const std::lock_guard<std::mutex> hold(m_passwordsHeld);
+        m_restPassword.reset();
+        m_rowPasswords.clear();
+    }
     hooks.askPassword = [this, files = m_runFiles](int row, bool wrongBefore) -> std::optional<std::string> {
         const std::lock_guard<std::mutex> oneAtATime(m_passwordQuestion);
-        if (m_restPassword && !wrongBefore)
-            return m_restPassword;
+        if (std::optional<std::string> rest = RestPassword(); rest && !wrongBefore)
+            return rest;
         auto answer = std::make_shared<std::promise<std::optional<PasswordAnswer>>>();
         std::future<std::optional<PasswordAnswer>> answered = answer->get_future();
         const QString file = QString::fromStdString(files.at(static_cast<std::size_t>(row)));
@@ -525,11 +543,16 @@ void CMendarixView::RunRepairJob()
         const std::optional<PasswordAnswer> given = answered.get();
         if (!given)
             return std::nullopt;
-        if (given->forTheRest) {
-            m_restPassword = given->password.toStdString();
-            m_job->SetPassword(*m_restPassword);
+        const std::string password = given->password.toStdString();
+        {
+            const std::lock_guard<std::mutex> hold(m_passwordsHeld);
+            m_rowPasswords[row] = password;
+            if (given->forTheRest)
+                m_restPassword = password;
         }
-        return given->password.toStdString();
+        if (given->forTheRest)
+            m_job->SetPassword(password);
+        return password;
     };
     m_job = std::make_unique<mendarix::RepairJob>(m_folders, hooks);
     m_job->SetDestination(m_destination.toStdString());

@@ -5,6 +5,7 @@
 #include <functional>
 #include <QWidget>
 #include <memory>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -107,7 +108,14 @@ private:
     mendarix::JobFolders m_folders;
     std::unique_ptr<mendarix::RepairJob> m_job;
     std::mutex m_passwordQuestion;   // the workers' password questions, one at a time
-    std::optional<std::string> m_restPassword;   // given "for the rest of the batch", under that lock
+    // The passwords given in this run, in memory only: the last one typed for
+    // each row, and the one given "for the rest of the batch"; the candidates
+    // view draws a locked file's pictures with them.
+    std::mutex m_passwordsHeld;
+    std::map<int, std::string> m_rowPasswords;
+    std::optional<std::string> m_restPassword;
+    std::optional<std::string> RestPassword();
+    std::string PasswordGivenFor(int row);
     std::vector<std::string> m_runFiles;          // the files of the run, in the order listed
     std::unique_ptr<QThread> m_runThread;
     bool m_running = false;                     // from the start of a run to its end

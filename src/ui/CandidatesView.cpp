@@ -65,10 +65,9 @@ QString Caption(const mendarix::CandidateAssessment& candidate, int page)
 
 }  // namespace
 
-CandidatesView::CandidatesView(mendarix::FileReport report, const QString& thumbnailTool,
-                               const mendarix::ToolLimits& limits, Prompts& prompts, QWidget* parent)
-    : QDialog(parent), m_report(std::move(report)), m_tool(thumbnailTool), m_limits(limits), m_prompts(prompts),
-      m_pages(mendarix::TellingPages(m_report.candidates)), m_drawer(new PictureDrawer(thumbnailTool, limits, this))
+CandidatesView::CandidatesView(mendarix::FileReport report, ThumbnailTool tool, Prompts& prompts, QWidget* parent)
+    : QDialog(parent), m_report(std::move(report)), m_tool(std::move(tool)), m_prompts(prompts),
+      m_pages(mendarix::TellingPages(m_report.candidates)), m_drawer(new PictureDrawer(m_tool, this))
 {
     setObjectName(QStringLiteral("candidatesView"));
     setWindowTitle(Tr("Candidates of %1").arg(FileName(m_report.source)));
@@ -160,7 +159,7 @@ bool CandidatesView::eventFilter(QObject* watched, QEvent* event)
 // that goes through the telling pages from there.
 void CandidatesView::ComparePage(std::size_t shown)
 {
-    auto* comparison = new PageComparison(m_report, m_pages, shown, m_tool, m_limits, this);
+    auto* comparison = new PageComparison(m_report, m_pages, shown, m_tool, this);
     comparison->setAttribute(Qt::WA_DeleteOnClose);
     comparison->show();
 }

@@ -6,7 +6,7 @@
 
 #include "jobs/RepairJob.h"
 
-class PictureDrawer;
+#include "ui/PictureDrawer.h"
 class Prompts;
 class QLabel;
 class QUrl;
@@ -22,10 +22,9 @@ class QUrl;
 class CandidatesView : public QDialog {
     Q_OBJECT
 public:
-    // thumbnailTool: the program that draws the pictures (mendarix-thumbnails),
-    // run under the tools' memory and per-page limits.
-    CandidatesView(mendarix::FileReport report, const QString& thumbnailTool, const mendarix::ToolLimits& limits,
-                   Prompts& prompts, QWidget* parent = nullptr);
+    // tool: what draws the pictures (mendarix-thumbnails, under the tools'
+    // memory and per-page limits, with the file's password when it is locked).
+    CandidatesView(mendarix::FileReport report, ThumbnailTool tool, Prompts& prompts, QWidget* parent = nullptr);
     ~CandidatesView() override;   // ends a drawing still going on
 
     // How files are opened and shown (the desktop's programs; the grid's).
@@ -49,8 +48,7 @@ private:
     void KeepOnly(std::size_t candidate);
 
     mendarix::FileReport m_report;
-    QString m_tool;
-    mendarix::ToolLimits m_limits;
+    ThumbnailTool m_tool;
     Prompts& m_prompts;
     std::vector<int> m_pages;                       // 0-based, shown in every column
     std::vector<QWidget*> m_columns;                // per candidate

@@ -24,9 +24,8 @@ int HeightFor(int width)
 }  // namespace
 
 PageComparison::PageComparison(const mendarix::FileReport& report, std::vector<int> pages, std::size_t index,
-                               const QString& thumbnailTool, const mendarix::ToolLimits& limits, QWidget* parent)
-    : QDialog(parent), m_candidates(report.candidates), m_pages(std::move(pages)),
-      m_drawer(new PictureDrawer(thumbnailTool, limits, this))
+                               const ThumbnailTool& tool, QWidget* parent)
+    : QDialog(parent), m_candidates(report.candidates), m_pages(std::move(pages)), m_drawer(new PictureDrawer(tool, this))
 {
     setObjectName(QStringLiteral("pageComparison"));
     setWindowTitle(Tr("Pages of %1").arg(QFileInfo(QString::fromStdString(report.source)).fileName()));

@@ -5,7 +5,7 @@
 
 #include "jobs/RepairJob.h"
 
-class PictureDrawer;
+#include "ui/PictureDrawer.h"
 class QLabel;
 class QPushButton;
 
@@ -19,7 +19,7 @@ class PageComparison : public QDialog {
 public:
     // pages: 0-based, in page order; shown starts at pages[index].
     PageComparison(const mendarix::FileReport& report, std::vector<int> pages, std::size_t index,
-                   const QString& thumbnailTool, const mendarix::ToolLimits& limits, QWidget* parent = nullptr);
+                   const ThumbnailTool& tool, QWidget* parent = nullptr);
 
     int Page() const { return m_pages[m_index]; }
     int PictureWidth() const { return kWidths[m_zoom]; }

@@ -4,8 +4,7 @@
 
 #include "jobs/PageRenders.h"
 
-PictureDrawer::PictureDrawer(QString tool, const mendarix::ToolLimits& limits, QObject* parent)
-    : QObject(parent), m_tool(std::move(tool)), m_limits(limits)
+PictureDrawer::PictureDrawer(ThumbnailTool tool, QObject* parent) : QObject(parent), m_tool(std::move(tool))
 {
 }
 
@@ -49,7 +48,8 @@ void PictureDrawer::DrawFile(std::size_t file)
     for (int page : m_pages)
         arguments.push_back(std::to_string(page));
     mendarix::ToolWait wait;
-    wait.limits = m_limits;
+    wait.limits = m_tool.limits;
+    wait.password = m_tool.password;
     wait.limits.wallSeconds = kSecondsPerFile;
     wait.stop = &m_endNow;
     // The tool prints a page's number once its picture is written.
@@ -69,7 +69,7 @@ void PictureDrawer::DrawFile(std::size_t file)
     };
     m_endNow.Reset();
     m_waiter = std::thread([this, file, generation, arguments, wait] {
-        const mendarix::ChildEnd end = mendarix::RunChild(m_tool.toStdString(), arguments, wait);
+        const mendarix::ChildEnd end = mendarix::RunChild(m_tool.program.toStdString(), arguments, wait);
         const bool started = end.end != mendarix::ToolEnd::NotStarted;
         QMetaObject::invokeMethod(
             this, [this, file, generation, started] { FileEnded(file, generation, started); }, Qt::QueuedConnection);

@@ -10,6 +10,15 @@
 
 #include "launch/ChildProcess.h"
 
+// How the pictures of a file's candidates are drawn: the thumbnails tool, the
+// tools' limits it runs under, and the password of a locked file (handed to
+// the tool on its standard input; empty: none).
+struct ThumbnailTool {
+    QString program;
+    mendarix::ToolLimits limits;
+    std::string password;
+};
+
 // A picture's place until it is drawn.
 inline const QString kPictureToCome = QStringLiteral("…");
 
@@ -23,7 +32,7 @@ inline const QString kPictureToCome = QStringLiteral("…");
 class PictureDrawer : public QObject {
     Q_OBJECT
 public:
-    PictureDrawer(QString tool, const mendarix::ToolLimits& limits, QObject* parent = nullptr);
+    explicit PictureDrawer(ThumbnailTool tool, QObject* parent = nullptr);
     ~PictureDrawer() override;   // ends a drawing still going on
 
     // Draws `pages` (0-based) of each of `files` to fit width x height, after
@@ -45,8 +54,7 @@ private:
     void DrawFile(std::size_t file);
     void FileEnded(std::size_t file, int generation, bool started);
 
-    QString m_tool;
-    mendarix::ToolLimits m_limits;
+    ThumbnailTool m_tool;
     QTemporaryDir m_drawn;   // the pictures, gone with the drawer
     std::vector<std::string> m_files;
     std::vector<int> m_pages;

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFrame>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -31,8 +32,7 @@ TEST(PageComparison, ACandidateWithoutThePageSaysSoAndDifferentCountsAreTold)
         candidate.pages = pages;
         report.candidates.push_back(candidate);
     }
-    PageComparison comparison(report, {0, 2}, 1, QStringLiteral("/nonexistent/mendarix-thumbnails"),
-                              mendarix::ToolLimits{});
+    PageComparison comparison(report, {0, 2}, 1, ThumbnailTool{QStringLiteral("/nonexistent/mendarix-thumbnails")});
     const QList<QLabel*> pictures = comparison.findChildren<QLabel*>(QStringLiteral("picture"));
     ASSERT_EQ(pictures.size(), 2);
     EXPECT_EQ(pictures[1]->text(), QStringLiteral("No page 3: this candidate has 1"));
@@ -53,6 +53,53 @@ TEST(PageComparison, ACandidateWithoutThePageSaysSoAndDifferentCountsAreTold)
 // the recommended one first and marked, each with pictures of its pages drawn
 // by the tool; Open reaches the desktop's program, and Keep only this one
 // removes exactly the other candidates.
+// A locked file opened by the password typed: every tool sees its pages (both
+// renderers of the assessment, the candidates view's pictures), and every
+// candidate stays locked without it.
+TEST_F(BuiltToolsFixture, ALockedFilesToolsAndPicturesSeeItThroughThePasswordGiven)
+{
+    mendarix::test::WriteFile(dir / "plain.pdf", mendarix::test::SoundPdf(2));
+    ASSERT_EQ(mendarix::test::ExitCode("qpdf --encrypt sesame keeper 128 --use-aes=y -- " + dir / "plain.pdf " +
+                                       dir / "locked.qpdf"),
+              0);
+    const std::string locked = mendarix::test::ReadFile(dir / "locked.qpdf");
+    prompts.passwords = {PasswordAnswer{QStringLiteral("sesame"), false}};
+    StartRun({File("locked.pdf", locked.substr(0, locked.rfind("xref")))});
+    RunUntilCompleted();
+    auto* grid = Find<ProgressGrid>("m_gridProgress");
+    const mendarix::FileReport* report = grid->Model().ReportOf(0);
+    ASSERT_TRUE(report);
+    ASSERT_GE(report->candidates.size(), 3u);
+    for (const mendarix::CandidateAssessment& candidate : report->candidates) {
+        EXPECT_EQ(candidate.pages, 2) << candidate.path;
+        EXPECT_EQ(mendarix::test::ExitCode("qpdf --show-npages " + candidate.path), 2) << candidate.path << ": locked";
+    }
+    EXPECT_TRUE(Cell(grid, 0, 1, Qt::ToolTipRole).toString().contains(QStringLiteral("shows 2 of 2 pages alike")));
+
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    QTest::keyClick(grid, Qt::Key_Return);
+    auto* view = frame->findChild<CandidatesView*>(QStringLiteral("candidatesView"));
+    ASSERT_TRUE(view);
+    QElapsedTimer timer;
+    timer.start();
+    while (view->Drawing() && timer.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // Drawn through the password, a page shows its text: ink on the paper.
+    const auto inked = [](const QPixmap& pixmap) {
+        const QImage image = pixmap.toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    return true;
+        return false;
+    };
+    const QList<QLabel*> pictures = view->findChildren<QLabel*>(QStringLiteral("picture"));
+    ASSERT_FALSE(pictures.isEmpty());
+    for (const QLabel* picture : pictures)
+        EXPECT_TRUE(inked(picture->pixmap()));
+    view->close();
+}
+
 TEST_F(BuiltToolsFixture, TheCandidatesViewShowsEachCandidateAndKeepsOnlyTheOneChosen)
 {
     RepairACutFile();
