@@ -54,6 +54,8 @@ constexpr DiagnosticCodeRow kCodes[] = {
     {RebuildFailed, "rebuild-failed", "a fault inside the rebuild"},
     {SalvageFailed, "salvage-failed", "a fault inside the salvage"},
     {RoutesFailed, "routes-failed", "a fault inside the routes"},
+    {FileFailed, "file-failed", "the file's work stopped on a fault of the job's: what it said"},
+    {AssessmentFailed, "assessment-failed", "a fault inside the assessment: what one renderer showed is not counted"},
     {EngineCrashed, "engine-crashed", "the repair engine ended without its result"},
     {EngineOutOfMemory, "engine-out-of-memory", "the repair engine ran out of memory"},
     {EngineTimedOut, "engine-timed-out", "the repair engine ran past the file's time budget"},

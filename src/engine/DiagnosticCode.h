@@ -58,6 +58,8 @@ enum class DiagnosticCode {
     RebuildFailed,
     SalvageFailed,
     RoutesFailed,
+    FileFailed,
+    AssessmentFailed,
     // the engine's process
     EngineCrashed,
     EngineOutOfMemory,

@@ -312,28 +312,36 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
     std::vector<std::vector<std::size_t>> halves(drawings.size() > 2 ? 2 : 1);
     for (std::size_t k = 0; k < drawings.size(); ++k)
         halves[k % halves.size()].push_back(drawings[k]);
-    const auto lookWithPoppler = [&](const std::vector<std::size_t>& half) {
+    // What stopped a half, each told once the threads are back.
+    std::vector<std::string> faults(halves.size());
+    const auto lookWithPoppler = [&](std::size_t h) {
         try {
             const std::vector<EngineRun> runs = RunEngine(
-                context, wait, context.folders.programFolder + kPopplerAssessTool, files, popplerRenders, half);
-            for (std::size_t i : half)
+                context, wait, context.folders.programFolder + kPopplerAssessTool, files, popplerRenders, halves[h]);
+            for (std::size_t i : halves[h])
                 poppler[i] = runs[i];
+        } catch (const std::exception& failure) {
+            faults[h] = failure.what();   // nothing poppler showed of these counts: their runs stay empty
         } catch (...) {
-            // Nothing poppler showed of these counts: their runs stay empty.
+            faults[h] = "a failure that gave no reason";
         }
     };
     std::vector<std::thread> popplerThreads;
-    for (const std::vector<std::size_t>& half : halves) {
+    for (std::size_t h = 0; h < halves.size(); ++h) {
         try {
-            popplerThreads.emplace_back(lookWithPoppler, std::cref(half));
+            popplerThreads.emplace_back(lookWithPoppler, h);
         } catch (const std::system_error&) {
-            lookWithPoppler(half);   // no thread to be had: looked at here, before MuPDF
+            lookWithPoppler(h);   // no thread to be had: looked at here, before MuPDF
         }
     }
     std::vector<EngineRun> mupdf = RunEngine(context, wait, context.folders.programFolder + kMupdfAssessTool,
                                              files, mupdfRenders, lookedAtByMupdf);
     for (std::thread& thread : popplerThreads)
         thread.join();
+    for (const std::string& fault : faults)
+        if (!fault.empty())
+            context.Diagnose(DiagnosticCode::AssessmentFailed,
+                             "poppler's look at some candidates stopped, and is not counted: " + fault);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         if (pictured[i])
             mupdf[i] = *pictured[i];

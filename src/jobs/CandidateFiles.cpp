@@ -89,16 +89,22 @@ bool PlaceToolInput(const std::string& from, const std::string& to)
     return linked || CopyRegularFile(from, to);
 }
 
-bool PublishCandidate(const std::string& finalPath, const std::function<bool(const std::string& path)>& write)
+bool PublishCandidate(const std::string& finalPath, const std::function<bool(const std::string& path)>& write,
+                      std::string* why)
 {
     StagedFile staged(finalPath);
     if (!staged.Created())
         return false;
+    // A full disk, or a failure of the writer: nothing is kept, and what it said is told.
     bool written = false;
     try {
         written = write(staged.TemporaryPath());
+    } catch (const std::exception& failure) {
+        if (why)
+            *why = failure.what();
     } catch (...) {
-        written = false;   // a full disk, or a failure of the writer: nothing is kept
+        if (why)
+            *why = "a failure that gave no reason";
     }
     return written && staged.Commit();
 }

@@ -31,7 +31,9 @@ bool PlaceToolInput(const std::string& from, const std::string& to);
 
 // Writes a candidate under a temporary name beside finalPath (write gets that
 // path and reports success) and gives it its final name when write succeeded.
-// A write that fails or throws leaves nothing. True when finalPath was made.
-bool PublishCandidate(const std::string& finalPath, const std::function<bool(const std::string& path)>& write);
+// A write that fails or throws leaves nothing. True when finalPath was made;
+// else, when the write threw, why receives what it said (when given).
+bool PublishCandidate(const std::string& finalPath, const std::function<bool(const std::string& path)>& write,
+                      std::string* why = nullptr);
 
 }  // namespace mendarix

@@ -47,6 +47,9 @@ std::optional<EngineFailure> FailureOf(const RepairEngineRun& run)
         return EngineFailure{DiagnosticCode::EngineTimedOut, "the repair engine ran past the file's time budget"};
     case ToolEnd::Aborted:
         return EngineFailure{DiagnosticCode::EngineStopped, "the repair engine was stopped"};
+    case ToolEnd::Lost:
+        return EngineFailure{DiagnosticCode::EngineCrashed,
+                             "the repair engine's end was not seen: another wait of the process took it"};
     case ToolEnd::NotStarted:
         break;
     }

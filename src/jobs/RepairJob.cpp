@@ -488,6 +488,18 @@ std::optional<ImagePdfSeal> SealLike(const EngineResult& rebuilt, const std::str
                         rebuilt.encryptionDictionary, rebuilt.idEntry};
 }
 
+// What the exception being handled said; called inside a catch block.
+std::string WhatWasThrown()
+{
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "a failure that gave no reason";
+    }
+}
+
 }  // namespace
 
 void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder)
@@ -555,9 +567,11 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_runWorkers);
         if (m_limits.fileSeconds > 0)
             context.wait.fileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.fileSeconds);
-        context.report = [&](const std::string& candidate, CandidateProblem problem) {
+        context.diagnose = [&](DiagnosticCode code, const std::string& message) { diagnostics.Add(code, 0, 0, message); };
+        context.report = [&](const std::string& candidate, CandidateProblem problem, const std::string& detail) {
             notes.push_back(CandidateNote(candidate, ProblemKey(problem)));
-            diagnostics.Add(ProblemCode(problem), 0, 0, FileNameOf(candidate) + ": " + ProblemKey(problem));
+            diagnostics.Add(ProblemCode(problem), 0, 0,
+                            FileNameOf(candidate) + ": " + ProblemKey(problem) + (detail.empty() ? "" : " (" + detail + ")"));
         };
         context.unmade = [&](const std::string& candidate, DiagnosticCode code, const char* noteKey,
                              const std::string& detail) {
@@ -644,8 +658,10 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         // came to: its candidates and their assessment were not all made.
         outcome = m_abort.Requested() ? Outcome::Stopped : repaired ? Outcome::Repaired : OutcomeOf(work.failure);
     } catch (...) {
+        // The file fails, and its report says what stopped it.
         outcome = m_abort.Requested() ? Outcome::Stopped : Outcome::Failed;
         try {
+            diagnostics.Add(DiagnosticCode::FileFailed, 0, 0, "the file's work stopped: " + WhatWasThrown());
             MarkRow(row, false, std::string(), outputFolder, notes);
         } catch (...) {
             // Nothing more can be shown for this row.

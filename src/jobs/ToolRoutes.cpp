@@ -72,6 +72,9 @@ bool RunTool(const RouteContext& context, const ToolWait& wait, const std::strin
     case ToolEnd::Crashed:
         context.Report(candidate, CandidateProblem::Crashed);
         return false;
+    case ToolEnd::Lost:
+        context.Report(candidate, CandidateProblem::Crashed, "its end was not seen: another wait of the process took it");
+        return false;
     case ToolEnd::OverBudget:
         context.Report(candidate, CandidateProblem::OverBudget);
         return false;
@@ -280,9 +283,10 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const st
         if (RunTool(context, context.wait, rewriter, work + copy, rewrite, rewriteTarget, &exit)) {
             if (!PathExists(rewrite))
                 context.ReportUnmade(rewriteTarget, DiagnosticCode::ToolFailed, kToolFailedNote, exit.Said(rewriter));
-            else if (!PublishCandidate(rewriteTarget,
-                                       [&](const std::string& path) { return CopyRegularFile(rewrite, path, true); }))
-                context.Report(rewriteTarget, CandidateProblem::NotWritten);
+            else if (std::string why; !PublishCandidate(
+                         rewriteTarget, [&](const std::string& path) { return CopyRegularFile(rewrite, path, true); },
+                         &why))
+                context.Report(rewriteTarget, CandidateProblem::NotWritten, why);
         }
         std::remove(rewrite.c_str());
         std::remove((rewrite + ".part").c_str());   // what a rewriter ended at its limit leaves
@@ -378,12 +382,16 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
         writer.m_stopRequested = [&context] { return context.Aborting(); };
         // A file of no page is no candidate: it is named, not published.
         bool noPage = false;
-        if (!PublishCandidate(outputPath, [&](const std::string& path) {
-                noPage = writer.WriteImagePdf(path, "", "") && writer.PagesWritten() == 0;
-                return !noPage && writer.PagesWritten() > 0;
-            })) {
+        std::string why;
+        if (!PublishCandidate(
+                outputPath,
+                [&](const std::string& path) {
+                    noPage = writer.WriteImagePdf(path, "", "") && writer.PagesWritten() == 0;
+                    return !noPage && writer.PagesWritten() > 0;
+                },
+                &why)) {
             if (!context.Aborting())
-                context.Report(outputPath, noPage ? CandidateProblem::NoPage : CandidateProblem::NotWritten);
+                context.Report(outputPath, noPage ? CandidateProblem::NoPage : CandidateProblem::NotWritten, why);
         } else
             everyPage = static_cast<long>(writer.PagesWritten()) == total;
     }

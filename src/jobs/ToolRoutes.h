@@ -31,7 +31,8 @@ struct RouteContext {
     JobFolders folders;   // workFolder: the run's private folder, emptied before every file
     ToolWait wait;
     // Told of every candidate that is missing for one of the reasons above.
-    std::function<void(const std::string& candidatePath, CandidateProblem problem)> report;
+    // detail, when not empty, is what the failure said (a file error's reason).
+    std::function<void(const std::string& candidatePath, CandidateProblem problem, const std::string& detail)> report;
     // Told of a candidate that was not made for another reason: its tool ended by
     // itself without it (ToolFailed), or it was not tried (NotTried); with
     // the English note the user sees (a catalog key) and what the diagnostic says.
@@ -53,15 +54,23 @@ struct RouteContext {
     // Told which stage runs, what the row says of it (the candidate being
     // made, how far) and how far the stage is (a percentage, or -1 when unknown).
     std::function<void(FileStage stage, const Message& status, int percent)> progress;
+    // Told of what the routes or the assessment met that is no candidate's
+    // note (a fault of theirs, with what it said); may be empty.
+    std::function<void(DiagnosticCode code, const std::string& message)> diagnose;
     // Of a source a given password opened (wait.password): its image-only
     // candidates are encrypted as it is, never written in the clear.
     std::optional<ImagePdfSeal> seal;
 
     bool Aborting() const { return StopRequested(wait.stop); }
-    void Report(const std::string& candidatePath, CandidateProblem problem) const
+    void Diagnose(DiagnosticCode code, const std::string& message) const
+    {
+        if (diagnose)
+            diagnose(code, message);
+    }
+    void Report(const std::string& candidatePath, CandidateProblem problem, const std::string& detail = {}) const
     {
         if (report)
-            report(candidatePath, problem);
+            report(candidatePath, problem, detail);
     }
     void ReportUnmade(const std::string& candidatePath, DiagnosticCode code, const char* noteKey,
                       const std::string& detail) const

@@ -210,7 +210,7 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
         siginfo_t info {};
         const int looked = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
         if (looked < 0 && errno == ECHILD)
-            return {ToolEnd::Finished, 0, 0};   // reaped elsewhere: nothing left to wait for
+            return {ToolEnd::Lost, -1, 0};   // reaped elsewhere: nothing to wait for, and nothing it did is known
         if (looked == 0 && info.si_pid == child) {
             ::kill(-child, SIGKILL);   // anything the tool left running in its group
             while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {

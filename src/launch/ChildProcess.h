@@ -40,6 +40,7 @@ enum class ToolEnd {
     Crashed,      // killed by a signal of its own (a crash, or its memory limit)
     Aborted,      // ended by the job on an abort request
     OverBudget,   // not started, or ended, because its file's time budget was spent
+    Lost,         // reaped by another wait of the process (ECHILD): how it ended is not known
 };
 
 // How a child ended, in full: the end, and its exit code or the signal that ended it.

@@ -49,7 +49,9 @@ TEST(PublishCandidate, OnlyAWriteThatSucceedsLeavesAFileAndNothingIsReplaced)
     };
     EXPECT_FALSE(PublishCandidate(target, fails));
     EXPECT_EQ(FolderOf(seen), dir.Path() + "/") << "written beside its final name";
-    EXPECT_FALSE(PublishCandidate(target, throws));
+    std::string why;
+    EXPECT_FALSE(PublishCandidate(target, throws, &why));
+    EXPECT_EQ(why, "disk full") << "what the failure said is kept";
     EXPECT_TRUE(test::Entries(dir.Path()).empty()) << "nothing cut short is left, not even the temporary file";
 
     EXPECT_TRUE(PublishCandidate(target, [](const std::string& path) {

@@ -504,6 +504,38 @@ TEST_F(JobFixture, APasswordIsAskedForUntilOneOpensTheFileAndItsToolsGetIt)
     EXPECT_EQ(outcomes[0], Outcome::NoData);
 }
 
+// A fault of the job's own that ends a file's work fails that file, and its
+// report says what the fault said; the next file is worked on as ever.
+TEST_F(JobFixture, AFaultThatEndsAFilesWorkIsSaidInItsReport)
+{
+    WriteFile(dir / "one.pdf", test::SoundPdf(1));
+    WriteFile(dir / "two.pdf", test::SoundPdf(1));
+    rows.Add(dir / "one.pdf");
+    rows.Add(dir / "two.pdf");
+    std::map<int, std::vector<Diagnostic>> said;
+    hooks.fileReported = [&](int row, const FileReport& report) {
+        outcomes[row] = report.outcome;
+        said[row] = report.diagnostics;
+    };
+    RepairJob::Hooks recorded = rows.Hooks(hooks);
+    bool thrown = false;
+    recorded.rowChanged = [&, record = recorded.rowChanged](int row, const FileRow& shown) {
+        if (row == 0 && !thrown) {
+            thrown = true;
+            throw std::runtime_error("the grid went away");
+        }
+        record(row, shown);
+    };
+    RepairJob job(folders, recorded);
+    job.SetDestination(destination);
+    job.RunRepairJob(rows.Files());
+    EXPECT_EQ(outcomes[0], Outcome::Failed);
+    ASSERT_FALSE(said[0].empty());
+    EXPECT_EQ(said[0].back().code, DiagnosticCode::FileFailed);
+    EXPECT_EQ(said[0].back().message, "the file's work stopped: the grid went away");
+    EXPECT_EQ(outcomes[1], Outcome::Repaired);
+}
+
 TEST_F(JobFixture, AFileWhoseCandidatesNoRendererOpensIsNotDone)
 {
     WriteFile(dir / "a.pdf", test::SoundPdf(2));

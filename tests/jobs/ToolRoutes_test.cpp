@@ -70,7 +70,9 @@ TEST(RunImageRoute, AnImageCandidateWithoutAPageIsNamedNotPublished)
     test::TempDir dir;
     RouteContext context = RendererOnly(dir, "mkdir \"$3\"\necho 'not a PNG' > \"$3/page-000001.png\"\n");
     std::vector<std::pair<std::string, CandidateProblem>> reported;
-    context.report = [&](const std::string& path, CandidateProblem problem) { reported.emplace_back(path, problem); };
+    context.report = [&](const std::string& path, CandidateProblem problem, const std::string&) {
+        reported.emplace_back(path, problem);
+    };
     RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf");
     EXPECT_FALSE(test::Exists(dir / "out.pdf"));
     EXPECT_EQ(reported, (std::vector<std::pair<std::string, CandidateProblem>>{{dir / "out.pdf", CandidateProblem::NoPage}}));

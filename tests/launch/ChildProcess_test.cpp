@@ -120,7 +120,7 @@ TEST(RunChild, APasswordComesThroughStandardInputOnly)
     WriteScript(tool, "printf '%s|' \"$MENDARIX_PASSWORD_ON_STDIN\"; cat; echo\n"
                       "tr '\\0' '\\n' < /proc/$$/environ | grep -c 'open s' || true\n"
                       "tr '\\0' '\\n' < /proc/$$/cmdline | grep -c 'open s' || true\n");
-    for (const std::string password : {std::string("open s\u00e9same \\$(x)"), std::string()}) {
+    for (const std::string& password : {std::string("open s\u00e9same \\$(x)"), std::string()}) {
         std::vector<std::string> lines;
         ToolWait wait;
         wait.password = password;
@@ -130,6 +130,19 @@ TEST(RunChild, APasswordComesThroughStandardInputOnly)
             << password;
     }
     ExpectNoChildLeft();
+}
+
+// A child that another wait of the process reaped (here the kernel, with
+// SIGCHLD ignored) ended in a way nobody knows: never a clean exit.
+TEST(RunChild, AChildReapedElsewhereIsLostNotFinished)
+{
+    struct sigaction ignore {}, before {};
+    ignore.sa_handler = SIG_IGN;
+    ASSERT_EQ(::sigaction(SIGCHLD, &ignore, &before), 0);
+    const ChildEnd end = RunChild("/bin/true", {}, ToolWait{});
+    ::sigaction(SIGCHLD, &before, nullptr);
+    EXPECT_EQ(end.end, ToolEnd::Lost);
+    EXPECT_EQ(end.exitCode, -1);
 }
 
 // A line past the cap is dropped whole; the lines around it come through.

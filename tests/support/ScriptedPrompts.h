@@ -17,7 +17,7 @@ public:
     QStringList messages, questions;
     QStringList completions, summaries;
     std::function<void()> onAsk;
-    std::deque<std::optional<PasswordAnswer>> passwords;
+    std::deque<PasswordAnswer> passwords;   // one of no password: Cancel
     QStringList passwordQuestions;   // the file, and "wrong" after a password that did not open it
 
     void Message(const QString& text) override { messages << text; }
@@ -45,7 +45,10 @@ public:
     std::optional<PasswordAnswer> AskPassword(const QString& file, bool wrongBefore) override
     {
         passwordQuestions << file + (wrongBefore ? QStringLiteral(" wrong") : QString());
-        return Take(passwords);
+        const PasswordAnswer answer = Take(passwords);
+        if (answer.password.isEmpty())
+            return std::nullopt;
+        return answer;
     }
 
 private:

@@ -32,7 +32,7 @@ TEST(PageComparison, ACandidateWithoutThePageSaysSoAndDifferentCountsAreTold)
         candidate.pages = pages;
         report.candidates.push_back(candidate);
     }
-    PageComparison comparison(report, {0, 2}, 1, ThumbnailTool{QStringLiteral("/nonexistent/mendarix-thumbnails")});
+    PageComparison comparison(report, {0, 2}, 1, ThumbnailTool{QStringLiteral("/nonexistent/mendarix-thumbnails"), {}, {}});
     const QList<QLabel*> pictures = comparison.findChildren<QLabel*>(QStringLiteral("picture"));
     ASSERT_EQ(pictures.size(), 2);
     EXPECT_EQ(pictures[1]->text(), QStringLiteral("No page 3: this candidate has 1"));

@@ -432,7 +432,7 @@ TEST_F(ViewFixture, APasswordIsAskedForEachLockedFileAndCanServeTheRest)
     const QStringList files{locked("one.pdf", "sesame"), locked("two.pdf", "sesame"), locked("three.pdf", "other"),
                             locked("four.pdf", "unknown")};
     prompts.passwords = {PasswordAnswer{QStringLiteral("sesame"), true}, PasswordAnswer{QStringLiteral("0ther"), false},
-                         PasswordAnswer{QStringLiteral("other"), false}, std::nullopt};
+                         PasswordAnswer{QStringLiteral("other"), false}, PasswordAnswer{}};
     StartRun(files);
     RunUntilCompleted();
     EXPECT_EQ(prompts.passwordQuestions, (QStringList{files[0], files[2] + " wrong", files[2] + " wrong", files[3] + " wrong"}));
