@@ -25,8 +25,7 @@ void OnSignal(int signal)
 
 }  // namespace
 
-SignalStops::SignalStops(std::function<void()> onStop, std::function<void()> onAbort)
-    : m_onStop(std::move(onStop)), m_onAbort(std::move(onAbort))
+SignalStops::SignalStops(std::function<void(StopKind)> stop) : m_stop(std::move(stop))
 {
     if (::pipe2(g_pipe, O_CLOEXEC) != 0)
         return;   // without the pipe the signals keep their default: they end the program
@@ -59,6 +58,13 @@ int SignalStops::TerminatingSignal() const
     return g_terminating;
 }
 
+int SignalStops::ExitStatus(int runStatus) const
+{
+    if (g_terminating)
+        return 128 + g_terminating;
+    return m_interrupts >= 2 ? 128 + SIGINT : runStatus;
+}
+
 void SignalStops::Watch()
 {
     unsigned char byte = 0;
@@ -68,12 +74,9 @@ void SignalStops::Watch()
             continue;
         if (got != 1 || byte == kQuit || m_quit)
             return;
-        if (byte == SIGINT && ++m_interrupts == 1) {
-            if (m_onStop)
-                m_onStop();
-        } else if (m_onAbort) {
-            m_onAbort();
-        }
+        const bool first = byte == SIGINT && ++m_interrupts == 1;
+        if (m_stop)
+            m_stop(first ? StopKind::FinishCurrent : StopKind::EndNow);
     }
 }
 

@@ -168,16 +168,13 @@ int RunChecks(const CliOptions& options, const std::vector<std::string>& files, 
     const int fileSeconds = options.fileTimeout.value_or(stored.fileSeconds);
     // The first Ctrl+C lets the check under way finish; a second, or a
     // SIGTERM, ends it.
-    StopToken noMoreFiles, endNow;
-    const SignalStops signalStops([&] { noMoreFiles.Request(); }, [&] {
-        noMoreFiles.Request();
-        endNow.Request();
-    });
-    wait.stop = &endNow;
+    RunStops stops;
+    const SignalStops signalStops([&](StopKind kind) { stops.Request(kind); });
+    wait.stop = &stops.endNow;
     bool allSound = !leftOut;
     std::vector<std::string> lines;
     for (const std::string& file : files) {
-        if (noMoreFiles.Requested())
+        if (stops.noMoreWork.Requested())
             break;
         wait.fileDeadline.reset();
         if (fileSeconds > 0)
@@ -202,11 +199,7 @@ int RunChecks(const CliOptions& options, const std::vector<std::string>& files, 
         std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options.report->c_str());
         return 1;
     }
-    if (signalStops.TerminatingSignal())
-        return 128 + signalStops.TerminatingSignal();
-    if (signalStops.Interrupted())
-        return 128 + SIGINT;
-    return allSound && lines.size() == files.size() ? 0 : 1;
+    return signalStops.ExitStatus(allSound && lines.size() == files.size() ? 0 : 1);
 }
 
 }  // namespace
@@ -332,12 +325,11 @@ int main(int argc, char** argv)
     // SIGTERM, ends the run at once. Either way the job ends its tools, removes
     // what was half written and its work folder: the program never dies with a
     // tool still running or a cut file under a candidate's name.
-    const SignalStops signalStops(
-        [&] {
+    const SignalStops signalStops([&](StopKind kind) {
+        if (kind == StopKind::FinishCurrent)
             rows.Notice("Stopping after the files being worked on (press Ctrl+C again to quit at once)...");
-            job.RequestStop();
-        },
-        [&] { job.RequestAbort(); });
+        job.RequestStop(kind);
+    });
     bool runFailed = false;
     try {
         job.RunRepairJob(files);
@@ -357,12 +349,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "mendarix-cli: cannot write the report %s\n", options->report->c_str());
         return 1;
     }
-    // Ended by a signal: 128 and its number, as shells report it.
-    if (signalStops.TerminatingSignal())
-        return 128 + signalStops.TerminatingSignal();
-    if (job.AbortRequested())
-        return 128 + SIGINT;
     const bool allRepaired = std::all_of(reports.begin(), reports.end(),
                                          [](const FileReport& report) { return IsRepaired(report.outcome); });
-    return allRepaired && !leftOut && !runFailed ? 0 : 1;
+    return signalStops.ExitStatus(allRepaired && !leftOut && !runFailed ? 0 : 1);
 }

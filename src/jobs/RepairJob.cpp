@@ -305,12 +305,6 @@ void RepairJob::SetDestination(const std::string& folder)
     m_destination = WithTrailingSlash(folder);
 }
 
-void RepairJob::RequestAbort()
-{
-    m_abort.Request();
-    m_stop.Request();
-}
-
 int RepairJob::RunRepairJob(const std::vector<std::string>& files)
 {
     m_busy = true;
@@ -364,7 +358,7 @@ void RepairJob::RunWorkers(const std::vector<std::string>& files)
     } catch (const std::system_error& failure) {
         // The machine refused a thread: the workers that started finish their
         // files and the run ends, its folders removed, the reason told.
-        RequestStop();
+        RequestStop(StopKind::FinishCurrent);
         for (std::thread& helper : helpers)
             helper.join();
         throw RunFailure(std::string("could not start a worker: ") + failure.what());
@@ -385,9 +379,9 @@ void RepairJob::Work(const std::vector<std::string>& files, RunState& run, const
         if (listed && m_hooks.fileTaken)
             m_hooks.fileTaken(turn->index);
         // A stop leaves the row waiting.
-        if (listed && !m_stop.Requested()) {
+        if (listed && !m_stops.noMoreWork.Requested()) {
             run.WaitForEarlierNamesakes(*turn);
-            if (!m_stop.Requested()) {
+            if (!m_stops.noMoreWork.Requested()) {
                 LiveRow row(turn->index, turn->source, m_hooks.rowChanged);
                 ProcessFile(row, *turn, run, workFolder);
                 if (m_hooks.fileFinished)
@@ -395,7 +389,7 @@ void RepairJob::Work(const std::vector<std::string>& files, RunState& run, const
             }
         }
         run.Finish(*turn);
-        if (m_stop.Requested())
+        if (m_stops.noMoreWork.Requested())
             return;
     }
 }
@@ -561,7 +555,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         RouteContext context;
         context.folders = m_folders;
         context.folders.workFolder = workFolder;
-        context.wait.stop = &m_abort;
+        context.wait.stop = &m_stops.endNow;
         context.wait.sharedFolder = throughLock.empty() ? -1 : folderLock.Descriptor();
         context.wait.limits = m_limits;
         context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_runWorkers);
@@ -626,7 +620,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
             notes.push_back(Message("The file cannot be opened: %1; no candidate was tried",
                                     {BinaryFile::WhyNotReadable(sourcePath)}));
         }
-        if (m_hooks.toolRoutes && !m_abort.Requested() && !tooLarge && !unreadable && !locked) {
+        if (m_hooks.toolRoutes && !m_stops.endNow.Requested() && !tooLarge && !unreadable && !locked) {
             row.Status(Message("Step 5 of 5 "));
             try {
                 m_hooks.toolRoutes(context, sourcePath, structuralTarget);
@@ -656,10 +650,10 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         MarkRow(row, repaired, std::string(FailureText(work.failure)), outputFolder, notes);
         // A file whose work an abort cut short is stopped, whatever its rebuild
         // came to: its candidates and their assessment were not all made.
-        outcome = m_abort.Requested() ? Outcome::Stopped : repaired ? Outcome::Repaired : OutcomeOf(work.failure);
+        outcome = m_stops.endNow.Requested() ? Outcome::Stopped : repaired ? Outcome::Repaired : OutcomeOf(work.failure);
     } catch (...) {
         // The file fails, and its report says what stopped it.
-        outcome = m_abort.Requested() ? Outcome::Stopped : Outcome::Failed;
+        outcome = m_stops.endNow.Requested() ? Outcome::Stopped : Outcome::Failed;
         try {
             diagnostics.Add(DiagnosticCode::FileFailed, 0, 0, "the file's work stopped: " + WhatWasThrown());
             MarkRow(row, false, std::string(), outputFolder, notes);
@@ -673,7 +667,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         folderKept = outputFolder;   // a failed or stopped file's too, when it holds candidates
         // A folder whose salvage the engine's end cut short is left without
         // its record: a resume takes it up and makes what is missing.
-        if (!m_abort.Requested() && complete)
+        if (!m_stops.endNow.Requested() && complete)
             RecordCompletion(folderLock.Descriptor(), repairedSource, structuralTarget, repaired, report.candidates);
     }
     // Cut off by an abort: neither repaired nor failed, and shown as such; what
@@ -705,7 +699,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, int rowIndex, Fil
     request.rebuild = !(resumed && IsRegularFile(structuralTarget));
     request.makeSalvage = !PathExists(request.salvage);
     work.repaired = !request.rebuild;
-    if (m_abort.Requested() || (!request.rebuild && !request.makeSalvage))
+    if (m_stops.endNow.Requested() || (!request.rebuild && !request.makeSalvage))
         return work;
     // A source that cannot be read fails as the rebuild would fail it, with
     // the system's reason, and without the steps of a rebuild that never starts.
@@ -730,7 +724,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, int rowIndex, Fil
     // opens it or none is given. What the run before made of it goes first:
     // its rebuild, still locked, was made by this run, in this file's folder.
     for (bool wrong = run.result && run.result->failure == RebuildFailure::WrongPassword;
-         m_hooks.askPassword && request.rebuild && run.result && !m_abort.Requested() &&
+         m_hooks.askPassword && request.rebuild && run.result && !m_stops.endNow.Requested() &&
          (wrong || run.result->encryption == SourceEncryption::PasswordNeeded);
          wrong = run.result && run.result->failure == RebuildFailure::WrongPassword) {
         std::optional<std::string> given = m_hooks.askPassword(rowIndex, wrong);
@@ -806,7 +800,7 @@ std::vector<CandidateAssessment> RepairJob::RecommendCandidate(const RouteContex
                                                                const std::string& structuralTarget, int folder)
 {
     const std::vector<Candidate> candidates = CandidatesIn(folder, structuralTarget);
-    if (candidates.empty() || m_abort.Requested())
+    if (candidates.empty() || m_stops.endNow.Requested())
         return {};
     // One candidate leaves nothing to choose: it is the recommendation, not assessed.
     if (candidates.size() == 1) {

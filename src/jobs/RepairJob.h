@@ -106,14 +106,13 @@ public:
     // Numbers below firstNumber are known to be taken; number receives the one chosen.
     std::string MakeUniqueTargetPath(const std::string& sourcePath, int firstNumber = 0, int* number = nullptr) const;
 
-    // Ends the run after the files being worked on.
-    void RequestStop() { m_stop.Request(); }
-    // Stops at once: running tools are ended and their output removed, the
+    // FinishCurrent ends the run after the files being worked on. EndNow
+    // stops at once: running tools are ended and their output removed, the
     // rebuild being written is dropped, no further route starts.
-    void RequestAbort();
+    void RequestStop(StopKind kind) { m_stops.Request(kind); }
     bool IsBusy() const { return m_busy; }
-    bool StopRequested() const { return m_stop.Requested(); }
-    bool AbortRequested() const { return m_abort.Requested(); }
+    bool StopRequested() const { return m_stops.noMoreWork.Requested(); }
+    bool AbortRequested() const { return m_stops.endNow.Requested(); }
 
 private:
     struct RunState;
@@ -163,8 +162,9 @@ private:
     std::mutex m_passwordLock;
     std::string m_password;   // the run's, or the one given "for the rest of the batch"
     std::atomic<bool> m_busy = false;
-    StopToken m_stop;    // no file starts after it
-    StopToken m_abort;   // the work under way ends too: the rebuild, the tools, the assessment
+    // noMoreWork: no file starts after it; endNow: the work under way ends
+    // too (the rebuild, the tools, the assessment).
+    RunStops m_stops;
 };
 
 }  // namespace mendarix

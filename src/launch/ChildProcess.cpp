@@ -185,12 +185,34 @@ void WaitOneSlice(int pidfd, const LinesPipe& lines, const LinesPipe& errorLines
         std::this_thread::sleep_for(kWaitSlice);
 }
 
-ChildEnd KillGroupAndReap(pid_t child, ToolEnd end)
+// Ends the child's whole group as the job asked (a stop, a limit): SIGTERM
+// first, so that a child that polls its stop (the engine) ends by itself and
+// leaves nothing half-written, then SIGKILL once the grace is over or the
+// child is gone, for whatever of its group is left. The child is reaped
+// last: until then its number, which names the group, cannot be reused.
+ChildEnd EndGroupAndReap(pid_t child, int pidfd, const ToolWait& wait, ToolEnd end, LinesPipe& lines,
+                         LinesPipe& errorLines)
 {
+    ::kill(-child, SIGTERM);
+    const auto graceOver = std::chrono::steady_clock::now() + wait.stopGrace;
+    int signal = SIGKILL;
+    for (;;) {
+        siginfo_t info {};
+        const int looked = ::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT);
+        if (looked != 0 || info.si_pid == child) {
+            signal = SIGTERM;   // gone within its grace
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= graceOver)
+            break;
+        lines.Drain();   // a child ending by itself may still be saying so
+        errorLines.Drain();
+        WaitOneSlice(pidfd, lines, errorLines);
+    }
     ::kill(-child, SIGKILL);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
     }
-    return {end, -1, SIGKILL};
+    return {end, -1, signal};
 }
 
 ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& lines, LinesPipe& errorLines)
@@ -204,7 +226,7 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
         // An abort asked for before the end was seen wins, also over a child
         // that has just ended: what the caller asked for is what it gets.
         if (StopRequested(wait.stop))
-            return KillGroupAndReap(child, ToolEnd::Aborted);
+            return EndGroupAndReap(child, pidfd, wait, ToolEnd::Aborted, lines, errorLines);
         // Seen ended but not yet reaped: while the tool is a zombie its number,
         // which names its group, cannot go to another process.
         siginfo_t info {};
@@ -223,9 +245,9 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
         }
         const auto now = std::chrono::steady_clock::now();
         if (wait.limits.wallSeconds > 0 && now >= deadline)
-            return KillGroupAndReap(child, ToolEnd::TimedOut);
+            return EndGroupAndReap(child, pidfd, wait, ToolEnd::TimedOut, lines, errorLines);
         if (wait.fileDeadline && now >= *wait.fileDeadline)
-            return KillGroupAndReap(child, ToolEnd::OverBudget);
+            return EndGroupAndReap(child, pidfd, wait, ToolEnd::OverBudget, lines, errorLines);
         WaitOneSlice(pidfd, lines, errorLines);
     }
 }

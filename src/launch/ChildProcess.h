@@ -74,13 +74,17 @@ struct ToolWait {
     // tells it so), through a pipe: never in its arguments or environment,
     // which other users of the machine can read. Empty: none, stdin /dev/null.
     std::string password;
+    // How long the tool has, once the job ends it (a stop, a limit), between
+    // SIGTERM and SIGKILL to end by itself.
+    std::chrono::milliseconds stopGrace{500};
 };
 
 // Starts a sibling tool with an argument list (no shell can change the command),
 // stdin from /dev/null (or the wait's password), in a process group of its own (a terminal's Ctrl+C
 // reaches the job, never the tool behind its back), under an address-space
 // limit, and waits for it in short slices (everySlice called in between). At the
-// time limit or on abort the whole group is killed. The child is always reaped.
+// time limit or on abort the whole group is ended: SIGTERM, half a second's
+// grace for the child to end by itself, then SIGKILL. The child is always reaped.
 // Output goes to /dev/null unless MENDARIX_TOOL_OUTPUT is set in the environment.
 ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& arguments, const ToolWait& wait);
 

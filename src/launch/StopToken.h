@@ -19,6 +19,24 @@ private:
     std::atomic<bool> m_requested = false;
 };
 
+// The two ways a run is asked to stop, which every front end maps its
+// controls onto: once the work under way is finished (the command line's first
+// Ctrl+C), or now, the work under way ended too (a second Ctrl+C, SIGTERM or
+// SIGHUP, the window's Stop and its closing).
+enum class StopKind { FinishCurrent, EndNow };
+
+// A run's two stops: no more work starts, and the work under way ends.
+struct RunStops {
+    StopToken noMoreWork;
+    StopToken endNow;
+    void Request(StopKind kind) noexcept
+    {
+        noMoreWork.Request();
+        if (kind == StopKind::EndNow)
+            endNow.Request();
+    }
+};
+
 // True when stop is given and a stop was requested.
 inline bool StopRequested(const StopToken* stop)
 {

@@ -617,7 +617,7 @@ void CMendarixView::AbortRun()
     if (!m_job || !m_running)
         return;
     m_quitting = true;
-    m_job->RequestAbort();
+    m_job->RequestStop(mendarix::StopKind::EndNow);
     WaitForRunThread();
     m_running = false;
 }
@@ -642,7 +642,7 @@ void CMendarixView::OnStop()
         return;
     m_stopping = true;
     UpdateBatchStatus();
-    m_job->RequestAbort();
+    m_job->RequestStop(mendarix::StopKind::EndNow);
 }
 
 void CMendarixView::OnFinish()

@@ -291,6 +291,18 @@ check "the work folder is removed" test -z "$(ls "$work/prog" | grep -v -e menda
 check "files not reached stay Pending.." grep -q "Report.pdf *Pending\.\." "$work/stopped.txt"
 check "the file cut off reads Stopped" grep -q "a/report.pdf *Stopped" "$work/stopped.txt"
 
+# One Ctrl+C during check finishes the file under way and stops: the run's own
+# status (1: files were left unchecked), as repair gives it; 130 is a second's.
+mkdir -p "$work/many"
+for i in $(seq 1 300); do cp "$work/batch/a/report.pdf" "$work/many/copy-$i.pdf"; done
+"$cli" check "$work"/many/copy-*.pdf >"$work/checked.txt" 2>&1 &
+cli_pid=$!
+for _ in $(seq 1 600); do [ -s "$work/checked.txt" ] && break; sleep 0.05; done
+kill -INT "$cli_pid"
+wait "$cli_pid"
+check "one Ctrl+C during check exits with the run's status, 1" test $? -eq 1
+check "one Ctrl+C during check leaves the files after it unchecked" test "$(grep -c 'copy-' "$work/checked.txt")" -lt 300
+
 # SIGTERM ends the run at once as the second Ctrl+C does, and exits 143; the
 # report says which file was not reached.
 rm -f "$work/tool.pid"

@@ -302,7 +302,7 @@ TEST_F(JobFixture, StopBeforeTheFirstFileChangesNoRow)
     bool sawWorkFolder = false;
     hooks.fileTaken = [&](int) {
         sawWorkFolder = !Entries(folders.workBase).empty();
-        job->RequestStop();
+        job->RequestStop(StopKind::FinishCurrent);
     };
     RepairJob realJob(folders, rows.Hooks(hooks));
     job = &realJob;
@@ -324,7 +324,7 @@ TEST_F(JobFixture, AStopAskedForBeforeTheRunStartsHolds)
     for (bool abort : {false, true}) {
         RepairJob job(folders, rows.Hooks(hooks));
         job.SetDestination(destination);
-        abort ? job.RequestAbort() : job.RequestStop();
+        job.RequestStop(abort ? StopKind::EndNow : StopKind::FinishCurrent);
         job.RunRepairJob(rows.Files());
         EXPECT_EQ(rows.At(0).changes, 0) << abort;
         EXPECT_EQ(Entries(destination), std::vector<std::string>()) << abort;
@@ -580,7 +580,7 @@ TEST_F(JobFixture, AStopLetsTheRebuildUnderWayFinishAnAbortEndsIt)
         stopping.rowChanged = [&, record = rows.Recorder()](int index, const FileRow& shown) {
             record(index, shown);
             if (EnglishText(shown.status) == "Step 1 of 5 ")
-                abort ? job->RequestAbort() : job->RequestStop();
+                job->RequestStop(abort ? StopKind::EndNow : StopKind::FinishCurrent);
         };
 
         RepairJob realJob(folders, stopping);
@@ -623,7 +623,7 @@ TEST_F(JobFixture, AStoppedRowReachesTheRebuildItFinished)
     aborting.rowChanged = [&, record = rows.Recorder()](int index, const FileRow& shown) {
         record(index, shown);
         if (EnglishText(shown.status) == "Step 5 of 5 ")
-            job->RequestAbort();
+            job->RequestStop(StopKind::EndNow);
     };
     RepairJob realJob(folders, aborting);
     job = &realJob;

@@ -81,6 +81,33 @@ TEST(RunSiblingTool, ToolsPastTheirLimitOrAbortedAreEndedWithTheirWholeGroup)
     EXPECT_EQ(RunSiblingTool(dir / "crasher", {}, ToolWait{}), ToolEnd::Crashed);
 }
 
+// A stop gives the child its grace after SIGTERM to end by itself (the
+// engine then removes what it was writing); one that ignores SIGTERM is
+// killed once that grace is over. The grace of the child that listens is
+// long, so that a busy machine cannot make it look deaf.
+TEST(RunChild, AStopAsksWithSigtermFirstAndKillsWhatIgnoresIt)
+{
+    test::TempDir dir;
+    WriteScript(dir / "tidy", "trap 'echo tidied > \"$(dirname \"$0\")/tidied\"; exit 0' TERM\n"
+                              "echo started\nwhile :; do sleep 0.05; done\n");
+    WriteScript(dir / "deaf", "trap '' TERM\necho started\nwhile :; do sleep 0.05; done\n");
+    for (const auto& [tool, expectedSignal] : {std::pair{dir / "tidy", SIGTERM}, std::pair{dir / "deaf", SIGKILL}}) {
+        StopToken stop;
+        ToolWait wait;
+        wait.stop = &stop;
+        wait.stopGrace = std::chrono::milliseconds(expectedSignal == SIGTERM ? 60000 : 200);
+        wait.onLine = [&](const std::string& line) {
+            if (line == "started")
+                stop.Request();
+        };
+        const ChildEnd end = RunChild(tool, {}, wait);
+        EXPECT_EQ(end.end, ToolEnd::Aborted) << tool;
+        EXPECT_EQ(end.signal, expectedSignal) << tool;
+        ExpectNoChildLeft();
+    }
+    EXPECT_EQ(test::ReadFile(dir / "tidied"), "tidied\n") << "the child that listens ended by itself";
+}
+
 // A child's standard output, line by line as it writes: lines cut across
 // writes, a last line without its newline; then how it ended.
 TEST(RunChild, LinesArriveAsWrittenAndTheEndSaysHowItEnded)
