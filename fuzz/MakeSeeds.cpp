@@ -93,7 +93,7 @@ int main(int argc, char** argv)
     EngineResult result;
     result.rebuilt = true;
     result.diagnostics.push_back({DiagnosticCode::NoEndobj, 1234, 12, "object header without endobj"});
-    test::WriteFile(folder + "/lines/run", "\x05" + StepLine("Step 1 of 5 ") + "\n" + PercentLine(42) + "\n" +
+    test::WriteFile(folder + "/lines/run", "\x05" + StepLine(RebuildStep::Scan) + "\n" + PercentLine(42) + "\n" +
                                               SalvageStartedLine() + "\n" + ResultLine(result) + "\n");
 
     for (png_uint_32 format : std::vector<png_uint_32>{PNG_FORMAT_GRAY, PNG_FORMAT_RGB, PNG_FORMAT_RGBA}) {

@@ -11,7 +11,7 @@ namespace {
 // Counts what the engine tells, so that its progress calls are exercised too.
 class CountingProgress : public mendarix::RepairProgress {
 public:
-    void Step(const std::string&) override { ++calls; }
+    void Step(mendarix::RebuildStep) override { ++calls; }
     void Percent(int) override { ++calls; }
     int calls = 0;
 };

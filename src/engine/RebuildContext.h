@@ -34,10 +34,10 @@ struct RebuildContext {
         if (diagnostics)
             diagnostics->Add(code, offset, object, std::move(message));
     }
-    void ShowStatus(const char* englishText) const
+    void ShowStep(RebuildStep step) const
     {
         if (progress)
-            progress->Step(englishText);
+            progress->Step(step);
     }
     // Shows index * 100 / total when index > 0 and the percentage changed.
     void ShowProgress(std::uint64_t index, std::uint64_t total, int& lastShown) const;

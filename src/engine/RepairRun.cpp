@@ -1,6 +1,7 @@
 // The rebuild run: opening the two files, the header line, the stages in order,
 // the steps and progress it tells, and the failures the user sees.
 #include <array>
+#include <utility>
 #include <memory>
 #include <new>
 #include <cstdio>
@@ -51,6 +52,28 @@ void WriteHeader(const BinaryFile& source, BinaryFile& target)
 
 }  // namespace
 
+namespace {
+
+constexpr std::pair<RebuildStep, std::string_view> kStepCodes[] = {
+    {RebuildStep::Opening, "opening"}, {RebuildStep::Opened, "opened"}, {RebuildStep::Scan, "scan"},
+    {RebuildStep::Key, "key"},         {RebuildStep::Tree, "tree"},     {RebuildStep::Table, "table"},
+};
+
+}  // namespace
+
+std::string_view StepCode(RebuildStep step)
+{
+    return kStepCodes[static_cast<std::size_t>(step)].second;
+}
+
+std::optional<RebuildStep> StepNamed(std::string_view code)
+{
+    for (const auto& [step, name] : kStepCodes)
+        if (name == code)
+            return step;
+    return std::nullopt;
+}
+
 const char* EncryptionCode(SourceEncryption encryption)
 {
     switch (encryption) {
@@ -82,7 +105,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     if (StopRequested(m_stop))
         return false;
     if (progress)
-        progress->Step("Opening File..");
+        progress->Step(RebuildStep::Opening);
 
     BinaryFile source;
     if (!source.OpenForReading(strSource)) {
@@ -112,17 +135,17 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     }
     const RebuildContext context{source, static_cast<std::uint32_t>(sourceLength), target, m_stop, progress,
                                  m_diagnostics};
-    context.ShowStatus("Opening File done..");
+    context.ShowStep(RebuildStep::Opened);
     WriteHeader(source, target);
 
     if (context.StopRequested())
         return false;
-    context.ShowStatus("Step 1 of 5 ");
+    context.ShowStep(RebuildStep::Scan);
     m_marks = ScanTokens(context);
 
     if (context.StopRequested())
         return false;
-    context.ShowStatus("Step 2 of 5 ");
+    context.ShowStep(RebuildStep::Key);
     const std::optional<StandardSecurity> security = OpenSourceSecurity(context, m_marks, m_password);
     const StandardSecurity* key = security ? &*security : nullptr;
     const bool emptyOpens = key && (m_password.empty() || OpenSourceSecurity(context, m_marks, {}));
@@ -149,7 +172,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
 
     if (context.StopRequested())
         return false;
-    context.ShowStatus("Step 3 of 5 ");
+    context.ShowStep(RebuildStep::Tree);
     TreePlan plan;
     try {
         plan = PlanPageTree(context, index);
@@ -172,7 +195,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         return false;
     }
 
-    context.ShowStatus("Step 4 of 5 ");
+    context.ShowStep(RebuildStep::Table);
     const XrefTable xref = WriteXref(context, index.copies);
     WriteTrailer(context, m_marks, index, plan.catalog, xref);
 

@@ -40,7 +40,7 @@ void Say(const std::string& line)
 // The rebuild's steps and progress, as lines; a percentage only when it changes.
 class LineProgress : public RepairProgress {
 public:
-    void Step(const std::string& englishStep) override { Say(StepLine(englishStep)); }
+    void Step(RebuildStep step) override { Say(StepLine(step)); }
     void Percent(int percent) override
     {
         if (percent != m_last)

@@ -74,9 +74,9 @@ std::optional<EngineRequest> ParseEngineArguments(const std::vector<std::string>
     return request;
 }
 
-std::string StepLine(const std::string& englishStep)
+std::string StepLine(RebuildStep step)
 {
-    return Dump(json{{"step", englishStep}});
+    return Dump(json{{"step", StepCode(step)}});
 }
 
 std::string PercentLine(int percent)
@@ -122,7 +122,7 @@ EngineLine ParseEngineLine(const std::string& line)
         return read;
     try {
         if (const auto step = value.find("step"); step != value.end() && step->is_string())
-            read.step = step->get<std::string>();
+            read.step = StepNamed(step->get<std::string>());
         if (const auto percent = value.find("percent"); percent != value.end() && percent->is_number_integer())
             read.percent = percent->get<int>();
         read.salvageStarted = value.value("salvage", std::string()) == "started";

@@ -44,20 +44,20 @@ struct EngineResult {
 };
 
 // The protocol: the request as arguments (its password on standard input), and one JSON object per line on the
-// child's standard output: {"step":"Step 1 of 5 "} and {"percent":42} as the
+// child's standard output: {"step":"scan"} (StepCode) and {"percent":42} as the
 // rebuild goes, {"salvage":"started"} when the salvage begins, {"result":{...}}
 // once at the end.
 std::vector<std::string> EngineArguments(const EngineRequest& request);
 std::optional<EngineRequest> ParseEngineArguments(const std::vector<std::string>& arguments);
 
-std::string StepLine(const std::string& englishStep);
+std::string StepLine(RebuildStep step);
 std::string PercentLine(int percent);
 std::string SalvageStartedLine();
 std::string ResultLine(const EngineResult& result);
 
 // One line the child wrote, read; nothing for a line that is none of the above.
 struct EngineLine {
-    std::optional<std::string> step;
+    std::optional<RebuildStep> step;
     std::optional<int> percent;
     bool salvageStarted = false;
     std::optional<EngineResult> result;

@@ -27,6 +27,25 @@ const char* StageLabel(FileStage stage)
     return "";
 }
 
+const char* StepText(RebuildStep step)
+{
+    switch (step) {
+    case RebuildStep::Opening:
+        return Key("Opening File..");
+    case RebuildStep::Opened:
+        return Key("Opening File done..");
+    case RebuildStep::Scan:
+        return Key("Step 1 of 5 ");
+    case RebuildStep::Key:
+        return Key("Step 2 of 5 ");
+    case RebuildStep::Tree:
+        return Key("Step 3 of 5 ");
+    case RebuildStep::Table:
+        return Key("Step 4 of 5 ");
+    }
+    return "";
+}
+
 int FileProgress::At(FileStage stage, int percent)
 {
     const auto index = static_cast<std::size_t>(stage);

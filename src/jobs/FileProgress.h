@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "engine/RepairProgress.h"
+
 namespace mendarix {
 
 // The parts of a file's work, in the order they run.
@@ -11,6 +13,10 @@ enum class FileStage { Rebuild, Salvage, ImageOfSource, RewriteOfSource, ImageOf
 // What the row says while a stage after the rebuild runs ("Image of the
 // source"), in English, a key of the catalog.
 const char* StageLabel(FileStage stage);
+
+// What the row says while the rebuild takes a step ("Step 1 of 5 ", the blank
+// and all), in English, a key of the catalog.
+const char* StepText(RebuildStep step);
 
 // One bar for all of a file's work: each stage takes a share of it by what it
 // usually costs (the renderer's images the most), so the bar never sits full

@@ -79,7 +79,7 @@ namespace {
 class RowProgress : public RepairProgress {
 public:
     RowProgress(LiveRow& row, FileProgress& bar) : m_row(row), m_bar(bar) {}
-    void Step(const std::string& englishStep) override { m_row.Status(Message(englishStep)); }
+    void Step(RebuildStep step) override { m_row.Status(Message(StepText(step))); }
     void Percent(int percent) override { m_row.Percent(m_bar.At(FileStage::Rebuild, percent)); }
 
 private:

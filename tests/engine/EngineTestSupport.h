@@ -12,14 +12,14 @@ namespace mendarix::test {
 // With stop given, it requests the stop at the event numbered stopAt (steps
 // and percentages counted together from 1), as a user pressing Stop then would.
 struct RecordingProgress : RepairProgress {
-    std::vector<std::string> steps;
+    std::vector<RebuildStep> steps;
     std::vector<int> percents;
     long long events = 0;
     long long stopAt = 0;
     StopToken* stop = nullptr;
-    void Step(const std::string& englishStep) override
+    void Step(RebuildStep step) override
     {
-        steps.push_back(englishStep);
+        steps.push_back(step);
         Count();
     }
     void Percent(int percent) override

@@ -137,7 +137,7 @@ TEST(RepairFile, APageTreeThatCannotBeBuiltIsAFailureAndLeavesNoFile)
     struct ThrowingProgress : test::RecordingProgress {
         void Percent(int percent) override
         {
-            if (!steps.empty() && steps.back() == "Step 3 of 5 ")
+            if (!steps.empty() && steps.back() == RebuildStep::Tree)
                 throw std::runtime_error("page tree");
             RecordingProgress::Percent(percent);
         }
@@ -152,12 +152,11 @@ TEST(RepairFile, APageTreeThatCannotBeBuiltIsAFailureAndLeavesNoFile)
     EXPECT_EQ(test::Entries(dir.Path()), std::vector<std::string>{"source.pdf"});
 }
 
-TEST(RepairFile, TellsItsStepsInEnglish)
+TEST(RepairFile, TellsItsStepsInOrder)
 {
     EngineRun run("%PDF-1.4\n1 0 obj\n<< >>\nendobj\n%%EOF\n");
-    // The step texts keep the blank they end in: the catalog's keys do.
-    EXPECT_EQ(run.progress.steps, (std::vector<std::string>{"Opening File..", "Opening File done..", "Step 1 of 5 ",
-                                                            "Step 2 of 5 ", "Step 3 of 5 "}));
+    EXPECT_EQ(run.progress.steps, (std::vector<RebuildStep>{RebuildStep::Opening, RebuildStep::Opened, RebuildStep::Scan,
+                                                            RebuildStep::Key, RebuildStep::Tree}));
     EXPECT_EQ(run.failure, RebuildFailure::NoData);
 }
 

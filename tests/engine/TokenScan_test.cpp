@@ -110,8 +110,7 @@ TEST(ScanTokens, AStopTakesEffectBeforeTheNextWindow)
 {
     // Three windows' worth, an " obj" in each. The scan shows its step, then
     // its progress before each window after the first; the progress events
-    // come after the three steps before them ("Opening File..", "Opening File
-    // done..", "Step 1 of 5 ").
+    // come after the three steps before them (opening, opened, the scan).
     const std::size_t window = 65536;
     std::string bytes(3 * window, '.');
     for (std::size_t at : {std::size_t{1000}, window + 1000, 2 * window + 1000})
