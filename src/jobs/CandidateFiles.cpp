@@ -13,9 +13,6 @@
 namespace mendarix {
 namespace {
 
-// The longest suffix a candidate's name adds to the stem.
-const std::size_t kLongestSuffix = std::string_view(SuffixOf(CandidateKind::ImageOfRebuild)).size();
-
 bool WriteAll(int fd, const char* bytes, std::size_t count)
 {
     while (count > 0) {
@@ -37,8 +34,10 @@ std::string CandidatePath(const std::string& structuralTarget, CandidateKind kin
     if (kind == CandidateKind::Rebuild)
         return structuralTarget;
     std::string stem = FileNameOf(structuralTarget);
-    if (stem.size() + kLongestSuffix > kMaxFileNameBytes) {
-        std::size_t cut = kMaxFileNameBytes - kLongestSuffix;
+    // Every kind's name is cut alike, by the longest suffix, so that a file's
+    // candidates keep one stem.
+    if (const std::size_t longest = LongestSuffix(); stem.size() + longest > kMaxFileNameBytes) {
+        std::size_t cut = kMaxFileNameBytes - longest;
         while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80)
             --cut;   // never split a UTF-8 character
         stem.resize(cut);

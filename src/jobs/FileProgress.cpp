@@ -4,27 +4,51 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace mendarix {
 
+namespace {
+
+// Per stage, in the enum's order: what the row says while it runs (a catalog
+// key; the rebuild's own steps say more), and its share of the bar, by what it
+// usually costs (the renderer's images the most).
+struct StageRow {
+    FileStage stage;
+    const char* label;
+    double share;
+};
+
+constexpr StageRow kStages[] = {
+    {FileStage::Rebuild, "", 20},
+    {FileStage::Salvage, "", 5},
+    {FileStage::ImageOfSource, Key("Image of the source"), 25},
+    {FileStage::RewriteOfSource, Key("Rewrite of the source"), 5},
+    {FileStage::ImageOfRebuild, Key("Image of the rebuild"), 25},
+    {FileStage::RewriteOfRebuild, Key("Rewrite of the rebuild"), 5},
+    {FileStage::Assessment, Key("Assessing the candidates"), 15},
+};
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kStages); ++i)
+            if (kStages[i].stage != static_cast<FileStage>(i))
+                return false;
+        return std::size(kStages) == kFileStages;
+    }(),
+    "one row per stage, in the enum's order");
+
+}  // namespace
+
 const char* StageLabel(FileStage stage)
 {
-    switch (stage) {
-    case FileStage::ImageOfSource:
-        return Key("Image of the source");
-    case FileStage::RewriteOfSource:
-        return Key("Rewrite of the source");
-    case FileStage::ImageOfRebuild:
-        return Key("Image of the rebuild");
-    case FileStage::RewriteOfRebuild:
-        return Key("Rewrite of the rebuild");
-    case FileStage::Assessment:
-        return Key("Assessing the candidates");
-    case FileStage::Rebuild:
-    case FileStage::Salvage:
-        break;
-    }
-    return "";
+    return kStages[static_cast<std::size_t>(stage)].label;
+}
+
+FileProgress::FileProgress()
+{
+    for (std::size_t i = 0; i < kFileStages; ++i)
+        m_shares[i] = kStages[i].share;
 }
 
 const char* StepText(RebuildStep step)
@@ -63,7 +87,7 @@ void FileProgress::SetPages(std::uint64_t pages)
     constexpr std::size_t first = static_cast<std::size_t>(FileStage::ImageOfSource);
     constexpr std::size_t assessment = static_cast<std::size_t>(FileStage::Assessment);
     double rest = 0, weighed = 0;
-    std::array<double, 7> weights = m_shares;
+    std::array<double, kFileStages> weights = m_shares;
     for (std::size_t i = first; i < weights.size(); ++i) {
         rest += m_shares[i];
         weights[i] *= i == assessment ? 1.0 : perPage;   // the assessment looks at a sample

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "engine/RepairProgress.h"
@@ -9,6 +10,7 @@ namespace mendarix {
 
 // The parts of a file's work, in the order they run.
 enum class FileStage { Rebuild, Salvage, ImageOfSource, RewriteOfSource, ImageOfRebuild, RewriteOfRebuild, Assessment };
+inline constexpr std::size_t kFileStages = static_cast<std::size_t>(FileStage::Assessment) + 1;
 
 // What the row says while a stage after the rebuild runs ("Image of the
 // source"), in English, a key of the catalog.
@@ -24,6 +26,7 @@ const char* StepText(RebuildStep step);
 // the row is marked done.
 class FileProgress {
 public:
+    FileProgress();
     // The bar when `percent` of `stage` is done (-1: unknown, as at its start).
     int At(FileStage stage, int percent);
     // Once the rebuild told how many pages the file has: the stages after the
@@ -36,7 +39,7 @@ public:
     static constexpr double kPagesOfShares = 4;
 
 private:
-    std::array<double, 7> m_shares{20, 5, 25, 5, 25, 5, 15};   // percent of the bar, in FileStage's order
+    std::array<double, kFileStages> m_shares;   // percent of the bar, in FileStage's order
     int m_shown = 0;
 };
 

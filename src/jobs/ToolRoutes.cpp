@@ -184,25 +184,6 @@ ToolWait RenderingWait(const RouteContext& context, FileStage stage, const std::
     return wait;
 }
 
-// The stage that makes a candidate of the kind.
-FileStage StageMaking(CandidateKind kind)
-{
-    switch (kind) {
-    case CandidateKind::ImageOfSource:
-        return FileStage::ImageOfSource;
-    case CandidateKind::RewriteOfSource:
-        return FileStage::RewriteOfSource;
-    case CandidateKind::ImageOfRebuild:
-        return FileStage::ImageOfRebuild;
-    case CandidateKind::RewriteOfRebuild:
-        return FileStage::RewriteOfRebuild;
-    case CandidateKind::Salvage:
-        return FileStage::Salvage;
-    case CandidateKind::Rebuild:
-        break;
-    }
-    return FileStage::Rebuild;
-}
 
 // What an image-only candidate takes a page, about: a JPEG of a full page at
 // the renderer's resolution (a 12.7 MB file's images came to 408 MB).
@@ -278,7 +259,7 @@ void RunRoutesOn(const RouteContext& context, const std::string& input, const st
                                  "not tried: its input did not render");
     }
     if (rendered && !context.Aborting() && !PathExists(rewriteTarget)) {
-        context.Progress(StageMaking(rewriteKind), Message(StageLabel(StageMaking(rewriteKind))), -1);
+        context.Progress(StageOf(rewriteKind), Message(StageLabel(StageOf(rewriteKind))), -1);
         ToolExit exit;
         if (RunTool(context, context.wait, rewriter, work + copy, rewrite, rewriteTarget, &exit)) {
             if (!PathExists(rewrite))
@@ -305,7 +286,7 @@ std::string NewGuidName()
 bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, const std::string& copyName,
                    const std::string& pageFolderName, const std::string& outputPath, CandidateKind kind)
 {
-    const FileStage stage = StageMaking(kind);
+    const FileStage stage = StageOf(kind);
     const std::string tool = context.folders.programFolder + kRendererTool;
     if (!PathExists(tool))
         return false;

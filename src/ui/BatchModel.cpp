@@ -149,11 +149,35 @@ QVariant BatchModel::data(const QModelIndex& index, int role) const
     }
 }
 
+namespace {
+
+// The status is the widest: it names the candidate being made and how far it is.
+constexpr BatchModel::ColumnRow kColumnRows[] = {
+    {BatchModel::SourceColumn, mendarix::Key("Source file location"), 200},
+    {BatchModel::StatusColumn, mendarix::Key("Progress status"), 330},
+    {BatchModel::ProgressColumn, mendarix::Key("Progress indicator"), 130},
+    {BatchModel::LinkColumn, mendarix::Key("Target file name"), 600},
+};
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < std::size(kColumnRows); ++i)
+            if (kColumnRows[i].column != static_cast<BatchModel::Column>(i))
+                return false;
+        return std::size(kColumnRows) == BatchModel::kColumns;
+    }(),
+    "one row per column, in the enum's order");
+
+}  // namespace
+
+const BatchModel::ColumnRow& BatchModel::ColumnOf(int column)
+{
+    return kColumnRows[static_cast<std::size_t>(column)];
+}
+
 QVariant BatchModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= kColumns)
         return QAbstractTableModel::headerData(section, orientation, role);
-    static const char* const headers[] = {mendarix::Key("Source file location"), mendarix::Key("Progress status"),
-                                          mendarix::Key("Progress indicator"), mendarix::Key("Target file name")};
-    return Tr(headers[section]);
+    return Tr(ColumnOf(section).header);
 }

@@ -17,6 +17,14 @@ class BatchModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     enum Column { SourceColumn, StatusColumn, ProgressColumn, LinkColumn, kColumns };
+    // Per column, in the enum's order: its header (a catalog key) and the
+    // width the grid starts it at.
+    struct ColumnRow {
+        Column column;
+        const char* header;
+        int width;
+    };
+    static const ColumnRow& ColumnOf(int column);
     static constexpr int kPercentRole = Qt::UserRole + 1;   // the progress column's percentage
     static constexpr int kEndRole = Qt::UserRole + 2;       // a finished row's end: "Done", "Fail", "Stopped"
 

@@ -125,10 +125,8 @@ ProgressGrid::ProgressGrid(QWidget* parent) : QTableView(parent)
     setTextElideMode(Qt::ElideLeft);   // a long path loses its start: the file name stays whole
     verticalHeader()->hide();
     horizontalHeader()->setSectionsMovable(false);
-    // The status is the widest: it names the candidate being made and how far it is.
-    const int widths[] = {200, 330, 130, 600};
     for (int column = 0; column < BatchModel::kColumns; ++column)
-        setColumnWidth(column, widths[column]);
+        setColumnWidth(column, BatchModel::ColumnOf(column).width);
     horizontalHeader()->setStretchLastSection(true);
     FitProgressHeader();
     m_open = OpenExternally;

@@ -106,6 +106,20 @@ TEST(DiagnosticCodes, TheTableTheReadmeAndTheSchemaAgree)
     }
     EXPECT_EQ(schema["properties"]["diagnostics"]["items"]["properties"]["code"]["enum"], nlohmann::json(codes));
     EXPECT_EQ(DiagnosticCodeNamed("no-such-code"), std::nullopt);
+
+    // The outcomes, the candidates' kinds and what they are made from, each
+    // in its enum's order.
+    std::vector<std::string> outcomes, kinds, inputs;
+    for (int i = 0; i <= static_cast<int>(Outcome::Stopped); ++i)
+        outcomes.emplace_back(OutcomeCode(static_cast<Outcome>(i)));
+    for (std::size_t i = 0; i < kCandidateKinds; ++i)
+        kinds.emplace_back(CodeOf(static_cast<CandidateKind>(i)));
+    for (CandidateInput input : {CandidateInput::Source, CandidateInput::Rebuild, CandidateInput::Salvage})
+        inputs.emplace_back(CodeOf(input));
+    EXPECT_EQ(schema["properties"]["outcome"]["enum"], nlohmann::json(outcomes));
+    const auto& candidate = schema["properties"]["candidates"]["items"]["properties"];
+    EXPECT_EQ(candidate["kind"]["enum"], nlohmann::json(kinds));
+    EXPECT_EQ(candidate["madeFrom"]["enum"], nlohmann::json(inputs));
 }
 
 }  // namespace
