@@ -4,7 +4,7 @@
 #include <functional>
 #include <thread>
 
-#include "launch/StopToken.h"
+#include "base/StopToken.h"
 
 namespace mendarix {
 

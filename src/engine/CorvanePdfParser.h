@@ -7,7 +7,7 @@
 #include "engine/Diagnostics.h"
 #include "engine/RebuildFailure.h"
 #include "engine/RepairProgress.h"
-#include "launch/StopToken.h"
+#include "base/StopToken.h"
 #include "engine/TokenScan.h"
 
 namespace mendarix {

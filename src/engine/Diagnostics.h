@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/DiagnosticCode.h"
+#include "base/DiagnosticCode.h"
 
 namespace mendarix {
 

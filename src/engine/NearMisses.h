@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/DiagnosticCode.h"
+#include "base/DiagnosticCode.h"
 
 namespace mendarix {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/Diagnostics.h"
-#include "launch/StopToken.h"
+#include "base/StopToken.h"
 
 namespace mendarix {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/Diagnostics.h"
-#include "launch/StopToken.h"
+#include "base/StopToken.h"
 #include "engine/RepairProgress.h"
 #include "files/BinaryFile.h"
 #include "files/ReadAhead.h"

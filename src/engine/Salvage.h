@@ -6,7 +6,7 @@
 #include "engine/Diagnostics.h"
 
 #include "engine/RepairProgress.h"
-#include "launch/StopToken.h"
+#include "base/StopToken.h"
 
 namespace mendarix {
 

@@ -9,7 +9,7 @@
 #include "engine/Diagnostics.h"
 #include "engine/RebuildObjects.h"
 #include "engine/StandardSecurity.h"
-#include "launch/StopToken.h"
+#include "base/StopToken.h"
 
 namespace mendarix {
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/DiagnosticCode.h"
+#include "base/DiagnosticCode.h"
 #include "imaging/DClgAximage.h"
 #include "jobs/CandidateKind.h"
 #include "jobs/FileProgress.h"

@@ -254,14 +254,6 @@ ChildEnd WaitForTool(pid_t child, int pidfd, const ToolWait& wait, LinesPipe& li
 
 }  // namespace
 
-std::uint64_t AddressSpacePerWorker(std::uint64_t total, int workers)
-{
-    constexpr std::uint64_t kLeast = 512ull << 20;
-    if (total == 0 || workers <= 1)
-        return total;
-    return std::max(std::min(total, kLeast), total / static_cast<std::uint64_t>(workers));
-}
-
 ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& arguments, const ToolWait& wait)
 {
     if (::access(toolPath.c_str(), X_OK) != 0)

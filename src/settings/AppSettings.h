@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "launch/ChildProcess.h"
+#include "base/ToolLimits.h"
 
 // The per-user settings file ($XDG_CONFIG_HOME/Mendarix/Mendarix.conf), read
 // afresh at every call so that a value stored during a run is seen at once.

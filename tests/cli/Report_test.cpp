@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Report.h"
-#include "engine/DiagnosticCode.h"
+#include "base/DiagnosticCode.h"
 #include "localization/StringCatalog.h"
 
 namespace mendarix {

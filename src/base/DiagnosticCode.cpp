@@ -1,4 +1,4 @@
-#include "engine/DiagnosticCode.h"
+#include "base/DiagnosticCode.h"
 
 #include <algorithm>
 #include <ostream>
