@@ -56,6 +56,12 @@ public:
     // one is given and neither opens the source, nothing is written
     // (RebuildFailure::WrongPassword). Empty: none.
     std::string m_password;
+    // When no page survives (RebuildFailure::NoData), the file is still
+    // written out, its tree reaching no page, under a temporary name that goes
+    // when RepairFile returns; it stays open as Rebuilt(), so that a salvage
+    // can make pages of the content streams that did survive. Nothing is
+    // published under the target's name either way.
+    bool m_keepPageless = false;
 
     const TokenMarks& Marks() const { return m_marks; }
     std::uint32_t SkippedObjectStreams() const { return m_skippedObjectStreams; }
@@ -73,7 +79,8 @@ public:
     // The rebuilt file as it was read back, still open and its objects
     // indexed: the salvage plans from it without opening and indexing it
     // again, and reads what the rebuild wrote even should its name have been
-    // taken over since. Null until a rebuild is published.
+    // taken over since. Null until a rebuild is published, or a pageless one
+    // kept (m_keepPageless).
     std::shared_ptr<const RebuiltFile> Rebuilt() const { return m_rebuilt; }
 
     // Sources this large or larger are refused: offsets are 32-bit and written as

@@ -189,10 +189,12 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         return false;
     }
 
-    if (index.pages.empty()) {
+    bool pageless = index.pages.empty();
+    if (pageless) {
         context.Diagnose(DiagnosticCode::NoPages, 0, 0, "no page object survived");
         failure = RebuildFailure::NoData;
-        return false;
+        if (!m_keepPageless)
+            return false;
     }
 
     context.ShowStep(RebuildStep::Table);
@@ -214,20 +216,24 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         return false;
     }
     m_pagesFound = read.pages;
-    if (read.pages == 0) {
+    if (read.pages == 0 && !pageless) {
         context.Diagnose(DiagnosticCode::NoPages, 0, 0, "the rebuilt file's page tree reaches no page");
         failure = RebuildFailure::NoData;
-        return false;
+        pageless = true;
     }
-    if (!staged.Commit()) {
+    const bool published = !pageless;
+    if (pageless && !m_keepPageless)
+        return false;
+    if (published && !staged.Commit()) {
         failure = RebuildFailure::CannotCreate;
         return false;
     }
     rebuilt->KeepTreeDictionaries(std::move(read.treeDictionaries));
     rebuilt->KeepToldPlainStreams(std::move(index.plainStreams));
     rebuilt->KeepToldReferences(std::move(index.referenced));
+    // A pageless file is kept open only: its temporary name goes with staged.
     m_rebuilt = std::move(rebuilt);
-    return true;
+    return published;
 }
 
 }  // namespace mendarix

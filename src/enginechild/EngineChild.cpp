@@ -61,6 +61,9 @@ std::shared_ptr<const RebuiltFile> Rebuild(const EngineRequest& request, EngineR
         parser.m_stop = &g_stop;
         parser.m_diagnostics = &diagnostics;
         parser.m_password = request.password;
+        // A file none of whose page objects survived is still salvaged: its
+        // pages are made of the content streams that did.
+        parser.m_keepPageless = request.makeSalvage;
         LineProgress progress;
         result.rebuilt = parser.RepairFile(request.source, request.target, &progress, result.failure);
         result.pages = parser.PagesFound();
@@ -123,7 +126,8 @@ int Run(const EngineRequest& request)
     if (request.rebuild)
         rebuilt = Rebuild(request, result, diagnostics);
     const bool haveRebuild = request.rebuild ? result.rebuilt : ::access(request.target.c_str(), R_OK) == 0;
-    if (request.makeSalvage && haveRebuild && !g_stop.Requested()) {
+    const bool pageless = request.rebuild && !result.rebuilt && rebuilt;
+    if (request.makeSalvage && (haveRebuild || pageless) && !g_stop.Requested()) {
         Say(SalvageStartedLine());
         Salvage(request, rebuilt.get(), result, diagnostics);
     }

@@ -770,6 +770,17 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, int rowIndex, Fil
         else if (result.outOfMemory && !result.rebuilt)
             notes.push_back(CandidateNote(structuralTarget, "not written: the machine ran out of memory"));
     }
+    // No page object survived, so there is no rebuild; but the salvage made
+    // the file's pages of the content streams that did (or a run before
+    // did): the file is repaired by its salvage.
+    const bool salvageMadeThePages = result.salvage.written ? result.salvage.madePages > 0
+                                                            : !request.makeSalvage && IsRegularFile(request.salvage);
+    if (request.rebuild && !result.rebuilt && result.failure == RebuildFailure::NoData && salvageMadeThePages) {
+        work.repaired = true;
+        work.failure = RebuildFailure::None;
+        notes.push_back(CandidateNote(structuralTarget, "not made: no page object survived; the salvage's pages are "
+                                                        "made of the content streams that did"));
+    }
     if (result.salvage.overBudget)
         notes.push_back(CandidateNote(request.salvage, "not kept: it grew past its size limit"));
     if (result.salvage.written && result.salvage.madePages == 1)

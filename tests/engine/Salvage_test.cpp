@@ -493,6 +493,41 @@ TEST(Salvage, ContentStreamsNoPageNamesBecomePagesWhereTheirPageObjectsStood)
     EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Page one\n\n\fLost one\n\n\fPage three\n\n\fLost two\n\n\f");
 }
 
+// A file none of whose page objects survived (they lay in an object stream
+// the damage took, or past a cut) has no rebuild: the rebuild fails as "No
+// data found" and publishes nothing. Kept open, its pageless rebuild is the
+// base of a salvage whose pages are made of the content streams that did
+// survive, under a new root; the pageless file's temporary name is gone.
+TEST(Salvage, AFileWhosePageObjectsAllWereLostGetsThemMadeOfItsContentStreams)
+{
+    auto text = [](const std::string& words) { return "BT /F1 24 Tf 20 50 Td (" + words + ") Tj ET"; };
+    const std::string pdf = test::PdfOfObjects({
+        {4, test::StreamBody("", text("Lost one"))},
+        {6, test::StreamBody("/Filter /FlateDecode", test::Deflate(text("Lost two")))},
+        {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    });
+    for (const bool keep : {false, true}) {
+        test::EngineRun run;
+        test::WriteFile(run.source, pdf);
+        run.parser->m_keepPageless = keep;
+        run.Run();
+        EXPECT_FALSE(run.result);
+        EXPECT_EQ(run.failure, RebuildFailure::NoData);
+        EXPECT_EQ(test::Entries(run.dir.Path()), std::vector<std::string>{"source.pdf"}) << "nothing published";
+        ASSERT_EQ(run.parser->Rebuilt() != nullptr, keep);
+        if (!keep)
+            continue;
+        const std::string salvage = run.dir / "salvage.pdf";
+        const SalvageOutcome outcome = WriteSalvage(*run.parser->Rebuilt(), salvage, run.source);
+        run.DestroyParser();
+        ASSERT_TRUE(outcome.written);
+        EXPECT_EQ(outcome.madePages, 2u);
+        EXPECT_EQ(test::ExitCode("qpdf --check " + salvage), 0) << test::Output("qpdf --check " + salvage);
+        EXPECT_EQ(test::Output("pdftotext -q " + salvage + " -"), "Lost one\n\n\fLost two\n\n\f");
+        EXPECT_EQ(test::Entries(run.dir.Path()), (std::vector<std::string>{"salvage.pdf", "source.pdf"}));
+    }
+}
+
 // In a tree of several levels the made page joins the node of its neighbour,
 // and that node and every one above it count it.
 TEST(Salvage, AMadePageJoinsItsNeighboursNodeAndEveryNodeAboveCountsIt)

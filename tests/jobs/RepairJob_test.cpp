@@ -536,6 +536,29 @@ TEST_F(JobFixture, AFaultThatEndsAFilesWorkIsSaidInItsReport)
     EXPECT_EQ(outcomes[1], Outcome::Repaired);
 }
 
+// No page object survived: there is no rebuild, but the salvage makes the
+// pages of the content streams that did, and the file is repaired by it.
+TEST_F(JobFixture, AFileWhosePageObjectsAreAllLostIsRepairedByItsSalvage)
+{
+    WriteFile(dir / "pageless.pdf",
+              test::PdfOfObjects({{4, test::StreamBody("", "BT /F1 24 Tf 20 50 Td (Lost one) Tj ET")},
+                                  {6, test::StreamBody("", "BT /F1 24 Tf 20 50 Td (Lost two) Tj ET")}}));
+    rows.Add(dir / "pageless.pdf");
+    Run();
+    EXPECT_EQ(outcomes[0], Outcome::Repaired);
+    const std::string folder = destination + "/PAGELESS.PDF";
+    EXPECT_EQ(Entries(folder), std::vector<std::string>{"pageless.pdf_salvage.pdf"});
+    EXPECT_EQ(test::Output("pdftotext -q " + folder + "/pageless.pdf_salvage.pdf -"), "Lost one\n\n\fLost two\n\n\f");
+    std::vector<std::string> notes;
+    for (const Message& note : rows.At(0).shown.notes)
+        notes.push_back(EnglishText(note));
+    EXPECT_EQ(notes, (std::vector<std::string>{
+                         "pageless.pdf: not made: no page object survived; the salvage's pages are made of the "
+                         "content streams that did",
+                         "pageless.pdf_salvage.pdf: 2 pages made of content streams whose page objects were lost, "
+                         "each where its page object stood"}));
+}
+
 TEST_F(JobFixture, AFileWhoseCandidatesNoRendererOpensIsNotDone)
 {
     WriteFile(dir / "a.pdf", test::SoundPdf(2));
