@@ -19,6 +19,10 @@ namespace {
 using Keys = std::vector<std::string_view>;
 const Keys kTreeKeys = {"/Type", "/Kids", "/Count", "/Parent", "/Resources", "/MediaBox", "/Contents"};
 const Keys kResourceKeys = {"/Font", "/XObject", "/ExtGState", "/ColorSpace", "/Pattern", "/Shading", "/Properties"};
+// What a page-tree object's names may be: its keys, its inline resources' and its type.
+const Keys kTreeNames = {"/Type",  "/Kids",      "/Count",    "/Parent",  "/Resources", "/MediaBox",
+                         "/Contents", "/Font",   "/XObject",  "/ExtGState", "/ColorSpace", "/Pattern",
+                         "/Shading", "/Properties", "/Page",  "/Pages",   "/CropBox",   "/Rotate"};
 
 // One change of the text: `length` bytes at `at` become `replacement`.
 struct Edit {
@@ -113,6 +117,48 @@ std::string Applied(std::string_view text, std::vector<Edit> edits)
     return mended;
 }
 
+// Bare words between from and to whose first byte a flip took from a name's
+// slash ("zFilter" for "/Filter"): a word that is no number or keyword and
+// whose bytes after the first make one of names. A bare word stands nowhere
+// in a dictionary that reads, so none of these is a guess at sound syntax.
+void RestoreLostSlashes(std::string_view text, std::size_t from, std::size_t to, const Keys& names,
+                        std::vector<Edit>& edits, std::vector<NearMiss>& said)
+{
+    const PdfSyntax syntax(text);
+    for (std::size_t at = syntax.SkipSpace(from); at < to;) {
+        const char c = text[at];
+        if (text.substr(at, 2) == "<<" || text.substr(at, 2) == ">>") {
+            at = syntax.SkipSpace(at + 2);
+            continue;
+        }
+        if (c == '(' || c == '<') {
+            const auto end = syntax.ValueEnd(at);   // a string: what it holds is no syntax
+            if (!end)
+                break;
+            at = syntax.SkipSpace(*end);
+            continue;
+        }
+        if (c == '/') {   // a name as it should be
+            at = syntax.SkipSpace(syntax.TokenEnd(at + 1));
+            continue;
+        }
+        if (!PdfSyntax::IsRegular(c)) {
+            at = syntax.SkipSpace(at + 1);
+            continue;
+        }
+        const std::size_t end = syntax.TokenEnd(at);
+        const std::string_view word = text.substr(at, end - at);
+        if (word.size() >= 3 && !ReadUnsigned(word) && word != "true" && word != "false" && word != "null") {
+            const std::string name = "/" + std::string(word.substr(1));
+            if (std::find(names.begin(), names.end(), name) != names.end()) {
+                edits.push_back({at, 1, "/"});
+                said.push_back({DiagnosticCode::KeyMended, std::string(word) + " read as " + name});
+            }
+        }
+        at = syntax.SkipSpace(end);
+    }
+}
+
 // The categories of an inline resource dictionary, a value of text.
 void RenameInlineCategories(std::string_view text, std::string_view value, std::vector<Edit>& edits,
                             std::vector<NearMiss>& said)
@@ -188,8 +234,9 @@ private:
     std::array<Words, kLongest> m_kept;   // by length: all ones over that many bytes
     std::array<std::vector<Words>, kLongest> m_byLength;
 };
-// A page-tree object's inline resources are looked at for the categories too.
-const NearKeys kTreeNearKeys({&kTreeKeys, &kResourceKeys});
+// A page-tree object's inline resources are looked at for the categories too,
+// and its names for a slash a flip took.
+const NearKeys kTreeNearKeys({&kTreeNames});
 const NearKeys kResourceNearKeys({&kResourceKeys});
 
 // Whether the text holds anything the mends below could take up: a lone
@@ -213,7 +260,11 @@ bool MayHoldNearMiss(std::string_view text, const NearKeys& near)
             const bool lone = at + 1 == text.size() || !PdfSyntax::IsRegular(text[at + 1]);
             if (lone && IsLetter(c) && c != 'R' && at > 0 && PdfSyntax::IsWhiteSpace(text[at - 1]))
                 return true;
-            at = lone ? at + 1 : syntax.TokenEnd(at + 2);
+            const std::size_t end = lone ? at + 1 : syntax.TokenEnd(at + 2);
+            // A bare word one byte off a key: a key whose slash a flip took.
+            if (!lone && near.OneByteOffAny(text.substr(at, end - at), text.data() + text.size()))
+                return true;
+            at = end;
         } else {
             ++at;
         }
@@ -233,8 +284,12 @@ std::optional<MendedText> MendDictionaryObject(std::string_view objectText, cons
         return std::nullopt;
     std::vector<NearMiss> said;
     std::vector<Edit> edits;
-    MendReferences(objectText, obj + 3, objectText.size(), holds, edits, said);
-    const std::string referenced = Applied(objectText, std::move(edits));
+    RestoreLostSlashes(objectText, obj + 3, objectText.size(), &wanted == &kTreeKeys ? kTreeNames : wanted, edits,
+                       said);
+    const std::string slashed = Applied(objectText, std::move(edits));
+    edits.clear();
+    MendReferences(slashed, obj + 3, slashed.size(), holds, edits, said);
+    const std::string referenced = Applied(slashed, std::move(edits));
     edits.clear();
     const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(referenced);
     RenameNearMissKeys(referenced, entries, wanted, edits, said);
@@ -313,6 +368,27 @@ std::optional<MendedText> TreeObjectScreen::Mend(std::string_view objectText, co
 std::optional<MendedText> MendResourceObject(std::string_view objectText, const HoldsObject& holds)
 {
     return MendDictionaryObject(objectText, holds, kResourceKeys);
+}
+
+std::optional<MendedText> MendStreamNames(std::string_view objectText)
+{
+    static const Keys kStreamNames = {
+        "/Length",      "/Filter",       "/DecodeParms",    "/Type",           "/Subtype",        "/BBox",
+        "/Matrix",      "/Resources",    "/FormType",       "/Length1",        "/Length2",        "/Length3",
+        "/Width",       "/Height",       "/ColorSpace",     "/BitsPerComponent", "/Predictor",    "/Columns",
+        "/FlateDecode", "/LZWDecode",    "/ASCII85Decode",  "/ASCIIHexDecode", "/RunLengthDecode", "/DCTDecode",
+        "/XObject",     "/Form",         "/Image"};
+    const std::size_t obj = objectText.find("obj");
+    const std::size_t open = obj == std::string_view::npos ? obj : objectText.find("<<", obj + 3);
+    const std::size_t stream = open == std::string_view::npos ? open : objectText.find("stream", open);
+    if (stream == std::string_view::npos)
+        return std::nullopt;
+    std::vector<Edit> edits;
+    std::vector<NearMiss> said;
+    RestoreLostSlashes(objectText, open + 2, stream, kStreamNames, edits, said);
+    if (said.empty())
+        return std::nullopt;
+    return MendedText{Applied(objectText, std::move(edits)), std::move(said)};
 }
 
 std::optional<MendedText> MendStreamLength(std::string_view objectText)

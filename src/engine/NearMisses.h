@@ -59,6 +59,12 @@ private:
 // categories' names and the references in it.
 std::optional<MendedText> MendResourceObject(std::string_view objectText, const HoldsObject& holds);
 
+// A stream object's text with the names of its dictionary whose slash a
+// flipped byte took ("<< zFilter /FlateDecode" for "<< /Filter ..."): a bare
+// word there, no number or keyword, whose bytes after the first make a key a
+// stream has or a filter's name, is that name again. Nothing when there is none.
+std::optional<MendedText> MendStreamNames(std::string_view objectText);
+
 // A stream object's text (the whole of it, to "endobj") with its /Length set
 // to the bytes between "stream" and its last "endstream"; nothing when /Length
 // already says so (or is no plain number, or the stream cannot be read).

@@ -271,14 +271,27 @@ private:
         return obj == std::string::npos ? std::string() : text.substr(obj + 3);
     }
 
-    // A stream read whole whose /Length does not reach its "endstream" is
-    // written again with the length its data has. Only streams the salvage
-    // decodes anyway are looked at (content, forms, font programs): images
-    // would be read whole for it.
-    void NoteStreamLength(std::uint32_t number, const std::string& text, std::size_t limit)
+    // A stream read whole, its near misses mended and written again with
+    // them: names whose slash a flipped byte took ("zFilter"), and a /Length
+    // that does not reach its "endstream". Only streams the salvage decodes
+    // anyway are looked at (content, forms, font programs): images would be
+    // read whole for it. The text to decode: the mended one, when there is one.
+    std::string StreamMended(std::uint32_t number, std::string text, std::size_t limit)
     {
-        if (text.size() < limit && !m_mendedObjects.count(number))
-            NoteMended(number, MendStreamLength(text));
+        if (const auto kept = m_mendedObjects.find(number); kept != m_mendedObjects.end())
+            return kept->second;
+        if (text.size() >= limit)
+            return text;
+        std::optional<MendedText> mended = MendStreamNames(text);
+        if (std::optional<MendedText> length = MendStreamLength(mended ? mended->text : text); length && mended) {
+            mended->text = std::move(length->text);
+            mended->mended.insert(mended->mended.end(), length->mended.begin(), length->mended.end());
+        } else if (length) {
+            mended = std::move(length);
+        }
+        NoteMended(number, std::move(mended));
+        const auto kept = m_mendedObjects.find(number);
+        return kept != m_mendedObjects.end() ? kept->second : text;
     }
 
     // The mended objects no page or node written again took in.
@@ -924,8 +937,7 @@ private:
             m_decodeBudgetSpent = true;
         } else {
             const std::size_t allowed = std::min(limit, m_decodeLeft);
-            std::string text = m_file.ObjectText(number, limit);
-            NoteStreamLength(number, text, limit);
+            std::string text = StreamMended(number, m_file.ObjectText(number, limit), limit);
             const std::string object = PlainStreamObject(number, std::move(text));
             decoded.data = DecodeStreamObject(object, allowed, &decoded.damage);
             if (decoded.damage.damaged)

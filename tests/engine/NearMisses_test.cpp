@@ -34,6 +34,10 @@ TEST(NearMisses, APageTreeObjectGetsBackTheKeysAndReferencesAFlippedByteTook)
         {"the key is there already", "3 0 obj\n<< /Type /Page /Resources 5 0 R /Resourcex 4 0 R >>", "", {}},
         {"a string that reads like a reference", "3 0 obj\n<< /Type /Page /Contents 4 0 R /Title (4 0 Q) >>", "", {}},
         {"a key two bytes off", "3 0 obj\n<< /Type /Page /Resoorcec 5 0 R >>", "", {}},
+        {"the slash of its type's key flipped to z", "3 0 obj\n<< zType /Page /Parent 5 0 R /Contents 4 0 R >>",
+         "3 0 obj\n<< /Type /Page /Parent 5 0 R /Contents 4 0 R >>", {"key-mended"}},
+        {"the slash of its type's value flipped", "3 0 obj\n<< /Type oPage /Parent 5 0 R >>",
+         "3 0 obj\n<< /Type /Page /Parent 5 0 R >>", {"key-mended"}},
     };
     for (const auto& c : cases) {
         const auto mended = MendTreeObject(c.given, Holds);
@@ -77,6 +81,32 @@ TEST(NearMisses, TheScreenOfAFilesPageObjectsTellsWhatMendTreeObjectTells)
         ASSERT_EQ(told.has_value(), mended.has_value()) << c.given;
         if (told) {
             EXPECT_EQ(told->text, mended->text) << c.given;
+        }
+    }
+}
+
+// A stream's dictionary whose names lost their slash to a flipped byte reads
+// again; a word in a string, a sound name and a keyword are left as they are.
+TEST(NearMisses, AStreamsNamesGetBackTheSlashAFlippedByteTook)
+{
+    const std::string data = "\nstream\nx\nendstream\n";
+    const struct {
+        std::string given;
+        std::string mended;   // empty: nothing to mend
+    } cases[] = {
+        {"4 0 obj\n<< zFilter /FlateDecode /Length 1 >>" + data, "4 0 obj\n<< /Filter /FlateDecode /Length 1 >>" + data},
+        {"4 0 obj\n<< /Filter [ /ASCII85Decode zFlateDecode ] /Length 1 >>" + data,
+         "4 0 obj\n<< /Filter [ /ASCII85Decode /FlateDecode ] /Length 1 >>" + data},
+        {"4 0 obj\n<< /Title (zFilter) /Length 1 >>" + data, ""},
+        {"4 0 obj\n<< /Filter /FlateDecode /Length 1 /Hidden true >>" + data, ""},
+        {"4 0 obj\n<< zHidden 7 /Length 1 >>" + data, ""},   // no name a stream has
+        {"4 0 obj\n<< /Length 1 >>\nstream\nzFilter\nendstream\n", ""},   // its data is no syntax
+    };
+    for (const auto& c : cases) {
+        const auto mended = MendStreamNames(c.given);
+        ASSERT_EQ(mended.has_value(), !c.mended.empty()) << c.given;
+        if (mended) {
+            EXPECT_EQ(mended->text, c.mended) << c.given;
         }
     }
 }
