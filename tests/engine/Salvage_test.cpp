@@ -849,6 +849,27 @@ TEST(Salvage, FlippedBytesInAPageAndItsStreamAreReadAsTheyWere)
     EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
 }
 
+// The slash of a name flipped to another byte (the first key of a dictionary,
+// as a flip at "N 0 obj << /" takes it): the page's type and its content
+// stream's filter read again, and the page draws its words.
+TEST(Salvage, NamesWhoseSlashAFlipTookAreReadAsTheyWere)
+{
+    const std::string content = test::Deflate("BT /F1 24 Tf 20 50 Td (Still here) Tj ET");
+    const std::string pdf = test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>"},
+        {3, "<< zType /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"},
+        {4, "<< zFilter /FlateDecode /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
+                "\nendstream"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    });
+    SalvageRun run(pdf);
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"key-mended", 3}, {"key-mended", 4}}));
+    EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Still here\n\n\f");
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+}
+
 // An encrypted file the empty password opens gets its salvage too, its update
 // encrypted as the rebuild is: a lost font and a lost form stand in, and a
 // content stream damaged part-way is written up to the damage, readable by
