@@ -4,7 +4,8 @@
 # every candidate scored against its original (bench_score: pages that look
 # alike in poppler at low resolution, pages whose words come back). Prints per
 # kind of damage the mean score of the recommended candidate, of the best one,
-# and of always taking one kind of candidate.
+# and of always taking one kind of candidate; then the streams the salvage
+# restored per kind, and what the salvage costs beside the rebuild.
 # Usage: bench/recommendation_bench.sh [BUILD_DIR]   (work in $TMPDIR/mendarix-calibration)
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -85,6 +86,13 @@ damage() {
             cp "$2" "$3"
             stream_data_offsets "$2" '/Type\s*/ObjStm' 5 |
                 while read -r at; do flip_byte "$3" $((at + 20)); flip_byte "$3" $((at + 300)); done ;;
+        encrc4 | encaes)   # encrypted (RC4-128, AES-256) with the empty user password, then ten bytes flipped in streams
+            local method="128 --use-aes=n"
+            [ "$1" = encaes ] && method=256
+            qpdf --allow-weak-crypto --encrypt "" owner $method -- "$2" "$3.enc" 2>/dev/null || cp "$2" "$3.enc"
+            mv "$3.enc" "$3"
+            { grep -boaP '(?<!end)stream' "$3" || true; } | cut -d: -f1 | awk 'NR % 3 == 1' | head -10 |
+                while read -r at; do flip_byte "$3" $((at + 40)); done ;;
         zeroed)       # 4 KiB of zeros in the middle
             cp "$2" "$3"
             head -c 4096 /dev/zero | dd of="$3" bs=1 seek=$((size / 2)) conv=notrunc status=none ;;
@@ -99,7 +107,7 @@ damage() {
     esac
 }
 
-kinds="cut30 cut60 cut90 streamflip fontflip objstmflip dictflip zeroed noxref nocatalog junk"
+kinds="cut30 cut60 cut90 streamflip fontflip objstmflip dictflip encrc4 encaes zeroed noxref nocatalog junk"
 for original in "$work"/originals/*.pdf; do
     name=$(basename "$original" .pdf)
     for kind in $kinds; do damage "$kind" "$original" "$work/damaged/$kind--$name.pdf"; done
@@ -154,8 +162,8 @@ END {
     printf "%-11s %5s %7s %7s", "damage", "files", "recomm.", "best"
     for (i = 1; i <= 6; i++) printf " %7s", order[i]
     printf "\n"
-    split("cut30 cut60 cut90 streamflip fontflip objstmflip dictflip zeroed noxref nocatalog junk one-page all", rows, " ")
-    for (r = 1; r <= 13; r++) {
+    split("cut30 cut60 cut90 streamflip fontflip objstmflip dictflip encrc4 encaes zeroed noxref nocatalog junk one-page all", rows, " ")
+    for (r = 1; r <= 15; r++) {
         d = rows[r]; if (!(d in n)) continue
         printf "%-11s %5d %7.3f %7.3f", d, n[d], rec[d] / n[d], top[d] / n[d]
         for (i = 1; i <= 6; i++) printf " %7.3f", fixed[d, order[i]] / n[d]
@@ -163,3 +171,27 @@ END {
     }
     printf "recommended / best overall: %.1f %%\n", 100 * rec["all"] / top["all"]
 }' "$work/scores.txt"
+
+# Streams the salvage put back byte for byte, per kind of damage.
+jq -r '[(.source | split("/") | last | split("--")[0]), ([.diagnostics[] | select(.code == "stream-restored")] | length)] | @tsv' \
+    "$work/report.jsonl" | awk '{ restored[$1] += $2 } END { for (k in restored) if (restored[k]) printf "%s %d\n", k, restored[k] }' |
+    sort | awk 'BEGIN { printf "streams restored:" } { printf " %s %d", $1, $2 } END { printf "\n" }'
+
+# What the salvage costs beside the rebuild, file by file, each in a process
+# of its own and one after the other: the median and the worst of the ratio,
+# over the damaged files that have a rebuild.
+for damaged in "$work"/damaged/*.pdf; do
+    rebuilt="$work/cost-rebuilt.pdf"
+    rm -f "$rebuilt" "$work/cost-salvage.pdf"
+    rebuild=$("$build/bench/bench_rebuild" "$damaged" "$rebuilt" 2>/dev/null | awk '{print $1}')
+    [ -s "$rebuilt" ] || continue
+    salvage=$("$build/bench/bench_salvage" "$rebuilt" "$work/cost-salvage.pdf" "$damaged" 2>/dev/null | awk '{print $1}')
+    echo "$rebuild $salvage"
+done >"$work/cost.txt"
+awk '{ printf "%.4f %s %s\n", $2 / ($1 > 0.001 ? $1 : 0.001), $1, $2 }' "$work/cost.txt" | sort -n |
+    awk '{ ratio[NR] = $1; rebuilds += $2; salvages += $3 }
+    END {
+        if (NR == 0) exit
+        printf "salvage beside the rebuild, over %d files: median %.2fx, worst %.2fx (%.1f s of rebuilds, %.1f s of salvages)\n",
+               NR, ratio[int((NR + 1) / 2)], ratio[NR], rebuilds, salvages
+    }'
