@@ -136,8 +136,11 @@ int HexValue(char c)
 }
 
 // ASCII85Decode: groups of five of "!" to "u", "z" for four zeros, up to "~>";
-// any other byte but white space is damage.
-std::string Ascii85Decode(std::string_view data, bool& damaged)
+// any other byte but white space is damage, where the decoding stops. With
+// straysStand, a flipped byte spoils its own group only: it stands as "!" (a
+// group past four bytes' worth keeps its low four), and what follows decodes
+// as it was written.
+std::string Ascii85Decode(std::string_view data, bool& damaged, bool straysStand)
 {
     std::string out;
     std::uint64_t group = 0;
@@ -155,16 +158,18 @@ std::string Ascii85Decode(std::string_view data, bool& damaged)
             out.append(4, '\0');
             continue;
         }
-        if (c < '!' || c > 'u') {
-            damaged = true;
+        const bool stray = c < '!' || c > 'u';
+        damaged = damaged || stray;
+        if (stray && !straysStand)
             return out;
-        }
-        group = group * 85 + static_cast<std::uint64_t>(c - '!');
+        group = group * 85 + static_cast<std::uint64_t>(stray ? 0 : c - '!');
         if (++count == 5) {
             if (group > 0xFFFFFFFFull) {
                 damaged = true;
-                return out;
+                if (!straysStand)
+                    return out;
             }
+            group &= 0xFFFFFFFFull;
             flush(4);
             group = 0;
             count = 0;
@@ -231,7 +236,7 @@ std::string LzwDecode(std::string_view data, std::size_t limit, bool earlyChange
 
 }  // namespace
 
-std::string AsciiHexDecode(std::string_view data, bool& damaged)
+std::string AsciiHexDecode(std::string_view data, bool& damaged, bool straysStand)
 {
     std::string out;
     int high = -1;
@@ -240,10 +245,15 @@ std::string AsciiHexDecode(std::string_view data, bool& damaged)
             break;
         if (PdfSyntax::IsWhiteSpace(c))
             continue;
-        const int value = HexValue(c);
+        // A byte that is no hex digit is damage, where the decoding stops;
+        // with straysStand, it stood for one digit, flipped, so it stands as
+        // 0 and the bytes after it keep their pairs.
+        int value = HexValue(c);
         if (value < 0) {
             damaged = true;
-            return out;
+            if (!straysStand)
+                return out;
+            value = 0;
         }
         if (high < 0) {
             high = value;
@@ -422,6 +432,7 @@ std::optional<std::string> DecodeChain(std::string_view data, const std::vector<
     std::string_view input = data;   // the first filter reads the stream's data where it lies
     for (const FilterStep& step : chain) {
         bool damaged = false;
+        const bool last = &step == &chain.back();
         switch (step.filter) {
         case StreamFilter::Flate: {
             InflateDamage inflated;
@@ -438,13 +449,16 @@ std::optional<std::string> DecodeChain(std::string_view data, const std::vector<
             decoded = LzwDecode(input, limit, step.earlyChange, damaged);
             found.cut = found.cut || damaged;
             break;
+        // A text filter that is the chain's last passes over a stray byte: the
+        // bytes after it are what was written. Under another filter it stops
+        // there, for what that filter would make of them is no longer known.
         case StreamFilter::AsciiHex:
-            decoded = AsciiHexDecode(input, damaged);
-            found.cut = found.cut || damaged;
+            decoded = AsciiHexDecode(input, damaged, last);
+            found.cut = found.cut || (damaged && !last);
             break;
         case StreamFilter::Ascii85:
-            decoded = Ascii85Decode(input, damaged);
-            found.cut = found.cut || damaged;
+            decoded = Ascii85Decode(input, damaged, last);
+            found.cut = found.cut || (damaged && !last);
             break;
         case StreamFilter::RunLength:
             decoded = RunLengthDecode(input, limit, damaged);

@@ -42,8 +42,9 @@ std::string_view StreamData(std::string_view object, std::size_t dictionaryEnd);
 
 // ASCIIHexDecode (and a hex string's body): pairs of hex digits up to ">",
 // white space skipped, an odd last digit followed by 0; any other byte is
-// damage, and what came before it is returned.
-std::string AsciiHexDecode(std::string_view data, bool& damaged);
+// damage, and what came before it is returned; with straysStand it stands as
+// the digit 0 and the decoding goes on, damaged told all the same.
+std::string AsciiHexDecode(std::string_view data, bool& damaged, bool straysStand = false);
 
 // The filters the engine undoes.
 enum class StreamFilter { Flate, Lzw, AsciiHex, Ascii85, RunLength };

@@ -77,9 +77,11 @@ TEST(DecodeChain, UndoesEachFilterAndItsPredictorAndStopsAtDamage)
         bool damaged;
     } cases[] = {
         {"hex, white space and an odd last digit", "48 65\n6c6C6f 2", "/ASCIIHexDecode", "", std::string("Hello "), false},
-        {"hex with junk", "48656cXX6c6f>", "/AHx", "", std::string("Hel"), true},
+        {"hex with a flipped digit: it stands as 0, the pairs after it hold", "48656cX06c6f>", "/AHx", "",
+         std::string("Hel\0lo", 6), true},
         {"ASCII85", "87cURD_*#TDfTZ)+T~>", "/ASCII85Decode", "", std::string("Hello, world!"), false},
-        {"ASCII85 with z and junk", "z87cUR\x7f" "D_*#", "/A85", "", std::string("\0\0\0\0Hell", 8), true},
+        {"ASCII85 with z, a flipped byte in the second group: the groups after it hold", "z87cURD\x7f*#TDfTZ)+T~>",
+         "/A85", "", std::string("\0\0\0\0Helll\xe7#\x11orld!", 17), true},
         {"LZW, early change", std::string("\x80\x0B\x60\x50\x22\x0C\x0C\x85\x01", 9), "/LZWDecode", "",
          std::string("-----A---B"), false},
         {"hex over Flate", hexOfPacked + ">", "[/ASCIIHexDecode /FlateDecode]", "", content, false},
