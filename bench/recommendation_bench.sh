@@ -183,9 +183,10 @@ jq -r '[(.source | split("/") | last | split("--")[0]), ([.diagnostics[] | selec
 for damaged in "$work"/damaged/*.pdf; do
     rebuilt="$work/cost-rebuilt.pdf"
     rm -f "$rebuilt" "$work/cost-salvage.pdf"
-    rebuild=$("$build/bench/bench_rebuild" "$damaged" "$rebuilt" 2>/dev/null | awk '{print $1}')
+    rebuild=$("$build/bench/bench_rebuild" "$damaged" "$rebuilt" 2>/dev/null | awk '{print $1}' || true)
     [ -s "$rebuilt" ] || continue
-    salvage=$("$build/bench/bench_salvage" "$rebuilt" "$work/cost-salvage.pdf" "$damaged" 2>/dev/null | awk '{print $1}')
+    salvage=$("$build/bench/bench_salvage" "$rebuilt" "$work/cost-salvage.pdf" "$damaged" 2>/dev/null | awk '{print $1}' || true)
+    [ -n "$rebuild" ] && [ -n "$salvage" ] || continue
     echo "$rebuild $salvage"
 done >"$work/cost.txt"
 awk '{ printf "%.4f %s %s\n", $2 / ($1 > 0.001 ? $1 : 0.001), $1, $2 }' "$work/cost.txt" | sort -n |
