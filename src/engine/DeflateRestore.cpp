@@ -580,6 +580,21 @@ private:
         return std::nullopt;
     }
 
+    // Whether bytes hold a run of one byte value as long as no deflate data
+    // writes: the mark of a region wiped, not of a byte flipped.
+    static constexpr std::size_t kWipedRun = 32;
+    static constexpr std::size_t kWipedLookAhead = 2 * kWipedRun;
+    static bool HoldsWipedRun(std::string_view bytes)
+    {
+        std::size_t run = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            run = i > 0 && bytes[i] == bytes[i - 1] ? run + 1 : 1;
+            if (run >= kWipedRun)
+                return true;
+        }
+        return false;
+    }
+
     // The first byte searched before a failure at `byte`: a kilobyte back, past the zlib header.
     static std::size_t WindowStart(std::size_t byte)
     {
@@ -758,6 +773,11 @@ private:
     std::optional<RestoredZlib> FindByte(const PatchedInput& patches, const Decoder& failed)
     {
         const std::size_t failedByte = std::min(m_data.size() - 1, (failed.FailedAt() + 7) / 8);
+        // Bytes wiped over a run (zeroed, or overwritten alike) are no single
+        // byte's damage: deflate data repeats no byte that long, so no search.
+        // The run may begin where the decoding failed: what follows it is looked at too.
+        if (HoldsWipedRun(m_data.substr(WindowStart(failedByte), failedByte + kWipedLookAhead - WindowStart(failedByte))))
+            return std::nullopt;
         // The bytes before the failure, whatever block they lie in, and the
         // headers of the failing block and of the one before.
         std::vector<std::size_t> headerStarts = {2};

@@ -164,11 +164,19 @@ TEST(RestoreZlib, LeavesAloneWhatItCannotTell)
         {"data cut short", packed.substr(0, packed.size() / 2)},
         {"forty bytes shredded", shredded},
         {"two bytes far apart, each of which alone is restored", twoHit},
+        {"a run of bytes zeroed", packed.substr(0, 100) + std::string(64, '\0') + packed.substr(164)},
         {"no zlib stream", std::string(200, 'x')},
         {"nothing", ""},
     };
-    for (const auto& c : cases)
-        EXPECT_FALSE(RestoreZlib(c.data)) << c.what;
+    for (const auto& c : cases) {
+        std::uint64_t spent = 0;
+        RestoreBudget counted;
+        counted.spent = &spent;
+        EXPECT_FALSE(RestoreZlib(c.data, counted)) << c.what;
+        if (std::string_view(c.what) == "a run of bytes zeroed") {
+            EXPECT_LT(spent, 10000u) << "a wiped run is not searched";
+        }
+    }
     // A budget spent gives up, and says nothing wrong.
     std::string damaged = packed;
     const std::size_t at = FirstDamaging(packed, packed.size() / 2, 0x21, Damage::Failure);
