@@ -391,6 +391,51 @@ std::optional<MendedText> MendStreamNames(std::string_view objectText)
     return MendedText{Applied(objectText, std::move(edits)), std::move(said)};
 }
 
+std::optional<MendedText> MendFirstKeys(std::string_view objectText)
+{
+    const std::size_t obj = objectText.find("obj");
+    if (obj == std::string_view::npos)
+        return std::nullopt;
+    const PdfSyntax syntax(objectText);
+    std::vector<Edit> edits;
+    std::vector<NearMiss> said;
+    for (std::size_t at = syntax.SkipSpace(obj + 3); at < objectText.size();) {
+        const char c = objectText[at];
+        if (objectText.substr(at, 2) == "<<") {
+            const std::size_t first = syntax.SkipSpace(at + 2);
+            const std::string_view word = first < objectText.size() && PdfSyntax::IsRegular(objectText[first])
+                                              ? syntax.TokenAt(first)
+                                              : std::string_view();
+            if (word.size() >= 2 && !ReadUnsigned(word) && word != "true" && word != "false" && word != "null") {
+                edits.push_back({first, 1, "/"});
+                said.push_back({DiagnosticCode::KeyMended,
+                                std::string(word) + " read as /" + std::string(word.substr(1)) +
+                                    ": a dictionary's first entry has a name for its key"});
+            }
+            at = first;
+            continue;
+        }
+        if (c == '(' || c == '<') {
+            const auto end = syntax.ValueEnd(at);   // a string: what it holds is no syntax
+            if (!end)
+                break;
+            at = syntax.SkipSpace(*end);
+            continue;
+        }
+        if (PdfSyntax::IsRegular(c)) {
+            const std::size_t end = syntax.TokenEnd(at);
+            if (objectText.substr(at, end - at) == "stream")
+                break;   // the data after it is no syntax
+            at = syntax.SkipSpace(end);
+            continue;
+        }
+        at = syntax.SkipSpace(c == '/' ? syntax.TokenEnd(at + 1) : at + 1);
+    }
+    if (said.empty())
+        return std::nullopt;
+    return MendedText{Applied(objectText, std::move(edits)), std::move(said)};
+}
+
 std::optional<MendedText> MendStreamLength(std::string_view objectText)
 {
     std::size_t dictionaryEnd = 0;

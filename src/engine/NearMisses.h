@@ -65,6 +65,12 @@ std::optional<MendedText> MendResourceObject(std::string_view objectText, const 
 // stream has or a filter's name, is that name again. Nothing when there is none.
 std::optional<MendedText> MendStreamNames(std::string_view objectText);
 
+// Any object's text whose dictionaries begin with a bare word ("<< zAscent
+// 78", "<< /Font << 9F1 5 0 R"): only a name can stand first in a dictionary,
+// so that word's first byte was its slash, which a flip took. Its stream's
+// data, if any, and its strings are left as they are. Nothing when there is none.
+std::optional<MendedText> MendFirstKeys(std::string_view objectText);
+
 // A stream object's text (the whole of it, to "endobj") with its /Length set
 // to the bytes between "stream" and its last "endstream"; nothing when /Length
 // already says so (or is no plain number, or the stream cannot be read).

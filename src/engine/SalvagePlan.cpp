@@ -130,8 +130,11 @@ public:
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
         if (number && !WalkNode(*number, Inherited(), 0, 0))
             return false;
+        // The restored streams first: each carries its dictionary mended, if
+        // it was, and its data put back; a mend of the same object would not.
         return MendPages(update) && RepairDamagedForms(update) &&
-               (!number || AddPagesOfLostPageObjects(*number, update)) && WriteMended(update) && WriteRestored(update);
+               (!number || AddPagesOfLostPageObjects(*number, update)) && MendFirstKeysOfEveryObject() &&
+               WriteRestored(update) && WriteMended(update);
     }
 
     // The substitutes for missing objects, to write after the pages.
@@ -292,6 +295,28 @@ private:
         NoteMended(number, std::move(mended));
         const auto kept = m_mendedObjects.find(number);
         return kept != m_mendedObjects.end() ? kept->second : text;
+    }
+
+    // Every object whose dictionary begins with a bare word (a first key whose
+    // slash a flip took: "<< zAscent 78"), mended: fonts, descriptors and
+    // images are read by readers alone, not by the walk. Each object's first
+    // bytes tell whether it needs it; only then is it read whole. Not in an
+    // encrypted rebuild, whose objects are written again sealed only as streams.
+    bool MendFirstKeysOfEveryObject()
+    {
+        constexpr std::size_t kHead = 96, kWhole = 4u << 20;
+        if (m_security)
+            return true;
+        for (std::uint32_t number : m_file.Numbers()) {
+            if (StopRequested(m_stop))
+                return false;
+            if (m_mendedObjects.count(number) || !MendFirstKeys(m_file.ObjectText(number, kHead)))
+                continue;
+            const std::string text = m_file.ObjectText(number, kWhole);
+            if (text.size() < kWhole)
+                NoteMended(number, MendFirstKeys(text));
+        }
+        return true;
     }
 
     // The mended objects no page or node written again took in.

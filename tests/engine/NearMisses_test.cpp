@@ -111,6 +111,32 @@ TEST(NearMisses, AStreamsNamesGetBackTheSlashAFlippedByteTook)
     }
 }
 
+// A dictionary's first entry has a name for its key: a bare word there lost
+// its slash to a flip, in any object, at any depth; strings, names, numbers
+// and a stream's data are no such word.
+TEST(NearMisses, ADictionarysFirstKeyGetsBackItsSlash)
+{
+    const struct {
+        std::string given;
+        std::string mended;   // empty: nothing to mend
+    } cases[] = {
+        {"12 0 obj\n<< zAscent 78 /CapHeight 700 >>", "12 0 obj\n<< /Ascent 78 /CapHeight 700 >>"},
+        {"7 0 obj\n<< /Type /Font /Widths [1 2] /Resources << 9F1 5 0 R >> >>",
+         "7 0 obj\n<< /Type /Font /Widths [1 2] /Resources << /F1 5 0 R >> >>"},
+        {"8 0 obj\n<<zLength 3>>\nstream\n<< zData\nendstream", "8 0 obj\n<</Length 3>>\nstream\n<< zData\nendstream"},
+        {"9 0 obj\n<< /Title (<< zWord) /Kids [] >>", ""},
+        {"9 0 obj\n<< >>", ""},
+        {"9 0 obj\n<< 12 0 R >>", ""},
+    };
+    for (const auto& c : cases) {
+        const auto mended = MendFirstKeys(c.given);
+        ASSERT_EQ(mended.has_value(), !c.mended.empty()) << c.given;
+        if (mended) {
+            EXPECT_EQ(mended->text, c.mended) << c.given;
+        }
+    }
+}
+
 TEST(NearMisses, AStreamGetsTheLengthItsDataHasUpToEndstream)
 {
     const std::string data = "0 0 m 10 10 l S";

@@ -861,11 +861,17 @@ TEST(Salvage, NamesWhoseSlashAFlipTookAreReadAsTheyWere)
         {3, "<< zType /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"},
         {4, "<< zFilter /FlateDecode /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                 "\nendstream"},
-        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+        {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FontDescriptor 6 0 R >>"},
+        // Read by readers alone, never by the salvage's walk: mended all the same.
+        {6, "<< zType /FontDescriptor /FontName /Helvetica /Flags 32 /ItalicAngle 0 /Ascent 718 /Descent -207 "
+            "/CapHeight 718 /StemV 88 /FontBBox [-166 -225 1000 931] >>"},
     });
     SalvageRun run(pdf);
     ASSERT_TRUE(run.outcome.written);
-    EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"key-mended", 3}, {"key-mended", 4}}));
+    EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{
+                              {"key-mended", 3}, {"key-mended", 4}, {"key-mended", 6}}));
+    const std::string update = test::ReadFile(run.salvage).substr(test::ReadFile(run.rebuild.target).size());
+    EXPECT_NE(update.find("<< /Type /FontDescriptor /FontName /Helvetica"), std::string::npos) << update;
     EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Still here\n\n\f");
     EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
 }
