@@ -837,6 +837,83 @@ private:
 
 }  // namespace
 
+std::optional<RestoredZlib> RestoreCbcZlib(std::string_view ciphertext,
+                                           const std::function<std::string(std::string_view block)>& decryptBlock,
+                                           const RestoreBudget& budget)
+{
+    constexpr std::size_t kBlock = 16;
+    if (ciphertext.size() < 3 * kBlock || ciphertext.size() % kBlock != 0)
+        return std::nullopt;
+    // Block b of the plain data is block b + 1 of the ciphertext, decrypted,
+    // then XORed with the ciphertext block before it (the vector for the first).
+    auto plainBlock = [&](std::string_view cipherBlock, std::string_view before, std::string& into, std::size_t at) {
+        const std::string decrypted = decryptBlock(cipherBlock);
+        if (decrypted.size() != kBlock)
+            return false;
+        for (std::size_t i = 0; i < kBlock; ++i)
+            into[at + i] = static_cast<char>(decrypted[i] ^ before[i]);
+        return true;
+    };
+    std::string plain(ciphertext.size() - kBlock, '\0');
+    for (std::size_t b = 0; b * kBlock < plain.size(); ++b)
+        if (!plainBlock(ciphertext.substr((b + 1) * kBlock, kBlock), ciphertext.substr(b * kBlock, kBlock), plain,
+                        b * kBlock))
+            return std::nullopt;
+    SymbolBudget symbols{budget.symbols, 0};
+    const auto spentSoFar = [&] {
+        if (budget.spent)
+            *budget.spent = symbols.spent;
+    };
+    std::size_t failedByte = 0;
+    {
+        Decoder decoder(plain, symbols);
+        const Ending ending = decoder.Run(Point(), budget.outputLimit);
+        if (ending != Ending::Failed || !HeaderHolds(plain)) {
+            spentSoFar();
+            return std::nullopt;   // whole, cut, past the budget, or silent damage this search cannot place
+        }
+        failedByte = std::min(plain.size() - 1, (decoder.FailedAt() + 7) / 8);
+    }
+    const std::size_t lastBlock = failedByte / kBlock;
+    std::string tried = plain;
+    for (std::size_t b = lastBlock + 1; b-- > (lastBlock > kCbcBlocksSearched ? lastBlock - kCbcBlocksSearched : 0);) {
+        const std::string_view before = ciphertext.substr(b * kBlock, kBlock);
+        std::string cipherBlock(ciphertext.substr((b + 1) * kBlock, kBlock));
+        for (std::size_t i = 0; i < kBlock; ++i) {
+            const std::size_t next = (b + 1) * kBlock + i;   // the byte of the next block the flip flipped
+            for (unsigned value = 1; value < 256; ++value) {
+                if (symbols.Spent()) {
+                    spentSoFar();
+                    return std::nullopt;
+                }
+                cipherBlock[i] = static_cast<char>(cipherBlock[i] ^ value);
+                const bool made = plainBlock(cipherBlock, before, tried, b * kBlock);
+                if (made && next < tried.size())
+                    tried[next] = static_cast<char>(tried[next] ^ value);
+                Decoder decoder(tried, symbols);
+                const bool whole = made && decoder.Run(Point(), budget.outputLimit) == Ending::End;
+                if (whole) {
+                    RestoredZlib restored;
+                    restored.data = std::string(ciphertext);
+                    restored.data[(b + 1) * kBlock + i] = cipherBlock[i];
+                    restored.inflated = decoder.Output();
+                    restored.changed = {(b + 1) * kBlock + i};
+                    spentSoFar();
+                    return restored;
+                }
+                // Back as it was, for the next try.
+                cipherBlock[i] = static_cast<char>(cipherBlock[i] ^ value);
+                if (made && next < tried.size())
+                    tried[next] = static_cast<char>(tried[next] ^ value);
+            }
+        }
+        std::copy(plain.begin() + static_cast<std::ptrdiff_t>(b * kBlock),
+                  plain.begin() + static_cast<std::ptrdiff_t>((b + 1) * kBlock), tried.begin() + static_cast<std::ptrdiff_t>(b * kBlock));
+    }
+    spentSoFar();
+    return std::nullopt;
+}
+
 std::optional<RestoredZlib> RestoreZlib(std::string_view data, const RestoreBudget& budget,
                                         const std::function<std::size_t(std::string_view)>& readsTo)
 {

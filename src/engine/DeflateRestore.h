@@ -43,4 +43,18 @@ struct RestoredZlib {
 std::optional<RestoredZlib> RestoreZlib(std::string_view data, const RestoreBudget& budget = {},
                                         const std::function<std::size_t(std::string_view)>& readsTo = {});
 
+// The same for zlib data kept encrypted with AES in CBC mode (a vector, then
+// blocks of 16 bytes): a byte flipped in the ciphertext garbles its whole
+// block of the zlib data and flips one byte of the next, so the search runs
+// in the ciphertext. Each byte of the blocks from where the decrypted data
+// fails to decode back to kCbcBlocksSearched before, every value, is tried by
+// decrypting that block again (decryptBlock: one block through the cipher
+// alone) and decoding the data so changed; a try is kept only when the data
+// then inflates to its end with its checksum holding. Nothing otherwise.
+// RestoredZlib::data is then the ciphertext put back, changed its offset in it.
+inline constexpr std::size_t kCbcBlocksSearched = 8;
+std::optional<RestoredZlib> RestoreCbcZlib(std::string_view ciphertext,
+                                           const std::function<std::string(std::string_view block)>& decryptBlock,
+                                           const RestoreBudget& budget = {});
+
 }  // namespace mendarix

@@ -963,10 +963,10 @@ private:
         } else {
             const std::size_t allowed = std::min(limit, m_decodeLeft);
             std::string text = StreamMended(number, m_file.ObjectText(number, limit), limit);
-            const std::string object = PlainStreamObject(number, std::move(text));
+            const std::string object = PlainStreamObject(number, text);
             decoded.data = DecodeStreamObject(object, allowed, &decoded.damage);
-            if (decoded.damage.damaged)
-                if (std::optional<std::string> restored = Restore(number, object, allowed, holds))
+            if (decoded.damage.damaged || (m_security && !decoded.data))
+                if (std::optional<std::string> restored = Restore(number, object, allowed, holds, &text))
                     decoded = {std::move(restored), InflateDamage()};
             m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
         }
@@ -1007,7 +1007,7 @@ private:
     // its dictionary as it is; what it decodes to, or nothing. An encrypted
     // rebuild's object comes decrypted, and the update seals it again.
     std::optional<std::string> Restore(std::uint32_t number, const std::string& object, std::size_t limit,
-                                       Holds holds = Holds::Other)
+                                       Holds holds = Holds::Other, const std::string* sealed = nullptr)
     {
         const std::optional<FlateStream> stream = FlateFirst(object);
         if (m_restoreLeft == 0 || !stream)
@@ -1025,6 +1025,30 @@ private:
         std::optional<RestoredZlib> restored =
             RestoreZlib(data, budget, judged ? ContentReadsTo : std::function<std::size_t(std::string_view)>());
         m_restoreLeft -= std::min(m_restoreLeft, spent);
+        std::string changed = restored ? ChangedBytes(*restored, data) : std::string();
+        const char* where = "data";
+        // Sealed with AES, one flipped byte garbles a block of the data: the
+        // search runs in the ciphertext, and what it puts back is decrypted.
+        const std::optional<FlateStream> cipher = sealed && !restored && m_security && m_security->UsesAes() &&
+                                                          m_restoreLeft > 0
+                                                      ? FlateFirst(*sealed)
+                                                      : std::nullopt;
+        if (cipher) {
+            const std::uint32_t generation = HeaderGeneration(object);
+            budget.symbols = std::min(kRestoreSymbolsPerStream, m_restoreLeft);
+            spent = 0;
+            std::optional<RestoredZlib> found = RestoreCbcZlib(
+                cipher->data,
+                [&](std::string_view block) { return m_security->DecryptBlock(number, generation, block); }, budget);
+            m_restoreLeft -= std::min(m_restoreLeft, spent);
+            if (found) {
+                changed = ChangedBytes(*found, cipher->data);
+                where = "encrypted data";
+                restored = RestoredZlib{m_security->Decrypt(number, generation, found->data), {}, {}};
+                if (restored->data.empty())
+                    return std::nullopt;
+            }
+        }
         if (!restored)
             return std::nullopt;
         InflateDamage damage;
@@ -1035,18 +1059,24 @@ private:
         for (const DictionaryEntry& entry : entries)
             if (entry.key != "/Length")
                 kept += std::string(entry.entry) + " ";
-        std::string changed;
-        for (std::size_t at : restored->changed) {
+        m_restored.push_back({number, HeaderGeneration(object), std::move(kept), std::move(restored->data),
+                              "damaged Flate data put back byte for byte, its checksum holding: " + changed +
+                                  " of the stream's " + where});
+        return decoded;
+    }
+
+    // "byte 33 (0xE2, was 0xB7)": the bytes a restore put back, against the data they were in.
+    static std::string ChangedBytes(const RestoredZlib& restored, std::string_view was)
+    {
+        std::string changed = restored.changed.size() == 1 ? "byte " : "bytes ";
+        for (std::size_t i = 0; i < restored.changed.size(); ++i) {
+            const std::size_t at = restored.changed[i];
             char said[48];
-            std::snprintf(said, sizeof said, "%s%zu (0x%02X, was 0x%02X)", changed.empty() ? "" : ", ", at,
-                          static_cast<unsigned char>(restored->data[at]), static_cast<unsigned char>(data[at]));
+            std::snprintf(said, sizeof said, "%s%zu (0x%02X, was 0x%02X)", i == 0 ? "" : ", ", at,
+                          static_cast<unsigned char>(restored.data[at]), static_cast<unsigned char>(was[at]));
             changed += said;
         }
-        m_restored.push_back({number, HeaderGeneration(object), std::move(kept), std::move(restored->data),
-                              "damaged Flate data put back byte for byte, its checksum holding: byte" +
-                                  std::string(restored->changed.size() == 1 ? " " : "s ") + changed +
-                                  " of the stream's data"});
-        return decoded;
+        return changed;
     }
 
     // The restored streams, each with its dictionary as it was and its data as it was before the damage.

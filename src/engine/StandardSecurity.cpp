@@ -274,6 +274,14 @@ std::string StandardSecurity::Decrypt(std::uint32_t number, std::uint32_t genera
     return *plain;
 }
 
+std::string StandardSecurity::DecryptBlock(std::uint32_t number, std::uint32_t generation, std::string_view block) const
+{
+    if (!m_aes || block.size() != 16)
+        return {};
+    // CBC over one block with a vector of zeros is the block cipher alone.
+    return AesCbc(false, ObjectKey(number, generation), std::string(16, '\0'), block).value_or(std::string());
+}
+
 std::string StandardSecurity::Encrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const
 {
     const std::string key = ObjectKey(number, generation);

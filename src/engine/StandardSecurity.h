@@ -37,6 +37,13 @@ public:
     // Empty when a cipher or digest fails.
     std::string Encrypt(std::uint32_t number, std::uint32_t generation, std::string_view data) const;
 
+    // AES (in CBC mode, a vector before the data), not RC4.
+    bool UsesAes() const { return m_aes; }
+    // One 16-byte block of AES through the cipher alone, without its chaining:
+    // what a search for a damaged ciphertext byte decrypts again. Empty for RC4,
+    // for a block of another size, or when the cipher fails.
+    std::string DecryptBlock(std::uint32_t number, std::uint32_t generation, std::string_view block) const;
+
 private:
     // The key this one password opens the file with.
     static std::optional<StandardSecurity> OpenWith(std::string_view encryptionDictionary, std::string_view firstId,

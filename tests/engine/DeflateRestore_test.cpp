@@ -4,6 +4,7 @@
 
 #include <zlib.h>
 
+#include "engine/Ciphers.h"
 #include "engine/CutContent.h"
 #include "engine/DeflateRestore.h"
 #include "engine/StreamDecode.h"
@@ -184,6 +185,43 @@ TEST(RestoreZlib, LeavesAloneWhatItCannotTell)
     RestoreBudget none;
     none.symbols = 1000;
     EXPECT_FALSE(RestoreZlib(damaged, none));
+}
+
+// Zlib data sealed with AES-CBC: a flipped ciphertext byte garbles its whole
+// block of the data and flips one byte of the next. The search in the
+// ciphertext puts the byte back, wherever in a block it lies; sound data and
+// two flipped blocks are left alone.
+TEST(RestoreCbcZlib, PutsBackTheCiphertextByteThatGarbledABlock)
+{
+    const std::string key(16, 'k');
+    const std::string iv = "0123456789abcdef";
+    std::string packed = Compressed(Content(40), 6);
+    packed.append(16 - packed.size() % 16, static_cast<char>(16 - packed.size() % 16));
+    const std::string sealed = iv + AesCbc(true, key, iv, packed).value();
+    const auto decryptBlock = [&](std::string_view block) {
+        return AesCbc(false, key, std::string(16, '\0'), block).value_or(std::string());
+    };
+    EXPECT_FALSE(RestoreCbcZlib(sealed, decryptBlock)) << "sound data";
+    int restored = 0;
+    for (const std::size_t at : {std::size_t{40}, sealed.size() / 2, sealed.size() / 2 + 7}) {
+        std::string damaged = sealed;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x55);
+        InflateDamage damage;
+        const std::string plain = AesCbc(false, key, damaged.substr(0, 16), damaged.substr(16)).value();
+        if (Inflate(plain, 1u << 26, &damage) && !damage.cut)
+            continue;   // silent: not this search's
+        ++restored;
+        const std::optional<RestoredZlib> back = RestoreCbcZlib(damaged, decryptBlock);
+        ASSERT_TRUE(back) << "at " << at;
+        EXPECT_EQ(back->data, sealed) << "at " << at;
+        EXPECT_EQ(back->changed, std::vector<std::size_t>{at});
+        EXPECT_EQ(back->inflated, Content(40));
+    }
+    EXPECT_GE(restored, 2);
+    std::string twoBlocks = sealed;
+    for (const std::size_t at : {std::size_t{40}, sealed.size() / 2})
+        twoBlocks[at] = static_cast<char>(twoBlocks[at] ^ 0x55);
+    EXPECT_FALSE(RestoreCbcZlib(twoBlocks, decryptBlock));
 }
 
 }  // namespace
