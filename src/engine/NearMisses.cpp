@@ -117,20 +117,25 @@ std::string Applied(std::string_view text, std::vector<Edit> edits)
     return mended;
 }
 
-// Bare words between from and to whose first byte a flip took from a name's
-// slash ("zFilter" for "/Filter"): a word that is no number or keyword and
-// whose bytes after the first make one of names. A bare word stands nowhere
-// in a dictionary that reads, so none of these is a guess at sound syntax.
-void RestoreLostSlashes(std::string_view text, std::size_t from, std::size_t to, const Keys& names,
-                        std::vector<Edit>& edits, std::vector<NearMiss>& said)
+// Each bare word between from and to that is no number or keyword, with
+// whether it stands first in its dictionary; strings and names are passed
+// over, and the walk ends at a stream's "stream": the data after it is no
+// syntax. A bare word stands nowhere in a dictionary that reads.
+void ForEachBareWord(std::string_view text, std::size_t from, std::size_t to,
+                     const std::function<void(std::size_t at, std::string_view word, bool first)>& visit)
 {
     const PdfSyntax syntax(text);
+    bool first = false;   // the token at hand is the first after "<<"
     for (std::size_t at = syntax.SkipSpace(from); at < to;) {
         const char c = text[at];
-        if (text.substr(at, 2) == "<<" || text.substr(at, 2) == ">>") {
+        const bool opens = text.substr(at, 2) == "<<";
+        if (opens || text.substr(at, 2) == ">>") {
             at = syntax.SkipSpace(at + 2);
+            first = opens;
             continue;
         }
+        const bool wasFirst = first;
+        first = false;
         if (c == '(' || c == '<') {
             const auto end = syntax.ValueEnd(at);   // a string: what it holds is no syntax
             if (!end)
@@ -148,15 +153,27 @@ void RestoreLostSlashes(std::string_view text, std::size_t from, std::size_t to,
         }
         const std::size_t end = syntax.TokenEnd(at);
         const std::string_view word = text.substr(at, end - at);
-        if (word.size() >= 3 && !ReadUnsigned(word) && word != "true" && word != "false" && word != "null") {
-            const std::string name = "/" + std::string(word.substr(1));
-            if (std::find(names.begin(), names.end(), name) != names.end()) {
-                edits.push_back({at, 1, "/"});
-                said.push_back({DiagnosticCode::KeyMended, std::string(word) + " read as " + name});
-            }
-        }
+        if (word == "stream")
+            break;
+        if (word.size() >= 2 && !ReadUnsigned(word) && word != "true" && word != "false" && word != "null")
+            visit(at, word, wasFirst);
         at = syntax.SkipSpace(end);
     }
+}
+
+// Bare words between from and to whose first byte a flip took from a name's
+// slash ("zFilter" for "/Filter"): a word whose bytes after the first make one
+// of names.
+void RestoreLostSlashes(std::string_view text, std::size_t from, std::size_t to, const Keys& names,
+                        std::vector<Edit>& edits, std::vector<NearMiss>& said)
+{
+    ForEachBareWord(text, from, to, [&](std::size_t at, std::string_view word, bool) {
+        const std::string name = "/" + std::string(word.substr(1));
+        if (word.size() >= 3 && std::find(names.begin(), names.end(), name) != names.end()) {
+            edits.push_back({at, 1, "/"});
+            said.push_back({DiagnosticCode::KeyMended, std::string(word) + " read as " + name});
+        }
+    });
 }
 
 // The categories of an inline resource dictionary, a value of text.
@@ -396,41 +413,15 @@ std::optional<MendedText> MendFirstKeys(std::string_view objectText)
     const std::size_t obj = objectText.find("obj");
     if (obj == std::string_view::npos)
         return std::nullopt;
-    const PdfSyntax syntax(objectText);
     std::vector<Edit> edits;
     std::vector<NearMiss> said;
-    for (std::size_t at = syntax.SkipSpace(obj + 3); at < objectText.size();) {
-        const char c = objectText[at];
-        if (objectText.substr(at, 2) == "<<") {
-            const std::size_t first = syntax.SkipSpace(at + 2);
-            const std::string_view word = first < objectText.size() && PdfSyntax::IsRegular(objectText[first])
-                                              ? syntax.TokenAt(first)
-                                              : std::string_view();
-            if (word.size() >= 2 && !ReadUnsigned(word) && word != "true" && word != "false" && word != "null") {
-                edits.push_back({first, 1, "/"});
-                said.push_back({DiagnosticCode::KeyMended,
-                                std::string(word) + " read as /" + std::string(word.substr(1)) +
-                                    ": a dictionary's first entry has a name for its key"});
-            }
-            at = first;
-            continue;
-        }
-        if (c == '(' || c == '<') {
-            const auto end = syntax.ValueEnd(at);   // a string: what it holds is no syntax
-            if (!end)
-                break;
-            at = syntax.SkipSpace(*end);
-            continue;
-        }
-        if (PdfSyntax::IsRegular(c)) {
-            const std::size_t end = syntax.TokenEnd(at);
-            if (objectText.substr(at, end - at) == "stream")
-                break;   // the data after it is no syntax
-            at = syntax.SkipSpace(end);
-            continue;
-        }
-        at = syntax.SkipSpace(c == '/' ? syntax.TokenEnd(at + 1) : at + 1);
-    }
+    ForEachBareWord(objectText, obj + 3, objectText.size(), [&](std::size_t at, std::string_view word, bool first) {
+        if (!first)
+            return;
+        edits.push_back({at, 1, "/"});
+        said.push_back({DiagnosticCode::KeyMended, std::string(word) + " read as /" + std::string(word.substr(1)) +
+                                                       ": a dictionary's first entry has a name for its key"});
+    });
     if (said.empty())
         return std::nullopt;
     return MendedText{Applied(objectText, std::move(edits)), std::move(said)};
