@@ -5,6 +5,7 @@
 
 #include <openssl/evp.h>
 
+#include "base/HexDigits.h"
 #include "engine/Ciphers.h"
 
 #include <array>
@@ -362,7 +363,6 @@ std::string EncryptStrings(std::string_view text, const StandardSecurity& securi
 
 std::string TransformStrings(std::string_view text, const std::function<std::string(const std::string&)>& transform)
 {
-    static const char kDigits[] = "0123456789abcdef";
     const PdfSyntax syntax(text);
     std::string out;
     for (std::size_t at = 0; at < text.size();) {
@@ -388,12 +388,7 @@ std::string TransformStrings(std::string_view text, const std::function<std::str
             out += text.substr(at);
             break;
         }
-        out += '<';
-        for (unsigned char b : transform(*bytes)) {
-            out += kDigits[b >> 4];
-            out += kDigits[b & 15];
-        }
-        out += '>';
+        out += '<' + HexDigits(transform(*bytes)) + '>';
         at = *end;
     }
     return out;

@@ -2,24 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/HexDigits.h"
+
 namespace mendarix {
 namespace {
 
 using nlohmann::json;
 
-// Source bytes as hex digits, where JSON takes text only.
-std::string Hex(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
-    return hex;
-}
-
-// The bytes of Hex's digits; a digit out of pairs or of place ends them.
+// The bytes of HexDigits' digits (source bytes carried where JSON takes text
+// only); a digit out of pairs or of place ends them.
 std::string FromHex(const std::string& hex)
 {
     auto value = [](char c) { return c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= '0' && c <= '9' ? c - '0' : -1; };
@@ -102,8 +93,8 @@ std::string ResultLine(const EngineResult& result)
                        {"failure", FailureCode(result.failure)},
                        {"pages", result.pages},
                        {"encryption", EncryptionCode(result.encryption)},
-                       {"encryptionDictionary", Hex(result.encryptionDictionary)},
-                       {"idEntry", Hex(result.idEntry)},
+                       {"encryptionDictionary", HexDigits(result.encryptionDictionary)},
+                       {"idEntry", HexDigits(result.idEntry)},
                        {"writeErrno", result.writeErrno},
                        {"outOfMemory", result.outOfMemory},
                        {"salvageNotWritten", result.salvageNotWritten},

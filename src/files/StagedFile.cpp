@@ -1,5 +1,7 @@
 #include "files/StagedFile.h"
 
+#include "base/HexDigits.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -14,13 +16,7 @@ std::string RandomHex(std::size_t bytes)
     unsigned char random[16] = {};
     if (::getrandom(random, bytes, 0) != static_cast<ssize_t>(bytes))
         return {};
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (std::size_t i = 0; i < bytes; ++i) {
-        text += kHex[random[i] >> 4];
-        text += kHex[random[i] & 15];
-    }
-    return text;
+    return HexDigits(std::string_view(reinterpret_cast<const char*>(random), bytes));
 }
 
 // rename that never replaces: renameat2 where the file system has it, else a

@@ -3,6 +3,8 @@
 // the page tree, the cross-reference table and the trailer, in one forward pass.
 #include "imaging/DClgAximage.h"
 
+#include "base/HexDigits.h"
+
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -48,17 +50,6 @@ std::string PadOffset10(const std::string& text)
     if (text.empty() || text.size() >= 10)
         return text;
     return std::string(10 - text.size(), '0') + text;
-}
-
-static std::string HexDigits(const std::string& bytes)
-{
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char b : bytes) {
-        hex += kDigits[b >> 4];
-        hex += kDigits[b & 15];
-    }
-    return hex;
 }
 
 std::size_t ContentStreamLength(int width, int height)
@@ -122,7 +113,7 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
     auto record = [&]() { return PadOffset10(std::to_string(out.Position())); };
     // A string of object number as written: in parentheses in the clear,
     // sealed as hex digits.
-    auto text = [&](std::uint32_t number, const std::string& bytes) {
+    auto stringOf = [&](std::uint32_t number, const std::string& bytes) {
         return m_seal ? "<" + HexDigits(m_seal->encrypt(number, bytes)) + ">" : "(" + bytes + ")";
     };
 
@@ -135,10 +126,10 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
     out.Flush();
     const std::string date = FormatPdfDate(CreationTime(outputPath));
     for (const std::string& text :
-         {std::string("2 0 obj"), std::string("<<"), "/Producer " + text(2, "Halvorix Private Limited"),
-          "/Author " + text(2, author), "/CreationDate " + text(2, "D:" + date), "/Creator " + text(2, ""),
-          "/Keywords " + text(2, ""), "/Subject " + text(2, subject), "/Title " + text(2, ""),
-          "/ModDate " + text(2, "D:" + date), std::string(">>"), std::string("endobj")})
+         {std::string("2 0 obj"), std::string("<<"), "/Producer " + stringOf(2, "Halvorix Private Limited"),
+          "/Author " + stringOf(2, author), "/CreationDate " + stringOf(2, "D:" + date), "/Creator " + stringOf(2, ""),
+          "/Keywords " + stringOf(2, ""), "/Subject " + stringOf(2, subject), "/Title " + stringOf(2, ""),
+          "/ModDate " + stringOf(2, "D:" + date), std::string(">>"), std::string("endobj")})
         line(text);
     offsets.push_back(record());
     for (const char* text : {"3 0 obj", "<<", "/Type /Font", "/Subtype /TrueType", "/Encoding /WinAnsiEncoding",

@@ -1,5 +1,7 @@
 #include "jobs/OutputFolder.h"
 
+#include "base/HexDigits.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -27,11 +29,7 @@ std::string RandomHex(std::size_t bytes)
     if (::getrandom(random.data(), bytes, 0) != static_cast<ssize_t>(bytes))
         for (char& c : random)
             c = static_cast<char>(std::rand());
-    static constexpr char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : random)
-        hex += {kDigits[c >> 4], kDigits[c & 15]};
-    return hex;
+    return HexDigits(random);
 }
 
 int OpenOwnFolder(const std::string& folder)

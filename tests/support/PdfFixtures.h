@@ -10,6 +10,8 @@
 #include <vector>
 #include <zlib.h>
 
+#include "base/HexDigits.h"
+
 namespace mendarix::test {
 
 // A sound PDF: catalog 1, root 2 over two intermediate nodes, `pages` pages
@@ -109,13 +111,7 @@ inline std::string StreamBody(const std::string& dictionaryEntries, const std::s
 // bytes as hex digits, two a byte.
 inline std::string Hex(const std::string& bytes)
 {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += kDigits[c >> 4];
-        hex += kDigits[c & 15];
-    }
-    return hex;
+    return HexDigits(bytes);
 }
 
 // data compressed with zlib (FlateDecode).
