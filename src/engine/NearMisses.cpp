@@ -396,13 +396,11 @@ std::optional<MendedText> MendStreamNames(std::string_view objectText)
         "/FlateDecode", "/LZWDecode",    "/ASCII85Decode",  "/ASCIIHexDecode", "/RunLengthDecode", "/DCTDecode",
         "/XObject",     "/Form",         "/Image"};
     const std::size_t obj = objectText.find("obj");
-    const std::size_t open = obj == std::string_view::npos ? obj : objectText.find("<<", obj + 3);
-    const std::size_t stream = open == std::string_view::npos ? open : objectText.find("stream", open);
-    if (stream == std::string_view::npos)
+    if (obj == std::string_view::npos || objectText.find("stream", obj) == std::string_view::npos)
         return std::nullopt;
     std::vector<Edit> edits;
     std::vector<NearMiss> said;
-    RestoreLostSlashes(objectText, open + 2, stream, kStreamNames, edits, said);
+    RestoreLostSlashes(objectText, obj + 3, objectText.size(), kStreamNames, edits, said);   // to "stream"
     if (said.empty())
         return std::nullopt;
     return MendedText{Applied(objectText, std::move(edits)), std::move(said)};

@@ -148,13 +148,12 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
     context.ShowStep(RebuildStep::Key);
     const std::optional<StandardSecurity> security = OpenSourceSecurity(context, m_marks, m_password);
     const StandardSecurity* key = security ? &*security : nullptr;
-    const bool emptyOpens = key && (m_password.empty() || OpenSourceSecurity(context, m_marks, {}));
-    m_encryption = m_marks.m_nEncryptMark == 0 ? SourceEncryption::None
-                   : emptyOpens                ? SourceEncryption::EmptyPassword
-                   : key                       ? SourceEncryption::PasswordGiven
-                                               : SourceEncryption::PasswordNeeded;
+    m_encryption = !m_marks.EncryptEntry()         ? SourceEncryption::None
+                   : !key                          ? SourceEncryption::PasswordNeeded
+                   : key->OpenedByGivenPassword()  ? SourceEncryption::PasswordGiven
+                                                   : SourceEncryption::EmptyPassword;
     if (m_encryption == SourceEncryption::PasswordNeeded && !m_password.empty()) {
-        context.Diagnose(DiagnosticCode::WrongPassword, m_marks.m_nEncryptMark, 0,
+        context.Diagnose(DiagnosticCode::WrongPassword, *m_marks.EncryptEntry(), 0,
                          "the password given opens the file neither as its user's nor as its owner's");
         failure = RebuildFailure::WrongPassword;
         return false;

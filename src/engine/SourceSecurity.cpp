@@ -30,19 +30,19 @@ std::string ObjectBody(const RebuildContext& context, const TokenMarks& marks, s
 std::optional<StandardSecurity> OpenSourceSecurity(const RebuildContext& context, const TokenMarks& marks,
                                                    std::string_view password)
 {
-    if (marks.m_nEncryptMark == 0)
+    const std::optional<std::uint32_t> encrypt = marks.EncryptEntry();
+    if (!encrypt)
         return std::nullopt;
-    const std::string entry = context.ReadSource(marks.m_nEncryptMark, 256);
+    const std::string entry = context.ReadSource(*encrypt, 256);
     const PdfSyntax syntax(entry);
     const std::size_t value = syntax.SkipSpace(8);   // past "/Encrypt"
     std::string dictionary;
     if (entry.compare(value, 2, "<<") == 0)
-        dictionary = context.ReadSource(marks.m_nEncryptMark + static_cast<std::uint32_t>(value), 1 << 16);
+        dictionary = context.ReadSource(*encrypt + static_cast<std::uint32_t>(value), 1 << 16);
     else if (const auto number = ReadUnsigned(syntax.TokenAt(value)))
         dictionary = ObjectBody(context, marks, *number);
-    return StandardSecurity::Open(
-        dictionary, marks.m_nIdMark == 0 ? std::string() : FirstIdBytes(context.ReadSource(marks.m_nIdMark, 1024)),
-        password);
+    const std::optional<std::uint32_t> id = marks.IdEntry();
+    return StandardSecurity::Open(dictionary, id ? FirstIdBytes(context.ReadSource(*id, 1024)) : std::string(), password);
 }
 
 }  // namespace mendarix

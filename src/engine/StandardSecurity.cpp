@@ -112,10 +112,11 @@ bool StreamsUseAes(const std::vector<DictionaryEntry>& entries)
 std::optional<StandardSecurity> StandardSecurity::Open(std::string_view encryptionDictionary, std::string_view firstId,
                                                        std::string_view password)
 {
-    if (!password.empty())
-        if (auto opened = OpenWith(encryptionDictionary, firstId, password))
-            return opened;
-    return OpenWith(encryptionDictionary, firstId, {});
+    // The empty password first: a file it opens needs none, whatever was given.
+    std::optional<StandardSecurity> opened = OpenWith(encryptionDictionary, firstId, {});
+    if (!opened && !password.empty() && (opened = OpenWith(encryptionDictionary, firstId, password)))
+        opened->m_byGivenPassword = true;
+    return opened;
 }
 
 std::optional<StandardSecurity> StandardSecurity::OpenWith(std::string_view encryptionDictionary,

@@ -28,6 +28,8 @@ public:
     // empty password opened the file with this one: the dictionary written
     // out must then state it. Nothing when its /Length holds.
     std::optional<std::size_t> KeyLengthFound() const { return m_keyLengthFound; }
+    // The password given opened it, where the empty one did not.
+    bool OpenedByGivenPassword() const { return m_byGivenPassword; }
     // The file key the handler derived, as bytes.
     const std::string& FileKey() const { return m_fileKey; }
 
@@ -53,6 +55,7 @@ private:
     std::string m_fileKey;
     bool m_aes = false;
     bool m_revision5 = false;   // AES-256: every object uses the file key itself
+    bool m_byGivenPassword = false;
     std::optional<std::size_t> m_keyLengthFound;
 };
 

@@ -25,10 +25,20 @@ struct TokenMarks {
     bool PageTokenBetween(std::uint32_t from, std::uint32_t to) const;
     // The same of the "/Pages" tokens.
     bool PagesTokenBetween(std::uint32_t from, std::uint32_t to) const;
+    // Where the last "/Encrypt" and the last "/ID" entry begin; nothing when
+    // the source holds none.
+    std::optional<std::uint32_t> EncryptEntry() const { return OffsetOrNone(m_nEncryptMark); }
+    std::optional<std::uint32_t> IdEntry() const { return OffsetOrNone(m_nIdMark); }
     // Whether the "/Catalog" token lies between from and to.
     bool CatalogTokenBetween(std::uint32_t from, std::uint32_t to) const
     {
         return from < m_nCatalogMark && m_nCatalogMark < to;
+    }
+
+private:
+    static std::optional<std::uint32_t> OffsetOrNone(std::uint32_t mark)
+    {
+        return mark == 0 ? std::nullopt : std::optional<std::uint32_t>(mark);
     }
 };
 

@@ -723,11 +723,11 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, int rowIndex, Fil
     // user is asked, and the engine runs again with each one given, until one
     // opens it or none is given. What the run before made of it goes first:
     // its rebuild, still locked, was made by this run, in this file's folder.
-    for (bool wrong = run.result && run.result->failure == RebuildFailure::WrongPassword;
-         m_hooks.askPassword && request.rebuild && run.result && !m_stops.endNow.Requested() &&
-         (wrong || run.result->encryption == SourceEncryption::PasswordNeeded);
-         wrong = run.result && run.result->failure == RebuildFailure::WrongPassword) {
-        std::optional<std::string> given = m_hooks.askPassword(rowIndex, wrong);
+    while (m_hooks.askPassword && request.rebuild && run.result && !m_stops.endNow.Requested()) {
+        const bool wrong = run.result->failure == RebuildFailure::WrongPassword;
+        if (!wrong && run.result->encryption != SourceEncryption::PasswordNeeded)
+            break;   // opened, or never locked
+        const std::optional<std::string> given = m_hooks.askPassword(rowIndex, wrong);
         if (!given && !wrong)
             break;   // locked as it is
         if (!wrong)

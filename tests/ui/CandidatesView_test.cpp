@@ -17,6 +17,21 @@
 #include "TestSupport.h"
 #include "WindowFixture.h"
 
+namespace {
+
+// Lets the pictures come until the drawer is done (a guard against a hang
+// only: a loaded machine may take long).
+template <typename Drawer>
+void WaitWhileDrawing(const Drawer& drawer)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (drawer.Drawing() && timer.elapsed() < 600000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+}  // namespace
+
 // A candidate without the page shown says so, rather than showing no picture;
 // where the candidates hold different numbers of pages the window says that
 // page numbers may not match; a long name keeps both its ends in sight.
@@ -41,18 +56,11 @@ TEST(PageComparison, ACandidateWithoutThePageSaysSoAndDifferentCountsAreTold)
     EXPECT_TRUE(name.startsWith(QStringLiteral("xxx")) && name.endsWith(QStringLiteral("_salvage.pdf")) &&
                 name.contains(QStringLiteral("…")))
         << name.toStdString();
-    QElapsedTimer timer;
-    timer.start();
-    while (comparison.Drawing() && timer.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitWhileDrawing(comparison);
     EXPECT_EQ(pictures[0]->text(), QStringLiteral("No picture")) << "no tool to draw it";
     EXPECT_EQ(pictures[1]->text(), QStringLiteral("No page 3: this candidate has 1"));
 }
 
-// Enter on a finished row opens its candidates side by side: a column each,
-// the recommended one first and marked, each with pictures of its pages drawn
-// by the tool; Open reaches the desktop's program, and Keep only this one
-// removes exactly the other candidates.
 // A locked file opened by the password typed: every tool sees its pages (both
 // renderers of the assessment, the candidates view's pictures), and every
 // candidate stays locked without it.
@@ -80,10 +88,7 @@ TEST_F(BuiltToolsFixture, ALockedFilesToolsAndPicturesSeeItThroughThePasswordGiv
     QTest::keyClick(grid, Qt::Key_Return);
     auto* view = frame->findChild<CandidatesView*>(QStringLiteral("candidatesView"));
     ASSERT_TRUE(view);
-    QElapsedTimer timer;
-    timer.start();
-    while (view->Drawing() && timer.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitWhileDrawing(*view);
     // Drawn through the password, a page shows its text: ink on the paper.
     const auto inked = [](const QPixmap& pixmap) {
         const QImage image = pixmap.toImage();
@@ -100,6 +105,10 @@ TEST_F(BuiltToolsFixture, ALockedFilesToolsAndPicturesSeeItThroughThePasswordGiv
     view->close();
 }
 
+// Enter on a finished row opens its candidates side by side: a column each,
+// the recommended one first and marked, each with pictures of its pages drawn
+// by the tool; Open reaches the desktop's program, and Keep only this one
+// removes exactly the other candidates.
 TEST_F(BuiltToolsFixture, TheCandidatesViewShowsEachCandidateAndKeepsOnlyTheOneChosen)
 {
     RepairACutFile();
@@ -120,10 +129,7 @@ TEST_F(BuiltToolsFixture, TheCandidatesViewShowsEachCandidateAndKeepsOnlyTheOneC
     QTest::keyClick(grid, Qt::Key_Return);
     auto* view = frame->findChild<CandidatesView*>(QStringLiteral("candidatesView"));
     ASSERT_TRUE(view);
-    QElapsedTimer timer;
-    timer.start();
-    while (view->Drawing() && timer.elapsed() < 600000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitWhileDrawing(*view);
     QList<QFrame*> columns = view->findChildren<QFrame*>(QStringLiteral("candidate"));
     ASSERT_EQ(columns.size(), static_cast<int>(candidates.size()));
     for (int i = 0; i < columns.size(); ++i) {
@@ -145,9 +151,7 @@ TEST_F(BuiltToolsFixture, TheCandidatesViewShowsEachCandidateAndKeepsOnlyTheOneC
     auto* comparison = view->findChild<PageComparison*>(QStringLiteral("pageComparison"));
     ASSERT_TRUE(comparison);
     auto drawn = [&] {
-        timer.restart();
-        while (comparison->Drawing() && timer.elapsed() < 600000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        WaitWhileDrawing(*comparison);
         int pictures = 0;
         for (const QLabel* picture : comparison->findChildren<QLabel*>(QStringLiteral("picture")))
             pictures += !picture->pixmap().isNull() && picture->pixmap().width() > CandidatesView::kPictureWidth * 2;
