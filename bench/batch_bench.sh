@@ -2,10 +2,7 @@
 # Files per minute of a whole batch (every candidate made and assessed) with
 # --jobs 1 and --jobs 2, the ratio, whether both runs made the same files byte
 # for byte, and the share of a run that assessing the candidates takes.
-# The batch: 48 damaged real PDFs. The originals are manual pages typeset by
-# groff's gropdf and the PDFs Debian's documentation ships; each is damaged three
-# ways: cut at 60 % (an interrupted download), its last 3 % blanked (table and
-# trailer lost), 4 KB zeroed in its middle.
+# The batch: 48 damaged real PDFs (bench/small_batch.sh).
 # Usage: bench/batch_bench.sh [BUILD_DIR]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -13,26 +10,8 @@ build=$(cd "${1:-build}" && pwd)
 cmake --build "$build" --target benchmarks >/dev/null 2>&1 || true
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/real" "$work/batch"
-
-for page in bash grep tar find sed gzip ssh cmake make qpdf curl git less man; do
-    source=$(man -w "$page" 2>/dev/null) || continue
-    zcat -f "$source" | groff -Tpdf -man -P-pa4 >"$work/real/$page.pdf" 2>/dev/null || rm -f "$work/real/$page.pdf"
-done
-for doc in /usr/share/doc/libtasn1-doc/libtasn1.pdf /usr/share/doc/shared-mime-info/shared-mime-info-spec.pdf; do
-    [ -f "$doc" ] && cp "$doc" "$work/real/"
-done
-
-for pdf in "$work"/real/*.pdf; do
-    name=$(basename "$pdf" .pdf)
-    size=$(stat -c %s "$pdf")
-    head -c $((size * 60 / 100)) "$pdf" >"$work/batch/$name-cut.pdf"
-    cp "$pdf" "$work/batch/$name-tail.pdf"
-    tail=$((size * 3 / 100))
-    head -c "$tail" /dev/zero | tr '\0' ' ' | dd of="$work/batch/$name-tail.pdf" bs=1 seek=$((size - tail)) conv=notrunc status=none
-    cp "$pdf" "$work/batch/$name-middle.pdf"
-    dd if=/dev/zero of="$work/batch/$name-middle.pdf" bs=1 count=4096 seek=$((size / 2)) conv=notrunc status=none
-done
+. "$(dirname "$0")/small_batch.sh"
+make_small_batch "$work"
 
 # The largest files first, so that no worker is left with a long file at the end.
 mapfile -t files < <(ls -S "$work"/batch/*.pdf)

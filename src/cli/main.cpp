@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/Cores.h"
 #include "settings/AppSettings.h"
 #include "cli/CliOptions.h"
 #include "jobs/FolderHelpers.h"
@@ -311,12 +312,11 @@ int main(int argc, char** argv)
         limits.wallSeconds = *options->toolTimeout;
     if (options->fileTimeout)
         limits.fileSeconds = *options->fileTimeout;
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
 
     RepairJob job(ResolveJobFolders(), hooks);
     job.SetDestination(AbsolutePathAsOpened(options->destination));
     job.SetToolLimits(limits);
-    job.SetWorkers(options->jobs > 0 ? options->jobs : static_cast<int>(std::max(1L, cores)));
+    job.SetWorkers(options->jobs > 0 ? options->jobs : UsableCores());
     job.SetSkipExisting(options->skipExisting);
     job.SetKeepBest(options->keepBest);
     job.SetPassword(password);

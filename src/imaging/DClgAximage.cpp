@@ -5,8 +5,11 @@
 
 #include "base/HexDigits.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,18 +61,21 @@ std::size_t ContentStreamLength(int width, int height)
 }
 
 DClgAximage::DClgAximage(std::string tempFolder, std::unique_ptr<IImageControl> control)
-    : m_tempFolder(std::move(tempFolder)),
-      m_control(control ? std::move(control) : std::make_unique<CAximagectrl1>())
+    : m_tempFolder(std::move(tempFolder)), m_control(std::move(control))
 {
 }
 
-DClgAximage::Preparation DClgAximage::PreparePage(const std::string& imagePath, PreparedPage& page)
+DClgAximage::PreparedPage DClgAximage::PreparePage(const std::string& imagePath,
+                                                   std::unique_ptr<IImageControl> ownControl) const
 {
-    IImageControl& control = *m_control;
+    PreparedPage page;
+    page.ownControl = std::move(ownControl);
+    page.control = page.ownControl ? page.ownControl.get() : m_control.get();
+    IImageControl& control = *page.control;
     control.Refresh();
     if (control.Load(imagePath, control.TypeCode("png")) == 0) {
         control.LastError();
-        return Preparation::Skipped;
+        return page;
     }
     control.SetQuality(100);
     control.Refresh();
@@ -78,22 +84,71 @@ DClgAximage::Preparation DClgAximage::PreparePage(const std::string& imagePath, 
     if (control.Save(page.jpegPath, control.TypeCode("jpeg")) == 0) {
         control.LastError();
         std::remove(page.jpegPath.c_str());
-        return Preparation::Skipped;
+        page.jpegPath.clear();
+        return page;
     }
     const int fd = ::open(page.jpegPath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return Preparation::Stop;
+    if (fd < 0) {
+        page.result = Preparation::Stop;
+        return page;
+    }
     struct stat info {};
     const bool measured = ::fstat(fd, &info) == 0;
     ::close(fd);
     if (!measured) {
         // A JPEG whose length cannot be read would declare a wrong /Length: skip it.
         std::remove(page.jpegPath.c_str());
-        return Preparation::Skipped;
+        page.jpegPath.clear();
+        return page;
     }
     page.jpegSize = static_cast<std::uint64_t>(info.st_size);
-    return Preparation::Ready;
+    page.result = Preparation::Ready;
+    return page;
 }
+
+// The pages of a writing, made ready in order: up to m_threads of them at
+// once on threads of their own, or one by one by the writer's component.
+// Pages made ready and never taken (a stop, a failure) have their JPEGs removed.
+class DClgAximage::PagesAhead {
+public:
+    explicit PagesAhead(const DClgAximage& writer)
+        : m_writer(writer), m_window(writer.m_control ? 1 : static_cast<std::size_t>(std::max(1, writer.m_threads)))
+    {
+    }
+    ~PagesAhead()
+    {
+        for (auto& pending : m_pending) {
+            try {
+                if (PreparedPage page = pending.get(); !page.jpegPath.empty())
+                    std::remove(page.jpegPath.c_str());
+            } catch (...) {
+                // A page that failed left no JPEG of its own to remove.
+            }
+        }
+    }
+    PagesAhead(const PagesAhead&) = delete;
+    PagesAhead& operator=(const PagesAhead&) = delete;
+
+    PreparedPage Take(std::size_t index)
+    {
+        const std::vector<std::string>& images = m_writer.m_pageImages;
+        if (m_writer.m_control)
+            return m_writer.PreparePage(images[index], nullptr);
+        for (; m_launched < std::min(images.size(), index + m_window); ++m_launched)
+            m_pending.push_back(std::async(std::launch::async, [this, path = images[m_launched]] {
+                return m_writer.PreparePage(path, std::make_unique<CAximagectrl1>());
+            }));
+        PreparedPage page = m_pending.front().get();
+        m_pending.pop_front();
+        return page;
+    }
+
+private:
+    const DClgAximage& m_writer;
+    const std::size_t m_window;
+    std::size_t m_launched = 0;
+    std::deque<std::future<PreparedPage>> m_pending;
+};
 
 bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string& author, const std::string& subject)
 {
@@ -138,16 +193,16 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
 
     std::vector<std::string> pageOffsets;
     int lastNumber = 4;
-    for (const std::string& imagePath : m_pageImages) {
+    PagesAhead ahead(*this);
+    for (std::size_t index = 0; index < m_pageImages.size(); ++index) {
         if (m_stopRequested && m_stopRequested()) {
             out.Close();
             return false;
         }
-        PreparedPage page;
-        const Preparation prepared = PreparePage(imagePath, page);
-        if (prepared == Preparation::Skipped)
+        PreparedPage page = ahead.Take(index);
+        if (page.result == Preparation::Skipped)
             continue;
-        if (prepared == Preparation::Stop) {
+        if (page.result == Preparation::Stop) {
             out.Close();
             return false;
         }
@@ -155,7 +210,7 @@ bool DClgAximage::WriteImagePdf(const std::string& outputPath, const std::string
         // table and /Size only ever name whole pages.
         const std::uint64_t pageStart = out.Position();
         try {
-            IImageControl& control = *m_control;
+            IImageControl& control = *page.control;
             const int n = lastNumber + 1;
             std::vector<std::string> written{record()};
             auto size = [&] { return std::to_string(control.Width()) + " " + std::to_string(control.Height()); };

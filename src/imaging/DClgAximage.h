@@ -37,6 +37,10 @@ public:
     std::function<bool()> m_stopRequested;
     // Set: the file is written encrypted with it; unset: in the clear.
     std::optional<ImagePdfSeal> m_seal;
+    // Pages made ready (loaded and encoded as JPEG) side by side, ahead of the
+    // page being written, each by an image component of its own; with a
+    // component given to the constructor, one page at a time by that one.
+    int m_threads = 1;
 
     // Writes the document. False when the output cannot be created, a temporary
     // page JPEG cannot be opened or a stop was asked for (the file then stays
@@ -46,16 +50,22 @@ public:
     std::size_t PagesWritten() const { return m_pagesWritten; }
 
 private:
+    enum class Preparation { Ready, Skipped, Stop };
+    // A page made ready: its JPEG, and the component that made it, which still
+    // holds its image and is asked its size as the page is written.
     struct PreparedPage {
+        Preparation result = Preparation::Skipped;
+        std::unique_ptr<IImageControl> ownControl;   // the page's own component, when not the writer's
+        IImageControl* control = nullptr;
         std::string jpegPath;
         std::uint64_t jpegSize = 0;
         int bitsPerPixel = 0;
     };
-    enum class Preparation { Ready, Skipped, Stop };
-    Preparation PreparePage(const std::string& imagePath, PreparedPage& page);
+    class PagesAhead;
+    PreparedPage PreparePage(const std::string& imagePath, std::unique_ptr<IImageControl> ownControl) const;
 
     std::string m_tempFolder;
-    std::unique_ptr<IImageControl> m_control;
+    std::unique_ptr<IImageControl> m_control;   // given to the constructor; else each page gets its own
     std::size_t m_pagesWritten = 0;
 };
 

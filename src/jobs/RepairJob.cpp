@@ -1,5 +1,7 @@
 #include "jobs/RepairJob.h"
 
+#include "base/Cores.h"
+
 #include "files/DescriptorPath.h"
 
 #include <algorithm>
@@ -332,8 +334,7 @@ int RepairJob::RunRepairJob(const std::vector<std::string>& files)
 
 int RepairJob::MaxWorkers()
 {
-    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    return 4 * static_cast<int>(std::clamp(cores, 1L, 1024L));
+    return 4 * UsableCores();
 }
 
 void RepairJob::RunWorkers(const std::vector<std::string>& files)
@@ -559,6 +560,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         context.wait.sharedFolder = throughLock.empty() ? -1 : folderLock.Descriptor();
         context.wait.limits = m_limits;
         context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_runWorkers);
+        context.threads = std::max(1, UsableCores() / m_runWorkers);
         if (m_limits.fileSeconds > 0)
             context.wait.fileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.fileSeconds);
         context.diagnose = [&](DiagnosticCode code, const std::string& message) { diagnostics.Add(code, 0, 0, message); };

@@ -45,6 +45,9 @@ struct RouteContext {
     std::function<void(const std::string& candidatePath, long page, const std::vector<long>& sharing)> pageLeftOut;
     // Those pages, so far: every later renderer of the file leaves them out.
     std::shared_ptr<std::set<long>> stuckPages = std::make_shared<std::set<long>>();
+    // The cores this file's renderer and image writer may use side by side:
+    // the machine's share of one worker.
+    int threads = 1;
     // The pages the rebuild found (0: not known), from which the room an
     // image-only candidate needs is told before it is made.
     std::uint64_t expectedPages = 0;
@@ -85,9 +88,10 @@ struct RouteContext {
         if (pageLeftOut)
             pageLeftOut(candidatePath, page, sharing);
     }
-    // A renderer's wait: wait, telling it the pages to leave out.
+    // A renderer's wait: wait, telling it the pages to leave out and the cores it may draw on.
     ToolWait RendererWait(ToolWait wait) const
     {
+        wait.environment.push_back(std::string(kThreadsVariable) + "=" + std::to_string(threads));
         std::string pages;
         for (long page : *stuckPages)
             pages += (pages.empty() ? "" : ",") + std::to_string(page);

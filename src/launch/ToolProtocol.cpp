@@ -1,5 +1,6 @@
 #include "launch/ToolProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,13 @@ std::chrono::seconds PageLimitFromEnvironment()
     const char* text = std::getenv(kPageSecondsVariable);
     const long seconds = text && *text ? std::strtol(text, nullptr, 10) : 20;
     return std::chrono::seconds(seconds > 0 ? seconds : 0);
+}
+
+int ThreadsFromEnvironment()
+{
+    const char* text = std::getenv(kThreadsVariable);
+    const long threads = text && *text ? std::strtol(text, nullptr, 10) : 1;
+    return static_cast<int>(std::clamp<long>(threads, 1, kMostToolThreads));
 }
 
 std::set<int> NumbersFromEnvironment(const char* variable)

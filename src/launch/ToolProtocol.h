@@ -43,6 +43,9 @@ inline constexpr const char* kSkipPagesVariable = "MENDARIX_SKIP_PAGES";
 // writes "PAGE OBJECT" for each (1-based) as a line of the left-out file.
 inline constexpr const char* kSkipObjectsVariable = "MENDARIX_SKIP_OBJECTS";
 inline constexpr const char* kLeftOutFileVariable = "MENDARIX_LEFT_OUT_FILE";
+// The cores a renderer may draw pages on side by side (1 when unset).
+inline constexpr const char* kThreadsVariable = "MENDARIX_THREADS";
+inline constexpr int kMostToolThreads = 4;
 
 // "1" when the job writes the password that opens the tool's files on its
 // standard input (ToolWait::password), "0" when it gives none; at most
@@ -55,6 +58,8 @@ const std::string& PasswordFromJob();
 // In a tool: the per-page limit its job gave it (kPageSecondsVariable; 20 s
 // when unset, none for 0).
 std::chrono::seconds PageLimitFromEnvironment();
+// In a tool: the threads its job let it use (kThreadsVariable), 1 to kMostToolThreads.
+int ThreadsFromEnvironment();
 // In a tool: the pages (0-based) its job told it to leave out (kSkipPagesVariable).
 std::set<int> SkippedPagesFromEnvironment();
 // In a tool: the positive numbers of a comma-separated list in variable.

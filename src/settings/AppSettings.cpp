@@ -1,5 +1,7 @@
 #include "settings/AppSettings.h"
 
+#include "base/Cores.h"
+
 #include <QSettings>
 #include <QStandardPaths>
 #include <algorithm>
@@ -46,7 +48,7 @@ mendarix::ToolLimits StoredToolLimits()
 int StoredWorkers()
 {
     const int workers = NonNegative(Open(), mendarix::settings::kWorkers, 0);
-    return workers > 0 ? workers : static_cast<int>(std::max(1L, ::sysconf(_SC_NPROCESSORS_ONLN)));
+    return workers > 0 ? workers : mendarix::UsableCores();
 }
 
 QString StoredLanguage()

@@ -2,9 +2,11 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <mupdf/fitz.h>
 
@@ -19,34 +21,57 @@ namespace mendarix {
 // grace period after its abort ends the whole tool (exit kStuckPageExit),
 // having written its page number to MENDARIX_STUCK_PAGE_FILE, so the job can
 // start the tool again after it.
+//
+// Several workers may draw side by side, each in a slot of its own, taking the
+// pages in order from the watchdog (Take). A stuck page then ends the tool only
+// once every other page taken is done or stuck as well: every page before the
+// lowest stuck one is then in the folder, as the job's start after it expects.
 class PageWatchdog {
 public:
     static constexpr std::chrono::seconds kAbortGrace{5};
 
-    explicit PageWatchdog(std::chrono::seconds limit, std::chrono::seconds grace = kAbortGrace);   // 0: no limit
+    // limit 0: no limit. workers: the slots.
+    explicit PageWatchdog(std::chrono::seconds limit, int workers = 1, std::chrono::seconds grace = kAbortGrace);
     ~PageWatchdog();
     PageWatchdog(const PageWatchdog&) = delete;
     PageWatchdog& operator=(const PageWatchdog&) = delete;
 
+    // The pages Take hands out: first to end (0-based, end excluded), in order.
+    void SetPages(int first, int end);
+    // The next page for worker's slot, held as taken until Disarm; false when
+    // none is left or a stuck page is ending the tool.
+    bool Take(int worker, int& page);
     // Watches cookie from now on, until Disarm; page (0-based) names it, and
     // holders the objects likely to hold it up, should it have to end the tool.
-    void Arm(fz_cookie* cookie, int page = 0, std::string holders = {});
-    void Disarm();
+    void Arm(fz_cookie* cookie, int page = 0, std::string holders = {}, int worker = 0);
+    void Disarm(int worker = 0);
 
 private:
+    struct Slot {
+        bool busy = false;      // taken or armed, not yet disarmed
+        fz_cookie* cookie = nullptr;
+        int page = 0;
+        std::string holders;
+        bool aborted = false;   // told to stop
+        bool stuck = false;     // still drawing a grace period after that
+        std::chrono::steady_clock::time_point deadline;
+    };
+
     void Watch();
+    // Aborts or declares stuck every armed page past its deadline.
+    void LookAtDeadlines(std::chrono::steady_clock::time_point now);
+    bool OthersStillDrawing() const;
 
     [[noreturn]] void EndStuckPage();
 
     std::chrono::seconds m_limit;
     std::chrono::seconds m_grace;
-    int m_page = 0;
-    std::string m_holders;
-    bool m_aborted = false;   // the armed page was told to stop
+    std::vector<Slot> m_slots;
+    std::map<int, std::string> m_stuck;   // page -> its holders
+    int m_next = 0;
+    int m_end = 0;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    fz_cookie* m_cookie = nullptr;
-    std::chrono::steady_clock::time_point m_deadline;
     bool m_quit = false;
     std::thread m_thread;
 };

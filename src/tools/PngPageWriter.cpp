@@ -66,14 +66,17 @@ bool WriteRows(std::FILE* file, const unsigned char* samples, int width, int hei
 bool WritePngPage(const std::string& path, const unsigned char* samples, int width, int height, int components,
                   std::ptrdiff_t stride, const volatile int* abort)
 {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Written whole under a name of its own, then renamed: a tool ended while
+    // it writes never leaves half a page under the page's name.
+    const std::string part = path + ".part";
+    std::FILE* file = std::fopen(part.c_str(), "wb");
     if (!file)
         return false;
     const bool gray = WithoutColour(samples, width, height, components, stride);
     bool written = WriteRows(file, samples, width, height, components, stride, gray, abort);
-    written = std::fclose(file) == 0 && written;
+    written = std::fclose(file) == 0 && written && std::rename(part.c_str(), path.c_str()) == 0;
     if (!written)
-        std::remove(path.c_str());
+        std::remove(part.c_str());
     return written;
 }
 

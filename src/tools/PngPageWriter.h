@@ -9,6 +9,7 @@ namespace mendarix {
 // filter, since page images are read once and deleted (level 1 is four times
 // cheaper than level 6 for files about a tenth larger; one filter twice as
 // fast as trying all five). RGB rows without colour are written as gray.
+// The file is written as PATH.part and renamed to path once whole.
 // False on any failure, with no file left.
 // abort, when given, is looked at before every row: once it is set the page
 // is given up (the renderer's page limit covers the writing too).

@@ -44,11 +44,9 @@ void DrawPage(fz_context* ctx, fz_document* doc, int number, int width, int heig
         const float scale = std::min(width / pageWidth, height / pageHeight);
         pixmap = mendarix::RenderPageToPixmap(ctx, page, fz_scale(scale, scale), fz_device_rgb(ctx), kMostPixels,
                                               &cookie);
-        const std::string part = path + ".part";
-        if (mendarix::WritePngPage(part, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
+        if (mendarix::WritePngPage(path, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
                                    fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
-                                   fz_pixmap_stride(ctx, pixmap), &cookie.abort) &&
-            std::rename(part.c_str(), path.c_str()) == 0) {
+                                   fz_pixmap_stride(ctx, pixmap), &cookie.abort)) {
             std::printf("%d\n", number);
             std::fflush(stdout);
         }

@@ -11,15 +11,21 @@
 // (page-000001.pgm): what the image-only PDF made of these pictures shows.
 // A page still drawing a grace period after its limit ends the tool (see
 // PageWatchdog); with MENDARIX_FIRST_PAGE the job starts it again after it.
+// With MENDARIX_THREADS, that many workers draw pages side by side.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <dirent.h>
+#include <mutex>
 #include <set>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <mupdf/fitz.h>
 
@@ -54,6 +60,108 @@ fz_pixmap* RenderPage(fz_context* ctx, fz_document* doc, int number, fz_cookie* 
     return pixmap;
 }
 
+// What the workers of one run share: the pages' files and notes, and how many were drawn.
+struct Drawing {
+    std::string input;
+    std::string folder;
+    const char* pictures = nullptr;
+    std::vector<int> pictured;
+    std::set<int> skipped;
+    std::set<int> stuckObjects;
+    const char* leftOutFile = nullptr;
+    std::atomic<int> rendered{0};
+    std::mutex notes;   // the left-out file, appended to by every worker
+};
+
+// Draws the pages the watchdog hands worker, each into its PNG.
+void DrawPages(Drawing& run, mendarix::PageWatchdog& watchdog, int worker, fz_context* ctx, fz_document* doc)
+{
+    int page = 0;
+    fz_var(page);
+    while (watchdog.Take(worker, page)) {
+        if (run.skipped.count(page)) {
+            std::fprintf(stderr, "Trelvex: page %d left out: it would not stop before\n", page + 1);
+            watchdog.Disarm(worker);
+            continue;
+        }
+        // A page that draws what held up another one would only cost the same wait again.
+        const mendarix::PageObjects drawn = mendarix::ObjectsDrawnBy(ctx, doc, page);
+        if (const int held = drawn.FirstDrawnOf(run.stuckObjects)) {
+            std::fprintf(stderr, "Trelvex: page %d left out: it draws object %d, which would not stop before\n",
+                         page + 1, held);
+            std::lock_guard lock(run.notes);
+            if (FILE* out = run.leftOutFile && *run.leftOutFile ? std::fopen(run.leftOutFile, "a") : nullptr) {
+                std::fprintf(out, "%d %d\n", page + 1, held);
+                std::fclose(out);
+            }
+            watchdog.Disarm(worker);
+            continue;
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "/page-%06d.png", page + 1);
+        fz_pixmap* pixmap = nullptr;
+        fz_var(pixmap);
+        fz_cookie cookie {};
+        watchdog.Arm(&cookie, page, mendarix::NumberList(drawn.LikelyHolders()), worker);
+        fz_try(ctx)
+        {
+            pixmap = RenderPage(ctx, doc, page, &cookie);
+            if (mendarix::WritePngPage(run.folder + name, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
+                                       fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
+                                       fz_pixmap_stride(ctx, pixmap), &cookie.abort)) {
+                ++run.rendered;
+                if (std::binary_search(run.pictured.begin(), run.pictured.end(), page))
+                    mendarix::WriteAssessRenderOf(mendarix::RenderPath(run.pictures, page),
+                                                  fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
+                                                  fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
+                                                  fz_pixmap_stride(ctx, pixmap));
+            }
+        }
+        fz_always(ctx)
+        {
+            watchdog.Disarm(worker);
+            fz_drop_pixmap(ctx, pixmap);
+        }
+        fz_catch(ctx) { std::fprintf(stderr, "Trelvex: page %d left out: %s\n", page + 1, fz_caught_message(ctx)); }
+    }
+}
+
+// A worker beside the first: a context and a document of its own, as MuPDF
+// shares neither between threads.
+void DrawPagesApart(Drawing& run, mendarix::PageWatchdog& watchdog, int worker, std::size_t store)
+{
+    fz_context* ctx = fz_new_context(nullptr, nullptr, store);
+    if (!ctx)
+        return;
+    // What opening the file had to say, the first worker said already.
+    fz_set_error_callback(ctx, [](void*, const char*) {}, nullptr);
+    fz_set_warning_callback(ctx, [](void*, const char*) {}, nullptr);
+    int pages = 0;
+    if (fz_document* doc = mendarix::OpenDocument(ctx, run.input.c_str(), pages)) {
+        DrawPages(run, watchdog, worker, ctx, doc);
+        fz_drop_document(ctx, doc);
+    }
+    fz_drop_context(ctx);
+}
+
+// What a run ended on a page that would not stop was writing: its pages' files
+// are only ever written whole under a name of their own and then renamed.
+void RemoveUnfinishedPages(const std::string& folder)
+{
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> unfinished;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
+            unfinished.push_back(folder + "/" + name);
+    }
+    ::closedir(dir);
+    for (const std::string& path : unfinished)
+        ::unlink(path.c_str());
+}
+
 }  // namespace
 
 int TrelvexMain(int argc, char** argv)
@@ -65,7 +173,10 @@ int TrelvexMain(int argc, char** argv)
     const std::string input = argv[2];
     const std::string folder = argv[3];
 
-    fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
+    const int threads = mendarix::ThreadsFromEnvironment();
+    // The store MuPDF keeps decoded fonts and images in, shared out among the workers.
+    const std::size_t store = std::max<std::size_t>(FZ_STORE_DEFAULT / static_cast<std::size_t>(threads), 32u << 20);
+    fz_context* ctx = fz_new_context(nullptr, nullptr, store);
     if (!ctx)
         return 1;
     int pages = 0;
@@ -93,59 +204,26 @@ int TrelvexMain(int argc, char** argv)
         return 1;
     }
 
-    const char* pictures = std::getenv(mendarix::kPicturesFolderVariable);
-    std::vector<int> pictured;
-    if (pictures && *pictures)
-        pictured = mendarix::AssessedPages(pages);
-    int rendered = 0;
-    fz_var(rendered);
-    mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
-    const std::set<int> skipped = mendarix::SkippedPagesFromEnvironment();
-    const std::set<int> stuckObjects = mendarix::NumbersFromEnvironment(mendarix::kSkipObjectsVariable);
-    const char* leftOutFile = std::getenv(mendarix::kLeftOutFileVariable);
-    for (int page = first - 1; page < pages; ++page) {
-        if (skipped.count(page)) {
-            std::fprintf(stderr, "Trelvex: page %d left out: it would not stop before\n", page + 1);
-            continue;
-        }
-        // A page that draws what held up another one would only cost the same wait again.
-        const mendarix::PageObjects drawn = mendarix::ObjectsDrawnBy(ctx, doc, page);
-        if (const int held = drawn.FirstDrawnOf(stuckObjects)) {
-            std::fprintf(stderr, "Trelvex: page %d left out: it draws object %d, which would not stop before\n",
-                         page + 1, held);
-            if (FILE* out = leftOutFile && *leftOutFile ? std::fopen(leftOutFile, "a") : nullptr) {
-                std::fprintf(out, "%d %d\n", page + 1, held);
-                std::fclose(out);
-            }
-            continue;
-        }
-        char name[32];
-        std::snprintf(name, sizeof name, "/page-%06d.png", page + 1);
-        fz_pixmap* pixmap = nullptr;
-        fz_var(pixmap);
-        fz_var(page);
-        fz_cookie cookie {};
-        watchdog.Arm(&cookie, page, mendarix::NumberList(drawn.LikelyHolders()));
-        fz_try(ctx)
-        {
-            pixmap = RenderPage(ctx, doc, page, &cookie);
-            if (mendarix::WritePngPage(folder + name, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
-                             fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
-                             fz_pixmap_stride(ctx, pixmap), &cookie.abort)) {
-                ++rendered;
-                if (std::binary_search(pictured.begin(), pictured.end(), page))
-                    mendarix::WriteAssessRenderOf(mendarix::RenderPath(pictures, page), fz_pixmap_samples(ctx, pixmap),
-                                                  fz_pixmap_width(ctx, pixmap), fz_pixmap_height(ctx, pixmap),
-                                                  fz_pixmap_components(ctx, pixmap), fz_pixmap_stride(ctx, pixmap));
-            }
-        }
-        fz_always(ctx)
-        {
-            watchdog.Disarm();
-            fz_drop_pixmap(ctx, pixmap);
-        }
-        fz_catch(ctx) { std::fprintf(stderr, "Trelvex: page %d left out: %s\n", page + 1, fz_caught_message(ctx)); }
-    }
+    Drawing run;
+    run.input = input;
+    run.folder = folder;
+    run.pictures = std::getenv(mendarix::kPicturesFolderVariable);
+    if (run.pictures && *run.pictures)
+        run.pictured = mendarix::AssessedPages(pages);
+    run.skipped = mendarix::SkippedPagesFromEnvironment();
+    run.stuckObjects = mendarix::NumbersFromEnvironment(mendarix::kSkipObjectsVariable);
+    run.leftOutFile = std::getenv(mendarix::kLeftOutFileVariable);
+    if (first > 1)
+        RemoveUnfinishedPages(folder);
+    mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment(), threads);
+    watchdog.SetPages(first - 1, pages);
+    std::vector<std::thread> workers;
+    for (int worker = 1; worker < std::min(threads, pages - first + 1); ++worker)
+        workers.emplace_back(DrawPagesApart, std::ref(run), std::ref(watchdog), worker, store);
+    DrawPages(run, watchdog, 0, ctx, doc);
+    for (std::thread& worker : workers)
+        worker.join();
+    const int rendered = run.rendered;
     fz_drop_document(ctx, doc);
     fz_drop_context(ctx);
     if (rendered == 0) {

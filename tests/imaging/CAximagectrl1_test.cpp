@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <png.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include "imaging/CAximagectrl1.h"
+#include "imaging/DClgAximage.h"
 #include "TestSupport.h"
 
 namespace mendarix {
@@ -95,6 +98,38 @@ TEST(CAximagectrl1, AbsurdDimensionsAreRefused)
     EXPECT_EQ(control.Load(dir / "huge.png", control.TypeCode("png")), 0);
     EXPECT_FALSE(control.LastError().empty());
     EXPECT_EQ(control.Width(), 0);
+}
+
+// The image-only PDF of real pages, made ready on four threads ahead of the
+// writing, is the file one thread writes, byte for byte, the page that cannot
+// be read left out in both; and a stop between two pages leaves none of the
+// JPEGs made ahead of it behind.
+TEST(DClgAximage, PagesMadeReadySideBySideGiveTheSameFile)
+{
+    test::TempDir dir;
+    ASSERT_EQ(::mkdir((dir / "pages").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir((dir / "temp").c_str(), 0700), 0);
+    std::vector<std::string> pages;
+    for (int page = 0; page < 9; ++page) {
+        pages.push_back(dir / ("pages/" + std::to_string(page) + ".png"));
+        WritePng(pages.back(), 20 + 7 * page, 30 + page, page % 3 ? PNG_FORMAT_RGB : PNG_FORMAT_GRAY);
+    }
+    test::WriteFile(pages[4], "no PNG");
+    auto write = [&](int threads, const std::string& out, std::function<bool()> stop = nullptr) {
+        DClgAximage writer(dir / "temp/");
+        writer.m_pageImages = pages;
+        writer.m_threads = threads;
+        writer.m_stopRequested = std::move(stop);
+        const bool written = writer.WriteImagePdf(out, "", "");
+        return written ? writer.PagesWritten() : 0;
+    };
+    EXPECT_EQ(write(1, dir / "one.pdf"), 8u);
+    EXPECT_EQ(write(4, dir / "four.pdf"), 8u);
+    EXPECT_EQ(test::ReadFile(dir / "four.pdf"), test::ReadFile(dir / "one.pdf"));
+    EXPECT_EQ(test::Output("qpdf --show-npages " + dir / "four.pdf"), "8\n");
+    int asked = 0;
+    EXPECT_EQ(write(4, dir / "stopped.pdf", [&] { return ++asked > 2; }), 0u);
+    EXPECT_EQ(test::Entries(dir / "temp"), std::vector<std::string>()) << "no JPEG made ahead is left";
 }
 
 }  // namespace

@@ -98,27 +98,34 @@ TEST(RunImageRoute, AToolThatFailsIsNamedWithItsLastWordsAndNoWorkPath)
 // is ended a grace period after the page's limit, the page is named, and the
 // renderer starts again after it, so the next page is still drawn. The three
 // pages after it that draw the same image are left out without a wait of
-// their own, and named with it: the image costs its wait once.
+// their own, and named with it: the image costs its wait once. With four
+// workers the pages that share the image stick side by side, and the renderer
+// ends only once the next page, drawn beside them, is in the folder.
 TEST(RunImageRoute, APageThatIgnoresItsAbortIsLeftOutAndTheNextPageIsDrawn)
 {
-    test::TempDir dir;
-    CreateFolder(dir / "program");
-    CreateFolder(dir / "work");
-    ASSERT_EQ(::symlink(TRELVEX, (dir / "program/Trelvex").c_str()), 0);
-    test::WriteFile(dir / "in.pdf", test::StuckPagePdf(3));
-    RouteContext context;
-    context.folders = MakeJobFolders(dir / "program", "");
-    context.folders.workFolder = dir / "work/";
-    context.wait.limits.pageSeconds = 1;
-    std::vector<std::tuple<std::string, long, std::vector<long>>> leftOut;
-    context.pageLeftOut = [&](const std::string& candidate, long page, const std::vector<long>& sharing) {
-        leftOut.emplace_back(candidate, page, sharing);
-    };
-    EXPECT_TRUE(RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf"));
-    EXPECT_EQ(leftOut, (std::vector<std::tuple<std::string, long, std::vector<long>>>{{dir / "out.pdf", 1, {3, 4, 5}}}));
-    EXPECT_EQ(*context.stuckPages, (std::set<long>{1, 3, 4, 5})) << "every later renderer leaves them out";
-    EXPECT_EQ(test::Output("qpdf --show-npages " + dir / "out.pdf"), "1\n") << "the second page, drawn";
-    EXPECT_EQ(test::Entries(dir / "work"), std::vector<std::string>()) << "nothing of the renderer's runs is left";
+    for (int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        test::TempDir dir;
+        CreateFolder(dir / "program");
+        CreateFolder(dir / "work");
+        ASSERT_EQ(::symlink(TRELVEX, (dir / "program/Trelvex").c_str()), 0);
+        test::WriteFile(dir / "in.pdf", test::StuckPagePdf(3));
+        RouteContext context;
+        context.folders = MakeJobFolders(dir / "program", "");
+        context.folders.workFolder = dir / "work/";
+        context.wait.limits.pageSeconds = 1;
+        context.threads = threads;
+        std::vector<std::tuple<std::string, long, std::vector<long>>> leftOut;
+        context.pageLeftOut = [&](const std::string& candidate, long page, const std::vector<long>& sharing) {
+            leftOut.emplace_back(candidate, page, sharing);
+        };
+        EXPECT_TRUE(RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf"));
+        EXPECT_EQ(leftOut,
+                  (std::vector<std::tuple<std::string, long, std::vector<long>>>{{dir / "out.pdf", 1, {3, 4, 5}}}));
+        EXPECT_EQ(*context.stuckPages, (std::set<long>{1, 3, 4, 5})) << "every later renderer leaves them out";
+        EXPECT_EQ(test::Output("qpdf --show-npages " + dir / "out.pdf"), "1\n") << "the second page, drawn";
+        EXPECT_EQ(test::Entries(dir / "work"), std::vector<std::string>()) << "nothing of the renderer's runs is left";
+    }
 }
 
 // A whole job over one damaged file, with the program folder holding the tools named.
