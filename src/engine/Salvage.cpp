@@ -83,16 +83,16 @@ private:
 
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
                             const std::string& sourcePath, const StopToken* stop, Diagnostics* diagnostics,
-                            const std::string& password)
+                            const std::string& password, int threads)
 {
     RebuiltFile rebuilt;
     if (!rebuilt.Open(rebuiltPath, password))
         return {};
-    return WriteSalvage(rebuilt, salvagePath, sourcePath, stop, diagnostics);
+    return WriteSalvage(rebuilt, salvagePath, sourcePath, stop, diagnostics, threads);
 }
 
 SalvageOutcome WriteSalvage(const RebuiltFile& rebuilt, const std::string& salvagePath, const std::string& sourcePath,
-                            const StopToken* stop, Diagnostics* diagnostics)
+                            const StopToken* stop, Diagnostics* diagnostics, int threads)
 {
     SalvageOutcome outcome;
     // An encrypted rebuild's update is encrypted as the rebuild is: with the
@@ -102,7 +102,7 @@ SalvageOutcome WriteSalvage(const RebuiltFile& rebuilt, const std::string& salva
     if (rebuilt.Encrypted() && !security)
         return outcome;
     const SalvageDecisions decided =
-        PlanSalvage(rebuilt, rebuilt.Length(), sourcePath, security ? &*security : nullptr, stop);
+        PlanSalvage(rebuilt, rebuilt.Length(), sourcePath, security ? &*security : nullptr, stop, threads);
     outcome.overBudget = decided.overBudget;
     if (diagnostics && decided.decodeBudgetSpent)
         diagnostics->Add(DiagnosticCode::SalvageDecodeBudget, 0, 0,

@@ -37,12 +37,15 @@ struct SalvageOutcome {
 // password or password gives; one neither opens is left alone. File errors
 // surface as FileException.
 // What it mended is told to diagnostics, when given, once the salvage is written.
+// Its streams are inflated on up to `threads` threads; the salvage is the same
+// on any number of them.
 SalvageOutcome WriteSalvage(const std::string& rebuiltPath, const std::string& salvagePath,
                             const std::string& sourcePath = std::string(), const StopToken* stop = nullptr,
-                            Diagnostics* diagnostics = nullptr, const std::string& password = std::string());
+                            Diagnostics* diagnostics = nullptr, const std::string& password = std::string(),
+                            int threads = 1);
 // The same, from the rebuilt file the rebuild read back (CCorvanePdfParser::Rebuilt).
 SalvageOutcome WriteSalvage(const RebuiltFile& rebuilt, const std::string& salvagePath,
                             const std::string& sourcePath = std::string(), const StopToken* stop = nullptr,
-                            Diagnostics* diagnostics = nullptr);
+                            Diagnostics* diagnostics = nullptr, int threads = 1);
 
 }  // namespace mendarix

@@ -24,6 +24,7 @@
 #include "engine/StreamDecode.h"
 #include "engine/SalvageSubstitutes.h"
 #include "engine/UpdateObjects.h"
+#include "base/SideBySide.h"
 
 namespace mendarix {
 namespace {
@@ -40,6 +41,8 @@ constexpr std::size_t kDecodeBudget = 256u << 20;
 constexpr std::size_t kDecodedPerByte = 32;
 // Decoded streams kept for the next look at them, all together.
 constexpr std::size_t kDecodedKept = 16u << 20;
+// The content streams' texts read at a time for the look ahead on several threads.
+constexpr std::size_t kAheadBatch = 16u << 20;
 constexpr std::size_t kStreamHeadRead = 4096;       // enough for a stream's dictionary
 constexpr std::size_t kImageRead = 16u << 20;       // of an image, packed, looked at for damaged Flate data
 constexpr std::size_t kPrefixRead = 16384;          // of a stream, for what its first kilobyte inflates to
@@ -110,9 +113,9 @@ public:
     // An encrypted rebuild's streams are decrypted with security; its source's
     // cut end is not read (it would need the source's key and layout).
     SalvagePlan(const RebuildObjects& file, std::uint64_t fileLength, const std::string& sourcePath,
-                const StandardSecurity* security, const StopToken* stop)
+                const StandardSecurity* security, const StopToken* stop, int threads)
         : m_file(file), m_sourcePath(security ? std::string() : sourcePath), m_security(security), m_stop(stop),
-          m_decodeLeft(kDecodeBudget + kDecodedPerByte * static_cast<std::size_t>(fileLength))
+          m_threads(threads), m_decodeLeft(kDecodeBudget + kDecodedPerByte * static_cast<std::size_t>(fileLength))
     {
     }
 
@@ -130,6 +133,7 @@ public:
         const auto number = pages ? ReferenceNumber(pages->value) : std::nullopt;
         if (number && !WalkNode(*number, Inherited(), 0, 0))
             return false;
+        CheckFontPrograms();
         // The restored streams first: each carries its dictionary mended, if
         // it was, and its data put back; a mend of the same object would not.
         return MendPages(update) && RepairDamagedForms(update) &&
@@ -375,7 +379,7 @@ private:
                     continue;
                 if (m_file.Holds(*number)) {
                     if (font && m_checkedFonts.Insert(*number))
-                        CheckFontProgram(*number);
+                        m_fontsToCheck.push_back(*number);
                     else if (category.key == "/XObject")
                         m_xObjects.insert(*number);
                     continue;
@@ -667,7 +671,8 @@ private:
     // widths and text mapping; a composite font's descriptor is written again
     // without the program, so readers draw it with a face of their own and its
     // text mapping still gives the words.
-    void CheckFontProgram(std::uint32_t number)
+    template <typename ProgramFailsFn>
+    void CheckFontProgram(std::uint32_t number, ProgramFailsFn programFails)
     {
         const Dictionary font(m_file.ObjectText(number, kSalvageNodeRead));
         const DictionaryEntry* subtype = font.Find("/Subtype");
@@ -689,7 +694,7 @@ private:
             std::string kept;
             bool failed = false;
             for (const DictionaryEntry& entry : entries.Entries()) {
-                if (entry.key.rfind("/FontFile", 0) == 0 && ProgramFails(entry.value))
+                if (entry.key.rfind("/FontFile", 0) == 0 && programFails(entry.value))
                     failed = true;
                 else
                     kept += " " + std::string(entry.key) + " " + std::string(entry.value);
@@ -706,7 +711,7 @@ private:
         const Dictionary descriptorEntries(Resolved(descriptor->value), true);
         bool failed = false;
         for (const DictionaryEntry& entry : descriptorEntries.Entries())
-            failed = failed || (entry.key.rfind("/FontFile", 0) == 0 && ProgramFails(entry.value));
+            failed = failed || (entry.key.rfind("/FontFile", 0) == 0 && programFails(entry.value));
         if (!failed)
             return;
         const DictionaryEntry* baseFont = font.Find("/BaseFont");
@@ -723,7 +728,7 @@ private:
     bool ProgramFails(std::string_view value)
     {
         const auto number = ReferenceNumber(value);
-        if (!number || !m_file.Holds(*number) || WholePlainStream(*number))
+        if (!number || !m_file.Holds(*number) || m_toldSound.Contains(*number) || WholePlainStream(*number))
             return false;
         const DecodedStream& program = Decode(*number, kFontRead);
         return program.data && (program.damage.damaged || program.damage.unfinished);
@@ -737,6 +742,10 @@ private:
     {
         const std::string commonSize = CommonSize();
         m_nextFresh = FirstFreshNumber();
+        std::vector<std::uint32_t> contents;
+        for (const Page& page : m_pages)
+            contents.insert(contents.end(), page.contents.begin(), page.contents.end());
+        TellSoundAhead(contents, kContentRead);
         for (const Page& page : m_pages) {
             if (StopRequested(m_stop))
                 return false;
@@ -914,7 +923,7 @@ private:
     // data stops decoding part-way; false once the update passed its budget.
     bool RepairIfDamaged(std::uint32_t number, UpdateObjects& update)
     {
-        if (WholePlainStream(number))
+        if (m_toldSound.Contains(number) || WholePlainStream(number))
             return true;
         const DecodedStream& stream = Decode(number, kContentRead, Holds::Content);
         if (!stream.data || !stream.damage.damaged)
@@ -950,6 +959,66 @@ private:
                }).value_or(false);
     }
 
+    // Which of the streams decode whole, limit bytes at most, told side by
+    // side on the plan's threads before they are looked at one by one:
+    // inflating them is most of a salvage's work, and a sound stream's data is
+    // not needed for it. Their texts are read here, in batches of about
+    // kAheadBatch bytes, and each decoded at most as far as the budget left
+    // before its batch allows. A stream found sound is charged to the budget
+    // as Decode would charge it, in the order given; one that is not, or that
+    // the budget would have cut, is left to Decode.
+    void TellSoundAhead(const std::vector<std::uint32_t>& numbers, std::size_t limit)
+    {
+        if (m_threads <= 1)
+            return;
+        std::vector<std::uint32_t> streams;
+        NumberSet listed;
+        for (std::uint32_t number : numbers)
+            if (m_file.Holds(number) && !m_decoded.count(number) && !m_toldSound.Contains(number) &&
+                listed.Insert(number))
+                streams.push_back(number);
+        for (std::size_t next = 0; next < streams.size() && m_decodeLeft > 0 && !StopRequested(m_stop);) {
+            std::vector<std::pair<std::uint32_t, std::string>> batch;
+            for (std::size_t bytes = 0; next < streams.size() && bytes < kAheadBatch; ++next) {
+                const std::uint32_t stream = streams[next];
+                if (WholePlainStream(stream))
+                    continue;
+                std::string text = StreamMended(stream, m_file.ObjectText(stream, limit), limit);
+                bytes += text.size();
+                batch.emplace_back(stream, std::move(text));
+            }
+            const std::size_t allowed = std::min(limit, m_decodeLeft);
+            std::vector<std::optional<std::size_t>> soundSize(batch.size());
+            ForEachSideBySide(batch.size(), m_threads, [&](std::size_t i) {
+                InflateDamage damage;
+                const auto data = DecodeStreamObject(PlainStreamObject(batch[i].first, std::move(batch[i].second)),
+                                                     allowed, &damage);
+                if (data && !damage.damaged && !damage.unfinished && data->size() < allowed)
+                    soundSize[i] = data->size();
+            });
+            for (std::size_t i = 0; i < batch.size() && soundSize[i] && *soundSize[i] < m_decodeLeft; ++i) {
+                m_decodeLeft -= *soundSize[i];
+                m_toldSound.Insert(batch[i].first);
+            }
+        }
+    }
+
+    // The fonts the pages name, each checked for a program that fails once
+    // the programs are told sound or not ahead, side by side.
+    void CheckFontPrograms()
+    {
+        std::vector<std::uint32_t> programs;
+        for (std::uint32_t font : m_fontsToCheck)
+            CheckFontProgram(font, [&](std::string_view value) {
+                if (const auto number = ReferenceNumber(value))
+                    programs.push_back(*number);
+                return false;
+            });
+        TellSoundAhead(programs, kFontRead);
+        for (std::uint32_t font : m_fontsToCheck)
+            CheckFontProgram(font, [this](std::string_view value) { return ProgramFails(value); });
+    }
+
     // The stream `number` decoded, at most limit bytes of it: each stream once,
     // and all of them within one budget, past which nothing more is decoded.
     // A stream that would pass its limit is charged the limit.
@@ -958,17 +1027,20 @@ private:
         if (const auto kept = m_decoded.find(number); kept != m_decoded.end())
             return kept->second;
         DecodedStream decoded;
-        if (m_decodeLeft == 0) {
+        // A stream the look ahead found sound was charged then, once.
+        const bool charged = m_toldSound.Contains(number);
+        if (m_decodeLeft == 0 && !charged) {
             m_decodeBudgetSpent = true;
         } else {
-            const std::size_t allowed = std::min(limit, m_decodeLeft);
+            const std::size_t allowed = charged ? limit : std::min(limit, m_decodeLeft);
             std::string text = StreamMended(number, m_file.ObjectText(number, limit), limit);
             const std::string object = PlainStreamObject(number, text);
             decoded.data = DecodeStreamObject(object, allowed, &decoded.damage);
             if (decoded.damage.damaged || (m_security && !decoded.data))
                 if (std::optional<std::string> restored = Restore(number, object, allowed, holds, &text))
                     decoded = {std::move(restored), InflateDamage()};
-            m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
+            if (!charged)
+                m_decodeLeft -= decoded.data ? decoded.data->size() : allowed;
         }
         const std::size_t size = decoded.data ? decoded.data->size() : 0;
         if (m_decodedKept + size > kDecodedKept) {
@@ -1200,6 +1272,9 @@ private:
     };
     std::vector<RestoredStream> m_restored;
     std::uint64_t m_restoreLeft = kRestoreSymbolsPerFile;   // what the searches for damaged bytes may still decode
+    const int m_threads;                                            // the plan's look ahead runs on
+    NumberSet m_toldSound;                                          // streams the look ahead told decode whole
+    std::vector<std::uint32_t> m_fontsToCheck;                      // the fonts the pages name, held
     std::unordered_map<std::uint32_t, DecodedStream> m_decoded;   // per stream, while kDecodedKept allows
     DecodedStream m_lastDecoded;                                    // one past that
     std::size_t m_decodedKept = 0;
@@ -1210,11 +1285,11 @@ private:
 }  // namespace
 
 SalvageDecisions PlanSalvage(const RebuildObjects& rebuild, std::uint64_t rebuildLength, const std::string& sourcePath,
-                             const StandardSecurity* security, const StopToken* stop)
+                             const StandardSecurity* security, const StopToken* stop, int threads)
 {
     // Pages written again as they are mended, then the substitutes.
     UpdateObjects update(rebuildLength, security);
-    SalvagePlan plan(rebuild, rebuildLength, sourcePath, security, stop);
+    SalvagePlan plan(rebuild, rebuildLength, sourcePath, security, stop, threads);
     bool going = plan.Walk(update);
     for (auto substitute = plan.Substitutes().begin(); going && substitute != plan.Substitutes().end(); ++substitute)
         going = update.Add(substitute->first, substitute->second);

@@ -66,8 +66,9 @@ struct SalvageDecisions {
 // substitutes, the streams and pages written again and the pages made (see
 // Salvage.h). sourcePath, when given, is the damaged source, whose cut end may
 // hold a page's lost content; an encrypted rebuild's streams are read and
-// sealed with security.
+// sealed with security. Its content streams are inflated on up to `threads`
+// threads; the decisions are the same on any number of them.
 SalvageDecisions PlanSalvage(const RebuildObjects& rebuild, std::uint64_t rebuildLength, const std::string& sourcePath,
-                             const StandardSecurity* security, const StopToken* stop);
+                             const StandardSecurity* security, const StopToken* stop, int threads = 1);
 
 }  // namespace mendarix

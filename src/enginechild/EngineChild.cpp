@@ -89,9 +89,11 @@ std::shared_ptr<const RebuiltFile> Rebuild(const EngineRequest& request, EngineR
 void Salvage(const EngineRequest& request, const RebuiltFile* rebuilt, EngineResult& result, Diagnostics& diagnostics)
 {
     try {
-        result.salvage = rebuilt ? WriteSalvage(*rebuilt, request.salvage, request.source, &g_stop, &diagnostics)
+        const int threads = ThreadsFromEnvironment();
+        result.salvage = rebuilt ? WriteSalvage(*rebuilt, request.salvage, request.source, &g_stop, &diagnostics,
+                                                threads)
                                  : WriteSalvage(request.target, request.salvage, request.source, &g_stop, &diagnostics,
-                                                request.password);
+                                                request.password, threads);
     } catch (const FileException&) {
         result.salvageNotWritten = true;
     } catch (const std::bad_alloc&) {

@@ -332,6 +332,11 @@ int RepairJob::RunRepairJob(const std::vector<std::string>& files)
     return 1;
 }
 
+int RepairJob::ThreadsPerFile() const
+{
+    return std::max(1, UsableCores() / m_runWorkers);
+}
+
 int RepairJob::MaxWorkers()
 {
     return 4 * UsableCores();
@@ -560,7 +565,7 @@ void RepairJob::ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, c
         context.wait.sharedFolder = throughLock.empty() ? -1 : folderLock.Descriptor();
         context.wait.limits = m_limits;
         context.wait.limits.addressSpaceBytes = AddressSpacePerWorker(m_limits.addressSpaceBytes, m_runWorkers);
-        context.threads = std::max(1, UsableCores() / m_runWorkers);
+        context.threads = ThreadsPerFile();
         if (m_limits.fileSeconds > 0)
             context.wait.fileDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(m_limits.fileSeconds);
         context.diagnose = [&](DiagnosticCode code, const std::string& message) { diagnostics.Add(code, 0, 0, message); };
@@ -714,6 +719,7 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, int rowIndex, Fil
     // The engine answers to the file's budget, not to a tool's limit.
     ToolWait engineWait = wait;
     engineWait.limits.wallSeconds = 0;
+    engineWait.environment.push_back(std::string(kThreadsVariable) + "=" + std::to_string(ThreadsPerFile()));
     RowProgress progress(row, bar);
     const auto salvageStarted = [&] { row.Percent(bar.At(FileStage::Salvage, 0)); };
     {

@@ -119,6 +119,8 @@ private:
     struct FileTurn;
 
     void RunWorkers(const std::vector<std::string>& files);
+    // The cores one file's engine and tools may use: the worker's share.
+    int ThreadsPerFile() const;
     void Work(const std::vector<std::string>& files, RunState& run, const std::string& workFolder);
     void ProcessFile(LiveRow& row, const FileTurn& turn, RunState& run, const std::string& workFolder);
     // What the engine's child process left of a file: whether its rebuild is

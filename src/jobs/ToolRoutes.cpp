@@ -134,13 +134,15 @@ StuckPage ReadStuckPage(const std::string& stuckFile)
 }
 
 // The "PAGE OBJECT" lines of a left-out file: pages a renderer left out for
-// drawing an object that held up another page. The file is removed.
+// drawing an object that held up another page, in page order (workers drawing
+// side by side write them as they come). The file is removed.
 std::vector<std::pair<long, long>> ReadLeftOutPages(const std::string& leftOutFile)
 {
     std::vector<std::pair<long, long>> pages;
     std::istringstream in(TakeToolNote(leftOutFile));
     for (long page = 0, object = 0; in >> page >> object;)
         pages.emplace_back(page, object);
+    std::sort(pages.begin(), pages.end());
     return pages;
 }
 

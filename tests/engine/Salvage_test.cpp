@@ -23,11 +23,12 @@ struct SalvageRun {
     SalvageOutcome outcome;
     Diagnostics diagnostics;
 
-    explicit SalvageRun(const std::string& bytes) : rebuild(bytes)
+    // threads: what the salvage inflates on; its outcome is the same on any number.
+    explicit SalvageRun(const std::string& bytes, int threads = 1) : rebuild(bytes)
     {
         rebuild.DestroyParser();
         EXPECT_TRUE(rebuild.result) << rebuild.failure;
-        outcome = WriteSalvage(rebuild.target, salvage, rebuild.source, nullptr, &diagnostics);
+        outcome = WriteSalvage(rebuild.target, salvage, rebuild.source, nullptr, &diagnostics, {}, threads);
     }
 
     // The salvage's diagnostics as code and object number.
@@ -168,8 +169,12 @@ TEST(Salvage, AStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
         {"junk in hex over Flate", test::StreamBody("/Filter [/ASCIIHexDecode /FlateDecode]", hexWithJunk), "", ""},
         {"a form", test::StreamBody(form + "/Filter /FlateDecode", flipped), "/X1 Do", form},
     };
+    // The streams are told sound or damaged side by side on four threads as
+    // on one: the same salvage either way.
+    for (int threads : {1, 4})
     for (const auto& c : cases) {
-        SalvageRun run(pdfWith(c.stream9, c.pageContent));
+        SCOPED_TRACE(threads);
+        SalvageRun run(pdfWith(c.stream9, c.pageContent), threads);
         ASSERT_TRUE(run.outcome.written) << c.what;
         EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"content-repaired", 9}})) << c.what;
         const std::string rebuilt = test::ReadFile(run.rebuild.target);
@@ -194,9 +199,11 @@ TEST(Salvage, AStreamThatStopsDecodingPartWayIsWrittenUpToTheDamage)
     }
 
     // A sound stream is left alone: no salvage.
-    SalvageRun sound(pdfWith(test::StreamBody("/Filter /FlateDecode", packed), ""));
-    EXPECT_FALSE(sound.outcome.written);
-    EXPECT_TRUE(sound.Said().empty());
+    for (int threads : {1, 4}) {
+        SalvageRun sound(pdfWith(test::StreamBody("/Filter /FlateDecode", packed), ""), threads);
+        EXPECT_FALSE(sound.outcome.written) << threads;
+        EXPECT_TRUE(sound.Said().empty()) << threads;
+    }
 
     // Damage in its first bytes leaves nothing whole: the stream stays as it
     // is, for what a tolerant reader still makes of it.
@@ -418,7 +425,9 @@ TEST(Salvage, AFontWhoseProgramFailsToDecodeGetsAStandardFace)
          "<< /Type /FontDescriptor /FontName /Arial-BoldMT /Flags 32 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
          "/Ascent 900 /Descent -200 /CapHeight 700 /StemV 80 >>"},
     };
+    for (int threads : {1, 4})
     for (const auto& c : cases) {
+        SCOPED_TRACE(threads);
         std::map<int, std::string> objects = {
             {1, "<< /Type /Catalog /Pages 2 0 R >>"},
             {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 200 100] >>"},
@@ -428,7 +437,7 @@ TEST(Salvage, AFontWhoseProgramFailsToDecodeGetsAStandardFace)
             {8, test::StreamBody("/Filter /FlateDecode /Length1 4014", program)},
         };
         objects.insert(c.fontObjects.begin(), c.fontObjects.end());
-        SalvageRun run(test::PdfOfObjects(objects));
+        SalvageRun run(test::PdfOfObjects(objects), threads);
         ASSERT_TRUE(run.outcome.written) << c.what;
         EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{
                                   {"font-program-failed", static_cast<std::uint32_t>(c.written)}}))
@@ -450,6 +459,7 @@ TEST(Salvage, AFontWhoseProgramFailsToDecodeGetsAStandardFace)
         {8, test::StreamBody("/Filter /FlateDecode", test::Deflate("glyph outlines"))},
     };
     EXPECT_FALSE(SalvageRun(test::PdfOfObjects(sound)).outcome.written);
+    EXPECT_FALSE(SalvageRun(test::PdfOfObjects(sound), 4).outcome.written);
 }
 
 // Pages whose page objects were destroyed while their content streams
