@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::size_t dictionaryEnd = 0;
     mendarix::ReadDictionaryEntries(text, &dictionaryEnd);
     mendarix::ReadInheritedEntries(text);
-    mendarix::LargestReference(text);
+    mendarix::ForEachReference(text, [](std::uint64_t) {});
     mendarix::HeaderGeneration(text);
     mendarix::IsWellFormedObject(text);
     return 0;

@@ -221,13 +221,6 @@ bool IsWellFormedObject(std::string_view text)
     return end && syntax.SkipSpace(*end) == text.size();
 }
 
-std::uint64_t LargestReference(std::string_view text)
-{
-    std::uint64_t largest = 0;
-    ForEachReference(text, [&largest](std::uint64_t number) { largest = std::max(largest, number); });
-    return largest;
-}
-
 bool ReadsAsObjectHeader(std::string_view text)
 {
     const PdfSyntax syntax(text);

@@ -96,11 +96,9 @@ std::uint32_t HeaderGeneration(std::string_view objectText);
 // /Length given by reference); nothing when it holds none.
 std::optional<std::uint64_t> IntegerObjectValue(std::string_view objectText);
 
-// The largest object number an "N G R" reference in text names, up to its
-// "stream" keyword (stream data holds no references); 0 when none. Strings,
+// Each object number an "N G R" reference in text names, up to its "stream"
+// keyword (stream data holds no references), handed to take in turn. Strings,
 // names and comments are passed over, so "(1 0 R)" names nothing.
-std::uint64_t LargestReference(std::string_view text);
-// The same reading, each number referred to handed to take in turn.
 template <typename Take>
 void ForEachReference(std::string_view text, Take take)
 {

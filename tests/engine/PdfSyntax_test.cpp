@@ -35,22 +35,25 @@ TEST(PdfSyntax, ValuesEndWherePdfSaysTheyEnd)
     }
 }
 
-TEST(PdfSyntax, TheLargestReferenceAnObjectMakesBeforeItsStream)
+TEST(PdfSyntax, TheReferencesAnObjectMakesBeforeItsStream)
 {
     struct Case {
         const char* text;
-        std::uint64_t largest;
+        std::vector<std::uint64_t> numbers;
     } cases[] = {
-        {"<< /Contents 15 0 R /Kids [4 0 R 18 0 R\n] >>", 18},
-        {"<</A 5 0 R>>", 5},
-        {"<< /A (19 0 R) /B 3 0 R >>", 3},                  // a string names nothing
-        {"<< /A <3f> /B 2 0 R % 40 0 R\n>>", 2},            // nor do hex strings and comments
-        {"<< /N 7 /R 8 >>", 0},                               // a name "/R" is no reference
-        {"<< /Length 5 >>\nstream\n9 0 R", 0},               // stream data holds none
-        {"<< /A 12 0 R /B (unclosed 30 0 R", 12},
+        {"<< /Contents 15 0 R /Kids [4 0 R 18 0 R\n] >>", {15, 4, 18}},
+        {"<</A 5 0 R>>", {5}},
+        {"<< /A (19 0 R) /B 3 0 R >>", {3}},                  // a string names nothing
+        {"<< /A <3f> /B 2 0 R % 40 0 R\n>>", {2}},            // nor do hex strings and comments
+        {"<< /N 7 /R 8 >>", {}},                               // a name "/R" is no reference
+        {"<< /Length 5 >>\nstream\n9 0 R", {}},               // stream data holds none
+        {"<< /A 12 0 R /B (unclosed 30 0 R", {12}},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(LargestReference(c.text), c.largest) << c.text;
+    for (const Case& c : cases) {
+        std::vector<std::uint64_t> numbers;
+        ForEachReference(c.text, [&numbers](std::uint64_t number) { numbers.push_back(number); });
+        EXPECT_EQ(numbers, c.numbers) << c.text;
+    }
 }
 
 // The rebuild reads an object's number, generation and parent by byte rules,
