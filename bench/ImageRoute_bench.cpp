@@ -67,7 +67,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string tool = WithTrailingSlash(argv[1]) + kRendererTool;
-    const int cores = std::min(UsableCores(), kMostToolThreads);
+    const int cores = std::min(UsableCores(), kMostPagesSideBySide);
     std::printf("%-16s %5s %7s %11s %9s %9s %11s\n", "file", "pages", "threads", "mutool draw", "renderer",
                 "writer", "route/draw");
     for (int i = 2; i < argc; ++i) {

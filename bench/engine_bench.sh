@@ -70,9 +70,13 @@ median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR 
 # figure is the median of ROUNDS rounds (7 by default), the commands of a
 # round run one after the other so that a slow spell slows them all.
 rounds=${ROUNDS:-7}
+# The engine's child inflates on the cores the command line gives a lone file.
+threads=$(nproc)
+[ "$threads" -le 8 ] || threads=8
+export MENDARIX_THREADS=$threads
 for big in "$typeset" "$plain"; do
-    printf '\nfile: %s, %d pages, %.0f MB, median of %d rounds\n' "$(basename "$big")" "$(cat "$work/manuals.pages")" \
-        "$(echo "$(stat -c %s "$big")/1048576" | bc -l)" "$rounds"
+    printf '\nfile: %s, %d pages, %.0f MB, median of %d rounds, %d threads\n' "$(basename "$big")" \
+        "$(cat "$work/manuals.pages")" "$(echo "$(stat -c %s "$big")/1048576" | bc -l)" "$rounds" "$threads"
     inprocess=() child=() both=() cli=() mutool=()
     for _ in $(seq "$rounds"); do
         fresh; inprocess+=("$("$build/bench/bench_rebuild" "$big" "$work/rebuilt.pdf" | cut -d' ' -f1)")

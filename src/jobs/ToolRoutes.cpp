@@ -358,7 +358,7 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     if (!pages.empty() && !unsealable) {
         DClgAximage writer(context.folders.workFolder);
         writer.m_seal = context.seal;
-        writer.m_threads = context.threads;
+        writer.m_threads = std::min(context.threads, kMostPagesSideBySide);
         for (const std::string& name : pages)
             writer.m_pageImages.push_back(pageFolder + "/" + name);
         // A stop ends the writing between two pages: a long file's image is

@@ -43,9 +43,13 @@ inline constexpr const char* kSkipPagesVariable = "MENDARIX_SKIP_PAGES";
 // writes "PAGE OBJECT" for each (1-based) as a line of the left-out file.
 inline constexpr const char* kSkipObjectsVariable = "MENDARIX_SKIP_OBJECTS";
 inline constexpr const char* kLeftOutFileVariable = "MENDARIX_LEFT_OUT_FILE";
-// The cores a renderer may draw pages on side by side (1 when unset).
+// The cores a tool may work on side by side (1 when unset): the engine's
+// inflating, at most kMostToolThreads; the pages a renderer draws and the
+// image writer makes ready, at most kMostPagesSideBySide, as each holds a
+// whole page's pixels (and a renderer's worker a document of its own).
 inline constexpr const char* kThreadsVariable = "MENDARIX_THREADS";
-inline constexpr int kMostToolThreads = 4;
+inline constexpr int kMostToolThreads = 8;
+inline constexpr int kMostPagesSideBySide = 4;
 
 // "1" when the job writes the password that opens the tool's files on its
 // standard input (ToolWait::password), "0" when it gives none; at most

@@ -173,7 +173,7 @@ int TrelvexMain(int argc, char** argv)
     const std::string input = argv[2];
     const std::string folder = argv[3];
 
-    const int threads = mendarix::ThreadsFromEnvironment();
+    const int threads = std::min(mendarix::ThreadsFromEnvironment(), mendarix::kMostPagesSideBySide);
     // The store MuPDF keeps decoded fonts and images in, shared out among the workers.
     const std::size_t store = std::max<std::size_t>(FZ_STORE_DEFAULT / static_cast<std::size_t>(threads), 32u << 20);
     fz_context* ctx = fz_new_context(nullptr, nullptr, store);
