@@ -3,7 +3,8 @@
 // the candidate's page of the same number looks alike (gray renders at 16 dpi
 // in poppler, compared as the assessment compares two engines) and whether its
 // words come back (at least 80 % of the original page's words). Prints one line
-// per candidate: the score from 0 to 1 (the mean of both shares), then the file.
+// per candidate: the score from 0 to 1 (the mean of both shares), the share of
+// pages whose words come back, then the file.
 #include <cstdio>
 #include <memory>
 #include <set>
@@ -84,7 +85,7 @@ int main(int argc, char** argv)
             words += want.words.empty() ? 1.0 : found >= 0.8 * want.words.size();
         }
         const double pages = original.empty() ? 1.0 : static_cast<double>(original.size());
-        std::printf("%.4f %s\n", (alike + words) / (2 * pages), argv[i]);
+        std::printf("%.4f %.4f %s\n", (alike + words) / (2 * pages), words / pages, argv[i]);
     }
     return 0;
 }

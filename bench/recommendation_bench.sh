@@ -115,7 +115,8 @@ done
 
 "$build/bin/mendarix-cli" repair -o "$work/out" --report "$work/report.jsonl" "$work"/damaged/*.pdf >/dev/null 2>&1 || true
 
-# One line per candidate: kind of damage, kind of candidate, recommended?, score.
+# One line per candidate: kind of damage, kind of candidate, recommended?,
+# score, length, share of pages whose words come back.
 while read -r line; do
     source=$(jq -r .source <<<"$line")
     base=$(basename "$source" .pdf)
@@ -125,14 +126,14 @@ while read -r line; do
     mapfile -t candidates < <(jq -r '.candidates[].file' <<<"$line")
     length=many
     case ${base#*--} in one-*) length=one-page ;; esac
-    [ ${#candidates[@]} -gt 0 ] || { echo "$kind none 1 0 $length"; continue; }
-    "$build/bench/bench_score" "$original" "${candidates[@]}" | while read -r score file; do
+    [ ${#candidates[@]} -gt 0 ] || { echo "$kind none 1 0 $length 0"; continue; }
+    "$build/bench/bench_score" "$original" "${candidates[@]}" | while read -r score words file; do
         stem=$(basename "$file")
         case $stem in
             *_salvage.pdf) candidate=salvage ;; *_Rep2.pdf) candidate=Rep2 ;; *_Rep1.pdf) candidate=Rep1 ;;
             *_image2_Rep.pdf) candidate=image2 ;; *_image_Rep.pdf) candidate=image ;; *) candidate=rebuild ;;
         esac
-        echo "$kind $candidate $([ "$file" = "$recommended" ] && echo 1 || echo 0) $score $length"
+        echo "$kind $candidate $([ "$file" = "$recommended" ] && echo 1 || echo 0) $score $length $words"
     done
 done <"$work/report.jsonl" >"$work/scores.txt"
 
@@ -171,6 +172,19 @@ END {
     }
     printf "recommended / best overall: %.1f %%\n", 100 * rec["all"] / top["all"]
 }' "$work/scores.txt"
+
+# Cut files: the share of pages whose words come back in the recommended
+# candidate, against the share whose content streams survive whole in the cut
+# file (the limit for reading them, with substitute fonts), means per file.
+for damaged in "$work"/damaged/cut*--*.pdf; do
+    base=$(basename "$damaged" .pdf)
+    echo "${base%%--*} $(python3 "$(dirname "$0")/cut_limit.py" "$work/originals/${base#*--}.pdf" "$damaged")"
+done >"$work/cut-limits.txt"
+awk 'FNR == NR { limit[$1] += $2; files[$1]++; next }
+     $3 == 1 && $1 ~ /^cut/ { words[$1] += $6 }
+     END { printf "pages whose words come back, recommended / limit:"
+           for (k in files) printf " %s %.3f / %.3f", k, words[k] / files[k], limit[k] / files[k]; printf "\n" }' \
+    "$work/cut-limits.txt" "$work/scores.txt"
 
 # Streams the salvage put back byte for byte, per kind of damage.
 jq -r '[(.source | split("/") | last | split("--")[0]), ([.diagnostics[] | select(.code == "stream-restored")] | length)] | @tsv' \

@@ -2,6 +2,8 @@
 
 #include "engine/PdfSyntax.h"
 
+#include <vector>
+
 namespace mendarix {
 
 void CollectFontNames(std::string_view content, std::set<std::string>& names)
@@ -18,6 +20,82 @@ void CollectFontNames(std::string_view content, std::set<std::string>& names)
         previous[0] = previous[1];
         previous[1] = token;
         at = syntax.SkipSpace(*end);
+    }
+}
+
+namespace {
+
+// A hex string's bytes taken two at a time; false when they are not whole pairs.
+bool AddTwoByteCodes(std::string_view hex, ShownCodes& shown)
+{
+    std::uint32_t code = 0;
+    int digits = 0;
+    for (char c : hex.substr(1, hex.size() >= 2 ? hex.size() - 2 : 0)) {
+        const int value = c >= '0' && c <= '9' ? c - '0' : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (value < 0)
+            continue;   // white space within the string
+        code = code << 4 | static_cast<std::uint32_t>(value);
+        if (++digits == 4) {
+            ++shown.counts[static_cast<std::uint16_t>(code)];
+            code = 0;
+            digits = 0;
+        }
+    }
+    return digits == 0;
+}
+
+// Counts a text operand (a string, or a TJ array of strings and numbers).
+void CountOperand(std::string_view operand, ShownCodes& shown)
+{
+    if (operand[0] == '(') {
+        shown.twoByteHex = false;
+    } else if (operand[0] == '<') {
+        shown.twoByteHex = AddTwoByteCodes(operand, shown) && shown.twoByteHex;
+    } else if (operand[0] == '[') {
+        const PdfSyntax syntax(operand);
+        for (std::size_t at = syntax.SkipSpace(1); at < operand.size() && operand[at] != ']';) {
+            const auto end = syntax.ValueEnd(at);
+            if (!end)
+                break;
+            if (operand[at] == '(' || operand[at] == '<')
+                CountOperand(operand.substr(at, *end - at), shown);
+            at = syntax.SkipSpace(*end);
+        }
+    }
+}
+
+}  // namespace
+
+void CountShownCodes(std::string_view content, std::map<std::string, ShownCodes>& shown)
+{
+    const PdfSyntax syntax(content);
+    std::string_view lastName;
+    ShownCodes* font = nullptr;
+    std::vector<std::string_view> operands;   // the strings and arrays since the last operator
+    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
+        const auto end = syntax.ValueEnd(at);
+        if (!end)
+            break;
+        const std::string_view token = content.substr(at, *end - at);
+        at = syntax.SkipSpace(*end);
+        const char first = token[0];
+        if (first == '/') {
+            lastName = token;
+        } else if (first == '(' || first == '[' || (first == '<' && token.compare(0, 2, "<<") != 0)) {
+            operands.push_back(token);
+        } else if (first != '<' && token.find_first_not_of("0123456789.-+") != std::string_view::npos &&
+                   token != "true" && token != "false" && token != "null") {
+            if (token == "Tf") {
+                const auto named = shown.find(std::string(lastName));
+                font = named == shown.end() ? nullptr : &named->second;
+            } else if (font && (token == "Tj" || token == "TJ" || token == "'" || token == "\"")) {
+                for (std::string_view operand : operands)
+                    CountOperand(operand, *font);
+            }
+            operands.clear();
+            lastName = {};
+        }
     }
 }
 

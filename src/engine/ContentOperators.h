@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -13,6 +14,16 @@ namespace mendarix {
 
 // The font names it sets ("/F1 12 Tf").
 void CollectFontNames(std::string_view content, std::set<std::string>& names);
+
+// The codes the text shown with each font named in `shown` takes, as two-byte
+// codes ("/F1 12 Tf [<0048004B>] TJ": 0x48 once, 0x4B once), counted; a font
+// that shows a literal string or hex of an odd number of byte pairs is told
+// not to show two-byte codes alone.
+struct ShownCodes {
+    std::map<std::uint16_t, std::size_t> counts;
+    bool twoByteHex = true;
+};
+void CountShownCodes(std::string_view content, std::map<std::string, ShownCodes>& shown);
 
 // What its operators tell of the stream as a whole.
 struct ContentShape {

@@ -351,16 +351,16 @@ private:
     void CheckResources(std::uint32_t page, const std::string& resources)
     {
         // Pages mostly share their resources: those checked before need no new
-        // look, but their lost colour spaces are this page's too.
+        // look, but their lost colour spaces and fonts are this page's too.
         const bool keep = resources.size() <= kResourcesKept;
         if (const auto checked = keep ? m_checkedResources.find(resources) : m_checkedResources.end();
             checked != m_checkedResources.end()) {
-            for (const auto& [name, number] : checked->second)
+            for (const LostResource& lost : checked->second)
                 if (m_objects.size() < kMaxSubstitutes)
-                    m_lostColourSpaces.push_back({page, name, number});
+                    m_lostResources.push_back({page, lost});
             return;
         }
-        std::vector<std::pair<std::string, std::uint32_t>> lostColourSpaces;
+        std::vector<LostResource> lostHere;
         const auto resourcesNumber = ReferenceNumber(resources);
         const Dictionary categories(resourcesNumber ? ResourceObjectBody(*resourcesNumber) : resources, true);
         // Inline resources read here as FontResources reads them: whether they
@@ -386,14 +386,14 @@ private:
                 }
                 if (!m_objects.count(*number))
                     m_objects.emplace(*number, font ? FontSubstitute(StandardFontFor(LostFontName(*number))) : substitute);
-                if (category.key == "/ColorSpace") {
-                    m_lostColourSpaces.push_back({page, std::string(resource.key), *number});
-                    lostColourSpaces.emplace_back(resource.key, *number);
+                if (font || category.key == "/ColorSpace") {
+                    lostHere.push_back({std::string(resource.key), *number, font});
+                    m_lostResources.push_back({page, lostHere.back()});
                 }
             }
         }
         if (keep)
-            m_checkedResources.emplace(resources, std::move(lostColourSpaces));
+            m_checkedResources.emplace(resources, std::move(lostHere));
     }
 
     // Pages in a row mostly have one size: the last size counted is looked at first.
@@ -751,7 +751,7 @@ private:
                 return false;
             if (!RecoverCutContents(page, update) || !RepairDamagedContents(page, update))
                 return false;
-            MatchLostColourSpaces(page);
+            MatchLostResources(page);
             const auto fonts = FontResources(page, update);
             if (!fonts)
                 return false;
@@ -776,7 +776,7 @@ private:
             if (!WritePageAgain(page, added, std::move(said), update))
                 return false;
         }
-        return true;
+        return MapLostFontsText(update);
     }
 
     // The number of the resource dictionary a page that names no font needs:
@@ -847,22 +847,57 @@ private:
 
     // A lost colour space becomes the device space with as many components as
     // the page's content gives its colours ("/CS0 cs 0.1 0.2 0.3 sc": three).
-    void MatchLostColourSpaces(const Page& page)
+    void MatchLostResources(const Page& page)
     {
         std::map<std::string, std::size_t> components;
-        bool contentRead = false;
-        for (const LostColourSpace& lost : m_lostColourSpaces) {
+        std::map<std::string, ShownCodes> shown;
+        bool colourSpaceLost = false;
+        for (const PageLostResource& lost : m_lostResources)
+            if (lost.page == page.number) {
+                colourSpaceLost = colourSpaceLost || !lost.resource.font;
+                if (lost.resource.font)
+                    shown.try_emplace(lost.resource.name);
+            }
+        if (!colourSpaceLost && shown.empty())
+            return;
+        for (std::uint32_t stream : page.contents) {
+            const std::string content = DecodedContent(stream);
+            CountColourComponents(content, components);
+            CountShownCodes(content, shown);
+        }
+        for (const PageLostResource& lost : m_lostResources) {
             if (lost.page != page.number)
                 continue;
-            if (!contentRead) {
-                for (std::uint32_t stream : page.contents)
-                    CountColourComponents(DecodedContent(stream), components);
-                contentRead = true;
+            if (lost.resource.font) {
+                ShownCodes& all = m_codesOfLostFonts[lost.resource.number];
+                const ShownCodes& here = shown[lost.resource.name];
+                all.twoByteHex = all.twoByteHex && here.twoByteHex;
+                for (const auto& [code, times] : here.counts)
+                    all.counts[code] += times;
+                continue;
             }
-            const auto count = components.find(lost.name);
+            const auto count = components.find(lost.resource.name);
             const std::size_t n = count == components.end() ? 3 : count->second;
-            m_objects[lost.number] = {n == 1 ? "/DeviceGray" : n == 4 ? "/DeviceCMYK" : "/DeviceRGB", {}};
+            m_objects[lost.resource.number] = {n == 1 ? "/DeviceGray" : n == 4 ? "/DeviceCMYK" : "/DeviceRGB", {}};
         }
+    }
+
+    // The lost fonts whose text reads as two-byte glyph numbers shifted from
+    // letters: a composite substitute, and the text mapping the shift gives.
+    bool MapLostFontsText(UpdateObjects& update)
+    {
+        for (const auto& [number, shown] : m_codesOfLostFonts) {
+            if (!shown.twoByteHex)
+                continue;
+            const std::optional<std::string> toUnicode = ShiftedTextToUnicode(shown.counts);
+            if (!toUnicode)
+                continue;
+            const std::uint32_t mapping = m_nextFresh++;
+            if (!update.AddStream(SalvageDecisionKind::TextMappingMade, mapping, 0, "", *toUnicode))
+                return false;
+            m_objects[number] = MappedFontSubstitute(StandardFontFor(LostFontName(number)), mapping);
+        }
+        return true;
     }
 
     // The page's content streams the rebuild lacks because the end of the
@@ -1253,14 +1288,20 @@ private:
     std::map<std::string, std::size_t> m_mediaBoxes;        // how many pages have each size
     std::map<std::string, std::size_t>::iterator m_lastMediaBox = m_mediaBoxes.end();
     std::vector<Page> m_pages;
-    struct LostColourSpace {
-        std::uint32_t page;
+    // A colour space or a font a page's resources name that the rebuild lacks.
+    struct LostResource {
         std::string name;
         std::uint32_t number;
+        bool font;
     };
-    std::vector<LostColourSpace> m_lostColourSpaces;
-    // Resource dictionaries checked, as their pages give them, with the colour spaces each lost.
-    std::unordered_map<std::string, std::vector<std::pair<std::string, std::uint32_t>>> m_checkedResources;
+    struct PageLostResource {
+        std::uint32_t page;
+        LostResource resource;
+    };
+    std::vector<PageLostResource> m_lostResources;
+    // Resource dictionaries checked, as their pages give them, with the colour spaces and fonts each lost.
+    std::unordered_map<std::string, std::vector<LostResource>> m_checkedResources;
+    std::map<std::uint32_t, ShownCodes> m_codesOfLostFonts;   // what the pages show with each lost font
     std::uint32_t m_substituteFont = 0;
     // A stream put back as it was before the damage, to write in the update.
     struct RestoredStream {

@@ -36,6 +36,8 @@ enum class SalvageDecisionKind {
     ContentRepaired,      // a content stream or form whose data stops decoding part-way, as far as it decodes
     ObjectMended,         // an object a flipped byte or a wrong /Length spoiled, as it was read
     FontSubstitute,       // a standard font standing in for a lost one
+    FontSubstituteMapped, // the same for a lost composite font, its text read from its glyph numbers
+    TextMappingMade,      // the ToUnicode stream of such a substitute
     FontProgramDropped,   // a font whose embedded program fails, drawn with a standard face instead
     ResourceSubstitute,   // an empty resource of its kind standing in for a lost one
     StreamRestored,       // a stream whose damaged Flate data was put back byte for byte

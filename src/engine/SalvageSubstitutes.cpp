@@ -1,6 +1,11 @@
 // The stand-ins the salvage writes for what a rebuild lacks, and what is said of them.
 #include "engine/SalvageSubstitutes.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
 namespace mendarix {
 
 std::string StandardFontFor(std::string_view name)
@@ -37,6 +42,105 @@ NewObject FontSubstitute(const std::string& standardName)
             SalvageDecisionKind::FontSubstitute};
 }
 
+namespace {
+
+// How often each letter stands in running text, per mille: English's, French's
+// and German's together (their means, rounded).
+constexpr double kLetterShare[26] = {
+    74, 16, 31, 47, 145, 18, 24, 37, 70, 3, 7, 46, 27, 77, 52, 20, 5, 66, 72, 72, 46, 9, 12, 2, 2, 5,
+};
+
+std::string Hex4(std::uint32_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "<%04X>", static_cast<unsigned>(value & 0xFFFF));
+    return text;
+}
+
+// How well the codes read as text once shifted: the log-likelihood of the
+// letters they become, printable marks cheap, anything else dear.
+double ShiftedLikelihood(const std::map<std::uint16_t, std::size_t>& counts, long shift)
+{
+    double likelihood = 0;
+    for (const auto& [code, times] : counts) {
+        const long character = code + shift;
+        const long lower = character >= 'A' && character <= 'Z' ? character + 32 : character;
+        const double share = lower >= 'a' && lower <= 'z' ? kLetterShare[lower - 'a'] / 1000
+                             : character >= 0x20 && character <= 0x7E ? 0.005
+                                                                      : 1e-6;
+        likelihood += static_cast<double>(times) * std::log(share);
+    }
+    return likelihood;
+}
+
+}  // namespace
+
+std::optional<std::string> ShiftedTextToUnicode(const std::map<std::uint16_t, std::size_t>& counts)
+{
+    constexpr std::size_t kFewestShown = 40;
+    std::size_t shown = 0;
+    for (const auto& [code, times] : counts)
+        shown += times;
+    if (shown < kFewestShown)
+        return std::nullopt;
+    // The shift makes one of the three codes shown most a letter (the one
+    // shown most may be the space): 156 shifts to weigh.
+    std::vector<std::pair<std::size_t, std::uint16_t>> byTimes;
+    for (const auto& [code, times] : counts)
+        byTimes.emplace_back(times, code);
+    std::sort(byTimes.begin(), byTimes.end(), std::greater<>());
+    byTimes.resize(std::min<std::size_t>(3, byTimes.size()));
+    std::vector<std::pair<double, long>> weighed;
+    for (const auto& [times, code] : byTimes)
+        for (const char* letters : {"abcdefghijklmnopqrstuvwxyz", "ABCDEFGHIJKLMNOPQRSTUVWXYZ"})
+            for (const char* letter = letters; *letter; ++letter) {
+                const long shift = static_cast<long>(*letter) - code;
+                if (std::none_of(weighed.begin(), weighed.end(), [shift](const auto& w) { return w.second == shift; }))
+                    weighed.emplace_back(ShiftedLikelihood(counts, shift), shift);
+            }
+    std::sort(weighed.begin(), weighed.end(), std::greater<>());
+    const long shift = weighed[0].second;
+    std::size_t printable = 0, letters = 0;
+    for (const auto& [code, times] : counts) {
+        const long character = code + shift;
+        printable += character >= 0x20 && character <= 0x7E ? times : 0;
+        letters += (character >= 'a' && character <= 'z') || (character >= 'A' && character <= 'Z') ? times : 0;
+    }
+    // Most of it printable, at least half letters, and the text far likelier
+    // than under the next best shift: by a fifth of a nat a letter, and by
+    // e^10 at the least.
+    if (printable * 10 < shown * 9 || letters * 2 < shown ||
+        weighed[0].first - weighed[1].first < std::max(10.0, 0.2 * static_cast<double>(letters)))
+        return std::nullopt;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> mapped;
+    for (const auto& [code, times] : counts)
+        if (const long character = code + shift; character >= 0x20 && character <= 0x7E)
+            mapped.emplace_back(code, static_cast<std::uint16_t>(character));
+    std::string cmap = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+                       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+    for (std::size_t from = 0; from < mapped.size(); from += 100) {
+        const std::size_t count = std::min<std::size_t>(100, mapped.size() - from);
+        cmap += std::to_string(count) + " beginbfchar\n";
+        for (std::size_t i = from; i < from + count; ++i)
+            cmap += Hex4(mapped[i].first) + " " + Hex4(mapped[i].second) + "\n";
+        cmap += "endbfchar\n";
+    }
+    return cmap + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+NewObject MappedFontSubstitute(const std::string& standardName, std::uint32_t toUnicode)
+{
+    return {"<< /Type /Font /Subtype /Type0 /BaseFont /" + standardName + " /Encoding /Identity-H "
+            "/DescendantFonts [<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + standardName +
+            " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500 "
+            "/FontDescriptor << /Type /FontDescriptor /FontName /" + standardName +
+            " /Flags 32 /FontBBox [0 -200 1000 900] /ItalicAngle 0 /Ascent 900 /Descent -200 /CapHeight 700 "
+            "/StemV 80 >> >>] /ToUnicode " + std::to_string(toUnicode) + " 0 R >>",
+            {}, SalvageDecisionKind::FontSubstituteMapped};
+}
+
 Diagnostic SaidOfSubstitute(SalvageDecisionKind kind, std::uint32_t number)
 {
     switch (kind) {
@@ -46,6 +150,9 @@ Diagnostic SaidOfSubstitute(SalvageDecisionKind kind, std::uint32_t number)
                 "text mapping kept"};
     case SalvageDecisionKind::FontSubstitute:
         return {DiagnosticCode::FontSubstituted, 0, number, "font lost: a standard font stands in for it"};
+    case SalvageDecisionKind::FontSubstituteMapped:
+        return {DiagnosticCode::FontSubstituted, 0, number,
+                "font lost: a standard font stands in for it, its text read from its glyph numbers, shifted to letters"};
     default:
         return {DiagnosticCode::ResourceSubstituted, 0, number,
                 "resource lost: an empty one of its kind stands in for it"};

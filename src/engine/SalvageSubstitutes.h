@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,6 +26,18 @@ struct NewObject {
 
 // A standard font standing in for a lost one.
 NewObject FontSubstitute(const std::string& standardName);
+// A lost composite font's text, when its two-byte codes read as letters
+// shifted by one constant: the glyph numbers of a font whose glyphs stand in
+// the letters' order (the Macintosh standard order, 3 the space and 68 the
+// "a", and many OpenType fonts), as their writers keep them. The shift is the
+// one under which the letters the codes become are likeliest as English,
+// French or German text, and it must be far likelier than any other: a
+// ToUnicode CMap for the codes shown that it makes printable. Nothing for
+// fewer than 40 codes shown (code -> times), or text that does not read so.
+std::optional<std::string> ShiftedTextToUnicode(const std::map<std::uint16_t, std::size_t>& counts);
+// A standard font standing in for a lost composite one (Identity-H), its text
+// mapped by the ToUnicode stream toUnicode.
+NewObject MappedFontSubstitute(const std::string& standardName, std::uint32_t toUnicode);
 // The substitute for a missing object of a resource category ("/Font",
 // "/XObject", "/ExtGState", "/ColorSpace"); an empty value for the rest,
 // which readers take as null.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 
 #include "engine/CutContent.h"
@@ -11,6 +12,7 @@
 #include "engine/RebuiltFile.h"
 #include "engine/Salvage.h"
 #include "engine/SalvagePlan.h"
+#include "engine/SalvageSubstitutes.h"
 #include "engine/StreamDecode.h"
 
 namespace mendarix {
@@ -773,6 +775,98 @@ TEST(Salvage, ALostFontIsReplacedByTheStandardFontItsSurvivingDescriptorSuggests
         EXPECT_NE(test::ReadFile(run.salvage).find("/BaseFont " + std::string(c.standard) + " "), std::string::npos)
             << c.fontName;
     }
+}
+
+// Text as a composite font's two-byte codes: each character's code less shift.
+std::string ShiftedHex(const std::string& text, int shift)
+{
+    std::string hex = "<";
+    for (unsigned char c : text) {
+        char code[8];
+        std::snprintf(code, sizeof code, "%04X", static_cast<unsigned>(c - shift));
+        hex += code;
+    }
+    return hex + ">";
+}
+
+std::map<std::uint16_t, std::size_t> CodesOf(const std::string& text, int shift)
+{
+    std::map<std::uint16_t, std::size_t> counts;
+    for (unsigned char c : text)
+        ++counts[static_cast<std::uint16_t>(c - shift)];
+    return counts;
+}
+
+// A lost composite font's glyph numbers read as text when one shift makes
+// them likely letters, far likelier than any other shift does.
+TEST(ShiftedTextToUnicode, ReadsGlyphNumbersOneShiftMakesText)
+{
+    const std::string english = "This package is mainly a Lua module to be used by the format and the engine.";
+    const std::string german = "Die Silbentrennung wird beim Laden des Formats aus den Mustern erzeugt und bereitgestellt.";
+    std::map<std::uint16_t, std::size_t> scattered;   // codes in the order they were first used, as subsets number them
+    std::map<char, std::uint16_t> firstUse;
+    for (char c : english)
+        ++scattered[firstUse.try_emplace(c, static_cast<std::uint16_t>(firstUse.size() + 1)).first->second];
+    const struct {
+        const char* what;
+        std::map<std::uint16_t, std::size_t> counts;
+        const char* spaceAndE;   // the CMap's lines for the space and the "e"; none: no CMap
+    } cases[] = {
+        {"the standard order (space at 3)", CodesOf(english, 29), "<0003> <0020>|<0048> <0065>"},
+        {"another shift", CodesOf(german, 31), "<0001> <0020>|<0046> <0065>"},
+        {"too short", CodesOf("Lua module", 29), nullptr},
+        {"numbered as first used", scattered, nullptr},
+        {"digits and marks", CodesOf("2013/05/16 v1.6, 2021/03/01 v1.7; 2024-12-31 (3.2.1) 123456789012", 29),
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<std::string> cmap = ShiftedTextToUnicode(c.counts);
+        ASSERT_EQ(cmap.has_value(), c.spaceAndE != nullptr) << c.what;
+        if (!cmap)
+            continue;
+        const std::string lines = c.spaceAndE;
+        EXPECT_NE(cmap->find("beginbfchar\n" + lines.substr(0, 13) + "\n"), std::string::npos) << c.what << *cmap;
+        EXPECT_NE(cmap->find("\n" + lines.substr(14) + "\n"), std::string::npos) << c.what << *cmap;
+    }
+}
+
+// A page whose composite font the damage took, its text shown as glyph
+// numbers of a font whose glyphs stand in the standard order: the substitute
+// is a composite standard font whose text mapping gives the words back.
+TEST(Salvage, ALostCompositeFontsTextReadsBackFromItsGlyphNumbers)
+{
+    const std::string line1 = "This package is mainly a Lua module to be used by the format.";
+    const std::string line2 = "It makes use of a file whose format is described below.";
+    const std::string content = "BT /F1 12 Tf 20 80 Td [" + ShiftedHex(line1, 29) + "] TJ 0 -20 Td " +
+                                ShiftedHex(line2, 29) + " Tj ET";
+    const std::string pdf = test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 500 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"},
+        {4, test::StreamBody("", content)},
+    });
+    SalvageRun run(pdf);
+    ASSERT_TRUE(run.outcome.written);
+    EXPECT_EQ(run.Said(), (std::vector<std::pair<std::string, std::uint32_t>>{{"font-substituted", 5}}));
+    const std::string salvaged = test::ReadFile(run.salvage);
+    EXPECT_NE(salvaged.find("5 0 obj\n<< /Type /Font /Subtype /Type0 /BaseFont /Times-Roman /Encoding /Identity-H"),
+              std::string::npos)
+        << salvaged;
+    EXPECT_EQ(test::ExitCode("qpdf --check " + run.salvage), 0) << test::Output("qpdf --check " + run.salvage);
+    const std::string words = test::Output("pdftotext -q " + run.salvage + " -");
+    EXPECT_NE(words.find("This package is mainly a Lua module"), std::string::npos) << words;
+    EXPECT_NE(words.find("described below."), std::string::npos) << words;
+    EXPECT_NE(test::Output("mutool draw -F txt " + run.salvage + " 2>/dev/null").find("Lua module"), std::string::npos);
+
+    // Shown as literal strings, the codes are one byte each: the plain substitute stays.
+    SalvageRun literal(test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 500 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"},
+        {4, test::StreamBody("", "BT /F1 12 Tf 20 80 Td (" + line1 + ") Tj ET")},
+    }));
+    EXPECT_NE(test::ReadFile(literal.salvage).find("/Subtype /Type1 /BaseFont /Times-Roman /Encoding /WinAnsiEncoding"),
+              std::string::npos);
 }
 
 TEST(Salvage, ALostColourSpaceTakesTheComponentsItsColoursHave)
