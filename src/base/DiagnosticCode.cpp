@@ -51,6 +51,7 @@ constexpr DiagnosticCodeRow kCodes[] = {
     {PageStuck, "page-stuck", "a page whose drawing did not stop: left out"},
     {NotTried, "not-tried", "a candidate not tried, and why"},
     {CandidateLarge, "candidate-large", "a candidate much larger than its source, and its size"},
+    {ToolLines, "tool-lines", "a tool printed lines the job does not read, or too long to read: how many"},
     {RebuildFailed, "rebuild-failed", "a fault inside the rebuild"},
     {SalvageFailed, "salvage-failed", "a fault inside the salvage"},
     {RoutesFailed, "routes-failed", "a fault inside the routes"},
@@ -90,7 +91,7 @@ std::string_view CodeText(DiagnosticCode code)
 
 bool IsDamage(DiagnosticCode code)
 {
-    return code != ObjectSuperseded && code != CandidateLarge;
+    return code != ObjectSuperseded && code != CandidateLarge && code != ToolLines;
 }
 
 std::optional<DiagnosticCode> DiagnosticCodeNamed(std::string_view text)

@@ -54,6 +54,7 @@ enum class DiagnosticCode {
     PageStuck,
     NotTried,
     CandidateLarge,   // said of the output, not of the source: no damage
+    ToolLines,        // said of a tool, not of the source: no damage
     // a fault inside a stage
     RebuildFailed,
     SalvageFailed,

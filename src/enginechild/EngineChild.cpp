@@ -158,6 +158,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s [--rebuild] [--salvage] [--audit] -- SOURCE TARGET SALVAGE\n", argv[0]);
         return 2;
     }
+    Say(ProtocolLine(kEngineProgram));
     try {
         return Run(*request);
     } catch (const std::bad_alloc&) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -44,40 +45,43 @@ struct EngineRun {
 
 // Reads the tool's lines into runs, counting "candidate" from first; a line
 // that is not what the tools write is passed over.
-void ReadEngineOutput(const std::string& path, std::size_t first, std::vector<EngineRun>& runs)
+// One line an assessing tool printed of the candidates from `first` on, as
+// it came; false for a line the job does not read (of another protocol, or
+// none of the tools' lines, or of a candidate it was not given).
+bool ReadAssessedLine(const std::string& text, std::size_t first, std::vector<EngineRun>& runs)
 {
-    std::ifstream in(path);
-    std::string text;
-    while (std::getline(in, text)) {
-        const std::optional<AssessLine> line = ReadAssessLine(text);
-        if (!line || first >= runs.size() || line->candidate >= runs.size() - first)
-            continue;
-        EngineRun& run = runs[first + line->candidate];
-        switch (line->kind) {
-        case AssessLine::Kind::Page:
-            run.textOfPage[line->page] = line->textCharacters;
-            run.complaintsOfPage[line->page] = line->complaints;
-            break;
-        case AssessLine::Kind::Opened:
-            run.answered = true;
-            run.opens = line->opens;
-            run.pages = line->pages;
-            run.sampled = line->sampled;
-            break;
-        case AssessLine::Kind::Done:
-            run.done = true;
-            run.warnings = line->warnings;
-            break;
-        }
+    if (const std::optional<long> protocol = ProtocolOf(text))
+        return *protocol == kToolProtocol;
+    const std::optional<AssessLine> line = ReadAssessLine(text);
+    if (!line || first >= runs.size() || line->candidate >= runs.size() - first)
+        return false;
+    EngineRun& run = runs[first + line->candidate];
+    switch (line->kind) {
+    case AssessLine::Kind::Page:
+        run.textOfPage[line->page] = line->textCharacters;
+        run.complaintsOfPage[line->page] = line->complaints;
+        break;
+    case AssessLine::Kind::Opened:
+        run.answered = true;
+        run.opens = line->opens;
+        run.pages = line->pages;
+        run.sampled = line->sampled;
+        break;
+    case AssessLine::Kind::Done:
+        run.done = true;
+        run.warnings = line->warnings;
+        break;
     }
+    return true;
 }
 
 // One engine's tool on the candidates at `which`, all in one process; the runs
 // of the others stay empty. A candidate that crashes or hangs the tool keeps
 // what the tool printed of it, and the tool starts again on those after it.
+// unread counts the lines the tool printed that the job does not read.
 std::vector<EngineRun> RunEngine(const RouteContext& context, const ToolWait& wait, const std::string& tool,
                                  const std::vector<std::string>& candidates, const std::vector<std::string>& renders,
-                                 const std::vector<std::size_t>& which)
+                                 const std::vector<std::size_t>& which, std::atomic<std::size_t>& unread)
 {
     std::vector<EngineRun> runs(candidates.size());
     std::vector<EngineRun> looked(which.size());
@@ -92,20 +96,16 @@ std::vector<EngineRun> RunEngine(const RouteContext& context, const ToolWait& wa
         engineWait.limits.wallSeconds = wait.limits.wallSeconds * static_cast<int>(which.size() - first);
         engineWait.environment.push_back(std::string(kCandidateSecondsVariable) + "=" +
                                          std::to_string(wait.limits.wallSeconds));
-        // The tool's lines go to a file this run makes itself (never one that
-        // was there), and only that file is removed after.
-        engineWait.outputFile = context.folders.workFolder + NewGuidText() + ".jsonl";
-        const int made = ::open(engineWait.outputFile.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
-        if (made < 0)
-            break;
-        ::close(made);
-        const ToolEnd end = RunSiblingTool(tool, arguments, engineWait);
         // Whatever the tool printed before it ended (or was ended) counts.
-        ReadEngineOutput(engineWait.outputFile, first, looked);
-        std::remove(engineWait.outputFile.c_str());
+        engineWait.onLine = [&](const std::string& line) {
+            if (!ReadAssessedLine(line, first, looked))
+                ++unread;
+        };
+        const ChildEnd end = RunChild(tool, arguments, engineWait);
+        unread += end.droppedLines;
         while (first < which.size() && looked[first].done)
             ++first;
-        if (end == ToolEnd::Finished || end == ToolEnd::Aborted || end == ToolEnd::NotStarted ||
+        if (end.end == ToolEnd::Finished || end.end == ToolEnd::Aborted || end.end == ToolEnd::NotStarted ||
             wait.BudgetSpent())
             break;
         ++first;   // the candidate the tool ended on
@@ -314,10 +314,11 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
         halves[k % halves.size()].push_back(drawings[k]);
     // What stopped a half, each told once the threads are back.
     std::vector<std::string> faults(halves.size());
+    std::atomic<std::size_t> unread{0};   // lines of the tools the job does not read
     const auto lookWithPoppler = [&](std::size_t h) {
         try {
-            const std::vector<EngineRun> runs = RunEngine(
-                context, wait, context.folders.programFolder + kPopplerAssessTool, files, popplerRenders, halves[h]);
+            const std::vector<EngineRun> runs = RunEngine(context, wait, context.folders.programFolder + kPopplerAssessTool,
+                                                          files, popplerRenders, halves[h], unread);
             for (std::size_t i : halves[h])
                 poppler[i] = runs[i];
         } catch (const std::exception& failure) {
@@ -335,9 +336,12 @@ std::vector<CandidateAssessment> AssessCandidates(const RouteContext& context, c
         }
     }
     std::vector<EngineRun> mupdf = RunEngine(context, wait, context.folders.programFolder + kMupdfAssessTool,
-                                             files, mupdfRenders, lookedAtByMupdf);
+                                             files, mupdfRenders, lookedAtByMupdf, unread);
     for (std::thread& thread : popplerThreads)
         thread.join();
+    if (unread > 0)
+        context.Diagnose(DiagnosticCode::ToolLines,
+                         "the assessing tools printed lines the job does not read: " + std::to_string(unread.load()));
     for (const std::string& fault : faults)
         if (!fault.empty())
             context.Diagnose(DiagnosticCode::AssessmentFailed,

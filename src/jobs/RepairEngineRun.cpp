@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "launch/ToolProtocol.h"
+
 namespace mendarix {
 
 RepairEngineRun RunRepairEngine(const std::string& programFolder, const EngineRequest& request, const ToolWait& wait,
@@ -12,7 +14,12 @@ RepairEngineRun RunRepairEngine(const std::string& programFolder, const EngineRe
     engineWait.outputFile.clear();
     engineWait.password = request.password;
     engineWait.onLine = [&](const std::string& text) {
+        if (const std::optional<long> protocol = ProtocolOf(text)) {
+            run.unreadLines += *protocol != kToolProtocol;
+            return;
+        }
         EngineLine line = ParseEngineLine(text);
+        run.unreadLines += !line.step && !line.percent && !line.salvageStarted && !line.result;
         if (line.step && progress)
             progress->Step(*line.step);
         if (line.percent && progress)
@@ -23,6 +30,7 @@ RepairEngineRun RunRepairEngine(const std::string& programFolder, const EngineRe
             run.result = std::move(line.result);
     };
     run.end = RunChild(programFolder + kEngineProgram, EngineArguments(request), engineWait);
+    run.unreadLines += run.end.droppedLines;
     // A result is only believed from a child that ended by itself.
     if (run.end.end != ToolEnd::Finished)
         run.result.reset();

@@ -14,6 +14,7 @@ namespace mendarix {
 struct RepairEngineRun {
     ChildEnd end;
     std::optional<EngineResult> result;   // the child's last word; none when it never gave one
+    std::size_t unreadLines = 0;          // lines it printed the job does not read (another protocol, unknown, too long)
 };
 
 // Starts the engine child from programFolder under wait's limits (its memory

@@ -745,6 +745,10 @@ RepairJob::EngineWork RepairJob::RunEngineOnFile(LiveRow& row, int rowIndex, Fil
         if (!given)
             break;   // none given after a wrong one: the file as it is, locked
     }
+    if (run.unreadLines > 0)
+        diagnostics.Add(DiagnosticCode::ToolLines, 0, 0,
+                        std::string(kEngineProgram) + " printed lines the job does not read: " +
+                            std::to_string(run.unreadLines));
     if (run.result && run.result->encryption == SourceEncryption::PasswordGiven) {
         work.password = request.password;
         work.seal = SealLike(*run.result, work.password);

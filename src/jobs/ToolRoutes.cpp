@@ -15,6 +15,7 @@
 #include "imaging/DClgAximage.h"
 #include "jobs/FolderHelpers.h"
 #include "imaging/GuidText.h"
+#include "launch/RenderLines.h"
 
 namespace mendarix {
 namespace {
@@ -26,6 +27,7 @@ constexpr const char* kUnsealableNote = Key("not written: it could not be encryp
 struct ToolExit {
     int code = 0;
     std::string lastWarning;
+    std::size_t droppedLines = 0;   // lines of its standard output dropped for their length
 
     // "Trelvex1 exited with status 1: cannot open document", for a diagnostic.
     std::string Said(const std::string& tool) const
@@ -62,7 +64,7 @@ bool RunTool(const RouteContext& context, const ToolWait& wait, const std::strin
     };
     const ChildEnd end = RunChild(tool, {kToolToken, input, output}, run);
     if (exit)
-        *exit = {end.exitCode, !said[0].empty() ? said[0] : !said[1].empty() ? said[1] : said[2]};
+        *exit = {end.exitCode, !said[0].empty() ? said[0] : !said[1].empty() ? said[1] : said[2], end.droppedLines};
     switch (end.end) {
     case ToolEnd::Finished:
         return true;
@@ -95,97 +97,66 @@ Message PagesText(FileStage stage, std::size_t done, long total)
     return Message(StageLabel(stage)).Then("%1 pages", {std::to_string(done)});
 }
 
-// What a renderer that ended on a page that would not stop left in its
-// stuck-page file: the page (0 when none) and what likely held it up.
-struct StuckPage {
-    long page = 0;
-    std::vector<long> holders;   // object numbers
+// What the renderer told of its runs on one input in its lines (RenderLines.h).
+struct RendererTold {
+    long pages = 0;                   // the input's page count; 0 while none was told
+    std::set<long> written;           // the pages in the folder (1-based)
+    long stuck = 0;                   // the page that ended its last run (1-based); 0: none
+    std::vector<long> holders;        // what likely held that page up
+    std::vector<std::pair<long, long>> leftOut;   // pages left out for an object that held one up, and the object
+    std::size_t unread = 0;           // lines that are none of these, or of another protocol
+    std::size_t dropped = 0;          // lines dropped for their length
+
+    void Read(const std::string& text)
+    {
+        if (const std::optional<long> protocol = ProtocolOf(text)) {
+            unread += *protocol != kToolProtocol;
+            return;
+        }
+        const std::optional<RenderLine> line = ReadRenderLine(text);
+        if (!line) {
+            ++unread;
+            return;
+        }
+        switch (line->kind) {
+        case RenderLine::Kind::Pages:
+            pages = line->pages;
+            break;
+        case RenderLine::Kind::Page:
+            written.insert(line->page);
+            break;
+        case RenderLine::Kind::LeftOut:
+            leftOut.emplace_back(line->page, line->object);
+            break;
+        case RenderLine::Kind::Stuck:
+            stuck = line->page;
+            holders = line->holders;
+            break;
+        }
+    }
 };
 
-// What a renderer this run started left in a file of its notes, which is
-// then removed. The file lies in the run's private folder (0700, made by the
-// run), where no one else writes: it is read only as a regular file, never
-// through a link, and its removal takes the name alone.
-std::string TakeToolNote(const std::string& path)
-{
-    std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    struct stat info {};
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
-        char buffer[4096];
-        for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0 && text.size() < (1u << 20);)
-            text.append(buffer, static_cast<std::size_t>(got));
-    }
-    if (fd >= 0)
-        ::close(fd);
-    ::unlink(path.c_str());
-    return text;
-}
-
-StuckPage ReadStuckPage(const std::string& stuckFile)
-{
-    StuckPage stuck;
-    std::istringstream in(TakeToolNote(stuckFile));
-    if (!(in >> stuck.page))
-        stuck.page = 0;
-    for (long object = 0; stuck.page > 0 && in >> object;)
-        stuck.holders.push_back(object);
-    return stuck;
-}
-
-// The "PAGE OBJECT" lines of a left-out file: pages a renderer left out for
-// drawing an object that held up another page, in page order (workers drawing
-// side by side write them as they come). The file is removed.
-std::vector<std::pair<long, long>> ReadLeftOutPages(const std::string& leftOutFile)
-{
-    std::vector<std::pair<long, long>> pages;
-    std::istringstream in(TakeToolNote(leftOutFile));
-    for (long page = 0, object = 0; in >> page >> object;)
-        pages.emplace_back(page, object);
-    std::sort(pages.begin(), pages.end());
-    return pages;
-}
-
-// The page count the renderer left in countFile; 0 when it told none.
-long ReadPageCount(const std::string& countFile)
-{
-    long total = 0;
-    if (FILE* count = std::fopen(countFile.c_str(), "r")) {
-        if (std::fscanf(count, "%ld", &total) != 1)
-            total = 0;
-        std::fclose(count);
-    }
-    return total;
-}
-
-// The renderer's wait, telling how far it is: the pages it wrote so far against
-// the page count it left in countFile, looked at a few times a second. The
-// renderer also leaves the assessment's renders of its pages in pictures.
-ToolWait RenderingWait(const RouteContext& context, FileStage stage, const std::string& pageFolder,
-                       const std::string& countFile, const std::string& pictures)
+// The renderer's wait, telling how far it is from the lines it prints, a
+// few times a second at most. The renderer also leaves the assessment's
+// renders of its pages in pictures.
+ToolWait RenderingWait(const RouteContext& context, FileStage stage, const std::string& pictures, RendererTold& told)
 {
     ToolWait wait = context.wait;
-    wait.environment.push_back(std::string(kPageCountFileVariable) + "=" + countFile);
     if (!pictures.empty())
         wait.environment.push_back(std::string(kPicturesFolderVariable) + "=" + pictures);
-    wait.everySlice = [&context, stage, pageFolder, countFile,
-                       lastLook = std::chrono::steady_clock::time_point()]() mutable {
+    wait.onLine = [&context, stage, &told, lastTold = std::chrono::steady_clock::time_point()](
+                      const std::string& line) mutable {
+        told.Read(line);
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastLook < std::chrono::milliseconds(250))
+        if (now - lastTold < std::chrono::milliseconds(250) || (told.pages == 0 && told.written.empty()))
             return;
-        lastLook = now;
-        std::vector<std::string> pages;
-        ListFilesInFolder(pages, pageFolder);
-        const long total = ReadPageCount(countFile);
-        if (total == 0 && pages.empty())
-            return;   // the renderer has told nothing yet: the candidate's name stays
-        const long done = static_cast<long>(pages.size());
-        const int percent = total > 0 ? static_cast<int>(std::min<long>(100, 100 * done / total)) : -1;
-        context.Progress(stage, PagesText(stage, pages.size(), total), percent);
+        lastTold = now;
+        const long done = static_cast<long>(told.written.size());
+        const int percent = told.pages > 0 ? static_cast<int>(std::min<long>(100, 100 * done / told.pages)) : -1;
+        context.Progress(stage, PagesText(stage, told.written.size(), told.pages), percent);
     };
     return wait;
 }
-
 
 // What an image-only candidate takes a page, about: a JPEG of a full page at
 // the renderer's resolution (a 12.7 MB file's images came to 408 MB).
@@ -294,7 +265,6 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
         return false;
     const std::string copy = context.folders.workFolder + copyName;
     const std::string pageFolder = context.folders.workFolder + pageFolderName;
-    const std::string countFile = pageFolder + ".count";
     const std::string pictures = pageFolder + ".pictures";
     const bool placed = PlaceToolInput(sourcePath, copy);
     // The renders are kept in a folder this run makes itself; when the name is
@@ -304,11 +274,8 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
     // A page that would not stop ends the renderer: it is named and left out,
     // and the renderer starts again after it, leaving out without a wait every
     // later page that draws what held it up (an image they share).
-    const std::string stuckFile = pageFolder + ".stuck";
-    const std::string leftOutFile = pageFolder + ".left-out";
-    ToolWait wait = RenderingWait(context, stage, pageFolder, countFile, picturesMade ? pictures : std::string());
-    wait.environment.push_back(std::string(kStuckPageFileVariable) + "=" + stuckFile);
-    wait.environment.push_back(std::string(kLeftOutFileVariable) + "=" + leftOutFile);
+    RendererTold told;
+    const ToolWait wait = RenderingWait(context, stage, picturesMade ? pictures : std::string(), told);
     std::map<long, long> heldUp;                    // object -> the page it held up
     std::map<long, std::vector<long>> leftOutWith;  // a page that stuck -> the pages left out with it
     bool finished = false;
@@ -321,28 +288,35 @@ bool RunImageRoute(const RouteContext& context, const std::string& sourcePath, c
             objects += (objects.empty() ? "" : ",") + std::to_string(held.first);
         if (!objects.empty())
             run.environment.push_back(std::string(kSkipObjectsVariable) + "=" + objects);
+        told.stuck = 0;
+        told.leftOut.clear();
         finished = RunTool(context, run, tool, copy, pageFolder, outputPath, &exit);
-        for (const auto& [page, object] : ReadLeftOutPages(leftOutFile))
+        told.dropped += exit.droppedLines;
+        // Workers drawing side by side tell the pages they leave out as they come.
+        std::sort(told.leftOut.begin(), told.leftOut.end());
+        for (const auto& [page, object] : told.leftOut)
             if (const auto held = heldUp.find(object); held != heldUp.end())
                 leftOutWith[held->second].push_back(page);
-        const StuckPage stuck = ReadStuckPage(stuckFile);
-        if (!finished || exit.code != kStuckPageExit || stuck.page < first)
+        if (!finished || exit.code != kStuckPageExit || told.stuck < first)
             break;
-        leftOutWith[stuck.page];
-        for (long object : stuck.holders)
-            heldUp.emplace(object, stuck.page);
-        first = stuck.page + 1;
-        if (first > ReadPageCount(countFile)) {
+        leftOutWith[told.stuck];
+        for (long object : told.holders)
+            heldUp.emplace(object, told.stuck);
+        first = told.stuck + 1;
+        if (first > told.pages) {
             finished = true;
             break;
         }
     }
     for (const auto& [page, sharing] : leftOutWith)
         context.ReportPageLeftOut(outputPath, page, sharing);
-    const long total = ReadPageCount(countFile);
+    if (told.unread > 0 || told.dropped > 0)
+        context.Diagnose(DiagnosticCode::ToolLines, FileNameOf(tool) + " printed lines the job does not read: " +
+                                                        std::to_string(told.unread + told.dropped) + " (" +
+                                                        std::to_string(told.dropped) + " too long to read)");
+    const long total = told.pages;
     if (placed)
         std::remove(copy.c_str());
-    std::remove(countFile.c_str());
 
     std::vector<std::string> pages;
     if (finished)

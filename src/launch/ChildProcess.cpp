@@ -287,9 +287,10 @@ ChildEnd RunChild(const std::string& toolPath, const std::vector<std::string>& a
         return {};
     ::setpgid(child, child);   // also here, so the group exists before any kill
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
-    const ChildEnd end = WaitForTool(child, pidfd, wait, lines, errorLines);
+    ChildEnd end = WaitForTool(child, pidfd, wait, lines, errorLines);
     if (pidfd >= 0)
         ::close(pidfd);
+    end.droppedLines = lines.splitter ? lines.splitter->Dropped() : 0;
     return end;
 }
 

@@ -29,6 +29,7 @@ struct ChildEnd {
     ToolEnd end = ToolEnd::NotStarted;
     int exitCode = -1;   // when it exited by itself
     int signal = 0;      // when a signal ended it (Crashed, or ended by the job)
+    std::size_t droppedLines = 0;   // lines of its standard output (onLine) dropped for their length
 };
 
 // What the job does while a tool runs.

@@ -19,6 +19,8 @@ void LineSplitter::Feed(const char* bytes, std::size_t count)
             return;
         if (!m_overlong)
             m_onLine(m_line);
+        else
+            ++m_dropped;
         m_line.clear();
         m_overlong = false;
         bytes = newline + 1;
@@ -30,6 +32,7 @@ void LineSplitter::Finish()
 {
     if (!m_overlong && !m_line.empty())
         m_onLine(m_line);
+    m_dropped += m_overlong ? 1 : 0;
     m_line.clear();
     m_overlong = false;
 }

@@ -22,12 +22,15 @@ public:
     void Feed(const char* bytes, std::size_t count);
     // The end of the output: a last line without its newline still counts.
     void Finish();
+    // The lines dropped for their length so far.
+    std::size_t Dropped() const { return m_dropped; }
 
 private:
     std::function<void(const std::string& line)> m_onLine;
     std::size_t m_mostBytes;
     std::string m_line;
     bool m_overlong = false;   // dropping until the next newline
+    std::size_t m_dropped = 0;
 };
 
 }  // namespace mendarix

@@ -7,7 +7,25 @@
 #include <string_view>
 #include <unistd.h>
 
+#include <nlohmann/json.hpp>
+
 namespace mendarix {
+
+std::string ProtocolLine(const char* tool)
+{
+    return nlohmann::json{{"protocol", kToolProtocol}, {"tool", tool}}.dump();
+}
+
+std::optional<long> ProtocolOf(const std::string& line)
+{
+    const nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+    if (!value.is_object())
+        return std::nullopt;
+    const auto protocol = value.find("protocol");
+    if (protocol == value.end() || !protocol->is_number_integer())
+        return std::nullopt;
+    return protocol->get<long>();
+}
 
 std::chrono::seconds PageLimitFromEnvironment()
 {

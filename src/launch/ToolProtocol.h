@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,29 +21,33 @@ inline constexpr const char* kMupdfAssessTool = "mendarix-assess";
 inline constexpr const char* kPopplerAssessTool = "mendarix-assess-poppler";
 inline constexpr const char* kThumbnailsTool = "mendarix-thumbnails";
 
+// Every child's standard output begins with one line that names the protocol
+// of the lines after it and the tool: {"protocol":1,"tool":"Trelvex"}. A job
+// counts the lines it cannot read (of another protocol, unknown, too long)
+// and says how many (DiagnosticCode::ToolLines), never loses them silently.
+inline constexpr int kToolProtocol = 1;
+std::string ProtocolLine(const char* tool);
+// The protocol a protocol line names; nothing for any other line.
+std::optional<long> ProtocolOf(const std::string& line);
+
 // The environment variables through which the renderer learns its per-page
-// limit, where to write its page count and where the low-resolution renders of
-// the pages the assessment looks at; and through which the assessing tools
-// learn how long one candidate may take.
+// limit and where the low-resolution renders of the pages the assessment looks
+// at go; and through which the assessing tools learn how long one candidate
+// may take. What the renderer does it tells in lines (RenderLines.h).
 inline constexpr const char* kPageSecondsVariable = "MENDARIX_PAGE_SECONDS";
-inline constexpr const char* kPageCountFileVariable = "MENDARIX_PAGE_COUNT_FILE";
 inline constexpr const char* kPicturesFolderVariable = "MENDARIX_PICTURES_FOLDER";
 inline constexpr const char* kCandidateSecondsVariable = "MENDARIX_CANDIDATE_SECONDS";
 // A renderer starts at this page (1-based; 1 when unset) and, when a page does
-// not stop after its time was up, writes that page's number to the stuck-page
-// file, and on a second line the objects that likely held it up (its content
-// streams and its largest image, by object number), and exits kStuckPageExit.
+// not stop after its time was up, says so ("stuck") and exits kStuckPageExit.
 inline constexpr const char* kFirstPageVariable = "MENDARIX_FIRST_PAGE";
-inline constexpr const char* kStuckPageFileVariable = "MENDARIX_STUCK_PAGE_FILE";
 inline constexpr int kStuckPageExit = 4;
 // Pages (1-based, comma-separated) a renderer leaves out: pages of this file
 // that would not stop in a renderer before, and would only cost the same again.
 inline constexpr const char* kSkipPagesVariable = "MENDARIX_SKIP_PAGES";
 // Objects (comma-separated numbers) that held up a page of this file: a
 // renderer leaves out every page that draws one, without waiting for it, and
-// writes "PAGE OBJECT" for each (1-based) as a line of the left-out file.
+// says so of each ("leftOut").
 inline constexpr const char* kSkipObjectsVariable = "MENDARIX_SKIP_OBJECTS";
-inline constexpr const char* kLeftOutFileVariable = "MENDARIX_LEFT_OUT_FILE";
 // The cores a tool may work on side by side (1 when unset): the engine's
 // inflating, at most kMostToolThreads; the pages a renderer draws and the
 // image writer makes ready, at most kMostPagesSideBySide, as each holds a

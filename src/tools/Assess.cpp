@@ -191,6 +191,7 @@ int AssessMain(int argc, char** argv)
     std::vector<mendarix::AssessTarget> targets;
     if (!mendarix::ReadAssessArguments(argc, argv, mendarix::kMupdfAssessTool, targets))
         return 2;
+    mendarix::PrintProtocol(mendarix::kMupdfAssessTool);
     mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)

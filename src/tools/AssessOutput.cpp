@@ -100,6 +100,11 @@ void Say(const std::string& line)
 
 }  // namespace
 
+void PrintProtocol(const char* tool)
+{
+    Say(ProtocolLine(tool));
+}
+
 void PrintOpened(int candidate, bool opens, int pages, bool sampled)
 {
     Say(OpenedLine(candidate, opens, pages, sampled));

@@ -15,7 +15,7 @@
 //
 // looks at each FILE in turn (all the candidates of a file in one process: the
 // engine starts and loads its fonts once) and prints the lines AssessLines.h
-// describes: a line when FILE opened, one per page looked at (its gray render at
+// describes after the protocol line (ToolProtocol.h): a line when FILE opened, one per page looked at (its gray render at
 // kAssessDpi in RENDERS-FOLDER as page-000001.pgm, its characters of text and
 // what the engine complained of, warnings and errors, drawing it), and one with
 // the warnings the engine gave reading FILE. A candidate past its time
@@ -52,6 +52,8 @@ private:
     bool m_limited = false;
 };
 
+// The protocol line every tool's output begins with.
+void PrintProtocol(const char* tool);
 void PrintOpened(int candidate, bool opens, int pages, bool sampled);
 // pages without those the job said to leave out (MENDARIX_SKIP_PAGES).
 std::vector<int> WithoutSkippedPages(std::vector<int> pages);

@@ -186,6 +186,7 @@ int main(int argc, char** argv)
     std::vector<mendarix::AssessTarget> targets;
     if (!mendarix::ReadAssessArguments(argc, argv, mendarix::kPopplerAssessTool, targets))
         return 2;
+    mendarix::PrintProtocol(mendarix::kPopplerAssessTool);
     globalParams = std::make_unique<GlobalParams>();
     setErrorCallback(CountComplaint);
     // The per-page limit the job gives: a page past it is given up.

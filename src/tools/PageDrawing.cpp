@@ -80,12 +80,4 @@ PageObjects ObjectsDrawnBy(fz_context* ctx, fz_document* doc, int page)
     return found;
 }
 
-std::string NumberList(const std::vector<int>& numbers)
-{
-    std::string text;
-    for (int number : numbers)
-        text += (text.empty() ? "" : " ") + std::to_string(number);
-    return text;
-}
-
 }  // namespace mendarix

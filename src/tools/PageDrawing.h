@@ -27,7 +27,4 @@ struct PageObjects {
 // Empty for a document that is no PDF, or a page whose objects do not read.
 PageObjects ObjectsDrawnBy(fz_context* ctx, fz_document* doc, int page);
 
-// "4 5": the numbers, for the stuck-page file's second line.
-std::string NumberList(const std::vector<int>& numbers);
-
 }  // namespace mendarix

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace mendarix {
 
-PageWatchdog::PageWatchdog(std::chrono::seconds limit, int workers, std::chrono::seconds grace)
-    : m_limit(limit), m_grace(grace), m_slots(static_cast<std::size_t>(std::max(1, workers)))
+PageWatchdog::PageWatchdog(std::chrono::seconds limit, int workers, StuckFn onStuck, std::chrono::seconds grace)
+    : m_limit(limit), m_grace(grace), m_slots(static_cast<std::size_t>(std::max(1, workers))),
+      m_onStuck(std::move(onStuck))
 {
     if (m_limit.count() > 0)
         m_thread = std::thread([this] { Watch(); });
@@ -44,7 +44,7 @@ bool PageWatchdog::Take(int worker, int& page)
     return true;
 }
 
-void PageWatchdog::Arm(fz_cookie* cookie, int page, std::string holders, int worker)
+void PageWatchdog::Arm(fz_cookie* cookie, int page, std::vector<int> holders, int worker)
 {
     {
         std::lock_guard lock(m_mutex);
@@ -110,14 +110,10 @@ void PageWatchdog::Watch()
 void PageWatchdog::EndStuckPage()
 {
     // The lowest page that stuck: the job starts the tool again after it.
-    const auto& [index, holders] = *m_stuck.begin();
-    const int page = index + 1;
-    if (const char* path = std::getenv(kStuckPageFileVariable); path && *path)
-        if (FILE* out = std::fopen(path, "w")) {
-            std::fprintf(out, "%d\n%s\n", page, holders.c_str());
-            std::fclose(out);
-        }
-    std::fprintf(stderr, "page %d did not stop when its time was up: the tool ends\n", page);
+    const auto& [page, holders] = *m_stuck.begin();
+    if (m_onStuck)
+        m_onStuck(page, holders);
+    std::fprintf(stderr, "page %d did not stop when its time was up: the tool ends\n", page + 1);
     std::fflush(stderr);
     ::_exit(kStuckPageExit);
 }

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -19,7 +20,7 @@ namespace mendarix {
 // interpreter, which looks at the cookie as it works, then gives up the page.
 // Decoding inside one image never looks at the cookie: a page still drawing a
 // grace period after its abort ends the whole tool (exit kStuckPageExit),
-// having written its page number to MENDARIX_STUCK_PAGE_FILE, so the job can
+// having told onStuck its page and what likely held it up, so the job can
 // start the tool again after it.
 //
 // Several workers may draw side by side, each in a slot of its own, taking the
@@ -30,8 +31,13 @@ class PageWatchdog {
 public:
     static constexpr std::chrono::seconds kAbortGrace{5};
 
+    // Told, on the watchdog's thread, of the page (0-based) that ends the tool
+    // and of the objects likely to hold it up, right before the tool ends.
+    using StuckFn = std::function<void(int page, const std::vector<int>& holders)>;
+
     // limit 0: no limit. workers: the slots.
-    explicit PageWatchdog(std::chrono::seconds limit, int workers = 1, std::chrono::seconds grace = kAbortGrace);
+    explicit PageWatchdog(std::chrono::seconds limit, int workers = 1, StuckFn onStuck = nullptr,
+                          std::chrono::seconds grace = kAbortGrace);
     ~PageWatchdog();
     PageWatchdog(const PageWatchdog&) = delete;
     PageWatchdog& operator=(const PageWatchdog&) = delete;
@@ -43,7 +49,7 @@ public:
     bool Take(int worker, int& page);
     // Watches cookie from now on, until Disarm; page (0-based) names it, and
     // holders the objects likely to hold it up, should it have to end the tool.
-    void Arm(fz_cookie* cookie, int page = 0, std::string holders = {}, int worker = 0);
+    void Arm(fz_cookie* cookie, int page = 0, std::vector<int> holders = {}, int worker = 0);
     void Disarm(int worker = 0);
 
 private:
@@ -51,7 +57,7 @@ private:
         bool busy = false;      // taken or armed, not yet disarmed
         fz_cookie* cookie = nullptr;
         int page = 0;
-        std::string holders;
+        std::vector<int> holders;
         bool aborted = false;   // told to stop
         bool stuck = false;     // still drawing a grace period after that
         std::chrono::steady_clock::time_point deadline;
@@ -67,7 +73,8 @@ private:
     std::chrono::seconds m_limit;
     std::chrono::seconds m_grace;
     std::vector<Slot> m_slots;
-    std::map<int, std::string> m_stuck;   // page -> its holders
+    StuckFn m_onStuck;
+    std::map<int, std::vector<int>> m_stuck;   // page -> its holders
     int m_next = 0;
     int m_end = 0;
     std::mutex m_mutex;

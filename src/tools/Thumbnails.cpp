@@ -2,8 +2,9 @@
 // pages for the window's side-by-side view of a file's candidates. Each
 // 0-based PAGE is drawn in colour to fit WIDTH x HEIGHT pixels and written
 // into FOLDER as page-000001.png (1-based, as the assessment names its
-// renders), under a temporary name first; its number is printed on a line of
-// its own once the picture is there, so the window shows each as it comes. A
+// renders), under a temporary name first; a line says so once the picture is
+// there ({"page":N}, 1-based, after the protocol line), so the window shows
+// each as it comes. A
 // page that is missing, fails or takes longer than the per-page limit
 // (MENDARIX_PAGE_SECONDS) is passed over. A process of its own: a damaged
 // candidate must not take the window down.
@@ -17,6 +18,7 @@
 #include "launch/ToolProtocol.h"
 #include "tools/PageRender.h"
 #include "tools/PageWatchdog.h"
+#include "launch/RenderLines.h"
 #include "tools/PngPageWriter.h"
 
 namespace {
@@ -47,7 +49,7 @@ void DrawPage(fz_context* ctx, fz_document* doc, int number, int width, int heig
         if (mendarix::WritePngPage(path, fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
                                    fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
                                    fz_pixmap_stride(ctx, pixmap), &cookie.abort)) {
-            std::printf("%d\n", number);
+            std::puts(mendarix::PageDoneLine(number).c_str());
             std::fflush(stdout);
         }
     }
@@ -76,6 +78,8 @@ int ThumbnailsMain(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[2];
+    std::puts(mendarix::ProtocolLine(mendarix::kThumbnailsTool).c_str());
+    std::fflush(stdout);
     mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment());
     fz_context* ctx = fz_new_context(nullptr, nullptr, FZ_STORE_DEFAULT);
     if (!ctx)

@@ -4,9 +4,9 @@
 // order. A page that fails to render, takes longer than the per-page limit
 // (MENDARIX_PAGE_SECONDS, default 20; 0 for none; its PNG's writing included),
 // or would need more than kMaxPagePixels, is left out. Exit 1,
-// leaving no folder, when no page could be rendered. With MENDARIX_PAGE_COUNT_FILE
-// set, the page count is written to that file first, so the job can show how far
-// the rendering is. With MENDARIX_PICTURES_FOLDER set, the pages the assessment
+// leaving no folder, when no page could be rendered. It tells the job what it
+// does in lines on its standard output (RenderLines.h): the page count first,
+// then each page as it is written. With MENDARIX_PICTURES_FOLDER set, the pages the assessment
 // would look at are also written there as its low-resolution gray renders
 // (page-000001.pgm): what the image-only PDF made of these pictures shows.
 // A page still drawing a grace period after its limit ends the tool (see
@@ -35,6 +35,7 @@
 #include "tools/PageRender.h"
 #include "tools/PageWatchdog.h"
 #include "tools/PngPageWriter.h"
+#include "launch/RenderLines.h"
 
 namespace {
 
@@ -68,10 +69,19 @@ struct Drawing {
     std::vector<int> pictured;
     std::set<int> skipped;
     std::set<int> stuckObjects;
-    const char* leftOutFile = nullptr;
     std::atomic<int> rendered{0};
-    std::mutex notes;   // the left-out file, appended to by every worker
 };
+
+// One line on standard output, whole and at once: the job reads them as they
+// come, from every worker.
+void Say(const std::string& line)
+{
+    static std::mutex saying;
+    const std::lock_guard<std::mutex> hold(saying);
+    std::fputs(line.c_str(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);
+}
 
 // Draws the pages the watchdog hands worker, each into its PNG.
 void DrawPages(Drawing& run, mendarix::PageWatchdog& watchdog, int worker, fz_context* ctx, fz_document* doc)
@@ -89,11 +99,7 @@ void DrawPages(Drawing& run, mendarix::PageWatchdog& watchdog, int worker, fz_co
         if (const int held = drawn.FirstDrawnOf(run.stuckObjects)) {
             std::fprintf(stderr, "Trelvex: page %d left out: it draws object %d, which would not stop before\n",
                          page + 1, held);
-            std::lock_guard lock(run.notes);
-            if (FILE* out = run.leftOutFile && *run.leftOutFile ? std::fopen(run.leftOutFile, "a") : nullptr) {
-                std::fprintf(out, "%d %d\n", page + 1, held);
-                std::fclose(out);
-            }
+            Say(mendarix::LeftOutLine(page, held));
             watchdog.Disarm(worker);
             continue;
         }
@@ -102,7 +108,7 @@ void DrawPages(Drawing& run, mendarix::PageWatchdog& watchdog, int worker, fz_co
         fz_pixmap* pixmap = nullptr;
         fz_var(pixmap);
         fz_cookie cookie {};
-        watchdog.Arm(&cookie, page, mendarix::NumberList(drawn.LikelyHolders()), worker);
+        watchdog.Arm(&cookie, page, drawn.LikelyHolders(), worker);
         fz_try(ctx)
         {
             pixmap = RenderPage(ctx, doc, page, &cookie);
@@ -110,6 +116,7 @@ void DrawPages(Drawing& run, mendarix::PageWatchdog& watchdog, int worker, fz_co
                                        fz_pixmap_height(ctx, pixmap), fz_pixmap_components(ctx, pixmap),
                                        fz_pixmap_stride(ctx, pixmap), &cookie.abort)) {
                 ++run.rendered;
+                Say(mendarix::PageDoneLine(page));
                 if (std::binary_search(run.pictured.begin(), run.pictured.end(), page))
                     mendarix::WriteAssessRenderOf(mendarix::RenderPath(run.pictures, page),
                                                   fz_pixmap_samples(ctx, pixmap), fz_pixmap_width(ctx, pixmap),
@@ -172,6 +179,7 @@ int TrelvexMain(int argc, char** argv)
     }
     const std::string input = argv[2];
     const std::string folder = argv[3];
+    Say(mendarix::ProtocolLine(mendarix::kRendererTool));
 
     const int threads = std::min(mendarix::ThreadsFromEnvironment(), mendarix::kMostPagesSideBySide);
     // The store MuPDF keeps decoded fonts and images in, shared out among the workers.
@@ -186,11 +194,7 @@ int TrelvexMain(int argc, char** argv)
         fz_drop_context(ctx);
         return 1;
     }
-    if (const char* countFile = std::getenv("MENDARIX_PAGE_COUNT_FILE"); countFile && *countFile)
-        if (FILE* out = std::fopen(countFile, "w")) {
-            std::fprintf(out, "%d\n", pages);
-            std::fclose(out);
-        }
+    Say(mendarix::PagesLine(pages));
     // Started again after a page that would not stop: the pages before it are
     // already in the folder, which stays.
     const char* firstText = std::getenv(mendarix::kFirstPageVariable);
@@ -212,10 +216,12 @@ int TrelvexMain(int argc, char** argv)
         run.pictured = mendarix::AssessedPages(pages);
     run.skipped = mendarix::SkippedPagesFromEnvironment();
     run.stuckObjects = mendarix::NumbersFromEnvironment(mendarix::kSkipObjectsVariable);
-    run.leftOutFile = std::getenv(mendarix::kLeftOutFileVariable);
     if (first > 1)
         RemoveUnfinishedPages(folder);
-    mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment(), threads);
+    mendarix::PageWatchdog watchdog(mendarix::PageLimitFromEnvironment(), threads,
+                                    [](int page, const std::vector<int>& holders) {
+                                        Say(mendarix::StuckLine(page, holders));
+                                    });
     watchdog.SetPages(first - 1, pages);
     std::vector<std::thread> workers;
     for (int worker = 1; worker < std::min(threads, pages - first + 1); ++worker)

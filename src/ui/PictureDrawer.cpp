@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "jobs/PageRenders.h"
+#include "launch/RenderLines.h"
 
 PictureDrawer::PictureDrawer(ThumbnailTool tool, QObject* parent) : QObject(parent), m_tool(std::move(tool))
 {
@@ -54,10 +55,10 @@ void PictureDrawer::DrawFile(std::size_t file)
     wait.stop = &m_endNow;
     // The tool prints a page's number once its picture is written.
     wait.onLine = [this, file, generation, folder](const std::string& line) {
-        bool number = false;
-        const int page = QString::fromStdString(line).trimmed().toInt(&number);
-        if (!number)
+        const std::optional<mendarix::RenderLine> drawn = mendarix::ReadRenderLine(line);
+        if (!drawn || drawn->kind != mendarix::RenderLine::Kind::Page)
             return;
+        const int page = static_cast<int>(drawn->page - 1);
         const QString path = QString::fromStdString(mendarix::PicturePath(folder, page));
         QMetaObject::invokeMethod(
             this,

@@ -23,12 +23,16 @@ using test::WriteScript;
 
 TEST(RunImageRoute, TellsHowFarTheRendererIs)
 {
-    // A renderer that starts slowly, gives its page count, then one page every 0.4 s.
+    // A renderer that starts slowly, gives its page count, then one page every
+    // 0.4 s, in its lines; two lines of its output are none of them.
     test::TempDir dir;
     CreateFolder(dir / "program");
     CreateFolder(dir / "work");
-    WriteScript(dir / "program/Trelvex", "sleep 0.6\necho 3 > \"$MENDARIX_PAGE_COUNT_FILE\"\nmkdir \"$3\"\n"
-                                          "for p in 1 2 3; do sleep 0.4; touch \"$3/page-00000$p.png\"; done\n");
+    WriteScript(dir / "program/Trelvex", "echo '{\"protocol\":1,\"tool\":\"Trelvex\"}'\nsleep 0.6\n"
+                                          "echo '{\"pages\":3}'\nmkdir \"$3\"\necho 'rendering...'\n"
+                                          "echo '{\"warning\":\"a code of a later protocol\"}'\n"
+                                          "for p in 1 2 3; do sleep 0.4; touch \"$3/page-00000$p.png\"; "
+                                          "echo \"{\\\"page\\\":$p}\"; done\n");
     test::WriteFile(dir / "in.pdf", "%PDF-1.4\n");
     RouteContext context;
     context.folders = MakeJobFolders(dir / "program", "");
@@ -39,7 +43,13 @@ TEST(RunImageRoute, TellsHowFarTheRendererIs)
         if (shown.empty() || shown.back().first != status)
             shown.emplace_back(status, percent);
     };
+    std::vector<std::string> diagnosed;
+    context.diagnose = [&](DiagnosticCode code, const std::string& message) {
+        diagnosed.push_back(std::string(CodeText(code)) + " " + message);
+    };
     RunImageRoute(context, dir / "in.pdf", "copy.pdf", "pages", dir / "out.pdf", CandidateKind::ImageOfRebuild);
+    EXPECT_EQ(diagnosed, std::vector<std::string>{"tool-lines Trelvex printed lines the job does not read: 2 "
+                                                  "(0 too long to read)"});
     ASSERT_GE(shown.size(), 3u);
     EXPECT_EQ(shown.front(), std::make_pair(std::string("Image of the rebuild"), 0));
     EXPECT_EQ(shown[1].first.rfind("Image of the rebuild: 0 pages", 0), std::string::npos)

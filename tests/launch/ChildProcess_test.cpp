@@ -181,6 +181,7 @@ TEST(LineSplitter, ALineLongerThanItsCapIsDroppedWhole)
         splitter.Feed(piece.data(), piece.size());
     splitter.Finish();
     EXPECT_EQ(lines, (std::vector<std::string>{"short", "next", "12345678"}));
+    EXPECT_EQ(splitter.Dropped(), 2u) << "the long line and the last one, counted";
 }
 
 }  // namespace

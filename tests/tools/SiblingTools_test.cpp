@@ -162,7 +162,8 @@ TEST(Thumbnails, DrawsThePagesAskedForThatTheFileHas)
     test::TempDir dir;
     test::WriteFile(dir / "in.pdf", test::SoundPdf(3));   // pages of 300 x 100
     const std::string tool = std::string(MENDARIX_THUMBNAILS) + " " + dir / "in.pdf " + dir.Path() + " 150 200 ";
-    EXPECT_EQ(Output(tool + "2 0 7 -1 x"), "2\n0\n");
+    EXPECT_EQ(Output(tool + "2 0 7 -1 x"), "{\"protocol\":1,\"tool\":\"mendarix-thumbnails\"}\n{\"page\":3}\n"
+                                        "{\"page\":1}\n");
     std::vector<std::string> pictures;
     ListFilesInFolder(pictures, dir.Path());
     std::sort(pictures.begin(), pictures.end());
@@ -332,7 +333,8 @@ TEST(AssessTools, ALongFileIsSampledByBothEngines)
         const std::string output = Output(std::string(tool) + " " + dir / "long.pdf " + dir / "renders-long " +
                                           dir / "junk.pdf " + dir / "renders-junk " + dir / "short.pdf " +
                                           dir / "renders-short");
-        EXPECT_EQ(output.substr(0, output.find('\n')),
+        EXPECT_EQ(output.substr(0, output.find('\n', output.find('\n') + 1)),
+                  "{\"protocol\":1,\"tool\":\"" + FileNameOf(tool) + "\"}\n"
                   "{\"candidate\":0,\"opens\":true,\"pages\":1500,\"sampled\":true}") << tool;
         std::size_t pageLines = 0;
         for (std::size_t at = output.find("{\"candidate\":0,\"page\":"); at != std::string::npos;
