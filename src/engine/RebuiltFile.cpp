@@ -12,13 +12,9 @@
 namespace mendarix {
 namespace {
 
-constexpr std::size_t kTailRead = 4096;
 // Pieces mapped at a time: eight of these bound the address space the reading
 // takes, which the engine's memory limit counts.
 constexpr std::uint64_t kPieceLength = 4u << 20;
-constexpr std::size_t kEntryLength = 20;
-// The trailer's entries taken from the source are a few thousand bytes at most.
-constexpr std::size_t kTrailerRead = 64 * 1024;
 
 // The number of the reference value at text[start, end), as ValueEnd delimits it.
 std::optional<std::uint32_t> NumberOfReference(const PdfSyntax& syntax, std::size_t start, std::size_t end)
@@ -36,8 +32,8 @@ std::optional<std::uint32_t> NumberOfReference(const PdfSyntax& syntax, std::siz
 std::vector<std::uint32_t> RebuiltFile::Numbers() const
 {
     std::vector<std::uint32_t> numbers;
-    for (std::uint32_t number = 0; number < m_objects.size(); ++number)
-        if (m_objects[number].inUse)
+    for (std::uint32_t number = 0; number < m_index.objects.size(); ++number)
+        if (m_index.objects[number].inUse)
             numbers.push_back(number);
     return numbers;
 }
@@ -81,92 +77,31 @@ bool RebuiltFile::Open(const std::string& path, std::string password)
     if (!m_file.OpenForReading(path))
         return false;
     m_length = m_file.Length();
-    // The last "startxref" is the rebuild's own: whatever source bytes the
-    // trailer carries (an /ID string may hold any text) come before it.
-    const std::uint64_t tailStart = m_length > kTailRead ? m_length - kTailRead : 0;
-    std::string tail(static_cast<std::size_t>(m_length - tailStart), '\0');
-    tail.resize(m_file.ReadAt(tailStart, tail.data(), tail.size()));
-    const std::size_t startxref = tail.rfind("startxref");
-    if (startxref == std::string::npos)
+    std::optional<RebuiltIndex> index = ReadRebuiltIndex(m_file);
+    if (!index)
         return false;
-    m_xrefOffset = std::strtoull(tail.c_str() + startxref + 9, nullptr, 10);
-    if (m_xrefOffset >= m_length)
-        return false;
-
-    // "xref\n0 N\n" and N entries of 20 bytes, as the rebuild writes them.
-    std::string head(64, '\0');
-    head.resize(m_file.ReadAt(m_xrefOffset, head.data(), head.size()));
-    if (head.rfind("xref\n0 ", 0) != 0)
-        return false;
-    const std::size_t lineEnd = head.find('\n', 7);
-    if (lineEnd == std::string::npos)
-        return false;
-    m_size = static_cast<std::uint32_t>(std::strtoul(head.c_str() + 7, nullptr, 10));
-    if (m_size > kMaxObjectNumber + 1)
-        return false;
-    const std::uint64_t tableStart = m_xrefOffset + lineEnd + 1;
-    std::string table(std::size_t{m_size} * kEntryLength, '\0');
-    table.resize(m_file.ReadAt(tableStart, table.data(), table.size()));
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> byOffset;
-    for (std::uint32_t number = 1; (number + 1) * kEntryLength <= table.size(); ++number) {
-        const char* entry = table.data() + std::size_t{number} * kEntryLength;
-        if (entry[17] == 'n')
-            byOffset.emplace_back(std::strtoull(entry, nullptr, 10), number);
-    }
-    std::sort(byOffset.begin(), byOffset.end());
-    m_objects.resize(table.size() / kEntryLength);
-    for (std::size_t i = 0; i < byOffset.size(); ++i) {
-        const std::uint64_t offset = byOffset[i].first;
-        const std::uint64_t end = i + 1 < byOffset.size() ? byOffset[i + 1].first : m_xrefOffset;
-        m_objects[byOffset[i].second] = {offset, end > offset ? end - offset : 0, true};
-    }
-
-    // The trailer follows the table's last entry.
-    const std::uint64_t trailerStart = tableStart + table.size();
-    if (table.size() != std::size_t{m_size} * kEntryLength || trailerStart >= m_length)
-        return false;
-    m_trailer.resize(static_cast<std::size_t>(std::min<std::uint64_t>(m_length - trailerStart, kTrailerRead)));
-    m_trailer.resize(m_file.ReadAt(trailerStart, m_trailer.data(), m_trailer.size()));
-    return m_trailer.rfind(kTrailerOpening, 0) == 0;
-}
-
-std::optional<std::uint32_t> RebuiltFile::RootNumber() const
-{
-    // The rebuild writes /Root last, after any entry taken from the source.
-    const std::size_t root = m_trailer.rfind("\r\n/Root ");
-    return root == std::string::npos ? std::nullopt
-                                     : ReferenceNumber(std::string_view(m_trailer).substr(root + 7));
-}
-
-bool RebuiltFile::Encrypted() const
-{
-    // ... and /Encrypt first, when it writes one.
-    return m_trailer.compare(kTrailerOpening.size(), 8, "/Encrypt") == 0;
+    m_index = std::move(*index);
+    return true;
 }
 
 std::string RebuiltFile::SourceTrailerEntries() const
 {
-    // They stand between the opening and "/Size", which the rebuild writes
-    // just before /Root; an /ID string may hold "/Size" itself.
-    const std::size_t root = m_trailer.rfind("\r\n/Root ");
-    const std::size_t size = root == std::string::npos ? root : m_trailer.rfind("/Size ", root);
-    if (size == std::string::npos || size < kTrailerOpening.size())
+    // The rebuild writes /ID only together with /Encrypt.
+    if (m_index.encryptEntry.empty())
         return {};
-    return m_trailer.substr(kTrailerOpening.size(), size - kTrailerOpening.size());
+    return m_index.encryptEntry + "\r\n" + (m_index.idEntry.empty() ? "" : m_index.idEntry + "\r\n");
 }
 
 std::string RebuiltFile::EncryptionDictionary() const
 {
-    if (!Encrypted())
-        return {};
-    const std::string entries = SourceTrailerEntries();
-    const PdfSyntax syntax(entries);
+    const std::string& entry = m_index.encryptEntry;
+    const PdfSyntax syntax(entry);
     const std::size_t value = syntax.SkipSpace(std::string_view("/Encrypt").size());
-    if (value >= entries.size())
-        return {};   // a trailer not laid out as the rebuild writes it: no entries to read
-    if (entries.compare(value, 2, "<<") == 0)
-        return entries.substr(value);
-    const auto number = ReferenceNumber(std::string_view(entries).substr(value));
+    if (value >= entry.size())
+        return {};
+    if (entry.compare(value, 2, "<<") == 0)
+        return entry.substr(value);
+    const auto number = ReferenceNumber(std::string_view(entry).substr(value));
     if (!number)
         return {};
     std::string dictionary = ObjectText(*number);
@@ -174,16 +109,6 @@ std::string RebuiltFile::EncryptionDictionary() const
     dictionary.erase(0, obj == std::string::npos ? 0 : obj + 3);
     const std::size_t endobj = dictionary.rfind("endobj");
     return endobj == std::string::npos ? dictionary : dictionary.substr(0, endobj);
-}
-
-std::string RebuiltFile::IdEntry() const
-{
-    const std::string entries = SourceTrailerEntries();
-    const std::size_t id = entries.find("/ID");
-    if (id == std::string::npos || (id != 0 && entries.compare(id - 2, 2, "\r\n") != 0))
-        return {};
-    const std::size_t end = entries.find("\r\n", id);
-    return entries.substr(id, end == std::string::npos ? std::string::npos : end - id);
 }
 
 std::optional<StandardSecurity> RebuiltFile::Security() const
@@ -241,7 +166,7 @@ std::string RebuiltFile::ReadString(std::uint64_t offset, std::size_t count) con
 
 std::string RebuiltFile::ObjectText(std::uint32_t number, std::size_t limit) const
 {
-    const Extent* extent = Find(number);
+    const RebuiltIndex::Extent* extent = Find(number);
     if (!extent)
         return {};
     // The object up to its first "endobj": read in one go as far as the next
@@ -277,7 +202,7 @@ const TreeDictionary* RebuiltFile::KeptTreeDictionary(std::uint32_t number) cons
 
 std::optional<bool> RebuiltFile::ToldWholePlainStream(std::uint32_t number) const
 {
-    const Extent* extent = Find(number);
+    const RebuiltIndex::Extent* extent = Find(number);
     if (!extent)
         return std::nullopt;
     const auto told = std::lower_bound(m_toldPlainStreams.begin(), m_toldPlainStreams.end(),
@@ -289,7 +214,7 @@ std::optional<bool> RebuiltFile::ToldWholePlainStream(std::uint32_t number) cons
 
 std::string RebuiltFile::ObjectBytes(std::uint32_t number, std::size_t from, std::size_t count) const
 {
-    const Extent* extent = Find(number);
+    const RebuiltIndex::Extent* extent = Find(number);
     return extent ? ReadString(extent->offset + from, count) : std::string();
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/RebuildObjects.h"
+#include "engine/RebuiltIndex.h"
 #include "engine/StandardSecurity.h"
 #include "files/BinaryFile.h"
 #include "files/FileMapping.h"
@@ -18,21 +19,23 @@ namespace mendarix {
 
 // A PDF as the structural rebuild writes it, read back: its one classic
 // cross-reference table and trailer at the end, and any object's text by number.
-// The table and trailer are found by the layout the rebuild writes them in, not
-// by searching for keywords: the trailer carries source bytes (the /ID), which
-// may hold any text.
 class RebuiltFile : public RebuildObjects {
 public:
-    // False when the file cannot be read or holds no table and trailer the
-    // rebuild would have written. password is what opens it when encrypted,
+    // False when the file cannot be read or holds no table and trailer a
+    // reader takes (read by tokens: the trailer carries source bytes, the /ID,
+    // which may hold any text). password is what opens it when encrypted,
     // beside the empty one (Security).
     bool Open(const std::string& path, std::string password = {});
+    // The index its writer knows, in place of the one its table gave, which
+    // places every object alike (RebuiltIndex::SameLayout).
+    void KeepWrittenIndex(RebuiltIndex written) { m_index = std::move(written); }
 
+    const RebuiltIndex& Index() const { return m_index; }
     std::uint64_t Length() const { return m_length; }
-    std::uint64_t XrefOffset() const { return m_xrefOffset; }
-    std::uint32_t Size() const override { return m_size; }   // the trailer's /Size
-    std::optional<std::uint32_t> RootNumber() const override;
-    bool Encrypted() const;   // the trailer names an encryption dictionary
+    std::uint64_t XrefOffset() const { return m_index.xrefOffset; }
+    std::uint32_t Size() const override { return m_index.size; }   // the trailer's /Size
+    std::optional<std::uint32_t> RootNumber() const override { return m_index.root; }
+    bool Encrypted() const { return !m_index.encryptEntry.empty(); }   // the trailer names an encryption dictionary
     // The trailer's entries taken from the source (/Encrypt and /ID, or
     // nothing), as they stand, each followed by its line end.
     std::string SourceTrailerEntries() const;
@@ -40,7 +43,7 @@ public:
     // as text; empty when there is none.
     std::string EncryptionDictionary() const;
     // The trailer's "/ID [...]" entry as it stands; empty when there is none.
-    std::string IdEntry() const;
+    std::string IdEntry() const { return m_index.idEntry; }
     // The key of an encrypted rebuild, when the empty password or the one it
     // was opened with opens it.
     std::optional<StandardSecurity> Security() const;
@@ -85,24 +88,12 @@ private:
     mutable std::array<Piece, 8> m_pieces;
     mutable std::uint64_t m_pieceUses = 0;
     std::uint64_t m_length = 0;
-    std::uint64_t m_xrefOffset = 0;
-    std::uint32_t m_size = 0;
-    std::string m_trailer;
     std::string m_password;
-    // Where an object in use stands: from its offset up to the next object's
-    // (or the table's), so that it is read in one go, however large.
-    struct Extent {
-        std::uint64_t offset = 0;
-        std::uint64_t length = 0;
-        bool inUse = false;
-    };
-    const Extent* Find(std::uint32_t number) const
+    RebuiltIndex m_index;
+    const RebuiltIndex::Extent* Find(std::uint32_t number) const
     {
-        return number < m_objects.size() && m_objects[number].inUse ? &m_objects[number] : nullptr;
+        return number < m_index.objects.size() && m_index.objects[number].inUse ? &m_index.objects[number] : nullptr;
     }
-    // By number, one for each entry of the table: the table the rebuild wrote
-    // takes more bytes of the file than these take memory.
-    std::vector<Extent> m_objects;
     TreeDictionaries m_treeDictionaries;
     ToldPlainStreams m_toldPlainStreams;
     std::optional<NumberSet> m_toldReferences;

@@ -198,17 +198,21 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
 
     context.ShowStep(RebuildStep::Table);
     const XrefTable xref = WriteXref(context, index.copies);
-    WriteTrailer(context, m_marks, index, plan.catalog, xref);
+    RebuiltIndex written = WriteTrailer(context, m_marks, index, plan.catalog, xref, index.copies);
 
     target.Close();
     source.Close();
     if (context.StopRequested())
         return false;
-    // Read back as a reader first meets it: a rebuild no reader opens, or one
-    // whose tree reaches no page, is no repair.
+    // Read back as a reader first meets it, by its own table and trailer: a
+    // rebuild no reader opens, one whose table does not say where the writer
+    // put its objects, or one whose tree reaches no page, is no repair. The
+    // salvage then works from the writer's own index.
     auto rebuilt = std::make_shared<RebuiltFile>();
     ReadBackResult read =
         rebuilt->Open(staged.TemporaryPath(), m_password) ? ReadBack(*rebuilt) : ReadBackResult{false, 0, "no table and trailer", {}};
+    if (read.opens && !rebuilt->Index().SameLayout(written))
+        read = {false, 0, "its table does not say where its objects were written", {}};
     if (!read.opens) {
         context.Diagnose(DiagnosticCode::RebuildUnreadable, 0, 0, "the rebuilt file does not open: " + read.problem);
         failure = RebuildFailure::DoesNotOpen;
@@ -227,6 +231,7 @@ bool CCorvanePdfParser::RepairFile(const std::string& strSource, const std::stri
         failure = RebuildFailure::CannotCreate;
         return false;
     }
+    rebuilt->KeepWrittenIndex(std::move(written));
     rebuilt->KeepTreeDictionaries(std::move(read.treeDictionaries));
     rebuilt->KeepToldPlainStreams(std::move(index.plainStreams));
     rebuilt->KeepToldReferences(std::move(index.referenced));

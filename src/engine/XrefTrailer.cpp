@@ -49,36 +49,40 @@ XrefTable WriteXref(const RebuildContext& context, const ObjectOffsetMap& writte
     return xref;
 }
 
-void WriteTrailer(const RebuildContext& context, const TokenMarks& marks, const SourceIndex& index,
-                  std::uint32_t catalog, const XrefTable& xref)
+RebuiltIndex WriteTrailer(const RebuildContext& context, const TokenMarks& marks, const SourceIndex& index,
+                          std::uint32_t catalog, const XrefTable& xref, const ObjectOffsetMap& written)
 {
-    std::string idText;
-    if (marks.m_nIdMark != 0) {
-        const std::string bytes = context.ReadSource(marks.m_nIdMark, kTrailerEntryRead);
-        if (const std::string_view entry = TrailerIdEntry(bytes); !entry.empty())
-            idText = std::string(entry) + "\r\n";
-    }
-    std::string encryptText;
-    if (marks.m_nEncryptMark != 0) {
-        const std::string bytes = context.ReadSource(marks.m_nEncryptMark, kTrailerEntryRead);
-        if (const std::string_view entry = TrailerEncryptEntry(bytes); !entry.empty())
-            encryptText = std::string(entry) + "\r\n";
-    }
+    RebuiltIndex rebuilt;
+    if (const std::uint64_t id = marks.m_nIdMark; id != 0)
+        rebuilt.idEntry = TrailerIdEntry(context.ReadSource(id, kTrailerEntryRead));
+    if (const std::uint64_t encrypt = marks.m_nEncryptMark; encrypt != 0)
+        rebuilt.encryptEntry = TrailerEncryptEntry(context.ReadSource(encrypt, kTrailerEntryRead));
 
     // A trailer cut off takes its /Encrypt entry with it; the encryption
     // dictionary usually survives as an object of its own, and readers that are
     // not told of it would take encrypted bytes for plain ones.
-    if (encryptText.empty() && index.encryptionNumber != 0)
-        encryptText = "/Encrypt " + std::to_string(index.encryptionNumber) + " " +
-                      std::to_string(index.encryptionGeneration) + " R\r\n";
-
+    if (rebuilt.encryptEntry.empty() && index.encryptionNumber != 0)
+        rebuilt.encryptEntry = "/Encrypt " + std::to_string(index.encryptionNumber) + " " +
+                               std::to_string(index.encryptionGeneration) + " R";
     // /ID travels only together with /Encrypt. Source bytes pass through unchanged.
+    if (rebuilt.encryptEntry.empty())
+        rebuilt.idEntry.clear();
+
     std::string trailer(kTrailerOpening);
-    if (!encryptText.empty())
-        trailer += encryptText + idText;
+    if (!rebuilt.encryptEntry.empty())
+        trailer += rebuilt.encryptEntry + "\r\n" + (rebuilt.idEntry.empty() ? "" : rebuilt.idEntry + "\r\n");
     trailer += "/Size " + std::to_string(xref.size) + "\r\n/Root " + std::to_string(catalog) +
                " 0 R \r\n>>\r\nstartxref\r\n" + std::to_string(xref.offset) + "\r\n%%EOF\n";
     context.target.Write(trailer);
+
+    rebuilt.xrefOffset = xref.offset;
+    rebuilt.size = xref.size;
+    rebuilt.root = catalog;
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> offsets;
+    for (const ObjectOffsetMap::Entry& entry : written.SortedEntries())
+        offsets.emplace_back(entry.number, entry.offset);
+    rebuilt.PlaceObjects(offsets);
+    return rebuilt;
 }
 
 }  // namespace mendarix

@@ -5,6 +5,7 @@
 
 #include "engine/ObjectOffsetMap.h"
 #include "engine/RebuildContext.h"
+#include "engine/RebuiltIndex.h"
 #include "engine/SourceIndex.h"
 #include "engine/TokenScan.h"
 
@@ -23,8 +24,9 @@ inline constexpr std::string_view kTrailerOpening = "trailer\r\n<<\r\n";
 XrefTable WriteXref(const RebuildContext& context, const ObjectOffsetMap& written);
 // The trailer: the source's /Encrypt and /ID entries as they stand (or the
 // encryption dictionary copied, when the trailer lost its entry), /Size and
-// /Root, then startxref.
-void WriteTrailer(const RebuildContext& context, const TokenMarks& marks, const SourceIndex& index,
-                  std::uint32_t catalog, const XrefTable& xref);
+// /Root, then startxref. What it wrote, with the table's and the objects'
+// places, is the rebuilt file's index.
+RebuiltIndex WriteTrailer(const RebuildContext& context, const TokenMarks& marks, const SourceIndex& index,
+                          std::uint32_t catalog, const XrefTable& xref, const ObjectOffsetMap& written);
 
 }  // namespace mendarix

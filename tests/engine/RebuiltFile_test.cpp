@@ -1,9 +1,12 @@
-// Reading back what the rebuild wrote: its table and trailer are found by their
-// layout, whatever source bytes the trailer carries.
+// Reading back what the rebuild wrote: its table and trailer are read by
+// tokens, whatever source bytes the trailer carries.
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
 #include "engine/RebuiltFile.h"
+#include "engine/RebuiltIndex.h"
+
+#include <cstdio>
 
 namespace mendarix {
 namespace {
@@ -18,7 +21,7 @@ std::string RebuiltBytes(const std::string& sourceEntries)
            "/Size 2\r\n/Root 1 0 R \r\n>>\r\nstartxref\r\n" + std::to_string(head.size()) + "\r\n%%EOF\n";
 }
 
-TEST(RebuiltFile, TheTrailerIsFoundByTheLayoutNotByKeywordsInSourceBytes)
+TEST(RebuiltFile, TheTrailerIsReadByTokensNotByKeywordsInSourceBytes)
 {
     struct Case {
         const char* entries;
@@ -42,10 +45,9 @@ TEST(RebuiltFile, TheTrailerIsFoundByTheLayoutNotByKeywordsInSourceBytes)
     }
 }
 
-// Bytes laid out almost as a rebuild's, but with a trailer that names
-// /Encrypt and lacks the /Size the rebuild writes before /Root: the source's
-// entries cannot be told, so there is no key, and no failure either.
-TEST(RebuiltFile, AnEncryptedTrailerWithoutItsSizeGivesNoKey)
+// Bytes laid out almost as a rebuild's, but with a trailer whose /Encrypt
+// has no value and that lacks /Size: no key, no catalog, and no failure either.
+TEST(RebuiltFile, AnEncryptedTrailerThatDoesNotReadGivesNoKey)
 {
     const std::string object = "1 0 obj\n<< /Type /Catalog >>\nendobj\n";
     const std::string head = "%PDF-1.4\n" + object;
@@ -56,8 +58,40 @@ TEST(RebuiltFile, AnEncryptedTrailerWithoutItsSizeGivesNoKey)
     RebuiltFile file;
     ASSERT_TRUE(file.Open(dir / "rebuilt.pdf"));
     EXPECT_TRUE(file.Encrypted());
-    EXPECT_EQ(file.SourceTrailerEntries(), "");
     EXPECT_FALSE(file.Security());
+    EXPECT_FALSE(file.RootNumber());
+    EXPECT_EQ(file.Numbers(), (std::vector<std::uint32_t>{1}));
+}
+
+// A table of several sections and free entries, as readers take it: every
+// object in use placed up to the next one's offset, or the table's.
+TEST(ReadRebuiltIndex, SectionsAndFreeEntriesPlaceTheObjectsInUse)
+{
+    const std::string one = "1 0 obj\n<< /Type /Catalog /Pages 4 0 R >>\nendobj\n";
+    const std::string four = "4 0 obj\n<< /Type /Pages /Kids [] /Count 0 >>\nendobj\n";
+    const std::string head = "%PDF-1.4\n" + one + four;
+    char entries[128];
+    std::snprintf(entries, sizeof entries, "%010zu 00000 n\r\n0000000000 00001 f\r\n%010zu 00000 n\r\n",
+                  std::size_t{9}, 9 + one.size());
+    const std::string bytes = head + "xref\n0 2\n0000000000 65535 f \n" + std::string(entries, 20) + "3 2\n" +
+                              std::string(entries + 20, 40) + "trailer\n<< /Size 5 /Root 1 0 R >>\nstartxref\n" +
+                              std::to_string(head.size()) + "\n%%EOF\n";
+    test::TempDir dir;
+    test::WriteFile(dir / "rebuilt.pdf", bytes);
+    BinaryFile file;
+    ASSERT_TRUE(file.OpenForReading(dir / "rebuilt.pdf"));
+    const std::optional<RebuiltIndex> index = ReadRebuiltIndex(file);
+    ASSERT_TRUE(index);
+    EXPECT_EQ(index->size, 5u);
+    EXPECT_EQ(index->root, 1u);
+    EXPECT_EQ(index->xrefOffset, head.size());
+    using Extent = RebuiltIndex::Extent;
+    EXPECT_EQ(index->objects, (std::vector<Extent>{{}, {9, one.size(), true}, {}, {}, {9 + one.size(), four.size(), true}}));
+    EXPECT_TRUE(index->encryptEntry.empty());
+
+    test::WriteFile(dir / "cut.pdf", bytes.substr(0, head.size() + 30) + "\nstartxref\n" + std::to_string(head.size()));
+    ASSERT_TRUE(file.OpenForReading(dir / "cut.pdf"));
+    EXPECT_FALSE(ReadRebuiltIndex(file)) << "a table cut short";
 }
 
 // A rebuild's objects are read whole wherever they stand: the file is read
