@@ -221,7 +221,7 @@ bool IsWellFormedObject(std::string_view text)
     return end && syntax.SkipSpace(*end) == text.size();
 }
 
-bool ReadsAsObjectHeader(std::string_view text)
+std::optional<std::size_t> ObjectBodyStart(std::string_view text)
 {
     const PdfSyntax syntax(text);
     std::size_t at = syntax.SkipSpace(0);
@@ -229,10 +229,19 @@ bool ReadsAsObjectHeader(std::string_view text)
     for (std::string_view& token : tokens) {
         token = syntax.TokenAt(at);
         if (token.empty())
-            return false;
-        at = syntax.SkipSpace(at + token.size());
+            return std::nullopt;
+        at += token.size();
+        if (&token != &tokens[2])
+            at = syntax.SkipSpace(at);
     }
-    return IsUnsignedInteger(tokens[0]) && IsUnsignedInteger(tokens[1]) && tokens[2] == "obj";
+    if (!IsUnsignedInteger(tokens[0]) || !IsUnsignedInteger(tokens[1]) || tokens[2] != "obj")
+        return std::nullopt;
+    return at;
+}
+
+bool ReadsAsObjectHeader(std::string_view text)
+{
+    return ObjectBodyStart(text).has_value();
 }
 
 }  // namespace mendarix

@@ -139,6 +139,9 @@ bool IsWellFormedObject(std::string_view text);
 // True when text begins (after white space and comments) with "N G obj" as PDF
 // syntax reads it: two unsigned integers and the keyword, each a token of its
 // own. A header a flipped byte made ("5\"1 0 obj") does not.
+// Where an object's value begins in its text "N G obj ...": past its header
+// read by tokens; nothing when the text does not begin with one.
+std::optional<std::size_t> ObjectBodyStart(std::string_view text);
 bool ReadsAsObjectHeader(std::string_view text);
 
 }  // namespace mendarix

@@ -105,8 +105,7 @@ std::string RebuiltFile::EncryptionDictionary() const
     if (!number)
         return {};
     std::string dictionary = ObjectText(*number);
-    const std::size_t obj = dictionary.find("obj");
-    dictionary.erase(0, obj == std::string::npos ? 0 : obj + 3);
+    dictionary.erase(0, ObjectBodyStart(dictionary).value_or(0));
     const std::size_t endobj = dictionary.rfind("endobj");
     return endobj == std::string::npos ? dictionary : dictionary.substr(0, endobj);
 }

@@ -92,6 +92,14 @@ bool IsContentStreamKey(std::string_view key)
     return key == "/Length" || key == "/Filter" || key == "/DecodeParms";
 }
 
+// An object's value as its text holds it, past "N G obj"; empty when the
+// text begins with no header.
+std::string ObjectValue(const std::string& text)
+{
+    const std::optional<std::size_t> start = ObjectBodyStart(text);
+    return start ? text.substr(*start) : std::string();
+}
+
 Diagnostic SaidOfRepairedContent(std::uint32_t number)
 {
     return {DiagnosticCode::ContentRepaired, 0, number,
@@ -273,9 +281,7 @@ private:
     // A resource dictionary kept as an object of its own, its near misses mended.
     std::string ResourceObjectBody(std::uint32_t number)
     {
-        const std::string text = TextMended(number, MendResourceObject);
-        const std::size_t obj = text.find("obj");
-        return obj == std::string::npos ? std::string() : text.substr(obj + 3);
+        return ObjectValue(TextMended(number, MendResourceObject));
     }
 
     // A stream read whole, its near misses mended and written again with
@@ -327,9 +333,9 @@ private:
     bool WriteMended(UpdateObjects& update)
     {
         for (const auto& [number, text] : m_mendedObjects) {
-            const std::size_t obj = text.find("obj");
-            if (obj != std::string::npos && !update.Add(SalvageDecisionKind::ObjectMended, number,
-                                                        HeaderGeneration(text), text.substr(obj + 3)))
+            const std::optional<std::size_t> value = ObjectBodyStart(text);
+            if (value && !update.Add(SalvageDecisionKind::ObjectMended, number, HeaderGeneration(text),
+                                     text.substr(*value)))
                 return false;
         }
         return true;
@@ -341,9 +347,7 @@ private:
         const auto number = ReferenceNumber(value);
         if (!number)
             return std::string(value);
-        const std::string text = m_file.ObjectText(*number);
-        const std::size_t obj = text.find("obj");
-        return obj == std::string::npos ? std::string() : text.substr(obj + 3);
+        return ObjectValue(m_file.ObjectText(*number));
     }
 
     // The resource dictionary's categories, each a dictionary of names to
@@ -1246,16 +1250,16 @@ private:
     bool WritePageAgain(const Page& page, const std::string& added, std::vector<Diagnostic> said, UpdateObjects& update)
     {
         const std::string text = TreeText(page.number);
-        const std::size_t obj = text.find("obj");
+        const std::optional<std::size_t> value = ObjectBodyStart(text);
         std::size_t dictionaryEnd = 0;
         const std::vector<DictionaryEntry> entries = ReadDictionaryEntries(text, &dictionaryEnd);
-        if (obj == std::string::npos || dictionaryEnd == std::string::npos)
+        if (!value || dictionaryEnd == std::string::npos || dictionaryEnd < *value + 2)
             return true;
-        std::string dictionary = text.substr(obj + 3, dictionaryEnd - 2 - (obj + 3));
+        std::string dictionary = text.substr(*value, dictionaryEnd - 2 - *value);
         if (added.find("/Resources") != std::string::npos)
             for (const DictionaryEntry& entry : entries)
                 if (entry.key == "/Resources") {
-                    const std::size_t from = static_cast<std::size_t>(entry.entry.data() - text.data()) - (obj + 3);
+                    const std::size_t from = static_cast<std::size_t>(entry.entry.data() - text.data()) - *value;
                     dictionary.replace(from, entry.entry.size(), std::string(entry.entry.size(), ' '));
                 }
         return update.Add(SalvageDecisionKind::PageWrittenAgain, page.number, HeaderGeneration(text),

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "engine/Diagnostics.h"
-#include "engine/SalvagePlan.h"
+#include "engine/SalvageDecisions.h"
 
 namespace mendarix {
 

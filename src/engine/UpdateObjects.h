@@ -5,7 +5,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/SalvagePlan.h"
+#include "engine/SalvageDecisions.h"
 #include "engine/SalvageSubstitutes.h"
 #include "engine/StandardSecurity.h"
 
