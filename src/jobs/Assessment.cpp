@@ -1,8 +1,5 @@
 #include "jobs/Assessment.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -18,7 +15,6 @@
 
 #include "jobs/CandidateFiles.h"
 #include "jobs/FolderHelpers.h"
-#include "imaging/GuidText.h"
 #include "jobs/PageRenders.h"
 #include "launch/AssessLines.h"
 

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <sys/statvfs.h>
 #include <cstdio>
 #include <map>
-#include <unistd.h>
-#include <fcntl.h>
-#include <sstream>
+#include <set>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "jobs/Assessment.h"
 #include "jobs/CandidateFiles.h"

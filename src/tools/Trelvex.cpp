@@ -61,7 +61,7 @@ fz_pixmap* RenderPage(fz_context* ctx, fz_document* doc, int number, fz_cookie* 
     return pixmap;
 }
 
-// What the workers of one run share: the pages' files and notes, and how many were drawn.
+// What the workers of one run share: where the pages go, which to leave out, and how many were drawn.
 struct Drawing {
     std::string input;
     std::string folder;
