@@ -1,6 +1,7 @@
 // Fuzz target: the salvage's plan straight from objects in memory, past any
 // rebuilt file's layout check: the input is object bodies one after another,
-// each ended by "\nendobj\n", numbered from 1 (the catalog) on.
+// each ended by "\nendobj\n", numbered from 1 (the catalog) on. Inputs of an
+// odd length are planned on two threads, the streams told sound side by side.
 #include <cstdint>
 #include <map>
 #include <string>
@@ -29,6 +30,6 @@ std::map<std::uint32_t, std::string> ObjectsOf(std::string_view input)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const mendarix::test::ObjectsInMemory objects(ObjectsOf(std::string_view(reinterpret_cast<const char*>(data), size)));
-    mendarix::PlanSalvage(objects, size, std::string(), nullptr, nullptr);
+    mendarix::PlanSalvage(objects, size, std::string(), nullptr, nullptr, size % 2 ? 2 : 1);
     return 0;
 }
