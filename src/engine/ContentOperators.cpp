@@ -2,6 +2,8 @@
 
 #include "engine/PdfSyntax.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace mendarix {
@@ -97,6 +99,50 @@ void CountShownCodes(std::string_view content, std::map<std::string, ShownCodes>
             lastName = {};
         }
     }
+}
+
+std::vector<std::pair<double, double>> TextLineStarts(std::string_view content)
+{
+    std::vector<std::pair<double, double>> starts;
+    const PdfSyntax syntax(content);
+    std::vector<std::pair<double, double>> saved;   // the translations "q" saved
+    std::pair<double, double> moved{0, 0}, line{0, 0};
+    double numbers[6] = {};
+    std::size_t count = 0;   // numbers since the last operator, the last six kept
+    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
+        const auto end = syntax.ValueEnd(at);
+        if (!end)
+            break;
+        const std::string_view token = content.substr(at, *end - at);
+        at = syntax.SkipSpace(*end);
+        if (token.find_first_not_of("0123456789.-+") == std::string_view::npos) {
+            char* parsed = nullptr;
+            const std::string text(token);
+            const double value = std::strtod(text.c_str(), &parsed);
+            std::copy(numbers + 1, numbers + 6, numbers);
+            numbers[5] = parsed == text.c_str() ? 0 : value;
+            ++count;
+            continue;
+        }
+        if (token == "q") {
+            saved.push_back(moved);
+        } else if (token == "Q" && !saved.empty()) {
+            moved = saved.back();
+            saved.pop_back();
+        } else if (token == "cm" && count >= 6) {
+            moved = {moved.first + numbers[4], moved.second + numbers[5]};
+        } else if (token == "BT") {
+            line = {0, 0};
+        } else if ((token == "Td" || token == "TD") && count >= 2) {
+            line = {line.first + numbers[4], line.second + numbers[5]};
+            starts.emplace_back(moved.first + line.first, moved.second + line.second);
+        } else if (token == "Tm" && count >= 6) {
+            line = {numbers[4], numbers[5]};
+            starts.emplace_back(moved.first + line.first, moved.second + line.second);
+        }
+        count = 0;
+    }
+    return starts;
 }
 
 ContentShape ReadContentShape(std::string_view content)

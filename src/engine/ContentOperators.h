@@ -6,6 +6,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace mendarix {
 
@@ -24,6 +26,11 @@ struct ShownCodes {
     bool twoByteHex = true;
 };
 void CountShownCodes(std::string_view content, std::map<std::string, ShownCodes>& shown);
+
+// Where its text lines start, in the page's space: each "Td", "TD" and "Tm"
+// places one, moved by the translations "cm" adds (kept across "q" and "Q";
+// scaling and rotation are not followed).
+std::vector<std::pair<double, double>> TextLineStarts(std::string_view content);
 
 // What its operators tell of the stream as a whole.
 struct ContentShape {

@@ -55,6 +55,7 @@ constexpr std::size_t kReferenceRead = 65536;       // of an object, for the num
 constexpr std::size_t kFirstEntryRead = 256;        // an object's header and its dictionary's first entry
 constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
 constexpr const char* kA4 = "[0 0 595 842]";
+constexpr std::size_t kPagesSized = 32;   // pages whose text tells a lost page size
 
 // A dictionary read from an object's text or from a value: its entries view
 // into the text it keeps (so it is never copied or moved).
@@ -408,8 +409,11 @@ private:
         ++m_lastMediaBox->second;
     }
 
-    // The most common page size among the pages; A4 when none has one.
-    std::string CommonSize() const
+    // The size of pages that lost theirs: the most common among the pages
+    // that kept one; when none did, the one where the pages' text stands
+    // suggests (read from up to kPagesSized of them); A4 when it suggests none.
+    template <typename Contents>
+    std::string SizeForLostSizes(const Contents& pages)
     {
         std::string commonSize = kA4;
         std::size_t most = 0;
@@ -418,7 +422,19 @@ private:
                 most = count;
                 commonSize = box;
             }
-        return commonSize;
+        if (most > 0)
+            return commonSize;
+        std::vector<std::vector<std::pair<double, double>>> starts;
+        for (const std::vector<std::uint32_t>& streams : pages) {
+            if (starts.size() == kPagesSized)
+                break;
+            std::vector<std::pair<double, double>>& page = starts.emplace_back();
+            for (std::uint32_t stream : streams) {
+                const std::vector<std::pair<double, double>> lines = TextLineStarts(DecodedContent(stream));
+                page.insert(page.end(), lines.begin(), lines.end());
+            }
+        }
+        return PageSizeFromText(starts).value_or(kA4);
     }
 
     // Content streams that no page names, because the page objects that named
@@ -479,7 +495,7 @@ private:
             std::uint32_t page;
         };
         std::vector<Placement> placements;
-        const std::string size = CommonSize();
+        const std::string size = SizeForLostSizes(groups);
         for (const std::vector<std::uint32_t>& group : groups) {
             const Page* before = nullptr;
             for (const Page& surviving : m_pages)
@@ -744,7 +760,7 @@ private:
     // same names share one resource dictionary, written once.
     bool MendPages(UpdateObjects& update)
     {
-        const std::string commonSize = CommonSize();
+        std::optional<std::string> commonSize;   // told when a page needs it
         m_nextFresh = FirstFreshNumber();
         std::vector<std::uint32_t> contents;
         for (const Page& page : m_pages)
@@ -773,8 +789,14 @@ private:
                 said.push_back({DiagnosticCode::ParentNamed, 0, page.number,
                                 "page without /Parent: written again naming the node that lists it"});
             }
+            if (lostSize && !commonSize) {
+                std::vector<std::vector<std::uint32_t>> contents;
+                for (const Page& each : m_pages)
+                    contents.push_back(each.contents);
+                commonSize = SizeForLostSizes(contents);
+            }
             if (lostSize)
-                added += " /MediaBox " + commonSize;
+                added += " /MediaBox " + *commonSize;
             if (*fonts != 0)
                 added += " /Resources " + std::to_string(*fonts) + " 0 R";
             if (!WritePageAgain(page, added, std::move(said), update))

@@ -130,6 +130,46 @@ std::optional<std::string> ShiftedTextToUnicode(const std::map<std::uint16_t, st
     return cmap + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
 }
 
+std::optional<std::string> PageSizeFromText(const std::vector<std::vector<std::pair<double, double>>>& pages)
+{
+    std::vector<double> tops, feet, footStarts;
+    for (const auto& starts : pages) {
+        if (starts.size() < 3)
+            continue;
+        const auto [lowest, highest] = std::minmax_element(starts.begin(), starts.end(),
+                                                           [](const auto& a, const auto& b) { return a.second < b.second; });
+        tops.push_back(highest->second);
+        feet.push_back(lowest->second);
+        footStarts.push_back(lowest->first);
+    }
+    if (tops.empty())
+        return std::nullopt;
+    const auto median = [](std::vector<double>& values) {
+        std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2), values.end());
+        return values[values.size() / 2];
+    };
+    const double height = median(tops) + median(feet);
+    const double width = 2 * median(footStarts) + 5;   // a page number's digit is some 5 points wide
+    struct Size {
+        double width, height;
+        const char* box;
+    };
+    static constexpr Size kSizes[] = {{595, 842, "[0 0 595 842]"},  {612, 792, "[0 0 612 792]"},
+                                      {612, 1008, "[0 0 612 1008]"}, {420, 595, "[0 0 420 595]"},
+                                      {499, 709, "[0 0 499 709]"}};
+    const Size* best = nullptr;
+    for (const Size& size : kSizes)
+        if (std::abs(width - size.width) <= 12 && std::abs(height - size.height) <= 110 &&
+            (!best || std::abs(height - size.height) < std::abs(height - best->height)))
+            best = &size;
+    if (!best)
+        for (const Size& size : kSizes)
+            if (std::abs(height - size.height) <= 50 &&
+                (!best || std::abs(height - size.height) < std::abs(height - best->height)))
+                best = &size;
+    return best ? std::optional<std::string>(best->box) : std::nullopt;
+}
+
 NewObject MappedFontSubstitute(const std::string& standardName, std::uint32_t toUnicode)
 {
     return {"<< /Type /Font /Subtype /Type0 /BaseFont /" + standardName + " /Encoding /Identity-H "

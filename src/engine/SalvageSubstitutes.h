@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/Diagnostics.h"
 #include "engine/SalvageDecisions.h"
@@ -35,6 +37,14 @@ NewObject FontSubstitute(const std::string& standardName);
 // ToUnicode CMap for the codes shown that it makes printable. Nothing for
 // fewer than 40 codes shown (code -> times), or text that does not read so.
 std::optional<std::string> ShiftedTextToUnicode(const std::map<std::uint16_t, std::size_t>& counts);
+// The standard page size (A4, letter, legal, A5, B5) that pages whose size is
+// lost most likely had, from where each page's text lines start (one list a
+// page): text stands as far above the page's foot as below its head, and a
+// page number at its foot stands in its middle. The size whose height the
+// lines' median top and foot make, within 50 points; or whose width twice the
+// foot line's start makes, within 12, and height within 110. Nothing when no
+// size fits, or no page holds three lines. As a /MediaBox value: "[0 0 612 792]".
+std::optional<std::string> PageSizeFromText(const std::vector<std::vector<std::pair<double, double>>>& pages);
 // A standard font standing in for a lost composite one (Identity-H), its text
 // mapped by the ToUnicode stream toUnicode.
 NewObject MappedFontSubstitute(const std::string& standardName, std::uint32_t toUnicode);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <map>
 
+#include "engine/ContentOperators.h"
 #include "engine/CutContent.h"
 #include "engine/PlainStream.h"
 #include "EngineTestSupport.h"
@@ -542,6 +543,72 @@ TEST(Salvage, AFileWhosePageObjectsAllWereLostGetsThemMadeOfItsContentStreams)
 
 // In a tree of several levels the made page joins the node of its neighbour,
 // and that node and every one above it count it.
+// Where text lines start, as a page's operators place them, moved by what
+// "cm" translates, "q" and "Q" keeping it.
+TEST(TextLineStarts, TdTmAndTheTranslationsPlaceEachLine)
+{
+    using Points = std::vector<std::pair<double, double>>;
+    const struct {
+        const char* content;
+        Points starts;
+    } cases[] = {
+        {"BT /F1 10 Tf 72 720 Td (a) Tj 0 -12 Td (b) Tj ET", {{72, 720}, {72, 708}}},
+        {"BT 1 0 0 1 100 50 Tm (a) Tj 10 5 TD (b) Tj ET", {{100, 50}, {110, 55}}},
+        {"q 1 0 0 1 30 40 cm BT 5 5 Td (a) Tj ET Q BT 5 5 Td (b) Tj ET", {{35, 45}, {5, 5}}},
+        {"BT [(no) -250 (move)] TJ ET 0 0 10 10 re f", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextLineStarts(c.content), c.starts) << c.content;
+}
+
+// A lost page size told from where the pages' text stands: as far above the
+// foot as below the head, a page number at the foot in the middle.
+TEST(PageSizeFromText, TheStandardSizeTheTextFits)
+{
+    using Page = std::vector<std::pair<double, double>>;
+    auto pages = [](Page page, int count) { return std::vector<Page>(static_cast<std::size_t>(count), page); };
+    const struct {
+        const char* what;
+        std::vector<Page> pages;
+        std::optional<std::string> size;
+    } cases[] = {
+        {"groff on A4: lines from 794 down to 50, its page number at the right",
+         pages({{72, 794}, {72, 400}, {540, 50}}, 5), "[0 0 595 842]"},
+        {"TeX on letter: lines from 648 down to 102, its page number centred",
+         pages({{91, 648}, {91, 400}, {304, 102}}, 5), "[0 0 612 792]"},
+        {"B5: its page number centred at 247", pages({{60, 600}, {60, 300}, {247, 98}}, 3), "[0 0 499 709]"},
+        {"two lines a page tell nothing", pages({{72, 720}, {300, 72}}, 4), std::nullopt},
+        {"text no standard size fits", pages({{10, 1500}, {10, 700}, {600, 30}}, 3), std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PageSizeFromText(c.pages), c.size) << c.what;
+}
+
+// Pages made when every page object was lost take the size their text
+// suggests: letter, for lines set from an inch below a letter page's head to
+// a centred page number an inch above its foot.
+TEST(Salvage, MadePagesTakeTheSizeTheirTextSuggests)
+{
+    auto page = [](const std::string& words) {
+        return "BT /F1 10 Tf 72 720 Td (" + words + ") Tj 0 -300 Td (middle) Tj 229 -348 Td (1) Tj ET";
+    };
+    const std::string pdf = test::PdfOfObjects({
+        {4, test::StreamBody("", page("Lost one"))},
+        {6, test::StreamBody("", page("Lost two"))},
+        {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    });
+    test::EngineRun run;
+    test::WriteFile(run.source, pdf);
+    run.parser->m_keepPageless = true;
+    run.Run();
+    ASSERT_NE(run.parser->Rebuilt(), nullptr);
+    const std::string salvage = run.dir / "salvage.pdf";
+    ASSERT_TRUE(WriteSalvage(*run.parser->Rebuilt(), salvage, run.source).written);
+    run.DestroyParser();
+    EXPECT_NE(test::Output("pdfinfo " + salvage).find("612 x 792 pts (letter)"), std::string::npos)
+        << test::Output("pdfinfo " + salvage);
+}
+
 TEST(Salvage, AMadePageJoinsItsNeighboursNodeAndEveryNodeAboveCountsIt)
 {
     std::map<int, std::size_t> at;
