@@ -4,6 +4,7 @@
 #include "engine/SalvagePlan.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <set>
@@ -1048,12 +1049,19 @@ private:
                 bytes += text.size();
                 batch.emplace_back(stream, std::move(text));
             }
+            // A batch decodes no more than the budget left, give or take the
+            // streams in hand when it runs out: those after are left to Decode,
+            // which then finds the budget spent, as it would have one by one.
             const std::size_t allowed = std::min(limit, m_decodeLeft);
+            std::atomic<std::size_t> decoded{0};
             std::vector<std::optional<std::size_t>> soundSize(batch.size());
             ForEachSideBySide(batch.size(), m_threads, [&](std::size_t i) {
+                if (decoded >= m_decodeLeft)
+                    return;
                 InflateDamage damage;
                 const auto data = DecodeStreamObject(PlainStreamObject(batch[i].first, std::move(batch[i].second)),
                                                      allowed, &damage);
+                decoded += data ? data->size() : allowed;
                 if (data && !damage.damaged && !damage.unfinished && data->size() < allowed)
                     soundSize[i] = data->size();
             });

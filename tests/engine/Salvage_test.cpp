@@ -652,6 +652,29 @@ TEST(Salvage, OrphanDecompressionBombsCostOneBudgetNotEachTheirOwn)
     EXPECT_NE(std::find(said.begin(), said.end(), std::pair<std::string, std::uint32_t>{"salvage-decode-budget", 0}),
               said.end());
     EXPECT_EQ(test::Output("pdftotext -q " + run.salvage + " -"), "Page one\n\n\f");
+
+    // Bombs as 200 pages' content, told sound or not side by side on four
+    // threads: the same one budget, the same salvage as on one thread.
+    std::map<int, std::string> pages = {
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    };
+    std::string kids;
+    for (int number = 100; number < 300; ++number) {
+        pages[number] = "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents " +
+                        std::to_string(number + 200) + " 0 R >>";
+        pages[number + 200] = test::StreamBody("/Filter [/FlateDecode /FlateDecode]", bomb);
+        kids += std::to_string(number) + " 0 R ";
+    }
+    pages[2] = "<< /Type /Pages /Kids [" + kids + "] /Count 200 /MediaBox [0 0 300 100] >>";
+    SalvageRun one(test::PdfOfObjects(pages), 1);
+    SalvageRun four(test::PdfOfObjects(pages), 4);
+    const auto saidOfFour = four.Said();
+    EXPECT_NE(std::find(saidOfFour.begin(), saidOfFour.end(),
+                        std::pair<std::string, std::uint32_t>{"salvage-decode-budget", 0}),
+              saidOfFour.end());
+    EXPECT_EQ(saidOfFour, one.Said());
+    EXPECT_EQ(four.outcome.written, one.outcome.written);
 }
 
 // The update may grow to 64 MiB and four times the rebuild; a salvage that
