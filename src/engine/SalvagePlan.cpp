@@ -57,6 +57,7 @@ constexpr std::size_t kFirstEntryRead = 256;        // an object's header and it
 constexpr std::size_t kResourcesKept = 4096;        // a page's resources remembered as checked, up to this size
 constexpr const char* kA4 = "[0 0 595 842]";
 constexpr std::size_t kPagesSized = 32;   // pages whose text tells a lost page size
+constexpr const char* kBlankContent = " ";   // what a blank page's lost content stream reads as
 
 // A dictionary read from an object's text or from a value: its entries view
 // into the text it keeps (so it is never copied or moved).
@@ -454,6 +455,7 @@ private:
         struct Group {
             std::vector<std::uint32_t> streams;
             bool paints = false;
+            bool blank = true;   // every stream of it holds nothing but white space
             int unrestored = 0;
         };
         std::vector<Group> found;
@@ -476,12 +478,17 @@ private:
                 found.emplace_back();
             found.back().streams.push_back(number);
             found.back().paints = found.back().paints || shape.paints;
+            found.back().blank = found.back().blank && *content == kBlankContent;
             found.back().unrestored += shape.unrestoredStates;
             previous = number;
         }
+        // Blank pages' streams among the lost pages' (a book's empty versos)
+        // are pages too, so that the pages after them keep their places; on
+        // their own they tell of no lost page.
+        const bool pagesLost = std::any_of(found.begin(), found.end(), [](const Group& g) { return g.paints; });
         std::vector<std::vector<std::uint32_t>> groups;
         for (Group& group : found)
-            if (group.paints)
+            if (group.paints || (pagesLost && group.blank))
                 groups.push_back(std::move(group.streams));
         if (groups.empty())
             return true;
@@ -620,7 +627,8 @@ private:
 
     // The content of a stream that reads as a page's: a stream whose
     // dictionary says nothing but its length and filters we undo, with nothing but content
-    // operators, and no glyph; empty for any other object. A stream damaged part-way is written again,
+    // operators, and no glyph (kBlankContent for one that holds nothing but
+    // white space: a blank page's); empty for any other object. A stream damaged part-way is written again,
     // as far as it decodes. Nothing once the update passed its budget.
     std::optional<std::string> LostPageContent(std::uint32_t number, UpdateObjects& update)
     {
@@ -650,6 +658,9 @@ private:
         const InflateDamage damage = stream.damage;
         if (!decoded)
             return std::string();
+        // A blank page's content: nothing but white space, whole.
+        if (!damage.damaged && !damage.unfinished && decoded->find_first_not_of(" \t\r\n\f") == std::string::npos)
+            return std::string(kBlankContent);
         const std::string content = EndAfterLastOperator(*decoded);
         const ContentShape shape = ReadContentShape(content);
         // Most of a sound stream must read as content: a stream of anything else

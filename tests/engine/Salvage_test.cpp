@@ -587,6 +587,42 @@ TEST(PageSizeFromText, TheStandardSizeTheTextFits)
 // Pages made when every page object was lost take the size their text
 // suggests: letter, for lines set from an inch below a letter page's head to
 // a centred page number an inch above its foot.
+// A blank page's lost content (a Flate stream of nothing) is a page too,
+// among pages made of lost content, so the pages after it keep their places;
+// an orphan blank stream beside pages that all survive tells of no lost page.
+TEST(Salvage, ABlankPageAmongLostPagesKeepsItsPlace)
+{
+    auto text = [](const std::string& words) { return "BT /F1 24 Tf 20 50 Td (" + words + ") Tj ET"; };
+    const std::string pdf = test::PdfOfObjects({
+        {4, test::StreamBody("", text("Page one"))},
+        {6, test::StreamBody("/Filter /FlateDecode", test::Deflate(""))},
+        {8, test::StreamBody("/Filter /FlateDecode", test::Deflate(text("Page three")))},
+        {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    });
+    test::EngineRun run;
+    test::WriteFile(run.source, pdf);
+    run.parser->m_keepPageless = true;
+    run.Run();
+    ASSERT_NE(run.parser->Rebuilt(), nullptr);
+    const std::string salvage = run.dir / "salvage.pdf";
+    const SalvageOutcome outcome = WriteSalvage(*run.parser->Rebuilt(), salvage, run.source);
+    run.DestroyParser();
+    ASSERT_TRUE(outcome.written);
+    EXPECT_EQ(outcome.madePages, 3u);
+    EXPECT_EQ(test::Output("pdftotext -q " + salvage + " -"), "Page one\n\n\f\fPage three\n\n\f");
+
+    SalvageRun survived(test::PdfOfObjects({
+        {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+        {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 300 100] >>"},
+        {3, "<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 20 0 R >> >> /Contents 4 0 R >>"},
+        {4, test::StreamBody("", text("Page one"))},
+        {6, test::StreamBody("/Filter /FlateDecode", test::Deflate(""))},
+        {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    }));
+    EXPECT_FALSE(survived.outcome.written);
+    EXPECT_EQ(survived.outcome.madePages, 0u);
+}
+
 TEST(Salvage, MadePagesTakeTheSizeTheirTextSuggests)
 {
     auto page = [](const std::string& words) {
