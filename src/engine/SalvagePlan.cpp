@@ -317,19 +317,24 @@ private:
     // encrypted rebuild, whose objects are written again sealed only as streams.
     bool MendFirstKeysOfEveryObject()
     {
-        constexpr std::size_t kHead = 96, kWhole = 4u << 20;
-        if (m_security)
-            return true;
         for (std::uint32_t number : m_file.Numbers()) {
             if (StopRequested(m_stop))
                 return false;
-            if (m_mendedObjects.count(number) || !MendFirstKeys(m_file.ObjectText(number, kHead)))
-                continue;
-            const std::string text = m_file.ObjectText(number, kWhole);
-            if (text.size() < kWhole)
-                NoteMended(number, MendFirstKeys(text));
+            MendFirstKeysOf(number);
         }
         return true;
+    }
+
+    // The object's dictionary mended when its first bytes show a first key
+    // whose slash a flip took, read whole for it (up to a few megabytes).
+    void MendFirstKeysOf(std::uint32_t number)
+    {
+        constexpr std::size_t kHead = 96, kWhole = 4u << 20;
+        if (m_security || m_mendedObjects.count(number) || !MendFirstKeys(m_file.ObjectText(number, kHead)))
+            return;
+        const std::string text = m_file.ObjectText(number, kWhole);
+        if (text.size() < kWhole)
+            NoteMended(number, MendFirstKeys(text));
     }
 
     // The mended objects no page or node written again took in.
@@ -633,11 +638,16 @@ private:
     std::optional<std::string> LostPageContent(std::uint32_t number, UpdateObjects& update)
     {
         // Most objects are told by their first key (a font's, a descriptor's),
-        // read from their first bytes, without reading them whole.
-        const std::string start = m_file.ObjectText(number, kFirstEntryRead);
+        // read from their first bytes, without reading them whole; a first key
+        // a flipped byte spoiled ("zFilter") is read as it was.
+        MendFirstKeysOf(number);
+        const auto mended = m_mendedObjects.find(number);
+        const std::string start =
+            mended != m_mendedObjects.end() ? mended->second.substr(0, kFirstEntryRead) : m_file.ObjectText(number, kFirstEntryRead);
         if (const auto key = FirstKeyShown(start); key && !IsContentStreamKey(*key))
             return std::string();
-        const std::string head = m_file.ObjectText(number, kStreamHeadRead);
+        const std::string head =
+            mended != m_mendedObjects.end() ? mended->second.substr(0, kStreamHeadRead) : m_file.ObjectText(number, kStreamHeadRead);
         if (head.find("stream") == std::string::npos)
             return std::string();   // no stream
         std::size_t dictionaryEnd = 0;

@@ -587,15 +587,18 @@ TEST(PageSizeFromText, TheStandardSizeTheTextFits)
 // Pages made when every page object was lost take the size their text
 // suggests: letter, for lines set from an inch below a letter page's head to
 // a centred page number an inch above its foot.
-// A blank page's lost content (a Flate stream of nothing) is a page too,
-// among pages made of lost content, so the pages after it keep their places;
-// an orphan blank stream beside pages that all survive tells of no lost page.
+// A blank page's lost content (a Flate stream of nothing, here the slash of
+// its first key taken by a flip) is a page too, among pages made of lost
+// content, so the pages after it keep their places; an orphan blank stream
+// beside pages that all survive tells of no lost page.
 TEST(Salvage, ABlankPageAmongLostPagesKeepsItsPlace)
 {
     auto text = [](const std::string& words) { return "BT /F1 24 Tf 20 50 Td (" + words + ") Tj ET"; };
+    const std::string nothing = test::Deflate("");
     const std::string pdf = test::PdfOfObjects({
         {4, test::StreamBody("", text("Page one"))},
-        {6, test::StreamBody("/Filter /FlateDecode", test::Deflate(""))},
+        {6, "<< zFilter /FlateDecode /Length " + std::to_string(nothing.size()) + " >>\nstream\n" + nothing +
+                "\nendstream"},
         {8, test::StreamBody("/Filter /FlateDecode", test::Deflate(text("Page three")))},
         {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
     });
