@@ -460,7 +460,9 @@ private:
         struct Group {
             std::vector<std::uint32_t> streams;
             bool paints = false;
-            bool blank = true;   // every stream of it holds nothing but white space
+            // Every stream of it holds nothing but white space, or lost what
+            // it painted to damage: a page that was there all the same.
+            bool keepsPlace = true;
             int unrestored = 0;
         };
         std::vector<Group> found;
@@ -483,17 +485,19 @@ private:
                 found.emplace_back();
             found.back().streams.push_back(number);
             found.back().paints = found.back().paints || shape.paints;
-            found.back().blank = found.back().blank && *content == kBlankContent;
+            found.back().keepsPlace =
+                found.back().keepsPlace && (*content == kBlankContent || m_spoiledLostContent.Contains(number));
             found.back().unrestored += shape.unrestoredStates;
             previous = number;
         }
-        // Blank pages' streams among the lost pages' (a book's empty versos)
-        // are pages too, so that the pages after them keep their places; on
-        // their own they tell of no lost page.
+        // Blank pages' streams among the lost pages' (a book's empty versos),
+        // and those whose damage took all they painted, are pages too, so
+        // that the pages after them keep their places; on their own they tell
+        // of no lost page.
         const bool pagesLost = std::any_of(found.begin(), found.end(), [](const Group& g) { return g.paints; });
         std::vector<std::vector<std::uint32_t>> groups;
         for (Group& group : found)
-            if (group.paints || (pagesLost && group.blank))
+            if (group.paints || (pagesLost && group.keepsPlace))
                 groups.push_back(std::move(group.streams));
         if (groups.empty())
             return true;
@@ -678,6 +682,8 @@ private:
         if (content.empty() || shape.glyphProcedure ||
             (!damage.damaged && content.size() * 10 < decoded->size() * 9))
             return std::string();
+        if (damage.damaged || damage.unfinished)
+            m_spoiledLostContent.Insert(number);
         if (damage.damaged) {
             if (!update.AddStream(SalvageDecisionKind::ContentRepaired, number,
                                   HeaderGeneration(m_file.ObjectText(number, kStreamHeadRead)), "", content,
@@ -1358,6 +1364,7 @@ private:
     std::unordered_map<std::string, std::vector<LostResource>> m_checkedResources;
     std::map<std::uint32_t, ShownCodes> m_codesOfLostFonts;   // what the pages show with each lost font
     std::uint32_t m_substituteFont = 0;
+    NumberSet m_spoiledLostContent;   // lost pages' content streams that stop decoding part-way
     // A stream put back as it was before the damage, to write in the update.
     struct RestoredStream {
         std::uint32_t number;

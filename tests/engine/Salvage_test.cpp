@@ -588,9 +588,10 @@ TEST(PageSizeFromText, TheStandardSizeTheTextFits)
 // suggests: letter, for lines set from an inch below a letter page's head to
 // a centred page number an inch above its foot.
 // A blank page's lost content (a Flate stream of nothing, here the slash of
-// its first key taken by a flip) is a page too, among pages made of lost
-// content, so the pages after it keep their places; an orphan blank stream
-// beside pages that all survive tells of no lost page.
+// its first key taken by a flip), and one whose damage took all it painted,
+// are pages too, among pages made of lost content, so the pages after them
+// keep their places; an orphan blank stream beside pages that all survive
+// tells of no lost page.
 TEST(Salvage, ABlankPageAmongLostPagesKeepsItsPlace)
 {
     auto text = [](const std::string& words) { return "BT /F1 24 Tf 20 50 Td (" + words + ") Tj ET"; };
@@ -613,6 +614,27 @@ TEST(Salvage, ABlankPageAmongLostPagesKeepsItsPlace)
     ASSERT_TRUE(outcome.written);
     EXPECT_EQ(outcome.madePages, 3u);
     EXPECT_EQ(test::Output("pdftotext -q " + salvage + " -"), "Page one\n\n\f\fPage three\n\n\f");
+
+    // A lost page whose damage took all it painted keeps its place too.
+    std::string lines;
+    for (int line = 0; line < 200; ++line)
+        lines += "BT /F1 24 Tf 20 " + std::to_string(50 + line) + " Td ET\n";
+    std::string spoiled = test::Deflate(lines + text("Painted only here"));
+    spoiled.resize(spoiled.size() / 3);   // inflates to some of the moves, none of the painting
+    test::EngineRun damaged;
+    test::WriteFile(damaged.source, test::PdfOfObjects({
+                                        {4, test::StreamBody("", text("Page one"))},
+                                        {6, test::StreamBody("/Filter /FlateDecode", spoiled)},
+                                        {8, test::StreamBody("", text("Page three"))},
+                                        {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+                                    }));
+    damaged.parser->m_keepPageless = true;
+    damaged.Run();
+    ASSERT_NE(damaged.parser->Rebuilt(), nullptr);
+    const SalvageOutcome kept = WriteSalvage(*damaged.parser->Rebuilt(), damaged.dir / "salvage.pdf", damaged.source);
+    damaged.DestroyParser();
+    EXPECT_EQ(kept.madePages, 3u);
+    EXPECT_EQ(test::Output("pdftotext -q " + damaged.dir / "salvage.pdf -"), "Page one\n\n\f\fPage three\n\n\f");
 
     SalvageRun survived(test::PdfOfObjects({
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
