@@ -196,10 +196,13 @@ constexpr double kComplainedPageWeight = 0.5;
 
 double Score(const CandidateAssessment& c)
 {
-    const int mupdfOnly = std::max(0, c.mupdf.pagesShown - c.pagesAlike);
-    const int popplerOnly = std::max(0, c.poppler.pagesShown - c.pagesAlike);
-    return c.pagesAlike - (1.0 - kComplainedPageWeight) * c.pagesAlikeComplained + 0.5 * popplerOnly +
-           0.25 * mupdfOnly + (c.TextCharacters() > 0 ? 0.15 * c.pages : 0.0);
+    // Pages shown but not alike: by both engines, drawn unlike (as many as
+    // the fewer of the two shows beyond the pages alike), else by one alone.
+    const int mupdfShown = std::max(0, c.mupdf.pagesShown - c.pagesAlike);
+    const int popplerShown = std::max(0, c.poppler.pagesShown - c.pagesAlike);
+    const int unlike = std::min(mupdfShown, popplerShown);
+    return c.pagesAlike - (1.0 - kComplainedPageWeight) * c.pagesAlikeComplained + 0.25 * unlike +
+           0.5 * (popplerShown - unlike) + 0.25 * (mupdfShown - unlike) + (c.TextCharacters() > 0 ? 0.15 * c.pages : 0.0);
 }
 
 // An image-only candidate pictures another's pages, complaints and all:
