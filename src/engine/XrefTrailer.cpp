@@ -53,10 +53,10 @@ RebuiltIndex WriteTrailer(const RebuildContext& context, const TokenMarks& marks
                           std::uint32_t catalog, const XrefTable& xref, const ObjectOffsetMap& written)
 {
     RebuiltIndex rebuilt;
-    if (const std::uint64_t id = marks.m_nIdMark; id != 0)
-        rebuilt.idEntry = TrailerIdEntry(context.ReadSource(id, kTrailerEntryRead));
-    if (const std::uint64_t encrypt = marks.m_nEncryptMark; encrypt != 0)
-        rebuilt.encryptEntry = TrailerEncryptEntry(context.ReadSource(encrypt, kTrailerEntryRead));
+    if (const auto id = marks.IdEntry())
+        rebuilt.idEntry = TrailerIdEntry(context.ReadSource(*id, kTrailerEntryRead));
+    if (const auto encrypt = marks.EncryptEntry())
+        rebuilt.encryptEntry = TrailerEncryptEntry(context.ReadSource(*encrypt, kTrailerEntryRead));
 
     // A trailer cut off takes its /Encrypt entry with it; the encryption
     // dictionary usually survives as an object of its own, and readers that are

@@ -1,6 +1,8 @@
 #include "imaging/CAximagectrl1.h"
 
 #include <csetjmp>
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <memory>
 
@@ -139,9 +141,25 @@ int CAximagectrl1::Save(const std::string& path, int typeCode)
 
 bool CAximagectrl1::SaveJpeg(const std::string& path)
 {
-    File file(std::fopen(path.c_str(), "wb"));
-    if (!file)
+    // A new file of its own, never one that was there nor through a link; on
+    // a failure it is removed again, and nothing else is.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    File file(fd >= 0 ? ::fdopen(fd, "wb") : nullptr);
+    if (!file) {
+        if (fd >= 0) {
+            ::close(fd);
+            ::unlink(path.c_str());
+        }
         return Fail("cannot create " + path);
+    }
+    const bool saved = WriteJpeg(file.get(), path);
+    if (!saved)
+        ::unlink(path.c_str());
+    return saved;
+}
+
+bool CAximagectrl1::WriteJpeg(std::FILE* out, const std::string& path)
+{
     jpeg_compress_struct info{};
     JpegError error{};
     info.err = jpeg_std_error(&error.manager);
@@ -151,7 +169,7 @@ bool CAximagectrl1::SaveJpeg(const std::string& path)
         return Fail(error.message);
     }
     jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file.get());
+    jpeg_stdio_dest(&info, out);
     info.image_width = static_cast<JDIMENSION>(m_width);
     info.image_height = static_cast<JDIMENSION>(m_height);
     info.input_components = m_components;
@@ -166,7 +184,7 @@ bool CAximagectrl1::SaveJpeg(const std::string& path)
     }
     jpeg_finish_compress(&info);
     jpeg_destroy_compress(&info);
-    if (std::fflush(file.get()) != 0 || std::ferror(file.get()))
+    if (std::fflush(out) != 0 || std::ferror(out))
         return Fail("cannot write " + path);
     return true;
 }

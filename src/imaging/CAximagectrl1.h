@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ private:
     bool LoadPng(const std::string& path);
     bool LoadJpeg(const std::string& path);
     bool SaveJpeg(const std::string& path);
+    bool WriteJpeg(std::FILE* out, const std::string& path);
     int Fail(const std::string& error);
 
     std::vector<std::uint8_t> m_pixels;   // rows of 1 (gray) or 3 (RGB) bytes per pixel

@@ -82,8 +82,7 @@ DClgAximage::PreparedPage DClgAximage::PreparePage(const std::string& imagePath,
     page.jpegPath = m_tempFolder + NewGuidText() + ".jpeg";
     page.bitsPerPixel = control.BitsPerPixel();
     if (control.Save(page.jpegPath, control.TypeCode("jpeg")) == 0) {
-        control.LastError();
-        std::remove(page.jpegPath.c_str());
+        control.LastError();   // the component removed what it had begun
         page.jpegPath.clear();
         return page;
     }

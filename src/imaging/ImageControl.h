@@ -16,7 +16,9 @@ public:
     virtual void SetQuality(int quality) = 0;                       // of the next JPEG save
     // 8 for a gray image (saved as a one-component JPEG); 24 or 32 otherwise.
     virtual int BitsPerPixel() = 0;
-    virtual int Save(const std::string& path, int typeCode) = 0;   // 0 = failure
+    // A new file at path (never one that was there, nor through a link);
+    // 0 = failure, with nothing left at path of what it began.
+    virtual int Save(const std::string& path, int typeCode) = 0;
     virtual int Width() = 0;
     virtual int Height() = 0;
     virtual std::string LastError() = 0;

@@ -1,6 +1,9 @@
 #include "tools/PngPageWriter.h"
 
 #include <csetjmp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <png.h>
 #include <vector>
@@ -69,9 +72,20 @@ bool WritePngPage(const std::string& path, const unsigned char* samples, int wid
     // Written whole under a name of its own, then renamed: a tool ended while
     // it writes never leaves half a page under the page's name.
     const std::string part = path + ".part";
-    std::FILE* file = std::fopen(part.c_str(), "wb");
-    if (!file)
+    // Opened as a file of this user's own, never through a link: what it
+    // removes on a failure is only ever what it wrote.
+    const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    struct stat info {};
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid())) {
+        ::close(fd);
         return false;
+    }
+    std::FILE* file = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
+    if (!file) {
+        if (fd >= 0)
+            ::close(fd);
+        return false;
+    }
     const bool gray = WithoutColour(samples, width, height, components, stride);
     bool written = WriteRows(file, samples, width, height, components, stride, gray, abort);
     written = std::fclose(file) == 0 && written && std::rename(part.c_str(), path.c_str()) == 0;

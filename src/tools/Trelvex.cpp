@@ -19,9 +19,11 @@
 #include <cstring>
 #include <atomic>
 #include <dirent.h>
+#include <fcntl.h>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -152,21 +154,25 @@ void DrawPagesApart(Drawing& run, mendarix::PageWatchdog& watchdog, int worker, 
 }
 
 // What a run ended on a page that would not stop was writing: its pages' files
-// are only ever written whole under a name of their own and then renamed.
+// are only ever written whole under a name of their own ("page-000001.png.part")
+// and then renamed. Only such files of this user's are removed, never a link.
 void RemoveUnfinishedPages(const std::string& folder)
 {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return;
-    std::vector<std::string> unfinished;
+    constexpr std::string_view kPrefix = "page-", kSuffix = ".png.part";
+    const int fd = ::dirfd(dir);
     while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0)
-            unfinished.push_back(folder + "/" + name);
+        const std::string_view name = entry->d_name;
+        struct stat info {};
+        if (name.size() > kPrefix.size() + kSuffix.size() && name.substr(0, kPrefix.size()) == kPrefix &&
+            name.substr(name.size() - kSuffix.size()) == kSuffix &&
+            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode) &&
+            info.st_uid == ::geteuid())
+            ::unlinkat(fd, entry->d_name, 0);
     }
     ::closedir(dir);
-    for (const std::string& path : unfinished)
-        ::unlink(path.c_str());
 }
 
 }  // namespace

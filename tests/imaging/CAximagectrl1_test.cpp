@@ -3,6 +3,7 @@
 #include <functional>
 #include <png.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "imaging/CAximagectrl1.h"
@@ -47,10 +48,11 @@ TEST(CAximagectrl1, LoadsPngsAndSavesJpegsOfTheRightKind)
         EXPECT_EQ(control.Width(), 37);
         EXPECT_EQ(control.Height(), 23);
         control.SetQuality(100);
-        ASSERT_EQ(control.Save(dir / "page.jpeg", control.TypeCode("jpeg")), 1) << c.what;
+        const std::string jpeg = dir / (std::string(c.what) + ".jpeg");   // a new file each: never one that was there
+        ASSERT_EQ(control.Save(jpeg, control.TypeCode("jpeg")), 1) << c.what;
         // Read back: a gray page must be a one-component JPEG, others three.
         CAximagectrl1 check;
-        ASSERT_EQ(check.Load(dir / "page.jpeg", check.TypeCode("jpeg")), 1) << c.what;
+        ASSERT_EQ(check.Load(jpeg, check.TypeCode("jpeg")), 1) << c.what;
         EXPECT_EQ(check.BitsPerPixel() == 8, c.bits == 8) << c.what;
         EXPECT_EQ(check.Width(), 37);
         EXPECT_EQ(check.Height(), 23);
@@ -71,6 +73,13 @@ TEST(CAximagectrl1, FailuresAreReportedNotThrown)
     ASSERT_EQ(control.Load(dir / "page.png", control.TypeCode("png")), 1);
     EXPECT_EQ(control.Save(dir / "missing/out.jpeg", control.TypeCode("jpeg")), 0);
     EXPECT_EQ(control.Save(dir / "out.png", control.TypeCode("png")), 0) << "only JPEGs are written";
+    // A name that is taken, by a file or a link, is never written through nor removed.
+    test::WriteFile(dir / "theirs.jpeg", "kept");
+    ASSERT_EQ(::symlink((dir / "theirs.jpeg").c_str(), (dir / "link.jpeg").c_str()), 0);
+    for (const char* taken : {"theirs.jpeg", "link.jpeg"})
+        EXPECT_EQ(control.Save(dir / taken, control.TypeCode("jpeg")), 0) << taken;
+    EXPECT_EQ(test::ReadFile(dir / "theirs.jpeg"), "kept");
+    EXPECT_TRUE(test::Exists(dir / "link.jpeg"));
 }
 
 // A PNG header claiming 100,000 x 100,000 pixels (40 GB of RGB) is refused before

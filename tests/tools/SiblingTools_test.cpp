@@ -130,6 +130,26 @@ TEST(Trelvex, APageOverItsTimeLimitIsLeftOutAndTheRestRendered)
     EXPECT_EQ(pages, std::vector<std::string>{"page-000001.png"});
 }
 
+// Started again after a page that would not stop, the renderer removes the
+// unfinished pages of its own run before (regular files of its pages' names)
+// and nothing else: a look-alike name and a link survive, and a page whose
+// name a link takes is left out rather than written through it.
+TEST(Trelvex, AStartAgainRemovesOnlyItsOwnUnfinishedPages)
+{
+    test::TempDir dir;
+    test::WriteFile(dir / "in.pdf", test::SoundPdf(3));
+    CreateFolder(dir / "pages");
+    test::WriteFile(dir / "pages/page-000001.png.part", "half a page");
+    test::WriteFile(dir / "pages/notes.part", "theirs");
+    test::WriteFile(dir / "victim.txt", "kept");
+    ASSERT_EQ(::symlink((dir / "victim.txt").c_str(), (dir / "pages/page-000002.png.part").c_str()), 0);
+    EXPECT_EQ(ExitCode("MENDARIX_FIRST_PAGE=2 " + std::string(TRELVEX) + " varnokposter " + dir / "in.pdf " +
+                       dir / "pages >/dev/null"), 0);
+    EXPECT_EQ(test::Entries(dir / "pages"),
+              (std::vector<std::string>{"notes.part", "page-000002.png.part", "page-000003.png"}));
+    EXPECT_EQ(test::ReadFile(dir / "victim.txt"), "kept");
+}
+
 TEST(Trelvex, NothingToRenderLeavesNoFolder)
 {
     test::TempDir dir;
