@@ -7,22 +7,35 @@
 #include <vector>
 
 namespace mendarix {
+namespace {
 
-void CollectFontNames(std::string_view content, std::set<std::string>& names)
+// Hands each value of the content to take in turn, as the lexer delimits it
+// (an operator, a number, a name, a whole string, array or dictionary),
+// until the lexer cannot go on (inline image data).
+template <typename Take>
+void ForEachValue(std::string_view content, Take take)
 {
     const PdfSyntax syntax(content);
-    std::string_view previous[2];
     for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
         const auto end = syntax.ValueEnd(at);
         if (!end)
             break;
-        const std::string_view token = content.substr(at, *end - at);
+        take(content.substr(at, *end - at));
+        at = syntax.SkipSpace(*end);
+    }
+}
+
+}  // namespace
+
+void CollectFontNames(std::string_view content, std::set<std::string>& names)
+{
+    std::string_view previous[2];
+    ForEachValue(content, [&](std::string_view token) {
         if (token == "Tf" && !previous[0].empty() && previous[0][0] == '/')
             names.emplace(previous[0]);
         previous[0] = previous[1];
         previous[1] = token;
-        at = syntax.SkipSpace(*end);
-    }
+    });
 }
 
 namespace {
@@ -71,16 +84,10 @@ void CountOperand(std::string_view operand, ShownCodes& shown)
 
 void CountShownCodes(std::string_view content, std::map<std::string, ShownCodes>& shown)
 {
-    const PdfSyntax syntax(content);
     std::string_view lastName;
     ShownCodes* font = nullptr;
     std::vector<std::string_view> operands;   // the strings and arrays since the last operator
-    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
-        const auto end = syntax.ValueEnd(at);
-        if (!end)
-            break;
-        const std::string_view token = content.substr(at, *end - at);
-        at = syntax.SkipSpace(*end);
+    ForEachValue(content, [&](std::string_view token) {
         const char first = token[0];
         if (first == '/') {
             lastName = token;
@@ -98,23 +105,17 @@ void CountShownCodes(std::string_view content, std::map<std::string, ShownCodes>
             operands.clear();
             lastName = {};
         }
-    }
+    });
 }
 
 std::vector<std::pair<double, double>> TextLineStarts(std::string_view content)
 {
     std::vector<std::pair<double, double>> starts;
-    const PdfSyntax syntax(content);
     std::vector<std::pair<double, double>> saved;   // the translations "q" saved
     std::pair<double, double> moved{0, 0}, line{0, 0};
     double numbers[6] = {};
     std::size_t count = 0;   // numbers since the last operator, the last six kept
-    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
-        const auto end = syntax.ValueEnd(at);
-        if (!end)
-            break;
-        const std::string_view token = content.substr(at, *end - at);
-        at = syntax.SkipSpace(*end);
+    ForEachValue(content, [&](std::string_view token) {
         if (token.find_first_not_of("0123456789.-+") == std::string_view::npos) {
             char* parsed = nullptr;
             const std::string text(token);
@@ -122,7 +123,7 @@ std::vector<std::pair<double, double>> TextLineStarts(std::string_view content)
             std::copy(numbers + 1, numbers + 6, numbers);
             numbers[5] = parsed == text.c_str() ? 0 : value;
             ++count;
-            continue;
+            return;
         }
         if (token == "q") {
             saved.push_back(moved);
@@ -141,7 +142,7 @@ std::vector<std::pair<double, double>> TextLineStarts(std::string_view content)
             starts.emplace_back(moved.first + line.first, moved.second + line.second);
         }
         count = 0;
-    }
+    });
     return starts;
 }
 
@@ -150,38 +151,26 @@ ContentShape ReadContentShape(std::string_view content)
     static const std::set<std::string_view> kPainting = {"Tj", "TJ", "'", "\"", "f", "F", "f*", "B", "B*", "b",
                                                          "b*", "S", "s", "Do", "sh", "EI"};
     ContentShape shape;
-    const PdfSyntax syntax(content);
-    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
-        const auto end = syntax.ValueEnd(at);
-        if (!end)
-            break;
-        const std::string_view token = content.substr(at, *end - at);
+    ForEachValue(content, [&](std::string_view token) {
         shape.paints = shape.paints || kPainting.count(token) != 0;
         shape.glyphProcedure = shape.glyphProcedure || token == "d0" || token == "d1";
         shape.unrestoredStates += token == "q" ? 1 : token == "Q" && shape.unrestoredStates > 0 ? -1 : 0;
-        at = syntax.SkipSpace(*end);
-    }
+    });
     return shape;
 }
 
 void CountColourComponents(std::string_view content, std::map<std::string, std::size_t>& components)
 {
-    const PdfSyntax syntax(content);
     std::string_view lastName, fill, stroke;
     std::size_t numbers = 0;
-    for (std::size_t at = syntax.SkipSpace(0); at < content.size();) {
-        const auto end = syntax.ValueEnd(at);
-        if (!end)
-            break;
-        const std::string_view token = content.substr(at, *end - at);
-        at = syntax.SkipSpace(*end);
+    ForEachValue(content, [&](std::string_view token) {
         if (token[0] == '/') {
             lastName = token;
-            continue;
+            return;
         }
         if (token.find_first_not_of("0123456789.-+") == std::string_view::npos) {
             ++numbers;
-            continue;
+            return;
         }
         if (token == "cs" || token == "CS")
             (token == "cs" ? fill : stroke) = lastName;
@@ -192,7 +181,7 @@ void CountColourComponents(std::string_view content, std::map<std::string, std::
             components.emplace(std::string(current), numbers);
         numbers = 0;
         lastName = {};
-    }
+    });
 }
 
 }  // namespace mendarix

@@ -1,9 +1,10 @@
 // The stand-ins the salvage writes for what a rebuild lacks, and what is said of them.
 #include "engine/SalvageSubstitutes.h"
 
+#include "base/HexDigits.h"
+
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 namespace mendarix {
@@ -50,11 +51,11 @@ constexpr double kLetterShare[26] = {
     74, 16, 31, 47, 145, 18, 24, 37, 70, 3, 7, 46, 27, 77, 52, 20, 5, 66, 72, 72, 46, 9, 12, 2, 2, 5,
 };
 
-std::string Hex4(std::uint32_t value)
+// A two-byte code as a CMap writes it: "<0048>".
+std::string CodeText(std::uint16_t code)
 {
-    char text[8];
-    std::snprintf(text, sizeof text, "<%04X>", static_cast<unsigned>(value & 0xFFFF));
-    return text;
+    const char bytes[2] = {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)};
+    return "<" + HexDigits(std::string_view(bytes, 2)) + ">";
 }
 
 // How well the codes read as text once shifted: the log-likelihood of the
@@ -124,7 +125,7 @@ std::optional<std::string> ShiftedTextToUnicode(const std::map<std::uint16_t, st
         const std::size_t count = std::min<std::size_t>(100, mapped.size() - from);
         cmap += std::to_string(count) + " beginbfchar\n";
         for (std::size_t i = from; i < from + count; ++i)
-            cmap += Hex4(mapped[i].first) + " " + Hex4(mapped[i].second) + "\n";
+            cmap += CodeText(mapped[i].first) + " " + CodeText(mapped[i].second) + "\n";
         cmap += "endbfchar\n";
     }
     return cmap + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";

@@ -44,6 +44,25 @@ struct SalvageRun {
     }
 };
 
+// The salvage of a file none of whose page objects survived: the rebuild is
+// kept open without a page, and salvaged from its own reading back.
+struct PagelessSalvage {
+    test::EngineRun run;
+    std::string salvage = run.dir / "salvage.pdf";
+    SalvageOutcome outcome;
+
+    explicit PagelessSalvage(const std::string& bytes)
+    {
+        test::WriteFile(run.source, bytes);
+        run.parser->m_keepPageless = true;
+        run.Run();
+        EXPECT_NE(run.parser->Rebuilt(), nullptr);
+        if (run.parser->Rebuilt())
+            outcome = WriteSalvage(*run.parser->Rebuilt(), salvage, run.source);
+        run.DestroyParser();
+    }
+};
+
 std::string Blank(std::string pdf, std::size_t from, std::size_t to)
 {
     return pdf.replace(from, to - from, std::string(to - from, ' '));
@@ -603,17 +622,10 @@ TEST(Salvage, ABlankPageAmongLostPagesKeepsItsPlace)
         {8, test::StreamBody("/Filter /FlateDecode", test::Deflate(text("Page three")))},
         {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
     });
-    test::EngineRun run;
-    test::WriteFile(run.source, pdf);
-    run.parser->m_keepPageless = true;
-    run.Run();
-    ASSERT_NE(run.parser->Rebuilt(), nullptr);
-    const std::string salvage = run.dir / "salvage.pdf";
-    const SalvageOutcome outcome = WriteSalvage(*run.parser->Rebuilt(), salvage, run.source);
-    run.DestroyParser();
-    ASSERT_TRUE(outcome.written);
-    EXPECT_EQ(outcome.madePages, 3u);
-    EXPECT_EQ(test::Output("pdftotext -q " + salvage + " -"), "Page one\n\n\f\fPage three\n\n\f");
+    const PagelessSalvage blank(pdf);
+    ASSERT_TRUE(blank.outcome.written);
+    EXPECT_EQ(blank.outcome.madePages, 3u);
+    EXPECT_EQ(test::Output("pdftotext -q " + blank.salvage + " -"), "Page one\n\n\f\fPage three\n\n\f");
 
     // A lost page whose damage took all it painted keeps its place too.
     std::string lines;
@@ -621,20 +633,14 @@ TEST(Salvage, ABlankPageAmongLostPagesKeepsItsPlace)
         lines += "BT /F1 24 Tf 20 " + std::to_string(50 + line) + " Td ET\n";
     std::string spoiled = test::Deflate(lines + text("Painted only here"));
     spoiled.resize(spoiled.size() / 3);   // inflates to some of the moves, none of the painting
-    test::EngineRun damaged;
-    test::WriteFile(damaged.source, test::PdfOfObjects({
-                                        {4, test::StreamBody("", text("Page one"))},
-                                        {6, test::StreamBody("/Filter /FlateDecode", spoiled)},
-                                        {8, test::StreamBody("", text("Page three"))},
-                                        {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
-                                    }));
-    damaged.parser->m_keepPageless = true;
-    damaged.Run();
-    ASSERT_NE(damaged.parser->Rebuilt(), nullptr);
-    const SalvageOutcome kept = WriteSalvage(*damaged.parser->Rebuilt(), damaged.dir / "salvage.pdf", damaged.source);
-    damaged.DestroyParser();
-    EXPECT_EQ(kept.madePages, 3u);
-    EXPECT_EQ(test::Output("pdftotext -q " + damaged.dir / "salvage.pdf -"), "Page one\n\n\f\fPage three\n\n\f");
+    const PagelessSalvage damaged(test::PdfOfObjects({
+        {4, test::StreamBody("", text("Page one"))},
+        {6, test::StreamBody("/Filter /FlateDecode", spoiled)},
+        {8, test::StreamBody("", text("Page three"))},
+        {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+    }));
+    EXPECT_EQ(damaged.outcome.madePages, 3u);
+    EXPECT_EQ(test::Output("pdftotext -q " + damaged.salvage + " -"), "Page one\n\n\f\fPage three\n\n\f");
 
     SalvageRun survived(test::PdfOfObjects({
         {1, "<< /Type /Catalog /Pages 2 0 R >>"},
@@ -658,16 +664,10 @@ TEST(Salvage, MadePagesTakeTheSizeTheirTextSuggests)
         {6, test::StreamBody("", page("Lost two"))},
         {20, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
     });
-    test::EngineRun run;
-    test::WriteFile(run.source, pdf);
-    run.parser->m_keepPageless = true;
-    run.Run();
-    ASSERT_NE(run.parser->Rebuilt(), nullptr);
-    const std::string salvage = run.dir / "salvage.pdf";
-    ASSERT_TRUE(WriteSalvage(*run.parser->Rebuilt(), salvage, run.source).written);
-    run.DestroyParser();
-    EXPECT_NE(test::Output("pdfinfo " + salvage).find("612 x 792 pts (letter)"), std::string::npos)
-        << test::Output("pdfinfo " + salvage);
+    const PagelessSalvage made(pdf);
+    ASSERT_TRUE(made.outcome.written);
+    EXPECT_NE(test::Output("pdfinfo " + made.salvage).find("612 x 792 pts (letter)"), std::string::npos)
+        << test::Output("pdfinfo " + made.salvage);
 }
 
 TEST(Salvage, AMadePageJoinsItsNeighboursNodeAndEveryNodeAboveCountsIt)
